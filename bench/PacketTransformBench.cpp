@@ -1,0 +1,110 @@
+// Encode and decode of one 1 KiB record with the AES layer on (the game connection's setting),
+// beside OpenSSL's EVP AES-128-ECB over the same bytes, to show what the framing, the layer
+// headers and the buffer copies add to the cipher itself.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <vector>
+
+#include "net/ChunkFraming.h"
+#include "net/DecomposePacket.h"
+#include "net/PacketTransformer.h"
+
+namespace {
+
+constexpr int RECORD_BYTES = 1024;
+constexpr int LARGEST_PAYLOAD = 4000;
+const BYTE KEY[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+struct Sample {
+  std::vector<BYTE> data;
+  PacketRecord record{};
+  // The zip layer as the crypt layer sees it, zero-padded to whole blocks plus one.
+  std::vector<BYTE> cipherInput;
+  // Envelope words and chunks, as reassembly hands them to DecomposePacket.
+  std::vector<BYTE> block;
+
+  Sample() : data(RECORD_BYTES) {
+    for (int i = 0; i < RECORD_BYTES; ++i) data[i] = static_cast<BYTE>(i * 7 + 3);
+    record.head.code = 211000;
+    record.length = RECORD_BYTES;
+    record.data = data.data();
+
+    CByteBuffer stream;
+    AppendPacketStream(stream, record);
+    CPacketTransformer zipOnly(KEY, 128, 0, 0);
+    zipOnly.ZipStep(stream, LAYER_WRAP);
+    cipherInput.assign(stream.PtrAt(0), stream.PtrAt(0) + stream.GetLength());
+    cipherInput.resize(CCryptLayer::GetOutputSize(stream.GetLength()), 0);
+
+    CByteBuffer encoded, chunks;
+    AppendPacketStream(encoded, record);
+    CPacketTransformer transformer(KEY, 128, CRYPT_LAYER_FLAG, 0);
+    transformer.Process(encoded, TRANSFORM_ENCODE);
+    SplitIntoChunks(encoded, chunks, LARGEST_PAYLOAD);
+    block.resize(PACKET_ENVELOPE_SIZE);
+    WritePacketEnvelope(block.data(), PacketEnvelope{5, 1, 1, 1, {0, 0}});
+    block.insert(block.end(), chunks.PtrAt(0), chunks.PtrAt(0) + chunks.GetLength());
+  }
+};
+
+const Sample& TheSample() {
+  static const Sample sample;
+  return sample;
+}
+
+void BM_EncodePacket(benchmark::State& state) {
+  const Sample& sample = TheSample();
+  CByteBuffer stream, chunks;
+  for (auto _ : state) {
+    stream.Clear();
+    AppendPacketStream(stream, sample.record);
+    CPacketTransformer transformer(KEY, 128, CRYPT_LAYER_FLAG, 0);
+    transformer.Process(stream, TRANSFORM_ENCODE);
+    SplitIntoChunks(stream, chunks, LARGEST_PAYLOAD);
+    benchmark::DoNotOptimize(chunks.PtrAt(0));
+  }
+  state.SetBytesProcessed(state.iterations() * RECORD_BYTES);
+}
+BENCHMARK(BM_EncodePacket);
+
+void BM_DecodePacket(benchmark::State& state) {
+  const Sample& sample = TheSample();
+  for (auto _ : state) {
+    PacketEnvelope* envelope = nullptr;
+    PacketRecord* record = nullptr;
+    if (!DecomposePacket(sample.block.data(), static_cast<DWORD>(sample.block.size()), &envelope,
+                         &record, KEY, 128, CRYPT_LAYER_FLAG, 0, LARGEST_PAYLOAD)) {
+      state.SkipWithError("decode failed");
+      break;
+    }
+    benchmark::DoNotOptimize(record->data);
+    delete envelope;
+    FreePacketData(record);
+    delete record;
+  }
+  state.SetBytesProcessed(state.iterations() * RECORD_BYTES);
+}
+BENCHMARK(BM_DecodePacket);
+
+// The cipher alone: one context keyed once, ECB without padding over the same padded bytes.
+void BM_RawEvpAes128Ecb(benchmark::State& state) {
+  const Sample& sample = TheSample();
+  std::vector<BYTE> out(sample.cipherInput.size());
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  EVP_EncryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, KEY, nullptr);
+  EVP_CIPHER_CTX_set_padding(ctx, 0);
+  for (auto _ : state) {
+    int written = 0;
+    EVP_EncryptUpdate(ctx, out.data(), &written, sample.cipherInput.data(),
+                      static_cast<int>(sample.cipherInput.size()));
+    benchmark::DoNotOptimize(out.data());
+  }
+  EVP_CIPHER_CTX_free(ctx);
+  state.SetBytesProcessed(state.iterations() * RECORD_BYTES);
+}
+BENCHMARK(BM_RawEvpAes128Ecb);
+
+}  // namespace
+
+BENCHMARK_MAIN();
