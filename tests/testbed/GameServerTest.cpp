@@ -1,0 +1,367 @@
+// The testbed server through the network: a real client connection sends each framework request
+// as the client's bytes and reads the reply and the notifications; the accounts are read back
+// from the server's database.
+#include <thread>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "testbed/server/GameServer.h"
+#include "testbed/server/ProtectionAnswer.h"
+#include "testbed/server/ProtocolCodes.h"
+#include "tests/support/LoopbackTools.h"
+#include "tests/support/ScriptedClient.h"
+#include "tests/support/TempDir.h"
+#include "tests/testbed/RequestBodies.h"
+
+namespace {
+
+using namespace testbed;
+using namespace requestbodies;
+using testsupport::ScriptedClient;
+
+class ServerTest : public ::testing::Test {
+ public:
+  void SetUp() override { StartServer(); }
+  void TearDown() override {
+    m_clients.clear();
+    if (m_server) m_server->Stop();
+  }
+
+  void StartServer(ServerConfig config = ServerConfig{}, const std::string& database = "accounts.db") {
+    m_server = std::make_unique<GameServer>(std::move(config));
+    std::string error;
+    ASSERT_TRUE(m_server->Start(m_dir.File(database), 0, &error)) << error;
+  }
+  void RestartServer() {
+    m_clients.clear();
+    m_server->Stop();
+    m_server.reset();
+    StartServer();
+  }
+
+  // A client that passed the version check and entered at the seat.
+  ScriptedClient& Player(const Seat& seat, bool lookOn = false, const std::string& name = "") {
+    m_clients.push_back(std::make_unique<ScriptedClient>());
+    ScriptedClient& c = *m_clients.back();
+    EXPECT_TRUE(c.Connect(m_server->Port()));
+    ScriptedClient::Answer version = c.Ask(REQ_VERSION, {});
+    EXPECT_EQ(RESULT_SUCCESS, version.result);
+    EXPECT_EQ(28u, version.data.size());
+    ScriptedClient::Answer entered = c.Ask(REQ_ENTER, Enter(seat, lookOn, name));
+    EXPECT_EQ(RESULT_ENTERED_WITH_PLAYERS, entered.result);
+    m_lastEnterReply = entered.data;
+    return c;
+  }
+
+  Account AccountOf(int32_t user) {
+    Account a;
+    EXPECT_TRUE(m_server->Core().FindAccount(user, &a));
+    return a;
+  }
+
+  testsupport::TempDir m_dir;
+  std::unique_ptr<GameServer> m_server;
+  std::vector<std::unique_ptr<ScriptedClient>> m_clients;
+  Bytes m_lastEnterReply;
+};
+
+const Seat A{7, 1, 0, 0};
+const Seat B{8, 1, 0, 1};
+const Seat WATCHER{9, 1, 0, 1};
+
+Bytes Shorter(Bytes body) {
+  body.pop_back();
+  return body;
+}
+
+struct RequestCase {
+  const char* name;
+  DWORD code;
+  Bytes body;
+  DWORD result;
+  std::function<void(const Bytes&)> reply;  // checks the reply's data
+  int64_t silver;                           // the account afterwards
+  int64_t bank;
+};
+
+TEST_F(ServerTest, EachFrameworkRequestThroughTheNetwork) {
+  const RequestCase cases[] = {
+      {"open the safe", REQ_OPEN_SAFE, SafeQuery(A), RESULT_SUCCESS,
+       [](const Bytes& d) {
+         ASSERT_EQ(32u, d.size());
+         EXPECT_EQ(5000, Get(d, 0));
+         EXPECT_EQ(1000, Get(d, 4));
+       },
+       5000, 1000},
+      {"deposit", REQ_DEPOSIT, Deposit(A, 300), RESULT_SUCCESS, nullptr, 4700, 1300},
+      {"deposit more than in hand", REQ_DEPOSIT, Deposit(A, 6000), RESULT_NOT_ENOUGH_SILVER, nullptr, 5000, 1000},
+      {"withdraw without a protection password", REQ_WITHDRAW, Withdraw(A, 500), RESULT_SUCCESS, nullptr, 5500, 500},
+      {"protection query without a password", REQ_PROTECT_QUERY, SafeQuery(A), RESULT_NO_PROTECTION, nullptr, 5000,
+       1000},
+      {"reward with nothing awarded", REQ_REWARD, Reward(A, 100), RESULT_REQUEST_FAILED, nullptr, 5000, 1000},
+      {"allowance configuration", REQ_ALLOWANCE_CONFIG, AllowanceQuery(A, 3), RESULT_SUCCESS,
+       [](const Bytes& d) {
+         ASSERT_EQ(124u, d.size());
+         EXPECT_EQ(3, Get(d, 16));
+       },
+       5000, 1000},
+      {"allowance while rich", REQ_ALLOWANCE, Allowance(A, 0), RESULT_SERVER_TEXT,
+       [](const Bytes& d) {
+         ASSERT_FALSE(d.empty());
+         EXPECT_EQ(0, d.back());
+         EXPECT_FALSE(GetText(d, 0).empty());
+       },
+       5000, 1000},
+      {"ready with the silver check", REQ_READY_CHECKED, Common(A), RESULT_SUCCESS, nullptr, 5000, 1000},
+      {"random ready", REQ_READY_RANDOM, Common(A), RESULT_SUCCESS, nullptr, 5000, 1000},
+      {"is a game running", REQ_GAME_RUNNING, Common(A), RESULT_SUCCESS,
+       [](const Bytes& d) { EXPECT_EQ(4u, d.size()); }, 5000, 1000},
+      {"change table", REQ_CHANGE_TABLE, Common(A), RESULT_SUCCESS, nullptr, 5000, 1000},
+      {"leave with checks", REQ_LEAVE_CHECKED, Leave(A), RESULT_SUCCESS, nullptr, 5000, 1000},
+      {"game data without a game", REQ_GAME_DATA, Common(A), RESULT_OBJECT_MISSING, nullptr, 5000, 1000},
+      {"a code nobody knows", 209999, Common(A), RESULT_UNSUPPORTED, nullptr, 5000, 1000},
+      {"a short body", REQ_DEPOSIT, Shorter(Deposit(A, 300)), RESULT_INVALID_PARAMETER, nullptr, 5000, 1000},
+  };
+  int round = 0;
+  for (const RequestCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_clients.clear();
+    m_server->Stop();
+    StartServer(ServerConfig{}, "case" + std::to_string(++round) + ".db");
+    ScriptedClient& client = Player(A);
+    ASSERT_TRUE(m_server->Core().SetSilver(A.user, 5000, 1000));
+    ScriptedClient::Answer answer = client.Ask(c.code, c.body);
+    ASSERT_TRUE(answer.arrived);
+    EXPECT_EQ(c.result, answer.result);
+    if (c.reply) c.reply(answer.data);
+    Account a = AccountOf(A.user);
+    EXPECT_EQ(c.silver, a.silver);
+    EXPECT_EQ(c.bank, a.bank);
+  }
+}
+
+TEST_F(ServerTest, PlayersEnteringSeeEachOther) {
+  ScriptedClient& first = Player(A, false, "张三");
+  Player(B, false, "李四");
+  // The second player's reply lists the table by position, the first player in chair 0.
+  ASSERT_EQ(60u + 4 * 136, m_lastEnterReply.size());
+  EXPECT_EQ(4, Get(m_lastEnterReply, 8));
+  EXPECT_EQ(A.user, Get(m_lastEnterReply, 60));
+  EXPECT_EQ("张三", GetText(m_lastEnterReply, 60 + 36));
+  EXPECT_EQ(B.user, Get(m_lastEnterReply, 60 + 136));
+  EXPECT_EQ(0, Get(m_lastEnterReply, 60 + 2 * 136));
+  // The server's silver, not the one the client claims.
+  EXPECT_EQ(10000, Get(m_lastEnterReply, 60 + 84));
+  Bytes seated;
+  ASSERT_TRUE(first.NextOf(NTF_PLAYER_SEATED, &seated));
+  ASSERT_EQ(136u, seated.size());
+  EXPECT_EQ(B.user, Get(seated, 0));
+  EXPECT_EQ(1, Get(seated, 16));
+  EXPECT_EQ("李四", GetText(seated, 36));
+}
+
+TEST_F(ServerTest, ChatIsRelayedToTheOthersAtTheTable) {
+  ScriptedClient& a = Player(A);
+  ScriptedClient& b = Player(B);
+  ScriptedClient& watcher = Player(WATCHER, true);
+  ASSERT_TRUE(a.NextOf(NTF_PLAYER_SEATED, nullptr));
+  ASSERT_TRUE(a.Tell(REQ_CHAT, Chat(A, "你好")));
+  for (ScriptedClient* other : {&b, &watcher}) {
+    Bytes line;
+    ASSERT_TRUE(other->NextOf(NTF_CHAT, &line));
+    ASSERT_EQ(128u, line.size());
+    EXPECT_EQ(A.user, Get(line, 0));
+    EXPECT_EQ("你好", GetText(line, 48));
+  }
+  // The sender of 201210 shows his own line; the quiet request's line comes back to him, and it
+  // is the first chat line he gets.
+  ASSERT_TRUE(a.Tell(REQ_CHAT_QUIET, Chat(A, "again")));
+  Bytes back;
+  ASSERT_TRUE(a.NextOf(NTF_CHAT, &back));
+  EXPECT_EQ("again", GetText(back, 48));
+
+  ASSERT_TRUE(b.Tell(REQ_CALL, Call(B, A.user, 0)));
+  Bytes call;
+  ASSERT_TRUE(a.NextOf(NTF_PLAYER_CALLED, &call));
+  EXPECT_EQ(B.user, Get(call, 0));
+  EXPECT_EQ(A.user, Get(call, 16));
+}
+
+TEST_F(ServerTest, LeavingAndLosingTheConnectionAreToldToTheTable) {
+  ScriptedClient& a = Player(A);
+  ScriptedClient& b = Player(B);
+  ScriptedClient& watcher = Player(WATCHER, true);
+  ASSERT_TRUE(watcher.Tell(REQ_LEAVE, Leave(WATCHER)));
+  Bytes gone;
+  ASSERT_TRUE(a.NextOf(NTF_ONLOOKER_LEFT, &gone));
+  EXPECT_EQ(WATCHER.user, Get(gone, 0));
+
+  b.Close();
+  Bytes left;
+  ASSERT_TRUE(a.NextOf(NTF_PLAYER_LEFT, &left));
+  EXPECT_EQ((std::vector<int32_t>{B.user, 1, 0}), (std::vector<int32_t>{Get(left, 0), Get(left, 4), Get(left, 28)}));
+  EXPECT_EQ((std::array<int32_t, 4>{A.user, 0, 0, 0}), m_server->Core().TableUsers(1, 0));
+}
+
+TEST_F(ServerTest, TheBankWithAndWithoutTheProtectionStep) {
+  ScriptedClient& a = Player(A);
+  ASSERT_TRUE(m_server->Core().SetSilver(A.user, 1000, 5000));
+  // No password: the query says so and the withdrawal goes through with the answer 0.
+  EXPECT_EQ(RESULT_NO_PROTECTION, a.Ask(REQ_PROTECT_QUERY, SafeQuery(A)).result);
+  EXPECT_EQ(RESULT_SUCCESS, a.Ask(REQ_WITHDRAW, Withdraw(A, 1000, 0)).result);
+  Bytes notice;
+  ASSERT_TRUE(a.NextOf(NTF_BASE_SILVER, &notice));
+  EXPECT_EQ((std::vector<int32_t>{BASE_SILVER_TAKEN, 1000, 2000}),
+            (std::vector<int32_t>{Get(notice, 8), Get(notice, 12), Get(notice, 16)}));
+
+  // With a password: the answer must fit the challenge just given.
+  ASSERT_TRUE(m_server->Core().SetProtectPassword(A.user, "20261210"));
+  ScriptedClient::Answer challenge = a.Ask(REQ_PROTECT_QUERY, SafeQuery(A));
+  ASSERT_EQ(RESULT_SUCCESS, challenge.result);
+  ASSERT_EQ(24u, challenge.data.size());
+  int32_t answer = ProtectionAnswer("20261210", Get(challenge.data, 4));
+  EXPECT_EQ(RESULT_INVALID_PARAMETER, a.Ask(REQ_WITHDRAW, Withdraw(A, 500, answer + 1)).result);
+  challenge = a.Ask(REQ_PROTECT_QUERY, SafeQuery(A));
+  answer = ProtectionAnswer("20261210", Get(challenge.data, 4));
+  EXPECT_EQ(RESULT_SUCCESS, a.Ask(REQ_WITHDRAW, Withdraw(A, 500, answer)).result);
+  EXPECT_EQ(RESULT_SUCCESS, a.Ask(REQ_DEPOSIT, Deposit(A, 2500)).result);
+  Account account = AccountOf(A.user);
+  EXPECT_EQ(0, account.silver);
+  EXPECT_EQ(6000, account.bank);
+}
+
+TEST_F(ServerTest, AccountsSurviveARestart) {
+  ScriptedClient& a = Player(A, false, "张三");
+  ASSERT_EQ(RESULT_SUCCESS, a.Ask(REQ_DEPOSIT, Deposit(A, 4000)).result);
+  ASSERT_TRUE(m_server->Core().SetProtectPassword(A.user, "1234"));
+  RestartServer();
+  ScriptedClient& again = Player(A);
+  ScriptedClient::Answer safe = again.Ask(REQ_OPEN_SAFE, SafeQuery(A));
+  EXPECT_EQ(6000, Get(safe.data, 0));
+  EXPECT_EQ(4000, Get(safe.data, 4));
+  EXPECT_EQ(RESULT_SUCCESS, again.Ask(REQ_PROTECT_QUERY, SafeQuery(A)).result);
+  // The name from the first entry is kept when the room does not send the player again.
+  EXPECT_EQ("张三", AccountOf(A.user).name);
+}
+
+TEST_F(ServerTest, PushedNotificationsArriveAsTheyWereWritten) {
+  ScriptedClient& a = Player(A);
+  ScriptedClient& b = Player(B);
+  Bytes message = WriteServerMessage("服务器将在5分钟后维护");
+  EXPECT_EQ(2, m_server->Core().NotifyTable(1, 0, NTF_SERVER_MESSAGE, message));
+  Bytes got;
+  ASSERT_TRUE(b.NextOf(NTF_SERVER_MESSAGE, &got));
+  EXPECT_EQ(message, got);
+  EXPECT_EQ(1, m_server->Core().NotifyUser(A.user, NTF_OUTSIDE_OPEN_HOURS, WriteOpenHours({{830, 1200}})));
+  ASSERT_TRUE(a.NextOf(NTF_OUTSIDE_OPEN_HOURS, &got));
+  EXPECT_EQ(830, Get(got, 28));
+  EXPECT_TRUE(m_server->Core().CloseTable(1, 0));
+  ASSERT_TRUE(a.NextOf(NTF_TABLE_CLOSED, nullptr));
+  ASSERT_TRUE(b.NextOf(NTF_TABLE_CLOSED, nullptr));
+}
+
+TEST_F(ServerTest, MisbehaviourOnDemand) {
+  ScriptedClient& a = Player(A);
+  m_server->SetReplyFilter([](const Request& request, Reply* reply) {
+    if (request.code == REQ_OPEN_SAFE) reply->send = false;
+  });
+  // A reply that never comes leaves the client to its time-out; the next request is answered.
+  EXPECT_FALSE(a.Ask(REQ_OPEN_SAFE, SafeQuery(A), 200).arrived);
+  EXPECT_EQ(RESULT_SUCCESS, a.Ask(REQ_GAME_RUNNING, Common(A)).result);
+  // The server drops a player's connection: the client sees it closed and the table sees him go.
+  ScriptedClient& b = Player(B);
+  ASSERT_TRUE(a.NextOf(NTF_PLAYER_SEATED, nullptr));
+  SessionView view;
+  int session = m_server->Wire().LastSession();
+  ASSERT_TRUE(m_server->Core().Session(session, &view));
+  EXPECT_EQ(B.user, view.userId);
+  m_server->Wire().CloseSession(session);
+  EXPECT_TRUE(b.WaitClosed());
+  Bytes left;
+  ASSERT_TRUE(a.NextOf(NTF_PLAYER_LEFT, &left));
+  EXPECT_EQ(B.user, Get(left, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// The program keeps its accounts in the data folder it is given, across runs.
+TEST(ServerProgram, KeepsItsAccountsInItsDataFolder) {
+  testsupport::TempDir dir;
+  std::string folder = dir.File("data/server");
+  for (int run = 0; run < 2; ++run) {
+    uint16_t port = testsupport::FreeLoopbackPort();
+    testsupport::ChildProcess server({PXQD_SERVER, "--port", std::to_string(port), "--data", folder}, port);
+    ASSERT_TRUE(server.Running());
+    ScriptedClient client;
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_EQ(RESULT_ENTERED_WITH_PLAYERS, client.Ask(REQ_ENTER, Enter(A)).result);
+    if (run == 0) {
+      EXPECT_EQ(RESULT_SUCCESS, client.Ask(REQ_DEPOSIT, Deposit(A, 2500)).result);
+    } else {
+      ScriptedClient::Answer safe = client.Ask(REQ_OPEN_SAFE, SafeQuery(A));
+      EXPECT_EQ(7500, Get(safe.data, 0));
+      EXPECT_EQ(2500, Get(safe.data, 4));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+size_t OpenDescriptors() {
+  size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+// A server that runs for long sees many connections come and go: each one's socket and thread
+// go with it.
+TEST(WireServerConnections, ClosedConnectionsLeaveNoDescriptorBehind) {
+  WireServer wire;
+  std::mutex lock;
+  std::condition_variable changed;
+  int closed = 0;
+  wire.SetClosedHandler([&](int) {
+    std::lock_guard<std::mutex> g(lock);
+    ++closed;
+    changed.notify_all();
+  });
+  ASSERT_TRUE(wire.Start());
+  {
+    // One connection first, so that the client side's lasting descriptors exist before counting.
+    ScriptedClient warm;
+    ASSERT_TRUE(warm.Connect(wire.Port()));
+    warm.Close();
+  }
+  std::unique_lock<std::mutex> g(lock);
+  ASSERT_TRUE(changed.wait_for(g, std::chrono::seconds(5), [&] { return closed == 1; }));
+  g.unlock();
+  size_t before = OpenDescriptors();
+  for (int i = 0; i < 20; ++i) {
+    ScriptedClient client;
+    ASSERT_TRUE(client.Connect(wire.Port()));
+    client.Close();
+  }
+  g.lock();
+  ASSERT_TRUE(changed.wait_for(g, std::chrono::seconds(10), [&] { return closed == 21; }));
+  g.unlock();
+  // The closed handler runs before the connection's thread has let go of its last descriptor, so
+  // the count is awaited; the limit only bounds a failure.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (OpenDescriptors() != before && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(before, OpenDescriptors());
+  wire.Stop();
+}
+
+}  // namespace
