@@ -157,6 +157,9 @@ class CSocketConnection {
   // OnSocketRead (and OnSocketError when it fails) under the receive lock, which the worker and
   // a sender that reads its own reply share. True when it read any bytes.
   bool ReadUnderLock();
+  // The peer for (host, port) as FindPeer, or else GetFirstPeer, gives it; the calling thread's
+  // request takes the one it found already.
+  PeerRecord* PeerFor(const char* host, int port);
 
   SOCKET m_socket = INVALID_SOCKET;
   volatile LONG m_connectionId = 0;

@@ -211,13 +211,18 @@ DWORD WaitForObjectsOrDescriptors(DWORD count, const HANDLE* handles, BOOL waitA
   std::pmr::monotonic_buffer_resource arena(storage, sizeof storage);
   std::pmr::vector<std::shared_ptr<KernelObject>> objects(&arena);
   objects.reserve(count);
-  for (DWORD i = 0; i < count; ++i) {
-    auto obj = LookupKernelObject(handles[i]);
-    if (!obj || !obj->IsWaitable()) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return WAIT_FAILED;
+  {
+    // All handles of the wait are looked up under one hold of the table's lock.
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> g(table.lock);
+    for (DWORD i = 0; i < count; ++i) {
+      auto it = table.objects.find(HandleKey(handles[i]));
+      if (it == table.objects.end() || !it->second || !it->second->IsWaitable()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+      }
+      objects.push_back(it->second);
     }
-    objects.push_back(std::move(obj));
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   std::unique_lock<std::mutex> lock(WaitMutex());

@@ -2,6 +2,7 @@
 // system keeps (inside the winsock layer only).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -44,7 +45,8 @@ struct SocketEntry {
   long m_events = 0;
   // Counts the selections, so that the poll thread can tell that one changed while it waited.
   unsigned m_selection = 0;
-  bool m_readArmed = false;
+  // Written under TableLock() like the rest; recv reads it without the lock (see there).
+  std::atomic<bool> m_readArmed{false};
   bool m_writeArmed = false;
   bool m_acceptArmed = false;
   bool m_closeReported = false;

@@ -589,7 +589,10 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
   // the stream) is still there.
   bool wake = false;
   DWORD claimedBy = 0;
-  {
+  // Enabled already (the usual case while a thread reads its own replies, or a socket read again
+  // before its next notification): nothing to change, and no need to take the lock. FD_READ is
+  // only disabled under the lock, so this look stands for one taken under it right now.
+  if (!entry->m_readArmed.load(std::memory_order_acquire)) {
     lock.lock();
     if (IsAsyncLocked(*entry) && !entry->m_readArmed) {
       entry->m_readArmed = true;
