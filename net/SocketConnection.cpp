@@ -108,6 +108,10 @@ thread_local RequestPeer t_requestPeer;
 
 bool SameHost(const char* a, const char* b) { return strcmp(a ? a : "", b ? b : "") == 0; }
 
+// Reads a count that other threads change with the interlocked calls: an ordered load, without
+// the locked instruction a compare-exchange of 0 with 0 would cost.
+LONG ReadCount(const volatile LONG* value) { return __atomic_load_n(value, __ATOMIC_SEQ_CST); }
+
 // Frees a record handed over by DecomposePacket or made for a post, with its data block.
 void DeleteRecord(PacketRecord* record) {
   if (!record) return;
@@ -332,7 +336,7 @@ void CSocketConnection::MoveIdOnAtNextReply() {
 }
 
 int CSocketConnection::IsConnected() {
-  if (InterlockedCompareExchange(&m_ended, 0, 0) != 0) return 0;
+  if (ReadCount(&m_ended) != 0) return 0;
   return IsSocketConnected(m_socket);
 }
 
@@ -694,6 +698,7 @@ int CSocketConnection::OnReply(const BYTE* block, DWORD length, PeerRecord* peer
     peer->reply = record;
     peer->replySerial = serial;
     peer->replySignalled = true;
+    peer->replySlotUsed.store(true, std::memory_order_release);
     LeaveCriticalSection(&peer->replyLock);
   } else {
     FreePacketData(&t_ownReply.reply);
@@ -830,7 +835,7 @@ int CSocketConnection::SendAndWait(const PacketEnvelope* envelope, const PacketR
   EnterCriticalSection(&m_peerLock);
   PeerRecord* peer = FindPeer(host, port, nullptr);
   if (!peer) peer = GetFirstPeer(nullptr);
-  bool usable = peer && InterlockedCompareExchange(&peer->closedCounter, 0, 0) == 0;
+  bool usable = peer && ReadCount(&peer->closedCounter) == 0;
   LeaveCriticalSection(&m_peerLock);
   if (!usable || !request) return 0;
   if (timedOut) *timedOut = 0;
@@ -852,15 +857,20 @@ int CSocketConnection::SendAndWait(const PacketEnvelope* envelope, const PacketR
   SplitPacket(&stream, &chunks, m_largestPayload);
 
   int replyWanted = envelope && envelope->replyWanted ? 1 : 0;
-  // Whatever an earlier, timed-out request left in the slot is not this request's reply.
-  EnterCriticalSection(&peer->replyLock);
-  FreePacketData(&peer->reply);
-  peer->replySerial = 0;
-  if (peer->replySignalled) {
-    ResetEvent(peer->event);
-    peer->replySignalled = false;
+  // Whatever an earlier, timed-out request left in the slot is not this request's reply. A slot
+  // that nothing was put in since it was last cleared is left alone: a reply stored right after
+  // this look is one stored right after a clearing, which the wait below drops as well.
+  if (peer->replySlotUsed.load(std::memory_order_acquire)) {
+    EnterCriticalSection(&peer->replyLock);
+    FreePacketData(&peer->reply);
+    peer->replySerial = 0;
+    if (peer->replySignalled) {
+      ResetEvent(peer->event);
+      peer->replySignalled = false;
+    }
+    peer->replySlotUsed.store(false, std::memory_order_relaxed);
+    LeaveCriticalSection(&peer->replyLock);
   }
-  LeaveCriticalSection(&peer->replyLock);
 
   // The worker stops looking for reads before the request leaves, so that its reply, however
   // soon it comes, wakes this thread alone (see the wait below).
@@ -973,9 +983,10 @@ int CSocketConnection::SendPacket(CByteBuffer* chunks, int replyWanted, DWORD cr
                                   DWORD* requestSerial) {
   // The mark is this request's, whether or not it goes out.
   const LONG self = static_cast<LONG>(GetCurrentThreadId());
-  const bool moveId = InterlockedCompareExchange(&m_moveIdThread, 0, self) == self;
+  const bool moveId =
+      ReadCount(&m_moveIdThread) == self && InterlockedCompareExchange(&m_moveIdThread, 0, self) == self;
   PeerRecord* peer = PeerFor(host, port);
-  if (!peer || InterlockedCompareExchange(&peer->closedCounter, 0, 0) > 0) return 0;
+  if (!peer || ReadCount(&peer->closedCounter) > 0) return 0;
   if (m_socket == INVALID_SOCKET || m_socket == 0 || !IsConnected()) return 0;
   SegmentHead head{};
   head.kind = 1;

@@ -417,9 +417,7 @@ BOOL SetEvent(HANDLE event) { return SetEventState(event, true); }
 BOOL ResetEvent(HANDLE event) { return SetEventState(event, false); }
 
 namespace platform {
-namespace {
-thread_local DWORD t_threadId = 0;
-}
+__thread DWORD t_currentThreadId = 0;
 
 DWORD AllocateThreadId() {
   static std::atomic<DWORD> next{1};
@@ -427,13 +425,13 @@ DWORD AllocateThreadId() {
   return 4 * next.fetch_add(1);
 }
 
-void AdoptThreadId(DWORD id) { t_threadId = id; }
-}  // namespace platform
+void AdoptThreadId(DWORD id) { t_currentThreadId = id; }
 
-DWORD GetCurrentThreadId() {
-  if (platform::t_threadId == 0) platform::t_threadId = platform::AllocateThreadId();
-  return platform::t_threadId;
+DWORD AssignCurrentThreadId() {
+  if (t_currentThreadId == 0) t_currentThreadId = AllocateThreadId();
+  return t_currentThreadId;
 }
+}  // namespace platform
 
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 

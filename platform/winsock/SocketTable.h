@@ -24,6 +24,9 @@ struct SocketEntry {
 
   const int m_fd;
   const int m_type;
+  // Set by closesocket under TableLock() as it takes the socket out of the table, so that a
+  // thread that holds the entry can tell without the lock that its number names it no longer.
+  std::atomic<bool> m_closed{false};
 
   // Everything below is read and written under TableLock().
   SocketState m_state = SocketState::UNCONNECTED;
@@ -78,6 +81,12 @@ struct SocketEntry {
 };
 
 std::unique_lock<std::mutex> TableLock();
+// Whether WSAStartup is in effect (sets no error).
+bool WinSockStarted();
+// The monotonic clock as of its last tick (a few milliseconds behind at most), which is read
+// without asking the hardware: for counts in seconds and for limits that only bound a time from
+// above. On the same scale as std::chrono::steady_clock.
+std::chrono::steady_clock::time_point CoarseNow();
 // The entry of a socket, or null with WSAENOTSOCK set (WSANOTINITIALISED before WSAStartup).
 std::shared_ptr<SocketEntry> LookupSocket(SOCKET s);
 // The same with the table lock taken into *lock and kept when an entry is found, for a call that
