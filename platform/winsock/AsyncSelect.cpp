@@ -466,6 +466,9 @@ bool ReleaseThreadSockets(DWORD threadId, const std::vector<pollfd>& fds) {
 void HandOverThreadSockets() { Poller::Instance().Wake(); }
 
 void InstallThreadWatch() {
+  // Every own read asks; after the first time a load answers.
+  static std::atomic<bool> installed{false};
+  if (installed.load(std::memory_order_acquire)) return;
   static std::once_flag once;
   std::call_once(once, [] {
     platform::ThreadDescriptorWatch watch;
@@ -475,6 +478,7 @@ void InstallThreadWatch() {
     platform::SetThreadDescriptorWatch(watch);
     platform::SetBeforeBlockingHook(GiveBackKeptPauses);
   });
+  installed.store(true, std::memory_order_release);
 }
 
 }  // namespace
@@ -557,7 +561,12 @@ void platform::EndOwnRead(SOCKET s) {
   }
   {
     auto lock = winsock::TableLock();
-    auto entry = winsock::FindSocketLocked(s);
+    // The entry the thread holds is the socket's as long as it is not closed (closesocket marks
+    // it under this lock as it takes it out of the table).
+    const bool holdsIt = held && !held->m_closed.load(std::memory_order_relaxed);
+    std::shared_ptr<winsock::SocketEntry> found;
+    if (!holdsIt) found = winsock::FindSocketLocked(s);
+    const std::shared_ptr<winsock::SocketEntry>& entry = holdsIt ? held : found;
     if (!entry || entry->m_ownReaders <= 0 || --entry->m_ownReaders > 0) return;
     if (winsock::t_keptGone) {
       winsock::ResumeReadWatchLocked(*entry, &threads, &poller);
