@@ -82,13 +82,35 @@ class SendBuffers {
   CByteBuffer m_ownChunks;
 };
 
-// The reply the calling thread waits for while it reads the socket itself.
+// The reply the calling thread waits for while it reads the socket itself. When this thread's
+// read decodes that reply, it is handed over here, to be taken as soon as the read ends, instead
+// of passing through the peer's reply slot and its lock twice.
 struct OwnReplyMark {
   const CSocketConnection* connection = nullptr;
   const PeerRecord* peer = nullptr;
   DWORD serial = 0;
+  PacketRecord reply{};
+  bool arrived = false;
 };
 thread_local OwnReplyMark t_ownReply;
+
+// The peer that the calling thread's request goes to, as SendAndWait found it for (host, port):
+// sending the packet and reading its reply look the same (host, port) up again, and take the
+// peer from here instead of searching the peer list under its lock once more. The peer cannot go
+// away meanwhile: Close frees the peers only after the last sender has left.
+struct RequestPeer {
+  const CSocketConnection* connection = nullptr;
+  const char* host = nullptr;
+  int port = 0;
+  PeerRecord* peer = nullptr;
+};
+thread_local RequestPeer t_requestPeer;
+
+bool SameHost(const char* a, const char* b) { return strcmp(a ? a : "", b ? b : "") == 0; }
+
+// Reads a count that other threads change with the interlocked calls: an ordered load, without
+// the locked instruction a compare-exchange of 0 with 0 would cost.
+LONG ReadCount(const volatile LONG* value) { return __atomic_load_n(value, __ATOMIC_SEQ_CST); }
 
 // Frees a record handed over by DecomposePacket or made for a post, with its data block.
 void DeleteRecord(PacketRecord* record) {
@@ -314,7 +336,7 @@ void CSocketConnection::MoveIdOnAtNextReply() {
 }
 
 int CSocketConnection::IsConnected() {
-  if (InterlockedCompareExchange(&m_ended, 0, 0) != 0) return 0;
+  if (ReadCount(&m_ended) != 0) return 0;
   return IsSocketConnected(m_socket);
 }
 
@@ -382,6 +404,13 @@ PeerRecord* CSocketConnection::GetFirstPeer(std::string* key) {
   }
   LeaveCriticalSection(&m_peerLock);
   return found;
+}
+
+PeerRecord* CSocketConnection::PeerFor(const char* host, int port) {
+  const RequestPeer& request = t_requestPeer;
+  if (request.connection == this && request.port == port && SameHost(request.host, host)) return request.peer;
+  PeerRecord* peer = FindPeer(host, port, nullptr);
+  return peer ? peer : GetFirstPeer(nullptr);
 }
 
 void CSocketConnection::SetPeer(const char* host, int port, PeerRecord* peer) {
@@ -555,6 +584,17 @@ int CSocketConnection::OnSegment(BYTE* segment, LONG unitLength, PeerRecord* pee
   }
 
   DWORD expected = 0, received = 0;
+  // The registration is read, and a reply of one segment taken off it, under one hold of the lock.
+  EnterCriticalSection(&peer->reassemblyLock);
+  struct Held {
+    CRITICAL_SECTION* lock;
+    bool held;
+    void Leave() {
+      if (held) LeaveCriticalSection(lock);
+      held = false;
+    }
+    ~Held() { Leave(); }
+  } held{&peer->reassemblyLock, true};
   GetExpectedReply(&expected, &received, peer);
   if (expected == 0) {
     // Nobody waits: the late reply of a request that gave up is passed over; a reply to a
@@ -577,13 +617,12 @@ int CSocketConnection::OnSegment(BYTE* segment, LONG unitLength, PeerRecord* pee
     // front of the payload length word, which have been read already, so that the envelope and
     // the chunk stand together as OnReply expects them, without a copy into the reassembly buffer.
     bool awaited = false;
-    EnterCriticalSection(&peer->reassemblyLock);
     if (peer->expectedReplySerial == head.requestSerial && peer->replySegments == 0) {
       peer->replySegments = 1;
       peer->replyBuffer.Clear();
       awaited = true;
     }
-    LeaveCriticalSection(&peer->reassemblyLock);
+    held.Leave();
     if (awaited) {
       BYTE* block = segment + SEGMENT_HEAD_SIZE - PACKET_ENVELOPE_SIZE;
       WritePacketEnvelope(block, EnvelopeOf(head));
@@ -591,6 +630,7 @@ int CSocketConnection::OnSegment(BYTE* segment, LONG unitLength, PeerRecord* pee
     }
     return 1;
   }
+  held.Leave();
   // The copy is kept by the thread for its next reply; a reply completed while the thread's copy
   // is still being decoded gets one of its own.
   thread_local std::vector<BYTE> t_replyCopy;
@@ -647,16 +687,24 @@ int CSocketConnection::OnReply(const BYTE* block, DWORD length, PeerRecord* peer
     return 0;
   }
   DWORD serial = static_cast<DWORD>(envelope.requestSerial);
-  // The sender that reads its own reply takes it from the slot as soon as its read ends; only a
-  // reply that another thread waits for is signalled.
+  // The sender that reads its own reply takes it as soon as its read ends, straight from this
+  // thread's hand-over; only a reply that another thread waits for goes to the slot and is
+  // signalled.
   const bool signal = !(t_ownReply.connection == this && t_ownReply.peer == peer && t_ownReply.serial == serial);
-  EnterCriticalSection(&peer->replyLock);
-  FreePacketData(&peer->reply);
-  // The decoded data block passes to the slot as it is.
-  peer->reply = record;
-  peer->replySerial = serial;
-  if (signal) peer->replySignalled = true;
-  LeaveCriticalSection(&peer->replyLock);
+  if (signal) {
+    EnterCriticalSection(&peer->replyLock);
+    FreePacketData(&peer->reply);
+    // The decoded data block passes to the slot as it is.
+    peer->reply = record;
+    peer->replySerial = serial;
+    peer->replySignalled = true;
+    peer->replySlotUsed.store(true, std::memory_order_release);
+    LeaveCriticalSection(&peer->replyLock);
+  } else {
+    FreePacketData(&t_ownReply.reply);
+    t_ownReply.reply = record;
+    t_ownReply.arrived = true;
+  }
   // A sender whose request timed out may already have registered its next request while this
   // late reply was decoded; that registration is not this reply's to end.
   EnterCriticalSection(&peer->reassemblyLock);
@@ -787,10 +835,18 @@ int CSocketConnection::SendAndWait(const PacketEnvelope* envelope, const PacketR
   EnterCriticalSection(&m_peerLock);
   PeerRecord* peer = FindPeer(host, port, nullptr);
   if (!peer) peer = GetFirstPeer(nullptr);
-  bool usable = peer && InterlockedCompareExchange(&peer->closedCounter, 0, 0) == 0;
+  bool usable = peer && ReadCount(&peer->closedCounter) == 0;
   LeaveCriticalSection(&m_peerLock);
   if (!usable || !request) return 0;
   if (timedOut) *timedOut = 0;
+  struct KeepRequestPeer {
+    KeepRequestPeer(CSocketConnection* connection, const char* host, int port, PeerRecord* peer)
+        : saved(t_requestPeer) {
+      t_requestPeer = {connection, host, port, peer};
+    }
+    ~KeepRequestPeer() { t_requestPeer = saved; }
+    RequestPeer saved;
+  } keepRequestPeer(this, host, port, peer);
 
   SendBuffers buffers;
   CByteBuffer& stream = buffers.Stream();
@@ -801,15 +857,20 @@ int CSocketConnection::SendAndWait(const PacketEnvelope* envelope, const PacketR
   SplitPacket(&stream, &chunks, m_largestPayload);
 
   int replyWanted = envelope && envelope->replyWanted ? 1 : 0;
-  // Whatever an earlier, timed-out request left in the slot is not this request's reply.
-  EnterCriticalSection(&peer->replyLock);
-  FreePacketData(&peer->reply);
-  peer->replySerial = 0;
-  if (peer->replySignalled) {
-    ResetEvent(peer->event);
-    peer->replySignalled = false;
+  // Whatever an earlier, timed-out request left in the slot is not this request's reply. A slot
+  // that nothing was put in since it was last cleared is left alone: a reply stored right after
+  // this look is one stored right after a clearing, which the wait below drops as well.
+  if (peer->replySlotUsed.load(std::memory_order_acquire)) {
+    EnterCriticalSection(&peer->replyLock);
+    FreePacketData(&peer->reply);
+    peer->replySerial = 0;
+    if (peer->replySignalled) {
+      ResetEvent(peer->event);
+      peer->replySignalled = false;
+    }
+    peer->replySlotUsed.store(false, std::memory_order_relaxed);
+    LeaveCriticalSection(&peer->replyLock);
   }
-  LeaveCriticalSection(&peer->replyLock);
 
   // The worker stops looking for reads before the request leaves, so that its reply, however
   // soon it comes, wakes this thread alone (see the wait below).
@@ -838,9 +899,24 @@ int CSocketConnection::SendAndWait(const PacketEnvelope* envelope, const PacketR
   // While this thread reads the socket itself, the reply it reads is its own to take.
   struct OwnReply {
     OwnReply(CSocketConnection* connection, PeerRecord* peer, DWORD serial) : saved(t_ownReply) {
-      t_ownReply = {connection, peer, serial};
+      t_ownReply = {connection, peer, serial, {}, false};
     }
-    ~OwnReply() { t_ownReply = saved; }
+    ~OwnReply() {
+      FreePacketData(&t_ownReply.reply);
+      t_ownReply = saved;
+    }
+    // The reply this thread's own read handed over, passed to the caller.
+    bool Take(PacketRecord* reply) {
+      if (!t_ownReply.arrived) return false;
+      t_ownReply.arrived = false;
+      if (reply) {
+        *reply = t_ownReply.reply;
+        t_ownReply.reply.data = nullptr;
+      }
+      FreePacketData(&t_ownReply.reply);
+      t_ownReply.reply = PacketRecord{};
+      return true;
+    }
     OwnReplyMark saved;
   } ownReply(this, peer, watchSocket ? serial : 0);
   // Takes the reply from the slot when it is this request's; a late reply to an earlier request
@@ -884,12 +960,14 @@ int CSocketConnection::SendAndWait(const PacketEnvelope* envelope, const PacketR
                              : WaitForMultipleObjects(2, waits, FALSE, remaining);
     if (woke == WAIT_OBJECT_0 + 2) {
       if (!readable) continue;
-      if (!ReadUnderLock()) {
+      const bool gotBytes = ReadUnderLock();
+      // The reply this thread has just read is taken at once, without another wait.
+      if (ownReply.Take(reply)) return 1;
+      if (!gotBytes) {
         watchSocket = false;
         ownRead.End();
         continue;
       }
-      // The reply this thread has just read is taken at once, without another wait.
       if (takeReply(true)) return 1;
       continue;
     }
@@ -905,10 +983,10 @@ int CSocketConnection::SendPacket(CByteBuffer* chunks, int replyWanted, DWORD cr
                                   DWORD* requestSerial) {
   // The mark is this request's, whether or not it goes out.
   const LONG self = static_cast<LONG>(GetCurrentThreadId());
-  const bool moveId = InterlockedCompareExchange(&m_moveIdThread, 0, self) == self;
-  PeerRecord* peer = FindPeer(host, port, nullptr);
-  if (!peer) peer = GetFirstPeer(nullptr);
-  if (!peer || InterlockedCompareExchange(&peer->closedCounter, 0, 0) > 0) return 0;
+  const bool moveId =
+      ReadCount(&m_moveIdThread) == self && InterlockedCompareExchange(&m_moveIdThread, 0, self) == self;
+  PeerRecord* peer = PeerFor(host, port);
+  if (!peer || ReadCount(&peer->closedCounter) > 0) return 0;
   if (m_socket == INVALID_SOCKET || m_socket == 0 || !IsConnected()) return 0;
   SegmentHead head{};
   head.kind = 1;
@@ -1029,8 +1107,7 @@ DWORD CSocketConnection::ReadAvailable(std::vector<PeerRecord*>* touched) {
     int got = Receive(m_socket, chunk, chunkSize, &sender, &senderLength);
     if (got <= 0) break;
     total += static_cast<DWORD>(got);
-    PeerRecord* peer = FindPeer(sender.c_str(), 0, nullptr);
-    if (!peer) peer = GetFirstPeer(nullptr);
+    PeerRecord* peer = PeerFor(sender.c_str(), 0);
     if (!peer) continue;
     if (!OnRawData(peer, chunk, got)) peer->receiveBuffer.Append(chunk, static_cast<DWORD>(got));
     bool known = false;

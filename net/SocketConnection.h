@@ -7,6 +7,7 @@
 // time-out. Every step is virtual so that a derived connection can replace any of them.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,6 +53,9 @@ struct PeerRecord {
   PacketRecord reply{};             // the last complete reply
   DWORD replySerial = 0;            // the request serial that reply answers
   bool replySignalled = false;      // the event was set for a stored reply (under replyLock)
+  // The slot or the event may hold something since the last clearing (written under replyLock;
+  // a sender reads it without the lock to skip clearing an empty slot).
+  std::atomic<bool> replySlotUsed{false};
   CRITICAL_SECTION replyLock;
   CByteBuffer receiveBuffer;
   CByteBuffer notificationBuffer;
@@ -157,6 +161,9 @@ class CSocketConnection {
   // OnSocketRead (and OnSocketError when it fails) under the receive lock, which the worker and
   // a sender that reads its own reply share. True when it read any bytes.
   bool ReadUnderLock();
+  // The peer for (host, port) as FindPeer, or else GetFirstPeer, gives it; the calling thread's
+  // request takes the one it found already.
+  PeerRecord* PeerFor(const char* host, int port);
 
   SOCKET m_socket = INVALID_SOCKET;
   volatile LONG m_connectionId = 0;

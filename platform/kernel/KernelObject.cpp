@@ -211,13 +211,18 @@ DWORD WaitForObjectsOrDescriptors(DWORD count, const HANDLE* handles, BOOL waitA
   std::pmr::monotonic_buffer_resource arena(storage, sizeof storage);
   std::pmr::vector<std::shared_ptr<KernelObject>> objects(&arena);
   objects.reserve(count);
-  for (DWORD i = 0; i < count; ++i) {
-    auto obj = LookupKernelObject(handles[i]);
-    if (!obj || !obj->IsWaitable()) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return WAIT_FAILED;
+  {
+    // All handles of the wait are looked up under one hold of the table's lock.
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> g(table.lock);
+    for (DWORD i = 0; i < count; ++i) {
+      auto it = table.objects.find(HandleKey(handles[i]));
+      if (it == table.objects.end() || !it->second || !it->second->IsWaitable()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+      }
+      objects.push_back(it->second);
     }
-    objects.push_back(std::move(obj));
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   std::unique_lock<std::mutex> lock(WaitMutex());
@@ -412,9 +417,7 @@ BOOL SetEvent(HANDLE event) { return SetEventState(event, true); }
 BOOL ResetEvent(HANDLE event) { return SetEventState(event, false); }
 
 namespace platform {
-namespace {
-thread_local DWORD t_threadId = 0;
-}
+__thread DWORD t_currentThreadId = 0;
 
 DWORD AllocateThreadId() {
   static std::atomic<DWORD> next{1};
@@ -422,13 +425,13 @@ DWORD AllocateThreadId() {
   return 4 * next.fetch_add(1);
 }
 
-void AdoptThreadId(DWORD id) { t_threadId = id; }
-}  // namespace platform
+void AdoptThreadId(DWORD id) { t_currentThreadId = id; }
 
-DWORD GetCurrentThreadId() {
-  if (platform::t_threadId == 0) platform::t_threadId = platform::AllocateThreadId();
-  return platform::t_threadId;
+DWORD AssignCurrentThreadId() {
+  if (t_currentThreadId == 0) t_currentThreadId = AllocateThreadId();
+  return t_currentThreadId;
 }
+}  // namespace platform
 
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 

@@ -105,7 +105,18 @@ HANDLE CreateEventA(void* security, BOOL manualReset, BOOL initialState, LPCSTR 
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 
-DWORD GetCurrentThreadId();
+namespace platform {
+// The calling thread's id, 0 until it has one. Plain thread-local storage without a constructor,
+// so that the id is read straight from the thread's block: every critical section asks for it.
+extern __thread DWORD t_currentThreadId;
+// Gives the calling thread its id when it has none yet; returns it.
+DWORD AssignCurrentThreadId();
+}  // namespace platform
+
+inline DWORD GetCurrentThreadId() {
+  const DWORD id = platform::t_currentThreadId;
+  return id != 0 ? id : platform::AssignCurrentThreadId();
+}
 DWORD GetCurrentProcessId();
 HANDLE GetCurrentProcess();
 HANDLE GetCurrentThread();

@@ -204,6 +204,13 @@ struct KeptPauses {
 };
 // Whether the thread's list holds anything, so that a wait costs nothing when it does not; and
 // whether the list is gone (the thread is ending: what ends now is given back at once).
+// The socket of the thread's own read (the first one, should it begin several), held from
+// BeginOwnRead to EndOwnRead so that its waits need not look it up in the table.
+struct OwnReadSocket {
+  SOCKET m_socket = INVALID_SOCKET;
+  std::shared_ptr<SocketEntry> m_entry;
+};
+thread_local OwnReadSocket t_ownReadSocket;
 thread_local bool t_keepsPauses = false;
 thread_local bool t_keptGone = false;
 thread_local KeptPauses t_kept;
@@ -459,6 +466,9 @@ bool ReleaseThreadSockets(DWORD threadId, const std::vector<pollfd>& fds) {
 void HandOverThreadSockets() { Poller::Instance().Wake(); }
 
 void InstallThreadWatch() {
+  // Every own read asks; after the first time a load answers.
+  static std::atomic<bool> installed{false};
+  if (installed.load(std::memory_order_acquire)) return;
   static std::once_flag once;
   std::call_once(once, [] {
     platform::ThreadDescriptorWatch watch;
@@ -468,6 +478,7 @@ void InstallThreadWatch() {
     platform::SetThreadDescriptorWatch(watch);
     platform::SetBeforeBlockingHook(GiveBackKeptPauses);
   });
+  installed.store(true, std::memory_order_release);
 }
 
 }  // namespace
@@ -497,7 +508,17 @@ void platform::FlushSocketNotifications() {
 DWORD platform::WaitForObjectsOrSocketRead(DWORD count, const HANDLE* handles, DWORD milliseconds, SOCKET s,
                                            bool* readable) {
   *readable = false;
-  auto entry = winsock::LookupSocket(s);
+  // The socket of the thread's own read is held already; any other is looked up.
+  std::shared_ptr<winsock::SocketEntry> looked;
+  const winsock::SocketEntry* entry = nullptr;
+  const winsock::OwnReadSocket& own = winsock::t_ownReadSocket;
+  if (own.m_entry && own.m_socket == s && !own.m_entry->m_closed.load(std::memory_order_acquire) &&
+      winsock::WinSockStarted()) {
+    entry = own.m_entry.get();
+  } else {
+    looked = winsock::LookupSocket(s);
+    entry = looked.get();
+  }
   if (!entry || !ThreadCanWaitOnDescriptors()) return WaitForObjectsOr(count, handles, FALSE, milliseconds, nullptr);
   pollfd fd{entry->m_fd, POLLIN | POLLRDHUP, 0};
   bool ready = false;
@@ -523,6 +544,8 @@ bool platform::BeginOwnRead(SOCKET s) {
   // already); a watcher that polls the socket itself may still wake for the data once and finds
   // FD_READ not wanted.
   if (++entry->m_ownReaders == 1 && entry->m_watchFd >= 0) winsock::WatchLocked(*entry);
+  // The thread's waits on this socket take it from here until the own read ends.
+  if (!winsock::t_ownReadSocket.m_entry) winsock::t_ownReadSocket = winsock::OwnReadSocket{s, entry};
   return true;
 }
 
@@ -530,16 +553,29 @@ void platform::EndOwnRead(SOCKET s) {
   const DWORD self = GetCurrentThreadId();
   std::vector<DWORD> threads;
   bool poller = false;
+  // Let go of outside the table's lock: it may be the socket's last reference.
+  std::shared_ptr<winsock::SocketEntry> held;
+  if (winsock::t_ownReadSocket.m_socket == s) {
+    held = std::move(winsock::t_ownReadSocket.m_entry);
+    winsock::t_ownReadSocket = winsock::OwnReadSocket{};
+  }
   {
     auto lock = winsock::TableLock();
-    auto entry = winsock::FindSocketLocked(s);
+    // The entry the thread holds is the socket's as long as it is not closed (closesocket marks
+    // it under this lock as it takes it out of the table).
+    const bool holdsIt = held && !held->m_closed.load(std::memory_order_relaxed);
+    std::shared_ptr<winsock::SocketEntry> found;
+    if (!holdsIt) found = winsock::FindSocketLocked(s);
+    const std::shared_ptr<winsock::SocketEntry>& entry = holdsIt ? held : found;
     if (!entry || entry->m_ownReaders <= 0 || --entry->m_ownReaders > 0) return;
     if (winsock::t_keptGone) {
       winsock::ResumeReadWatchLocked(*entry, &threads, &poller);
     } else {
       // The pause stays with this thread for its next request.
       entry->m_pauseKeptBy = self;
-      entry->m_pauseKeptSince = std::chrono::steady_clock::now();
+      // The coarse clock may stand a little behind: the pause then ends a little early, which
+      // the limit (a bound from above) allows.
+      entry->m_pauseKeptSince = winsock::CoarseNow();
       winsock::KeptPauses& kept = winsock::t_kept;
       kept.m_thread = self;
       bool listed = false;

@@ -2,6 +2,7 @@
 // system keeps (inside the winsock layer only).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -23,6 +24,9 @@ struct SocketEntry {
 
   const int m_fd;
   const int m_type;
+  // Set by closesocket under TableLock() as it takes the socket out of the table, so that a
+  // thread that holds the entry can tell without the lock that its number names it no longer.
+  std::atomic<bool> m_closed{false};
 
   // Everything below is read and written under TableLock().
   SocketState m_state = SocketState::UNCONNECTED;
@@ -44,7 +48,8 @@ struct SocketEntry {
   long m_events = 0;
   // Counts the selections, so that the poll thread can tell that one changed while it waited.
   unsigned m_selection = 0;
-  bool m_readArmed = false;
+  // Written under TableLock() like the rest; recv reads it without the lock (see there).
+  std::atomic<bool> m_readArmed{false};
   bool m_writeArmed = false;
   bool m_acceptArmed = false;
   bool m_closeReported = false;
@@ -76,6 +81,12 @@ struct SocketEntry {
 };
 
 std::unique_lock<std::mutex> TableLock();
+// Whether WSAStartup is in effect (sets no error).
+bool WinSockStarted();
+// The monotonic clock as of its last tick (a few milliseconds behind at most), which is read
+// without asking the hardware: for counts in seconds and for limits that only bound a time from
+// above. On the same scale as std::chrono::steady_clock.
+std::chrono::steady_clock::time_point CoarseNow();
 // The entry of a socket, or null with WSAENOTSOCK set (WSANOTINITIALISED before WSAStartup).
 std::shared_ptr<SocketEntry> LookupSocket(SOCKET s);
 // The same with the table lock taken into *lock and kept when an entry is found, for a call that

@@ -186,6 +186,16 @@ SocketEntry::~SocketEntry() {
   if (m_fd >= 0) posix::Close(m_fd);
 }
 
+bool WinSockStarted() { return g_startups.load() > 0; }
+
+std::chrono::steady_clock::time_point CoarseNow() {
+  timespec ts{};
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0) return std::chrono::steady_clock::now();
+  return std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(ts.tv_sec) +
+                                                                      std::chrono::nanoseconds(ts.tv_nsec)));
+}
+
 std::unique_lock<std::mutex> TableLock() { return std::unique_lock<std::mutex>(TheTable().m_mutex); }
 
 std::shared_ptr<SocketEntry> FindSocketLocked(SOCKET s) {
@@ -376,6 +386,7 @@ int closesocket(SOCKET s) {
     if (it == sockets.end()) return Fail(WSAENOTSOCK);
     entry = std::move(it->second);
     sockets.erase(it);
+    entry->m_closed.store(true, std::memory_order_release);
     wasAsync = IsAsyncLocked(*entry);
     claimedBy = entry->m_claimedBy;
     entry->m_window = nullptr;
@@ -589,7 +600,10 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
   // the stream) is still there.
   bool wake = false;
   DWORD claimedBy = 0;
-  {
+  // Enabled already (the usual case while a thread reads its own replies, or a socket read again
+  // before its next notification): nothing to change, and no need to take the lock. FD_READ is
+  // only disabled under the lock, so this look stands for one taken under it right now.
+  if (!entry->m_readArmed.load(std::memory_order_acquire)) {
     lock.lock();
     if (IsAsyncLocked(*entry) && !entry->m_readArmed) {
       entry->m_readArmed = true;
@@ -700,9 +714,11 @@ int getsockopt(SOCKET s, int level, int name, char* value, int* length) {
     DWORD seconds = 0xFFFFFFFFu;
     UpdateConnectStateLocked(*entry, -1);
     // The count runs from the moment the connection was made until the socket is closed; a close
-    // by the peer is reported through FD_CLOSE and recv, not here.
+    // by the peer is reported through FD_CLOSE and recv, not here. Whole seconds need only the
+    // coarse clock, which may stand a little behind the moment of the connect.
     if (entry->m_state == SocketState::CONNECTED) {
-      auto elapsed = std::chrono::steady_clock::now() - entry->m_connectedAt;
+      auto elapsed = CoarseNow() - entry->m_connectedAt;
+      if (elapsed.count() < 0) elapsed = elapsed.zero();
       seconds = (DWORD)std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
     }
     lock.unlock();

@@ -542,6 +542,29 @@ TEST_F(AsyncSelect, SelectionMakesTheSocketNonBlocking) {
   EXPECT_EQ("-", Describe(m_recorder.Take(0)));
 }
 
+// A socket closed while a thread reads it itself is not watched by that thread's waits any
+// more, although the thread still holds it until its own read ends: the data its peer sends, and
+// the end of the stream that the close makes, wake nobody.
+TEST_F(AsyncSelect, AWaitOfAnOwnReaderIgnoresItsSocketOnceItIsClosed) {
+  LoopbackPair pair;
+  ASSERT_TRUE(pair.Ok());
+  ASSERT_EQ(0, WSAAsyncSelect(pair.client, FAKE_WINDOW, WM_TEST_SOCKET, FD_READ | FD_CLOSE));
+  const SOCKET s = pair.client;
+  ASSERT_TRUE(platform::BeginOwnRead(s));
+  SendAll(pair.server, "before");
+  WaitAsAnOwnReader(s);
+  pair.CloseClient();
+  SendAll(pair.server, "late");
+  HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  bool readable = true;
+  EXPECT_EQ(WAIT_TIMEOUT, platform::WaitForObjectsOrSocketRead(1, &never, 1, s, &readable));
+  EXPECT_FALSE(readable);
+  platform::EndOwnRead(s);
+  EXPECT_EQ(WAIT_TIMEOUT, platform::WaitForObjectsOrSocketRead(1, &never, 1, s, &readable));
+  EXPECT_FALSE(readable);
+  CloseHandle(never);
+}
+
 // The notifications reach a real window in its own thread's message loop.
 std::vector<Note> g_windowNotes;
 DWORD g_windowThread = 0;
