@@ -85,7 +85,7 @@ for r in "${rows[@]}"; do
       if (a == "" || b == "") { printf "%-36s %s\n", l, "no result"; exit 1 }
       if (c == ">=") { ratio = b / a; met = ratio >= g; gl = "ref/ours >= " g }
       else { ratio = a / b; met = ratio <= g; gl = "ours/ref <= " g }
-      printf "%-36s %12s %12s %6.2fx %14s  %s\n", l, show(a), show(b), ratio, gl, met ? "met" : "NOT MET"
+      printf "%-36s %12s %12s %6.3fx %14s  %s\n", l, show(a), show(b), ratio, gl, met ? "met" : "NOT MET"
       exit !met
     }' "$out/medians.tsv") || all_met=1
   echo "$line"
