@@ -232,7 +232,8 @@ void BM_PixmanOver(benchmark::State& state) {
 
 // The keyed sprite copy (Engine/Rgba: pixels of alpha 0 are the key and stay as they are) done by
 // pixman on the same pixels: SRC through an a8 mask that is 255 where the sprite is drawn and 0 at
-// the key.
+// the key. pixman has no single operation that keeps the destination at the key: SRC through the
+// mask writes 0 there, so this reference reads no destination and does, if anything, less work.
 void BM_PixmanKeyedCopy(benchmark::State& state) {
   const Size s = SIZES[state.range(0)];
   const Sources sources(s);

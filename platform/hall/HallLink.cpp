@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -186,6 +188,14 @@ class HallServer {
     return m_published;
   }
 
+  // At exit, before the files go: the answers to messages this process has handled are still
+  // written (by the threads serving those connections), so that a sender never takes a message
+  // that was handled for one that reached no window. Messages not yet handled are not waited for.
+  void FinishOwedReplies() {
+    std::unique_lock<std::mutex> g(m_owedLock);
+    m_owedDone.wait_for(g, std::chrono::milliseconds(EXCHANGE_LIMIT_MS), [this] { return m_owed == 0; });
+  }
+
   // The removal at exit: the socket and the links of this process go with it.
   void RemoveFiles() {
     std::lock_guard<std::mutex> g(m_lock);
@@ -230,7 +240,10 @@ class HallServer {
     m_listener = fd;
     if (!m_cleanupRegistered) {
       m_cleanupRegistered = true;
-      std::atexit([] { HallServer::Instance().RemoveFiles(); });
+      std::atexit([] {
+        HallServer::Instance().FinishOwedReplies();
+        HallServer::Instance().RemoveFiles();
+      });
     }
     std::thread([this, fd] { AcceptLoop(fd); }).detach();
     return true;
@@ -272,6 +285,7 @@ class HallServer {
     // its main window), and the poster must not take a process that ends as it asked for a
     // window that was never there. The window is live, so only a full queue can refuse it now.
     bool postAfterReply = false;
+    std::shared_ptr<Owed> owed;
     switch (request.kind) {
       case FrameKind::IS_WINDOW:
         reply.wParam = IsLive(hwnd) ? 1 : 0;
@@ -321,10 +335,18 @@ class HallServer {
           data.lpData = request.payload.empty() ? nullptr : request.payload.data();
           lParam = reinterpret_cast<LPARAM>(&data);
         }
-        DWORD_PTR result = 0;
+        LRESULT result = 0;
         SetLastError(0);
-        if (SendMessageTimeoutA(hwnd, request.message, static_cast<WPARAM>(request.wParam), lParam, SMTO_NORMAL,
-                                request.timeoutOrStatus, &result)) {
+        // From the moment the window's thread has the result, this process owes the answer.
+        owed = std::make_shared<Owed>();
+        auto handled = [this, owed] {
+          std::lock_guard<std::mutex> g(m_owedLock);
+          if (owed->settled) return;
+          owed->counted = true;
+          ++m_owed;
+        };
+        if (SendNotingResult(hwnd, request.message, static_cast<WPARAM>(request.wParam), lParam,
+                             request.timeoutOrStatus, &result, handled)) {
           reply.lParam = static_cast<uint64_t>(result);
         } else {
           status(GetLastError() == ERROR_TIMEOUT ? ReplyStatus::TIMED_OUT : ReplyStatus::NO_WINDOW);
@@ -335,10 +357,23 @@ class HallServer {
         return;
     }
     WriteAll(fd, hall::EncodeFrame(reply), NowMs() + EXCHANGE_LIMIT_MS);
+    if (owed) {
+      std::lock_guard<std::mutex> g(m_owedLock);
+      owed->settled = true;
+      if (owed->counted) --m_owed;
+      m_owedDone.notify_all();
+    }
     if (postAfterReply) {
       PostMessageA(hwnd, request.message, static_cast<WPARAM>(request.wParam), static_cast<LPARAM>(request.lParam));
     }
   }
+
+  // One served send: whether its answer is counted as owed, and whether it has been written (or
+  // the send has given up, after which a late result is owed to nobody).
+  struct Owed {
+    bool counted = false;
+    bool settled = false;
+  };
 
   std::mutex m_lock;
   std::string m_directory;
@@ -346,6 +381,9 @@ class HallServer {
   bool m_cleanupRegistered = false;
   std::set<HWND> m_published;
   std::atomic<int> m_workers{0};
+  std::mutex m_owedLock;
+  std::condition_variable m_owedDone;
+  int m_owed = 0;  // answers to handled messages not yet written
 };
 
 // ---- reaching other processes' windows ----------------------------------------------------------

@@ -189,6 +189,7 @@ bool ProcessIncomingSent() {
       if (!sent->done) {
         sent->result = result;
         sent->done = true;
+        if (sent->handled) sent->handled();
       }
     }
     NotifyMessageWaiters();
@@ -211,12 +212,13 @@ BOOL SendToForeignWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, 
 // Queues a message to a window of another thread and waits for its result, running the sent
 // messages that reach this thread meanwhile (two threads may send to each other).
 SendOutcome SendToOtherThread(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeout,
-                              LRESULT* result) {
+                              LRESULT* result, std::function<void()> handled = {}) {
   auto sent = std::make_shared<SentMessage>();
   sent->hwnd = hwnd;
   sent->message = message;
   sent->wParam = wParam;
   sent->lParam = lParam;
+  sent->handled = std::move(handled);
   std::shared_ptr<ThreadQueue> me = CurrentQueue();
   std::shared_ptr<ThreadQueue> target;
   {
@@ -675,6 +677,7 @@ BOOL ReplyMessage(LRESULT result) {
     if (q->processing.empty() || !q->processing.back() || q->processing.back()->done) return FALSE;
     q->processing.back()->result = result;
     q->processing.back()->done = true;
+    if (q->processing.back()->handled) q->processing.back()->handled();
   }
   NotifyMessageWaiters();
   return TRUE;
@@ -686,6 +689,29 @@ void SetThreadDescriptorWatch(ThreadDescriptorWatch watch) {
   g_handOverDescriptors.store(watch.handOver, std::memory_order_release);
   g_releaseDescriptors.store(watch.release, std::memory_order_release);
   g_claimDescriptors.store(watch.claim, std::memory_order_release);
+}
+
+BOOL SendNotingResult(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeout, LRESULT* result,
+                      std::function<void()> handled) {
+  DWORD owner = 0;
+  {
+    auto lock = UserLock();
+    WindowRecord* w = FindWindowRecord(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    owner = w->threadId;
+  }
+  if (owner == GetCurrentThreadId()) {
+    *result = SendDirect(hwnd, message, wParam, lParam);
+    auto lock = UserLock();
+    if (handled) handled();
+    return TRUE;
+  }
+  SendOutcome outcome = SendToOtherThread(hwnd, message, wParam, lParam, timeout, result, std::move(handled));
+  if (outcome == SendOutcome::TIMED_OUT) SetLastError(ERROR_TIMEOUT);
+  return outcome == SendOutcome::DONE ? TRUE : FALSE;
 }
 
 bool WaitWhileReceivingSent(const std::function<bool()>& done, DWORD timeout) {

@@ -85,6 +85,16 @@ struct ThreadDescriptorWatch {
 };
 void SetThreadDescriptorWatch(ThreadDescriptorWatch watch);
 
+// SendMessageTimeoutA to a window of this process, for a caller that passes the result on and
+// must not lose it when the receiving thread goes on at once: `handled` runs on the receiving
+// thread, with the window layer's lock held, the moment the result is there, before that thread
+// can do anything else (the hall server counts the answers it owes another process with it, so
+// that a process that ends right after handling a message still sends the answer). It must be
+// quick and call nothing of the window layer. FALSE for a window of no thread here, or with
+// ERROR_TIMEOUT when the time ran out.
+BOOL SendNotingResult(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeout, LRESULT* result,
+                      std::function<void()> handled);
+
 // Calls the window's current procedure on the calling thread, with the lock released. 0 for a
 // window that does not exist.
 LRESULT CallWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -3,6 +3,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -158,6 +159,7 @@ class HallLink : public ::testing::Test {
   // Starts the peer and returns its published window.
   HWND StartPeer() {
     std::string report = m_dir.File("peer.txt");
+    std::remove(report.c_str());  // an earlier peer's handle is no answer
     std::string line = report;
     EXPECT_TRUE(CreateProcessA(PXQD_HALL_PEER, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
                                &m_peer));
@@ -254,6 +256,22 @@ TEST_F(HallLink, ClosingTheWindowEndsThePeer) {
   EXPECT_TRUE(GetExitCodeProcess(m_peer.hProcess, &code));
   EXPECT_EQ(0u, code);
   EXPECT_FALSE(IsWindow(peer));
+}
+
+// A process that ends right after it has handled a sent message still answers it: the sender
+// gets the result, not the failure of a window that went away.
+TEST_F(HallLink, APeerThatEndsRightAfterHandlingStillAnswers) {
+  for (int i = 0; i < 5; ++i) {
+    HWND peer = StartPeer();
+    ASSERT_TRUE(peer);
+    DWORD_PTR result = 0;
+    EXPECT_EQ(1, SendMessageTimeoutA(peer, WM_USER + 5, 0, 41, SMTO_NORMAL, GENEROUS_MS, &result)) << "start " << i;
+    EXPECT_EQ(42u, result) << "start " << i;
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_peer.hProcess, GENEROUS_MS));
+    CloseHandle(m_peer.hProcess);
+    CloseHandle(m_peer.hThread);
+    m_peer = PROCESS_INFORMATION{};
+  }
 }
 
 // Raw bytes on a published window's socket: nothing malformed is answered, and the server goes on

@@ -6,6 +6,7 @@
 //   WM_USER + 2 (posted)   sends WM_COPYDATA dwData 14, bytes "back", to the window in wParam;
 //   WM_USER + 3 (sent)     sends WM_USER + 4 with lParam to the window in wParam and answers
 //                          that result plus 1, while the first sender still waits;
+//   WM_USER + 5 (sent)     lParam + 1, and the process ends as soon as the message is handled;
 //   WM_CLOSE               ends the process.
 #include <cstdio>
 
@@ -35,6 +36,9 @@ LRESULT CALLBACK PeerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_USER + 3:
       return SendMessageA(reinterpret_cast<HWND>(wParam), WM_USER + 4, 0, lParam) + 1;
+    case WM_USER + 5:
+      PostQuitMessage(0);
+      return lParam + 1;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Measures every speed goal side by side: each row's own benchmark and its reference run in the
+# same invocation of one benchmark program (5 repetitions, medians), and prints one table.
+# Exit status 0 only when every row meets its goal.
+#   scripts/bench-goals.sh [--build DIR] [--pin CPU]
+# --build DIR  the build tree (default: build)
+# --pin CPU    run the benchmark programs pinned to CPU; the round trip is then measured both
+#              unpinned and pinned
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="$top/build"
+pin=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build=$(cd "$2" && pwd); shift 2 ;;
+    --pin) pin="$2"; shift 2 ;;
+    *) echo "usage: $0 [--build DIR] [--pin CPU]" >&2; exit 2 ;;
+  esac
+done
+
+# program | row | ours | reference | goal ("ratio >= x": reference time / ours; "ours/ref <= x")
+rows=(
+  "engine_blit_bench|engine alpha-over blit 32x32|Engine/RgbaAlpha/0|Pixman/Over/0|>=|1.0"
+  "engine_blit_bench|engine alpha-over blit 64x96|Engine/RgbaAlpha/1|Pixman/Over/1|>=|1.0"
+  "engine_blit_bench|engine 2x scaled blit 32x32|Engine/ScaledDraw2x/0|Pixman/ScaledOver2xNearest/0|>=|1.0"
+  "engine_blit_bench|engine 2x scaled blit 64x96|Engine/ScaledDraw2x/1|Pixman/ScaledOver2xNearest/1|>=|1.0"
+  "engine_blit_bench|engine keyed blit 32x32|Engine/Rgba/0|Pixman/KeyedCopy/0|>=|1.0"
+  "engine_blit_bench|engine keyed blit 64x96|Engine/Rgba/1|Pixman/KeyedCopy/1|>=|1.0"
+  "gdi_blit_bench|GDI AlphaBlend 32x32|BM_GdiAlphaBlend/0|BM_PixmanOver/0|>=|1.0"
+  "gdi_blit_bench|GDI AlphaBlend 64x96|BM_GdiAlphaBlend/1|BM_PixmanOver/1|>=|1.0"
+  "gdi_blit_bench|GDI StretchBlt COLORONCOLOR 64x96|BM_GdiStretchBlt/1/3|BM_PixmanScaled/1/3|>=|1.0"
+  "gdi_blit_bench|GDI StretchBlt HALFTONE 64x96|BM_GdiStretchBlt/1/4|BM_PixmanScaled/1/4|>=|1.0"
+  "gdi_blit_bench|GDI BitBlt 32x32|BM_GdiBitBltSrcCopy/0|BM_PixmanSrcCopy/0|>=|1.0"
+  "gdi_blit_bench|GDI BitBlt 64x96|BM_GdiBitBltSrcCopy/1|BM_PixmanSrcCopy/1|>=|1.0"
+  "gdi_blit_bench|GDI BitBlt 32x32 from a sheet|BM_GdiBitBltPiece/0|BM_PixmanSrcPiece/0|>=|1.0"
+  "gdi_blit_bench|GDI BitBlt 64x96 from a sheet|BM_GdiBitBltPiece/1|BM_PixmanSrcPiece/1|>=|1.0"
+  "net_bench|1 KiB packet encode+decode|BM_EncodeAndDecodePacket|BM_RawEvpAes128EcbBothWays|>=|0.8"
+  "net_bench|1 KiB request encode+decode|BM_EncodeAndDecodeRequest|BM_RawEvpAes128EcbBothWays|>=|0.8"
+  "connection_bench|round trip, unpinned|BM_SendAndWaitRoundTrip/real_time|BM_PlainTcpPingPong/real_time|<=|1.5"
+  "image_decode_bench|JPEG decode 1024x768|BM_Jpeg_Photo_Ours|BM_Jpeg_Photo_Libjpeg|>=|0.9"
+  "image_decode_bench|JPEG decode 64x64|BM_Jpeg_Icon_Ours|BM_Jpeg_Icon_Libjpeg|>=|0.9"
+  "image_decode_bench|PNG decode with alpha 1024x768|BM_Png_Alpha_Ours|BM_Png_Alpha_Libpng|>=|0.9"
+)
+if [ -n "$pin" ]; then
+  rows+=("connection_bench@$pin|round trip, pinned to CPU $pin|BM_SendAndWaitRoundTrip/real_time|BM_PlainTcpPingPong/real_time|<=|1.5")
+fi
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+# One run per program (and per pinning), with only the benchmarks the rows name.
+declare -A names
+for r in "${rows[@]}"; do
+  IFS='|' read -r prog _ ours ref _ _ <<<"$r"
+  names[$prog]+="${names[$prog]:+|}${ours%/real_time}|${ref%/real_time}"
+done
+for prog in "${!names[@]}"; do
+  exe="$build/bench/${prog%@*}"
+  [ -x "$exe" ] || { echo "missing $exe (build the bench targets first)" >&2; exit 2; }
+  run=("$exe")
+  if [[ $prog == *@* ]]; then
+    run=(taskset -c "${prog#*@}" "$exe")
+  elif [ -n "$pin" ] && [ "$prog" != connection_bench ]; then
+    run=(taskset -c "$pin" "$exe")
+  fi
+  echo "running ${run[*]}" >&2
+  "${run[@]}" --benchmark_filter="^(${names[$prog]})(/real_time)?\$" --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true --benchmark_out="$out/$prog.json" --benchmark_out_format=json \
+    >/dev/null 2>"$out/$prog.log" || { cat "$out/$prog.log" >&2; exit 2; }
+  # name <tab> median time in ns (wall time for the real-time benchmarks, else CPU time)
+  jq -r '.benchmarks[] | select(.aggregate_name == "median")
+         | [.run_name, (if (.run_name | endswith("/real_time")) then .real_time else .cpu_time end)
+            * ({"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[.time_unit])] | @tsv' \
+    "$out/$prog.json" | sed "s|^|$prog\t|" >>"$out/medians.tsv"
+done
+
+all_met=0
+printf '%-36s %12s %12s %7s %14s  %s\n' row ours reference ratio goal result
+for r in "${rows[@]}"; do
+  IFS='|' read -r prog label ours ref cmp goal <<<"$r"
+  line=$(awk -F'\t' -v p="$prog" -v o="$ours" -v f="$ref" -v c="$cmp" -v g="$goal" -v l="$label" '
+    function show(ns) { return ns >= 1e6 ? sprintf("%.2f ms", ns / 1e6) : ns >= 1e3 ? sprintf("%.2f us", ns / 1e3) : sprintf("%.1f ns", ns) }
+    $1 == p && $2 == o { a = $3 } $1 == p && $2 == f { b = $3 }
+    END {
+      if (a == "" || b == "") { printf "%-36s %s\n", l, "no result"; exit 1 }
+      if (c == ">=") { ratio = b / a; met = ratio >= g; gl = "ref/ours >= " g }
+      else { ratio = a / b; met = ratio <= g; gl = "ours/ref <= " g }
+      printf "%-36s %12s %12s %6.3fx %14s  %s\n", l, show(a), show(b), ratio, gl, met ? "met" : "NOT MET"
+      exit !met
+    }' "$out/medians.tsv") || all_met=1
+  echo "$line"
+done
+exit $all_met
