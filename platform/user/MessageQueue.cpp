@@ -242,6 +242,11 @@ SendOutcome SendToOtherThread(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
       auto lock = UserLock();
       if (sent->done) {
         *result = sent->result;
+        if (sent->receiverGone) {
+          // Nobody handled it: the same as a window that was gone before the send.
+          SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+          return SendOutcome::FAILED;
+        }
         return SendOutcome::DONE;
       }
       if (timeout != INFINITE) {

@@ -283,6 +283,7 @@ void RetireThreadQueue(DWORD threadId) {
       // Senders that still wait get 0, as for a window that went away.
       for (auto& sent : q.incoming) {
         sent->done = true;
+        sent->receiverGone = true;
         sent->result = 0;
       }
       q.incoming.clear();

@@ -73,6 +73,7 @@ struct SentMessage {
   LPARAM lParam = 0;
   LRESULT result = 0;
   bool done = false;     // the result is there (the procedure returned or ReplyMessage was called)
+  bool receiverGone = false;  // done because the receiving thread ended before it handled it
   // Run by the receiving thread, with the lock held, as it sets `done`; see SendNotingResult.
   std::function<void()> handled;
 };

@@ -318,10 +318,19 @@ TEST(Send, ASenderIsReleasedWhenTheReceiverThreadEnds) {
   });
   WaitForSingleObject(ready, INFINITE);
   std::thread sender([&] { EXPECT_EQ(0, SendMessageA(remote, WM_USER + 1, 1, 1)); });
+  // A sender with a time-out is told that the message reached no window, not that it was handled.
+  std::thread timedSender([&] {
+    DWORD_PTR result = 99;
+    SetLastError(0);
+    EXPECT_EQ(0, SendMessageTimeoutA(remote, WM_USER + 1, 1, 1, SMTO_NORMAL, 0x7fffffff, &result));
+    EXPECT_EQ((DWORD)ERROR_INVALID_WINDOW_HANDLE, GetLastError());
+    EXPECT_EQ(0u, result);
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   SetEvent(finish);
   t.join();
   sender.join();
+  timedSender.join();
   EXPECT_FALSE(IsWindow(remote));
   CloseHandle(ready);
   CloseHandle(finish);
