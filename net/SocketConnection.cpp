@@ -815,6 +815,17 @@ bool CSocketConnection::ReadUnderLock() {
   return gotBytes;
 }
 
+bool CSocketConnection::LookUnderLock() {
+  EnterCriticalSection(&m_receiveLock);
+  const DWORD before = m_bytesReceived;
+  const DWORD eventsBefore = m_readEvents;
+  if (!OnSocketRead()) OnSocketError();
+  const bool gotBytes = m_bytesReceived != before;
+  if (!gotBytes) m_readEvents = eventsBefore;
+  LeaveCriticalSection(&m_receiveLock);
+  return gotBytes;
+}
+
 int CSocketConnection::OnSocketWrite() {
   if (m_writableEvent) SetEvent(m_writableEvent);
   return 1;
@@ -945,6 +956,15 @@ int CSocketConnection::SendAndWait(const PacketEnvelope* envelope, const PacketR
     LeaveCriticalSection(&peer->replyLock);
     return mine;
   };
+  // The socket is read once before the first wait: a server on the same machine has often
+  // answered by now, and the read then spares the wait. When nothing is there yet this costs one
+  // receive that finds the socket empty; whatever else the look finds (the end of the stream, a
+  // socket the worker read first) is left to the wait below, which sees it as it would have.
+  if (watchSocket) {
+    const bool gotBytes = LookUnderLock();
+    if (ownReply.Take(reply)) return 1;
+    if (gotBytes && takeReply(true)) return 1;
+  }
   // The first wait starts with the whole time, right after the clock was read.
   bool firstWait = true;
   for (;;) {
