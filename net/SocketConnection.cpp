@@ -195,8 +195,12 @@ int ResolveAddress(const char* host, int port, sockaddr_in* address) {
 
 int GetSocketConnectTime(SOCKET socket) {
   if (socket == INVALID_SOCKET || socket == 0) return -1;
-  DWORD flags = 0;
-  if (!GetOsVersionFlags(&flags) || flags < 0x10) return 1;
+  // The system's version does not change while the program runs: it is asked once.
+  static const bool versionKnowsConnectTime = [] {
+    DWORD flags = 0;
+    return GetOsVersionFlags(&flags) && flags >= 0x10;
+  }();
+  if (!versionKnowsConnectTime) return 1;
   int seconds = -1;
   int len = sizeof seconds;
   if (getsockopt(socket, SOL_SOCKET, SO_CONNECT_TIME, reinterpret_cast<char*>(&seconds), &len) != 0) return -1;
