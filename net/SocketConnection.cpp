@@ -903,7 +903,6 @@ int CSocketConnection::SendAndWait(const PacketEnvelope* envelope, const PacketR
   buffers.Release();
   if (!replyWanted) return 1;
 
-  DWORD start = GetTickCount();
   // The sender reads the socket itself while it waits, so that its reply reaches it without
   // passing through the worker thread; whatever else arrives meanwhile is handled on the way as
   // the worker would handle it, in the order it arrives. Should the worker have read first (a
@@ -969,7 +968,9 @@ int CSocketConnection::SendAndWait(const PacketEnvelope* envelope, const PacketR
     if (ownReply.Take(reply)) return 1;
     if (gotBytes && takeReply(true)) return 1;
   }
-  // The first wait starts with the whole time, right after the clock was read.
+  // The request's time runs from here: a reply taken by the look above needs no reading of the
+  // clock. The first wait starts with the whole time, right after the clock was read.
+  const DWORD start = GetTickCount();
   bool firstWait = true;
   for (;;) {
     DWORD remaining = timeoutMs;
