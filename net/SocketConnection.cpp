@@ -195,8 +195,12 @@ int ResolveAddress(const char* host, int port, sockaddr_in* address) {
 
 int GetSocketConnectTime(SOCKET socket) {
   if (socket == INVALID_SOCKET || socket == 0) return -1;
-  DWORD flags = 0;
-  if (!GetOsVersionFlags(&flags) || flags < 0x10) return 1;
+  // The system's version does not change while the program runs: it is asked once.
+  static const bool versionKnowsConnectTime = [] {
+    DWORD flags = 0;
+    return GetOsVersionFlags(&flags) && flags >= 0x10;
+  }();
+  if (!versionKnowsConnectTime) return 1;
   int seconds = -1;
   int len = sizeof seconds;
   if (getsockopt(socket, SOL_SOCKET, SO_CONNECT_TIME, reinterpret_cast<char*>(&seconds), &len) != 0) return -1;
@@ -815,6 +819,17 @@ bool CSocketConnection::ReadUnderLock() {
   return gotBytes;
 }
 
+bool CSocketConnection::LookUnderLock() {
+  EnterCriticalSection(&m_receiveLock);
+  const DWORD before = m_bytesReceived;
+  const DWORD eventsBefore = m_readEvents;
+  if (!OnSocketRead()) OnSocketError();
+  const bool gotBytes = m_bytesReceived != before;
+  if (!gotBytes) m_readEvents = eventsBefore;
+  LeaveCriticalSection(&m_receiveLock);
+  return gotBytes;
+}
+
 int CSocketConnection::OnSocketWrite() {
   if (m_writableEvent) SetEvent(m_writableEvent);
   return 1;
@@ -888,7 +903,6 @@ int CSocketConnection::SendAndWait(const PacketEnvelope* envelope, const PacketR
   buffers.Release();
   if (!replyWanted) return 1;
 
-  DWORD start = GetTickCount();
   // The sender reads the socket itself while it waits, so that its reply reaches it without
   // passing through the worker thread; whatever else arrives meanwhile is handled on the way as
   // the worker would handle it, in the order it arrives. Should the worker have read first (a
@@ -945,7 +959,18 @@ int CSocketConnection::SendAndWait(const PacketEnvelope* envelope, const PacketR
     LeaveCriticalSection(&peer->replyLock);
     return mine;
   };
-  // The first wait starts with the whole time, right after the clock was read.
+  // The socket is read once before the first wait: a server on the same machine has often
+  // answered by now, and the read then spares the wait. When nothing is there yet this costs one
+  // receive that finds the socket empty; whatever else the look finds (the end of the stream, a
+  // socket the worker read first) is left to the wait below, which sees it as it would have.
+  if (watchSocket) {
+    const bool gotBytes = LookUnderLock();
+    if (ownReply.Take(reply)) return 1;
+    if (gotBytes && takeReply(true)) return 1;
+  }
+  // The request's time runs from here: a reply taken by the look above needs no reading of the
+  // clock. The first wait starts with the whole time, right after the clock was read.
+  const DWORD start = GetTickCount();
   bool firstWait = true;
   for (;;) {
     DWORD remaining = timeoutMs;

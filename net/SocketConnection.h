@@ -161,6 +161,9 @@ class CSocketConnection {
   // OnSocketRead (and OnSocketError when it fails) under the receive lock, which the worker and
   // a sender that reads its own reply share. True when it read any bytes.
   bool ReadUnderLock();
+  // As ReadUnderLock, for a look at the socket before anything said it is readable: a look that
+  // finds nothing is not counted as a read event (the first read event is the greeting reply's).
+  bool LookUnderLock();
   // The peer for (host, port) as FindPeer, or else GetFirstPeer, gives it; the calling thread's
   // request takes the one it found already.
   PeerRecord* PeerFor(const char* host, int port);

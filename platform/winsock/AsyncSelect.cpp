@@ -485,6 +485,16 @@ void InstallThreadWatch() {
 
 void WakeAsyncSelect() { Poller::Instance().Wake(); }
 
+SocketEntry* HeldConnectedEntry(SOCKET s) {
+  const OwnReadSocket& own = t_ownReadSocket;
+  if (!own.m_entry || own.m_socket != s) return nullptr;
+  SocketEntry* entry = own.m_entry.get();
+  if (entry->m_type != SOCK_STREAM || entry->m_closed.load(std::memory_order_acquire) ||
+      !entry->m_connected.load(std::memory_order_acquire) || !WinSockStarted())
+    return nullptr;
+  return entry;
+}
+
 bool ThreadWatchesOwnSockets() { return !g_sinkSet.load(std::memory_order_acquire); }
 
 void WakeAsyncSelect(DWORD claimedBy) {

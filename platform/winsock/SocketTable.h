@@ -27,12 +27,17 @@ struct SocketEntry {
   // Set by closesocket under TableLock() as it takes the socket out of the table, so that a
   // thread that holds the entry can tell without the lock that its number names it no longer.
   std::atomic<bool> m_closed{false};
+  // Set under TableLock() once a stream socket is connected (after `m_connectedAt`). A connected
+  // socket stays connected until it is closed, so a thread that holds the entry may read this,
+  // and the connect time behind it, without the lock.
+  std::atomic<bool> m_connected{false};
 
   // Everything below is read and written under TableLock().
   SocketState m_state = SocketState::UNCONNECTED;
   bool m_nonBlocking = false;
   // shutdown(SD_SEND) or SD_BOTH was called: sends fail with WSAESHUTDOWN.
-  bool m_sendShut = false;
+  // Written under TableLock(); a send on a held connected entry reads it without the lock.
+  std::atomic<bool> m_sendShut{false};
   // The WinSock error of a connect that failed, until SO_ERROR reads it or a new connect starts.
   int m_connectError = 0;
   // A non-blocking connect whose outcome FD_CONNECT has not reported yet.
@@ -96,6 +101,12 @@ std::shared_ptr<SocketEntry> LookupSocketLocked(SOCKET s, std::unique_lock<std::
 std::shared_ptr<SocketEntry> FindSocketLocked(SOCKET s);
 // Every open socket; the caller holds TableLock().
 const std::map<SOCKET, std::shared_ptr<SocketEntry>>& SocketsLocked();
+
+// The entry of socket `s` when the calling thread holds it for its own read (from BeginOwnRead
+// to EndOwnRead) and it is a connected stream socket that is not closed: send, recv and the
+// connect time need then neither the table lock nor a lookup. Null otherwise (also before
+// WSAStartup), and the caller looks the socket up as usual.
+SocketEntry* HeldConnectedEntry(SOCKET s);
 
 // The WinSock error for a system errno value.
 int ErrnoToWsaError(int err);

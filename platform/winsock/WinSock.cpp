@@ -72,6 +72,7 @@ int WriteAddress(sockaddr* name, int* length, uint32_t address, uint16_t port) {
 void MarkConnectedLocked(SocketEntry& entry) {
   entry.m_state = SocketState::CONNECTED;
   entry.m_connectedAt = std::chrono::steady_clock::now();
+  entry.m_connected.store(true, std::memory_order_release);
 }
 
 bool IsAsyncLocked(const SocketEntry& entry) { return entry.m_window != nullptr && entry.m_events != 0; }
@@ -556,15 +557,23 @@ SOCKET accept(SOCKET s, sockaddr* address, int* addressLength) {
 }
 
 int send(SOCKET s, const char* buffer, int length, int flags) {
+  // A thread that reads its own reply holds the socket already, connected for good.
+  SocketEntry* const held = HeldConnectedEntry(s);
+  std::shared_ptr<SocketEntry> looked;
   std::unique_lock<std::mutex> lock;
-  auto entry = LookupSocketLocked(s, &lock);
-  if (!entry) return SOCKET_ERROR;
+  if (!held) {
+    looked = LookupSocketLocked(s, &lock);
+    if (!looked) return SOCKET_ERROR;
+  }
+  SocketEntry* const entry = held ? held : looked.get();
   if (length < 0 || (!buffer && length > 0)) return Fail(WSAEFAULT);
   if (flags & ~MSG_OOB) return Fail(WSAEOPNOTSUPP);
-  UpdateConnectStateLocked(*entry, -1);
-  if (entry->m_type == SOCK_STREAM && entry->m_state != SocketState::CONNECTED) return Fail(WSAENOTCONN);
+  if (!held) {
+    UpdateConnectStateLocked(*entry, -1);
+    if (entry->m_type == SOCK_STREAM && entry->m_state != SocketState::CONNECTED) return Fail(WSAENOTCONN);
+  }
   if (entry->m_sendShut) return Fail(WSAESHUTDOWN);
-  lock.unlock();
+  if (lock.owns_lock()) lock.unlock();
   long r = posix::Send(entry->m_fd, buffer, (size_t)length, (flags & MSG_OOB) != 0);
   if (r >= 0) return (int)r;
   int err = ErrnoToWsaError(errno);
@@ -586,14 +595,22 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
 }
 
 int recv(SOCKET s, char* buffer, int length, int flags) {
+  // A thread that reads its own reply holds the socket already, connected for good.
+  SocketEntry* const held = HeldConnectedEntry(s);
+  std::shared_ptr<SocketEntry> looked;
   std::unique_lock<std::mutex> lock;
-  auto entry = LookupSocketLocked(s, &lock);
-  if (!entry) return SOCKET_ERROR;
+  if (!held) {
+    looked = LookupSocketLocked(s, &lock);
+    if (!looked) return SOCKET_ERROR;
+  }
+  SocketEntry* const entry = held ? held : looked.get();
   if (length < 0 || (!buffer && length > 0)) return Fail(WSAEFAULT);
   if (flags & ~(MSG_OOB | MSG_PEEK)) return Fail(WSAEOPNOTSUPP);
-  UpdateConnectStateLocked(*entry, -1);
-  if (entry->m_type == SOCK_STREAM && entry->m_state != SocketState::CONNECTED) return Fail(WSAENOTCONN);
-  lock.unlock();
+  if (!held) {
+    UpdateConnectStateLocked(*entry, -1);
+    if (entry->m_type == SOCK_STREAM && entry->m_state != SocketState::CONNECTED) return Fail(WSAENOTCONN);
+    lock.unlock();
+  }
   long r = posix::Receive(entry->m_fd, buffer, (size_t)length, (flags & MSG_PEEK) != 0, (flags & MSG_OOB) != 0);
   int err = r < 0 ? errno : 0;
   // Every recv enables FD_READ again: the poll thread posts another one when data (or the end of
@@ -604,7 +621,7 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
   // before its next notification): nothing to change, and no need to take the lock. FD_READ is
   // only disabled under the lock, so this look stands for one taken under it right now.
   if (!entry->m_readArmed.load(std::memory_order_acquire)) {
-    lock.lock();
+    auto relock = TableLock();
     if (IsAsyncLocked(*entry) && !entry->m_readArmed) {
       entry->m_readArmed = true;
       // The window's own thread reading its socket (the usual case) watches it again itself as
@@ -612,7 +629,6 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
       wake = entry->m_windowThread != GetCurrentThreadId() || entry->m_claimedBy != 0 || !ThreadWatchesOwnSockets();
       claimedBy = entry->m_claimedBy;
     }
-    lock.unlock();
   }
   if (wake) WakeAsyncSelect(claimedBy);
   if (r < 0) return Fail(ErrnoToWsaError(err));
@@ -706,7 +722,18 @@ int setsockopt(SOCKET s, int level, int name, const char* value, int length) {
 
 int getsockopt(SOCKET s, int level, int name, char* value, int* length) {
   if (level == SOL_SOCKET && name == SO_CONNECT_TIME) {
-    // Asked before every request: the socket is looked up and its state read under one lock.
+    // Asked before every request, mostly by the thread that reads the request's reply itself:
+    // it holds the socket, connected for good, and reads the connect time without the lock.
+    if (SocketEntry* held = HeldConnectedEntry(s)) {
+      if (!value || !length || *length < (int)sizeof(int)) return Fail(WSAEFAULT);
+      auto elapsed = CoarseNow() - held->m_connectedAt;
+      if (elapsed.count() < 0) elapsed = elapsed.zero();
+      const int v = (int)(DWORD)std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+      memcpy(value, &v, sizeof(int));
+      *length = sizeof(int);
+      return 0;
+    }
+    // Otherwise the socket is looked up and its state read under one lock.
     std::unique_lock<std::mutex> lock;
     auto entry = LookupSocketLocked(s, &lock);
     if (!entry) return SOCKET_ERROR;

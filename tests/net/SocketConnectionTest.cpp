@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -529,6 +530,185 @@ TEST_F(ConnectionTest, APushAfterARequestReachesTheReceiverHoweverTheSenderGoesO
   }
   platform::SetOwnReadKeepLimit(10);
   CloseHandle(never);
+}
+
+// A connection that can make the server send more at chosen points of its reads, and counts the
+// receives that found the socket empty on one thread.
+class ScriptedReadConnection : public CSocketConnection {
+ public:
+  ScriptedReadConnection() : CSocketConnection(testbed::DefaultPacketKey(), 128, 0x100, 0, 1, 4000) {}
+  ~ScriptedReadConnection() override { Close(); }
+
+  // Runs once, on the first receive that returns fewer bytes than it asked for; the receive then
+  // returns only once what the step made the server send can be read, so that those bytes come
+  // after the short read and before the reader decides whether to read again.
+  void AfterShortRead(std::function<void()> step) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_afterShortRead = std::move(step);
+  }
+  // Runs once, on the first receive of thread `thread` that finds the socket empty.
+  void AfterEmptyRead(DWORD thread, std::function<void()> step) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_emptyThread = thread;
+    m_afterEmptyRead = std::move(step);
+  }
+  // Whether a send waits until the socket has something to read before it returns.
+  void WaitForAnswerAfterSend(bool wait) { m_waitAfterSend = wait; }
+  int EmptyReads() const { return m_emptyReads; }
+
+  int Receive(SOCKET socket, BYTE* buffer, int size, std::string* sender, int* senderLength) override {
+    const int got = CSocketConnection::Receive(socket, buffer, size, sender, senderLength);
+    const bool empty = got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK;
+    std::function<void()> step;
+    bool waitReadable = false;
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      if (got > 0 && got < size && m_afterShortRead) {
+        step = std::move(m_afterShortRead);
+        m_afterShortRead = nullptr;
+        waitReadable = true;
+      } else if (empty && GetCurrentThreadId() == m_emptyThread) {
+        ++m_emptyReads;
+        step = std::move(m_afterEmptyRead);
+        m_afterEmptyRead = nullptr;
+      }
+    }
+    if (step) step();
+    if (waitReadable) WaitReadable(socket);
+    if (empty) WSASetLastError(WSAEWOULDBLOCK);
+    return got;
+  }
+
+  int Send(SOCKET socket, const BYTE* data, int length, const char* host, int port) override {
+    const int sent = CSocketConnection::Send(socket, data, length, host, port);
+    if (sent > 0 && m_waitAfterSend) WaitReadable(socket);
+    return sent;
+  }
+
+ private:
+  static void WaitReadable(SOCKET socket) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(socket, &readable);
+    timeval limit{20, 0};
+    EXPECT_EQ(1, select(0, &readable, nullptr, nullptr, &limit));
+  }
+
+  std::mutex m_lock;
+  std::function<void()> m_afterShortRead;
+  std::function<void()> m_afterEmptyRead;
+  DWORD m_emptyThread = 0;
+  std::atomic<bool> m_waitAfterSend{false};
+  std::atomic<int> m_emptyReads{0};
+};
+
+// Bytes that arrive right after a read that took less than it asked for are still read: by the
+// worker's next read event when the worker read, or by the sender's wait when the sender read
+// its own reply.
+TEST_F(ConnectionTest, BytesArrivingJustAfterAShortReadAreStillRead) {
+  std::atomic<DWORD> heldSerial{0};
+  std::atomic<int> heldSession{0};
+  m_server.SetHandler([&](const Request& r) {
+    // The reply is held back until the sender's short read of the push before it.
+    heldSession = r.session;
+    heldSerial = r.requestSerial;
+    m_server.Notify(r.session, 5601, Bytes{1});
+    Reply reply;
+    reply.send = false;
+    return reply;
+  });
+  ScriptedReadConnection connection;
+  ASSERT_EQ(1, connection.Connect("127.0.0.1", m_server.Port(), 5, nullptr, m_receiverId, 0,
+                                  reinterpret_cast<const BYTE*>(GREETING), sizeof GREETING, 0, 0));
+  ASSERT_TRUE(m_server.WaitForSessions(1, 5000));
+  const int session = m_server.LastSession();
+
+  // The worker reads a push alone; the next push lands right behind that read.
+  connection.AfterShortRead([&] { m_server.Notify(session, 5502, Bytes{2}); });
+  ASSERT_TRUE(m_server.Notify(session, 5501, Bytes{1}));
+  ASSERT_TRUE(WaitArrived(2, 10000));
+
+  // The sender reads the push ahead of its reply; the reply lands right behind that read.
+  connection.AfterShortRead([&] {
+    Reply reply;
+    reply.data = Bytes{9, 9};
+    m_server.Answer(heldSession, heldSerial, reply);
+  });
+  PacketRecord reply{};
+  int timedOut = 0;
+  ASSERT_EQ(1, SendRequest(connection, 77, Bytes{7}, &reply, &timedOut, 20000));
+  EXPECT_EQ(0, timedOut);
+  EXPECT_EQ(Bytes({9, 9}), Bytes(reply.data, reply.data + reply.length));
+  FreePacketData(&reply);
+  ASSERT_TRUE(WaitArrived(3, 10000));
+  auto arrived = ArrivedPackets();
+  ASSERT_EQ(3u, arrived.size());
+  EXPECT_EQ(5501u, arrived[0].code);
+  EXPECT_EQ(5502u, arrived[1].code);
+  EXPECT_EQ(5601u, arrived[2].code);
+}
+
+// The sender reads the socket once before it waits. A reply that is there already is taken
+// without any receive that finds the socket empty; a reply that comes after that first look is
+// waited for, and the wait reads it: the look costs exactly one empty receive, never a loop.
+TEST_F(ConnectionTest, AReplyIsTakenWhetherItIsThereAtTheFirstLookOrComesAfterIt) {
+  const struct Case {
+    const char* what;
+    bool replyFirst;
+    int emptyReads;
+  } cases[] = {
+      {"the reply is there when the sender looks", true, 0},
+      {"the reply comes after the sender's first look", false, 1},
+  };
+  std::atomic<bool> holdReply{false};
+  // The request whose reply the server holds back, once it has one.
+  std::mutex heldLock;
+  std::condition_variable heldChanged;
+  DWORD heldSerial = 0;
+  int heldSession = 0;
+  m_server.SetHandler([&](const Request& r) {
+    Reply reply;
+    reply.data = r.data;
+    reply.data.push_back(0x33);
+    if (holdReply) {
+      std::lock_guard<std::mutex> g(heldLock);
+      heldSession = r.session;
+      heldSerial = r.requestSerial;
+      heldChanged.notify_all();
+      reply.send = false;
+    }
+    return reply;
+  });
+  ScriptedReadConnection connection;
+  ASSERT_EQ(1, connection.Connect("127.0.0.1", m_server.Port(), 5, nullptr, m_receiverId, 0,
+                                  reinterpret_cast<const BYTE*>(GREETING), sizeof GREETING, 0, 0));
+  BYTE round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    holdReply = !c.replyFirst;
+    connection.WaitForAnswerAfterSend(c.replyFirst);
+    const int emptyBefore = connection.EmptyReads();
+    {
+      std::lock_guard<std::mutex> g(heldLock);
+      heldSerial = 0;
+    }
+    // The sender's look may come before the server has the request: the answer waits for it.
+    connection.AfterEmptyRead(GetCurrentThreadId(), [&] {
+      std::unique_lock<std::mutex> g(heldLock);
+      if (!heldChanged.wait_for(g, std::chrono::seconds(20), [&] { return heldSerial != 0; })) return;
+      Reply reply;
+      reply.data = Bytes{round, 0x33};
+      m_server.Answer(heldSession, heldSerial, reply);
+    });
+    PacketRecord reply{};
+    int timedOut = 0;
+    ASSERT_EQ(1, SendRequest(connection, 78, Bytes{++round}, &reply, &timedOut, 20000));
+    EXPECT_EQ(0, timedOut);
+    EXPECT_EQ(Bytes({round, 0x33}), Bytes(reply.data, reply.data + reply.length));
+    FreePacketData(&reply);
+    EXPECT_EQ(c.emptyReads, connection.EmptyReads() - emptyBefore);
+    connection.AfterEmptyRead(0, nullptr);
+  }
 }
 
 // A connection that drops while the sender reads its reply itself is reported to the receiver

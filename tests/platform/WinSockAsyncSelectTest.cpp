@@ -565,6 +565,67 @@ TEST_F(AsyncSelect, AWaitOfAnOwnReaderIgnoresItsSocketOnceItIsClosed) {
   CloseHandle(never);
 }
 
+// While a thread reads a socket itself, its send, recv and connect time answer as for any
+// socket: the errors of bad arguments, a shut-down sending side, and a socket closed under the
+// reader (which still holds it) are reported as usual.
+TEST_F(AsyncSelect, AnOwnReadersSocketAnswersSendRecvAndConnectTimeAsUsual) {
+  LoopbackPair pair;
+  ASSERT_TRUE(pair.Ok());
+  ASSERT_EQ(0, WSAAsyncSelect(pair.client, FAKE_WINDOW, WM_TEST_SOCKET, FD_READ | FD_CLOSE));
+  const SOCKET s = pair.client;
+  ASSERT_TRUE(platform::BeginOwnRead(s));
+  char buffer[16];
+  int seconds = -1;
+  int length = sizeof seconds;
+  EXPECT_EQ(0, getsockopt(s, SOL_SOCKET, SO_CONNECT_TIME, reinterpret_cast<char*>(&seconds), &length));
+  EXPECT_EQ(0, seconds);
+  EXPECT_EQ((int)sizeof(int), length);
+  length = 2;
+  EXPECT_EQ(SOCKET_ERROR, getsockopt(s, SOL_SOCKET, SO_CONNECT_TIME, reinterpret_cast<char*>(&seconds), &length));
+  EXPECT_EQ(WSAEFAULT, WSAGetLastError());
+
+  EXPECT_EQ(4, send(s, "ping", 4, 0));
+  EXPECT_EQ("ping", ReceiveExactly(pair.server, 4));
+  EXPECT_EQ(SOCKET_ERROR, recv(s, buffer, sizeof buffer, 0));
+  EXPECT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
+  SendAll(pair.server, "pong");
+  WaitAsAnOwnReader(s);
+  EXPECT_EQ(4, recv(s, buffer, sizeof buffer, 0));
+  EXPECT_EQ("pong", std::string(buffer, 4));
+
+  const struct Case {
+    const char* what;
+    std::function<int()> call;
+    int error;
+  } bad[] = {
+      {"recv without a buffer", [&] { return recv(s, nullptr, 4, 0); }, WSAEFAULT},
+      {"recv with an unknown flag", [&] { return recv(s, buffer, 4, 0x4000); }, WSAEOPNOTSUPP},
+      {"send without data", [&] { return send(s, nullptr, 4, 0); }, WSAEFAULT},
+      {"send with an unknown flag", [&] { return send(s, "x", 1, 0x4000); }, WSAEOPNOTSUPP},
+  };
+  for (const Case& c : bad) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SOCKET_ERROR, c.call());
+    EXPECT_EQ(c.error, WSAGetLastError());
+  }
+
+  ASSERT_EQ(0, shutdown(s, SD_SEND));
+  EXPECT_EQ(SOCKET_ERROR, send(s, "late", 4, 0));
+  EXPECT_EQ(WSAESHUTDOWN, WSAGetLastError());
+
+  // Closed by another thread while this one still reads it.
+  std::thread([&] { pair.CloseClient(); }).join();
+  SendAll(pair.server, "after");
+  EXPECT_EQ(SOCKET_ERROR, recv(s, buffer, sizeof buffer, 0));
+  EXPECT_EQ(WSAENOTSOCK, WSAGetLastError());
+  EXPECT_EQ(SOCKET_ERROR, send(s, "x", 1, 0));
+  EXPECT_EQ(WSAENOTSOCK, WSAGetLastError());
+  length = sizeof seconds;
+  EXPECT_EQ(SOCKET_ERROR, getsockopt(s, SOL_SOCKET, SO_CONNECT_TIME, reinterpret_cast<char*>(&seconds), &length));
+  EXPECT_EQ(WSAENOTSOCK, WSAGetLastError());
+  platform::EndOwnRead(s);
+}
+
 // The notifications reach a real window in its own thread's message loop.
 std::vector<Note> g_windowNotes;
 DWORD g_windowThread = 0;
