@@ -122,34 +122,61 @@ void CompositeRow(DeviceContext& dc, Surface& ds, int y, int x0, int n, const ui
   WithRow(ds, y, x0, n, [&](uint32_t* d, int) { ApplyRop(rop, d, srcPx, pat, n, valid); });
 }
 
-// Copies a row segment between two surfaces (never overlapping) in blocks of 16 bytes, inline:
-// for the short rows of small blits a call per row costs as much as the copy.
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) inline void CopyPixels(uint32_t* d, const uint32_t* s,
-                                                                                    size_t bytes) {
-  typedef uint8_t Block __attribute__((vector_size(16)));
-  auto* dp = reinterpret_cast<uint8_t*>(d);
-  auto* sp = reinterpret_cast<const uint8_t*>(s);
-  size_t i = 0;
-  for (; i + 64 <= bytes; i += 64) {
-    Block a, b, c, e;
-    std::memcpy(&a, sp + i, 16);
-    std::memcpy(&b, sp + i + 16, 16);
-    std::memcpy(&c, sp + i + 32, 16);
-    std::memcpy(&e, sp + i + 48, 16);
-    std::memcpy(dp + i, &a, 16);
-    std::memcpy(dp + i + 16, &b, 16);
-    std::memcpy(dp + i + 32, &c, 16);
-    std::memcpy(dp + i + 48, &e, 16);
-  }
-  for (; i + 16 <= bytes; i += 16) {
-    Block a;
-    std::memcpy(&a, sp + i, 16);
-    std::memcpy(dp + i, &a, 16);
-  }
-  for (; i < bytes; i += 4) {
-    uint32_t a;
-    std::memcpy(&a, sp + i, 4);
-    std::memcpy(dp + i, &a, 4);
+#if defined(__clang__)
+// (clang refuses noinline beside target_clones; its clones are only reached through the
+// dispatcher, so they are never inlined either.)
+#define PXQD_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define PXQD_WIDE_CLONES __attribute__((target_clones("avx2", "default"), noinline))
+#endif
+
+// Copies a block of rows between two surfaces (never overlapping), each row `bytes` long.
+// Processors with AVX2 run a clone that moves 32 bytes in one step. Every store but those of a
+// row's last bytes starts on a boundary of its own size: a store that straddles a cache line
+// costs more than a load that does, enough to make the copy a third slower.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) PXQD_WIDE_CLONES void CopyRows(
+    uint8_t* dRow, ptrdiff_t dStride, const uint8_t* sRow, ptrdiff_t sStride, size_t bytes, int rows) {
+  typedef uint8_t Block __attribute__((vector_size(32)));
+  typedef uint8_t Half __attribute__((vector_size(16)));
+  for (int r = 0; r < rows; ++r) {
+    uint8_t* d = dRow + r * dStride;
+    const uint8_t* s = sRow + r * sStride;
+    size_t i = 0;
+    for (; i < bytes && (reinterpret_cast<uintptr_t>(d + i) & 15) != 0; i += 4) {
+      uint32_t a;
+      std::memcpy(&a, s + i, 4);
+      std::memcpy(d + i, &a, 4);
+    }
+    if (i + 16 <= bytes && (reinterpret_cast<uintptr_t>(d + i) & 31) != 0) {
+      Half a;
+      std::memcpy(&a, s + i, 16);
+      std::memcpy(d + i, &a, 16);
+      i += 16;
+    }
+    for (; i + 64 <= bytes; i += 64) {
+      Block a, b;
+      std::memcpy(&a, s + i, 32);
+      std::memcpy(&b, s + i + 32, 32);
+      std::memcpy(d + i, &a, 32);
+      std::memcpy(d + i + 32, &b, 32);
+    }
+    if (i + 32 <= bytes) {
+      Block a;
+      std::memcpy(&a, s + i, 32);
+      std::memcpy(d + i, &a, 32);
+      i += 32;
+    }
+    if (i + 16 <= bytes) {
+      Half a;
+      std::memcpy(&a, s + i, 16);
+      std::memcpy(d + i, &a, 16);
+      i += 16;
+    }
+    for (; i < bytes; i += 4) {
+      uint32_t a;
+      std::memcpy(&a, s + i, 4);
+      std::memcpy(d + i, &a, 4);
+    }
   }
 }
 
@@ -208,11 +235,16 @@ void BlitCore(DeviceContext& dc, int dx, int dy, int w, int h, const BlitSource*
         std::memcpy(ds->Row32(y0), ss.Row32(sy), bytes * size_t(y1 - y0));
         return;
       }
+      if (distinct) {
+        // From one row to the next below it: back in memory for a bottom-up surface.
+        const ptrdiff_t dStride = ds->BottomUp() ? -ptrdiff_t(ds->Stride()) : ptrdiff_t(ds->Stride());
+        const ptrdiff_t sStride = ss.BottomUp() ? -ptrdiff_t(ss.Stride()) : ptrdiff_t(ss.Stride());
+        CopyRows(reinterpret_cast<uint8_t*>(ds->Row32(y0) + x0), dStride,
+                 reinterpret_cast<const uint8_t*>(ss.Row32(sy) + sx), sStride, bytes, y1 - y0);
+        return;
+      }
       for (int y = y0; y < y1; ++y) {
-        uint32_t* d = ds->Row32(y) + x0;
-        const uint32_t* s = ss.Row32(sy + (y - y0)) + sx;
-        if (distinct) CopyPixels(d, s, bytes);
-        else std::memmove(d, s, bytes);
+        std::memmove(ds->Row32(y) + x0, ss.Row32(sy + (y - y0)) + sx, bytes);
       }
     });
     return;
@@ -233,14 +265,38 @@ void BlitCore(DeviceContext& dc, int dx, int dy, int w, int h, const BlitSource*
 
 // Source sample positions per destination column (or row): index into the source, or -1.
 std::vector<int> NearestMap(int dstLen, int srcStart, int srcLen, bool flip, int srcLimit) {
+  if (dstLen <= 0) return {};
   std::vector<int> map(static_cast<size_t>(dstLen), 0);
+  // j = (2i + 1) * srcLen / (2 * dstLen), the source pixel under the middle of destination pixel
+  // i, kept as a quotient and a remainder that grow by a fixed step instead of a division each.
+  const int64_t den = 2 * int64_t(dstLen), step = 2 * int64_t(srcLen);
+  const int64_t stepQ = step / den, stepR = step % den;
+  int64_t q = srcLen / den, r = srcLen % den;
   for (int i = 0; i < dstLen; ++i) {
-    int j = int((int64_t(2 * i + 1) * srcLen) / (2 * int64_t(dstLen)));
+    int j = int(q);
+    q += stepQ;
+    r += stepR;
+    if (r >= den) {
+      r -= den;
+      ++q;
+    }
     if (flip) j = srcLen - 1 - j;
     int s = srcStart + j;
     map[size_t(i)] = s >= 0 && s < srcLimit ? s : -1;
   }
   return map;
+}
+
+// d[i] = row[cols[i]] for a row whose columns all lie in the source: four pixels are gathered
+// into one 16-byte store, which halves the stores that bound this loop.
+void GatherRow(uint32_t* __restrict d, const uint32_t* __restrict row, const int* __restrict cols, int n) {
+  typedef uint32_t Four __attribute__((vector_size(16)));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Four v = {row[cols[i]], row[cols[i + 1]], row[cols[i + 2]], row[cols[i + 3]]};
+    std::memcpy(d + i, &v, 16);
+  }
+  for (; i < n; ++i) d[i] = row[cols[i]];
 }
 
 // Box-filter taps: for each destination index, the source indices it covers and 14-bit weights.
@@ -445,8 +501,12 @@ void StretchCore(DeviceContext& dc, int dx, int dy, int dw, int dh, const BlitSo
           continue;
         }
         const uint32_t* row = ss.Row32(srow);
-        for (int i = 0; i < n; ++i) {
-          if (cols[i] >= 0) d[i] = row[cols[i]];
+        if (allColumns) {
+          GatherRow(d, row, cols, n);
+        } else {
+          for (int i = 0; i < n; ++i) {
+            if (cols[i] >= 0) d[i] = row[cols[i]];
+          }
         }
         drawnRow = srow;
       }
@@ -707,13 +767,6 @@ typedef uint16_t Lanes16 __attribute__((vector_size(32)));
 // Blends the whole steps of eight pixels and returns how many pixels it blended. It ends with a
 // plain return, never a jump into other code, so that the wide clone clears the upper vector
 // halves on the way out and leaves no penalty to code that uses the narrow ones.
-#if defined(__clang__)
-// (clang refuses noinline beside target_clones; its clones are only reached through the
-// dispatcher, so they are never inlined either.)
-#define PXQD_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define PXQD_WIDE_CLONES __attribute__((target_clones("avx2", "default"), noinline))
-#endif
 PXQD_WIDE_CLONES int BlendRowFullSteps(uint32_t* __restrict d,
                                                                                    const uint32_t* __restrict s,
                                                                                    int n) {

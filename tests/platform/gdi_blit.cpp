@@ -3,6 +3,8 @@
 // turn, AlphaBlend, TransparentBlt, GradientFill, and the DIB transfers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -543,6 +545,102 @@ TEST(GdiBlit, StretchedCopyMatchesTheGeneralPath) {
     DeleteObject(own);
     DeleteObject(separate);
   }
+}
+
+// A copy between two bitmaps writes exactly its rectangle, whatever the row's length and the
+// destination's alignment, between top-down and bottom-up bitmaps alike.
+TEST(GdiBlit, CopiesOfEveryWidthAndAlignmentWriteOnlyTheirRectangle) {
+  const int W = 100, H = 4;
+  for (int dstDown = 0; dstDown < 2; ++dstDown) {
+    uint32_t* src = nullptr;
+    HBITMAP sb = Dib32(W, H, &src);
+    uint32_t* dst = nullptr;
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), W, dstDown ? -H : H, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    HBITMAP db = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&dst), nullptr, 0);
+    HDC s = CreateCompatibleDC(nullptr), d = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldS = SelectObject(s, sb), oldD = SelectObject(d, db);
+    for (int i = 0; i < W * H; ++i) src[i] = static_cast<uint32_t>(i + 1) * 2654435761u;
+    auto at = [&](int x, int y) { return dst[(dstDown ? y : H - 1 - y) * W + x]; };
+    for (int dx = 0; dx < 9; ++dx) {
+      for (int w = 1; w <= 80; ++w) {
+        const int sx = (dx * 7 + w) % 5;
+        std::fill(dst, dst + W * H, 0xDEADBEEFu);
+        ASSERT_TRUE(BitBlt(d, dx, 1, w, 2, s, sx, 2, SRCCOPY));
+        for (int y = 0; y < H; ++y) {
+          for (int x = 0; x < W; ++x) {
+            const bool inside = y >= 1 && y < 3 && x >= dx && x < dx + w;
+            const uint32_t want = inside ? src[(y + 1) * W + sx + (x - dx)] : 0xDEADBEEFu;
+            ASSERT_EQ(at(x, y), want) << "dx " << dx << " w " << w << " at " << x << "," << y;
+          }
+        }
+      }
+    }
+    SelectObject(s, oldS);
+    SelectObject(d, oldD);
+    DeleteDC(s);
+    DeleteDC(d);
+    DeleteObject(sb);
+    DeleteObject(db);
+  }
+}
+
+// COLORONCOLOR takes for each destination pixel the source pixel under its middle, across and
+// down, for enlargements, reductions and mirrors, and leaves the pixels whose source lies
+// outside the source bitmap as they were.
+TEST(GdiBlit, NearestStretchTakesTheSourcePixelUnderEachMiddle) {
+  const int SW = 70, SH = 50;
+  struct Case {
+    int sx, sy, sw, sh;  // source rectangle (may reach outside the source bitmap)
+    int dw, dh;          // destination extents, negative to mirror
+  } cases[] = {
+      {3, 1, 64, 32, 96, 48},  // by half again
+      {0, 0, 2, 3, 7, 11},     // enlarged by odd factors
+      {5, 4, 7, 5, 3, 2},      // reduced
+      {0, 0, 70, 50, 1, 1},    // to one pixel
+      {9, 9, 1, 1, 9, 5},      // one pixel spread
+      {2, 0, 33, 40, 100, 41},
+      {1, 2, 30, 20, -45, -31},  // mirrored both ways
+      {-4, -3, 20, 12, 37, 25},  // partly outside the source
+  };
+  uint32_t* src = nullptr;
+  HBITMAP sb = Dib32(SW, SH, &src);
+  for (int i = 0; i < SW * SH; ++i) src[i] = static_cast<uint32_t>(i + 1) * 2654435761u;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh);
+    const int DW = std::abs(c.dw) + 4, DH = std::abs(c.dh) + 4;
+    uint32_t* dst = nullptr;
+    HBITMAP db = Dib32(DW, DH, &dst);
+    std::fill(dst, dst + DW * DH, 0xDEADBEEFu);
+    HDC s = CreateCompatibleDC(nullptr), d = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldS = SelectObject(s, sb), oldD = SelectObject(d, db);
+    SetStretchBltMode(d, COLORONCOLOR);
+    // A negative extent runs from the origin back: (x, w < 0) covers x + w + 1 .. x.
+    const int x0 = c.dw < 0 ? 2 - c.dw - 1 : 2, y0 = c.dh < 0 ? 2 - c.dh - 1 : 2;
+    ASSERT_TRUE(StretchBlt(d, x0, y0, c.dw, c.dh, s, c.sx, c.sy, c.sw, c.sh, SRCCOPY));
+    const int aw = std::abs(c.dw), ah = std::abs(c.dh);
+    for (int y = 0; y < DH; ++y) {
+      for (int x = 0; x < DW; ++x) {
+        uint32_t want = 0xDEADBEEFu;
+        const int i = x - 2, k = y - 2;
+        if (i >= 0 && i < aw && k >= 0 && k < ah) {
+          int j = int((2 * int64_t(i) + 1) * c.sw / (2 * int64_t(aw)));
+          int m = int((2 * int64_t(k) + 1) * c.sh / (2 * int64_t(ah)));
+          if (c.dw < 0) j = c.sw - 1 - j;
+          if (c.dh < 0) m = c.sh - 1 - m;
+          const int px = c.sx + j, py = c.sy + m;
+          if (px >= 0 && px < SW && py >= 0 && py < SH) want = src[py * SW + px];
+        }
+        ASSERT_EQ(dst[y * DW + x], want) << "at " << x << "," << y;
+      }
+    }
+    SelectObject(s, oldS);
+    SelectObject(d, oldD);
+    DeleteDC(s);
+    DeleteDC(d);
+    DeleteObject(db);
+  }
+  DeleteObject(sb);
 }
 
 TEST(GdiBlit, TransparentBltAndGradientFill) {
