@@ -68,7 +68,15 @@ class RowScaler32 {
       std::memcpy(out, srcRow, static_cast<size_t>(m_w) * 4);
       return;
     }
-    for (int32_t j = 0; j < m_newWidth; ++j) out[j] = srcRow[m_columns[static_cast<size_t>(j)]];
+    // Four pixels gathered into one 16-byte store: the stores bound this loop.
+    typedef uint32_t Four __attribute__((vector_size(16)));
+    const int32_t* columns = m_columns.data();
+    int32_t j = 0;
+    for (; j + 4 <= m_newWidth; j += 4) {
+      const Four v = {srcRow[columns[j]], srcRow[columns[j + 1]], srcRow[columns[j + 2]], srcRow[columns[j + 3]]};
+      std::memcpy(out + j, &v, 16);
+    }
+    for (; j < m_newWidth; ++j) out[j] = srcRow[columns[j]];
   }
 
  private:

@@ -402,3 +402,34 @@ TEST(DrawDispatcher, ScaledRowsMatchScalingTheWholePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture scaled whole takes, for target pixel (j, i), the source pixel at
+// (x + min(j * w * 1024 / newW >> 10, w - 1), y + min(i * h * 1024 / newH >> 10, h - 1)): widths
+// below, at and past whole steps of four, enlarged and reduced, from inside a larger strip.
+TEST(DrawDispatcher, ScalingWholeTakesTheSourcePixelOfEachStep) {
+  const int32_t stride = 40, height = 30;
+  std::vector<uint32_t> strip(static_cast<size_t>(stride) * height);
+  for (size_t i = 0; i < strip.size(); ++i) strip[i] = static_cast<uint32_t>(i + 1) * 2654435761u;
+  struct Case {
+    int32_t x, y, w, h, newW, newH;
+  } cases[] = {{0, 0, 13, 9, 26, 18}, {3, 2, 13, 9, 7, 5}, {5, 1, 32, 24, 3, 2}, {1, 4, 1, 1, 6, 9},
+               {0, 0, 40, 30, 41, 31}, {7, 7, 9, 5, 9, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.newW << "x" << c.newH);
+    auto out = ScalePixels32(strip.data(), stride, height, c.x, c.y, c.w, c.h, c.newW, c.newH);
+    ASSERT_TRUE(out);
+    const int64_t stepX = int64_t(c.w) * 1024 / c.newW, stepY = int64_t(c.h) * 1024 / c.newH;
+    for (int32_t i = 0; i < c.newH; ++i) {
+      for (int32_t j = 0; j < c.newW; ++j) {
+        const int64_t sx = c.x + std::min<int64_t>((j * stepX) >> 10, c.w - 1);
+        const int64_t sy = c.y + std::min<int64_t>((i * stepY) >> 10, c.h - 1);
+        ASSERT_EQ(out[static_cast<size_t>(i) * c.newW + j], strip[static_cast<size_t>(sy * stride + sx)])
+            << "at " << j << "," << i;
+      }
+    }
+  }
+}
+
+}  // namespace
