@@ -130,14 +130,15 @@ void CompositeRow(DeviceContext& dc, Surface& ds, int y, int x0, int n, const ui
 #define PXQD_WIDE_CLONES __attribute__((target_clones("avx2", "default"), noinline))
 #endif
 
-// Copies a block of rows between two surfaces (never overlapping), each row `bytes` long.
-// Processors with AVX2 run a clone that moves 32 bytes in one step. Every store but those of a
-// row's last bytes starts on a boundary of its own size: a store that straddles a cache line
-// costs more than a load that does, enough to make the copy a third slower.
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) PXQD_WIDE_CLONES void CopyRows(
-    uint8_t* dRow, ptrdiff_t dStride, const uint8_t* sRow, ptrdiff_t sStride, size_t bytes, int rows) {
-  typedef uint8_t Block __attribute__((vector_size(32)));
-  typedef uint8_t Half __attribute__((vector_size(16)));
+// Copies a block of rows between two surfaces (never overlapping), each row `bytes` long, in
+// blocks of 16 bytes whose stores start on a 16-byte boundary: the first pixels of a row up to
+// that boundary are moved one by one. (Measured on copies out of a wide sheet: stores that
+// straddle cache lines, and 32-byte blocks at some alignments of the two rows, cost up to twice
+// the time of this.)
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void CopyRows(uint8_t* dRow, ptrdiff_t dStride,
+                                                                           const uint8_t* sRow, ptrdiff_t sStride,
+                                                                           size_t bytes, int rows) {
+  typedef uint8_t Block __attribute__((vector_size(16)));
   for (int r = 0; r < rows; ++r) {
     uint8_t* d = dRow + r * dStride;
     const uint8_t* s = sRow + r * sStride;
@@ -147,30 +148,10 @@ __attribute__((optimize("no-tree-loop-distribute-patterns"))) PXQD_WIDE_CLONES v
       std::memcpy(&a, s + i, 4);
       std::memcpy(d + i, &a, 4);
     }
-    if (i + 16 <= bytes && (reinterpret_cast<uintptr_t>(d + i) & 31) != 0) {
-      Half a;
-      std::memcpy(&a, s + i, 16);
-      std::memcpy(d + i, &a, 16);
-      i += 16;
-    }
-    for (; i + 64 <= bytes; i += 64) {
-      Block a, b;
-      std::memcpy(&a, s + i, 32);
-      std::memcpy(&b, s + i + 32, 32);
-      std::memcpy(d + i, &a, 32);
-      std::memcpy(d + i + 32, &b, 32);
-    }
-    if (i + 32 <= bytes) {
+    for (; i + 16 <= bytes; i += 16) {
       Block a;
-      std::memcpy(&a, s + i, 32);
-      std::memcpy(d + i, &a, 32);
-      i += 32;
-    }
-    if (i + 16 <= bytes) {
-      Half a;
       std::memcpy(&a, s + i, 16);
       std::memcpy(d + i, &a, 16);
-      i += 16;
     }
     for (; i < bytes; i += 4) {
       uint32_t a;
