@@ -122,14 +122,6 @@ void CompositeRow(DeviceContext& dc, Surface& ds, int y, int x0, int n, const ui
   WithRow(ds, y, x0, n, [&](uint32_t* d, int) { ApplyRop(rop, d, srcPx, pat, n, valid); });
 }
 
-#if defined(__clang__)
-// (clang refuses noinline beside target_clones; its clones are only reached through the
-// dispatcher, so they are never inlined either.)
-#define PXQD_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define PXQD_WIDE_CLONES __attribute__((target_clones("avx2", "default"), noinline))
-#endif
-
 // Copies a block of rows between two surfaces (never overlapping), each row `bytes` long, in
 // blocks of 16 bytes whose stores start on a 16-byte boundary: the first pixels of a row up to
 // that boundary are moved one by one. (Measured on copies out of a wide sheet: stores that
@@ -244,7 +236,8 @@ void BlitCore(DeviceContext& dc, int dx, int dy, int w, int h, const BlitSource*
   });
 }
 
-// Source sample positions per destination column (or row): index into the source, or -1.
+// Source sample positions per destination column (or row): index into the source, or -1. The
+// lengths are never negative: callers turn mirrored extents into `flip` first.
 std::vector<int> NearestMap(int dstLen, int srcStart, int srcLen, bool flip, int srcLimit) {
   if (dstLen <= 0) return {};
   std::vector<int> map(static_cast<size_t>(dstLen), 0);
@@ -748,6 +741,13 @@ typedef uint16_t Lanes16 __attribute__((vector_size(32)));
 // Blends the whole steps of eight pixels and returns how many pixels it blended. It ends with a
 // plain return, never a jump into other code, so that the wide clone clears the upper vector
 // halves on the way out and leaves no penalty to code that uses the narrow ones.
+#if defined(__clang__)
+// (clang refuses noinline beside target_clones; its clones are only reached through the
+// dispatcher, so they are never inlined either.)
+#define PXQD_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define PXQD_WIDE_CLONES __attribute__((target_clones("avx2", "default"), noinline))
+#endif
 PXQD_WIDE_CLONES int BlendRowFullSteps(uint32_t* __restrict d,
                                                                                    const uint32_t* __restrict s,
                                                                                    int n) {
