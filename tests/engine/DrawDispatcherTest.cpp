@@ -401,10 +401,6 @@ TEST(DrawDispatcher, ScaledRowsMatchScalingTheWholePicture) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A picture scaled whole takes, for target pixel (j, i), the source pixel at
 // (x + min(j * w * 1024 / newW >> 10, w - 1), y + min(i * h * 1024 / newH >> 10, h - 1)): widths
 // below, at and past whole steps of four, enlarged and reduced, from inside a larger strip.

@@ -548,19 +548,32 @@ TEST(GdiBlit, StretchedCopyMatchesTheGeneralPath) {
 }
 
 // A copy between two bitmaps writes exactly its rectangle, whatever the row's length and the
-// destination's alignment, between top-down and bottom-up bitmaps alike.
+// destination's alignment, between top-down and bottom-up bitmaps in all four pairings.
 TEST(GdiBlit, CopiesOfEveryWidthAndAlignmentWriteOnlyTheirRectangle) {
   const int W = 100, H = 4;
-  for (int dstDown = 0; dstDown < 2; ++dstDown) {
-    uint32_t* src = nullptr;
-    HBITMAP sb = Dib32(W, H, &src);
-    uint32_t* dst = nullptr;
+  auto dib = [&](bool down, uint32_t** bits) {
     BITMAPINFO bi{};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), W, dstDown ? -H : H, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    HBITMAP db = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&dst), nullptr, 0);
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), W, down ? -H : H, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    return CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(bits), nullptr, 0);
+  };
+  for (int pairing = 0; pairing < 4; ++pairing) {
+    const bool srcDown = (pairing & 1) != 0, dstDown = (pairing & 2) != 0;
+    SCOPED_TRACE(testing::Message() << "source " << (srcDown ? "top-down" : "bottom-up") << ", destination "
+                                    << (dstDown ? "top-down" : "bottom-up"));
+    uint32_t* srcBits = nullptr;
+    uint32_t* dst = nullptr;
+    HBITMAP sb = dib(srcDown, &srcBits);
+    HBITMAP db = dib(dstDown, &dst);
     HDC s = CreateCompatibleDC(nullptr), d = CreateCompatibleDC(nullptr);
     HGDIOBJ oldS = SelectObject(s, sb), oldD = SelectObject(d, db);
-    for (int i = 0; i < W * H; ++i) src[i] = static_cast<uint32_t>(i + 1) * 2654435761u;
+    // src holds the pixels by rows from the top, whichever way the bitmap stores them.
+    std::vector<uint32_t> src(size_t(W) * H);
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        src[size_t(y * W + x)] = static_cast<uint32_t>(y * W + x + 1) * 2654435761u;
+        srcBits[(srcDown ? y : H - 1 - y) * W + x] = src[size_t(y * W + x)];
+      }
+    }
     auto at = [&](int x, int y) { return dst[(dstDown ? y : H - 1 - y) * W + x]; };
     for (int dx = 0; dx < 9; ++dx) {
       for (int w = 1; w <= 80; ++w) {
@@ -570,7 +583,7 @@ TEST(GdiBlit, CopiesOfEveryWidthAndAlignmentWriteOnlyTheirRectangle) {
         for (int y = 0; y < H; ++y) {
           for (int x = 0; x < W; ++x) {
             const bool inside = y >= 1 && y < 3 && x >= dx && x < dx + w;
-            const uint32_t want = inside ? src[(y + 1) * W + sx + (x - dx)] : 0xDEADBEEFu;
+            const uint32_t want = inside ? src[size_t((y + 1) * W + sx + (x - dx))] : 0xDEADBEEFu;
             ASSERT_EQ(at(x, y), want) << "dx " << dx << " w " << w << " at " << x << "," << y;
           }
         }
