@@ -47,6 +47,7 @@ constexpr int NTF_GANG_EXPOSED = 229195;
 constexpr int NTF_GANG_CONCEALED = 229197;
 constexpr int NTF_GANG_ADDED = 229199;
 constexpr int NTF_FLOWER_REPLACED = 229210;
+constexpr int NTF_CONNECTION_BROKEN = 229405;
 constexpr int NTF_PLAYER_BACK_OR_LEFT = 229500;
 
 // Reply codes. Every refusal of a game request uses RESULT_REFUSED: the client treats any code
