@@ -225,9 +225,10 @@ BOOL CProtectPasswordDlg::OnInitDialog() {
   // The glyph pictures: each row's word with its leftmost pixel first, as a one-bit bitmap keeps
   // its rows.
   for (int g = 0; g < PROTECT_GLYPH_COUNT; ++g) {
+    const uint16_t* rows = ProtectGlyphRows(g);
     for (int row = 0; row < PROTECT_GLYPH_HEIGHT; ++row) {
-      m_glyphs[g][2 * row] = static_cast<BYTE>(GLYPH_ROWS[g][row] >> 8);
-      m_glyphs[g][2 * row + 1] = static_cast<BYTE>(GLYPH_ROWS[g][row] & 0xFF);
+      m_glyphs[g][2 * row] = static_cast<BYTE>(rows[row] >> 8);
+      m_glyphs[g][2 * row + 1] = static_cast<BYTE>(rows[row] & 0xFF);
     }
     if (m_glyphBitmaps[g] == nullptr) {
       m_glyphBitmaps[g] = CreateBitmap(PROTECT_GLYPH_WIDTH, PROTECT_GLYPH_HEIGHT, 1, 1, m_glyphs[g]);
