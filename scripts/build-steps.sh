@@ -56,8 +56,19 @@ configure_build() {
 # steps there are to run; a build with nothing to do says nothing and is over in a moment.
 build_steps() {
   local dir=$1; shift
-  local steps
-  steps=$(NINJA_STATUS="[%f/%t] " ninja -C "$dir" -n "$@" 2>/dev/null | grep -c '^\[' || true)
+  local plan steps
+  plan=$(NINJA_STATUS="[%f/%t] " ninja -C "$dir" -n "$@" 2>/dev/null || true)
+  # A dry run does not regenerate the build files after a CMakeLists.txt changed; that is done
+  # first here, so that the count is the real one.
+  if grep -q 'Re-running CMake' <<<"$plan"; then
+    say "configuring $dir again (its CMake files changed)"
+    if ! ninja -C "$dir" build.ninja >"$dir/configure.log" 2>&1; then
+      cat "$dir/configure.log" >&2
+      return 1
+    fi
+    plan=$(NINJA_STATUS="[%f/%t] " ninja -C "$dir" -n "$@" 2>/dev/null || true)
+  fi
+  steps=$(grep -c '^\[' <<<"$plan" || true)
   case "$steps" in
     0) ;;
     1) say "building $dir: 1 step" ;;

@@ -94,6 +94,12 @@ check "a changed program is built again without a configure" lacks "$work/change
 check "its one step is announced" has "$work/changed" 'play:.*building build: 1 step$'
 check "the build honours CMAKE_BUILD_PARALLEL_LEVEL" has "$work/changed.calls" '^cmake --build build -j 3 '
 
+# A changed CMakeLists.txt: the build files are made again before the steps are counted.
+echo '# changed' >>"$tree/CMakeLists.txt"
+touch "$tree/stubs/pxqd-web" "$tree/stubs/pxqd-hall"
+play changed-lists
+check "changed CMake files are announced" has "$work/changed-lists" 'play:.*configuring build again'
+check "the steps after them are counted" has "$work/changed-lists" 'play:.*building build: 2 steps$'
 "$real_cmake" -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=Debug >/dev/null
 play other-options
 check "a build folder with other options is configured again" has "$work/other-options.calls" '^cmake .*-S \. -B build .*-DCMAKE_BUILD_TYPE=Release'
