@@ -95,21 +95,15 @@ if [ -n "$proxy" ]; then
   [ -z "${BASH_REMATCH[4]}" ] || proxy_args+=(--proxy-pwd "${BASH_REMATCH[4]}")
 fi
 
-say "checking the Debian packages"
 scripts/install-deps.sh
 
-say "building (the first build takes a while)"
+. scripts/build-steps.sh
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-jobs=$(nproc)
-[ "$jobs" -le 4 ] || jobs=4
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
-targets=(pxqd-server pxqd-hall pxqd-replay pxqd-web gamedata)
-# The table client is a target only once its sources are in the tree.
-if cmake --build build --target help 2>/dev/null | grep -q '^pxqd:'; then targets+=(pxqd); fi
-cmake --build build -j "$jobs" --target "${targets[@]}"
+configure_build build -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
+build_steps build pxqd-server pxqd-hall pxqd-replay pxqd-web gamedata pxqd
 
 data=${XDG_DATA_HOME:-$HOME/.local/share}
 logs="$data/pxqd/logs"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/PictureEntity.h"
+#include "engine/PlaneEntity.h"
 #include "engine/World.h"
 #include "mahjong/scene/TilePictures.h"
 #include "mahjong/HandActions.h"
@@ -431,4 +432,34 @@ void CVariantTableScene::FinishDrawSlide(bool effects) {
   if (effects && drawn->present &&
       IsJokerTile(drawn->tileId, info.GetJokerTile1(), info.GetJokerTile2(), m_model.GetRuleFlags()))
     PlayJokerEffect();
+}
+
+// ---- the dice on the board ----------------------------------------------------------------
+
+std::vector<CVariantTableScene::DieShown> CVariantTableScene::DiceShown() const {
+  std::vector<DieShown> shown;
+  if (!m_model.IsPlaying()) return shown;
+  for (const DiePlace& p : m_diePlaces)
+    if (p.shown && p.strip >= 0) shown.push_back(DieShown{p.die, p.strip, p.frame});
+  return shown;
+}
+
+void CVariantTableScene::DrawDice() {
+  const RECT r = m_metrics.GetDiceRect();
+  for (const DieShown& d : DiceShown()) {
+    const ControlPoint at = DicePosition(d.die, r.left, r.top);
+    const uint32_t strip = m_pictures.Id(TPIC_DICE1 + d.strip);
+    if (strip != 0) {
+      DrawPlane(m_board->GetId(), at.x, at.y, 106, 99, ResourceFrame{strip, d.frame * 106, 0, 106, 99, nullptr}, 0.0, 1.0,
+                CTilePictureSet::KEY);
+      continue;
+    }
+    // Without pictures: a white die with its value once it rests.
+    FillRect(at.x - 20, at.y - 20, 40, 40, 0xf0f0f0);
+    if (d.frame == 8) {
+      char text[48];
+      std::snprintf(text, sizeof text, "<color=0;size=24>%d", d.strip % 6 + 1);
+      PlaneEntity::DrawText(m_board, at.x - 7, at.y - 13, text);
+    }
+  }
 }

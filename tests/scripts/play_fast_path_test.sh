@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The play command on a tree that is already built: one package query for the whole list, no
+# CMake configure when the build folder has the same options, a build step that still runs, and
+# every slow step announced. The command runs in a copy of its scripts over a small CMake project
+# whose "programs" are shell stand-ins, with dpkg-query, apt-get and cmake seen through recording
+# wrappers.
+set -u
+top=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failed=0
+check() {  # check NAME CONDITION-COMMAND...
+  local name=$1; shift
+  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; failed=1; fi
+}
+has() { grep -qE -- "$2" "$1"; }
+lacks() { ! grep -qE -- "$2" "$1"; }
+count_is() { [ "$(grep -cE -- "$2" "$1")" -eq "$3" ]; }
+
+tree=$work/tree
+mkdir -p "$tree/scripts" "$tree/stubs" "$work/shim"
+cp "$top/play.sh" "$tree/"
+cp "$top/scripts/install-deps.sh" "$top/scripts/build-steps.sh" "$tree/scripts/"
+printf '# the packages of the test\npkg-a pkg-b\npkg-c\n\npkg-a\n' >"$tree/scripts/packages.txt"
+
+# The programs: the server and the web site announce themselves and wait to be ended, the hall
+# notes how it was started and returns at once, as when the client was closed.
+printf '#!/bin/sh\necho "listening on 127.0.0.1:$2"\nexec sleep 600\n' >"$tree/stubs/pxqd-server"
+printf '#!/bin/sh\necho "pxqd-web: serving pages at http://127.0.0.1:1/"\nexec sleep 600\n' >"$tree/stubs/pxqd-web"
+printf '#!/bin/sh\necho "hall $*" >>"$CALLS"\n' >"$tree/stubs/pxqd-hall"
+for p in pxqd pxqd-replay gamedata; do printf '#!/bin/sh\n' >"$tree/stubs/$p"; done
+chmod +x "$tree/stubs/"*
+cat >"$tree/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(fake NONE)
+foreach(p IN ITEMS pxqd-server pxqd-hall pxqd-replay pxqd-web gamedata pxqd)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/${p}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/stubs/${p} ${CMAKE_BINARY_DIR}/bin/${p}
+    DEPENDS ${CMAKE_SOURCE_DIR}/stubs/${p})
+  add_custom_target(${p} ALL DEPENDS ${CMAKE_BINARY_DIR}/bin/${p})
+endforeach()
+EOF
+
+# Recording wrappers: dpkg-query reports every package installed except those named in
+# $work/missing; apt-get and sudo only record; cmake records and runs the real one.
+real_cmake=$(command -v cmake)
+cat >"$work/shim/dpkg-query" <<'EOF'
+#!/bin/sh
+names=""
+for a in "$@"; do
+  case "$a" in -*) continue ;; esac
+  names="$names $a"
+  grep -qx "$a" "$MISSING" 2>/dev/null && continue
+  echo "$a install ok installed"
+done
+echo "dpkg-query$names" >>"$CALLS"
+EOF
+printf '#!/bin/sh\necho "apt-get $*" >>"$CALLS"\n' >"$work/shim/apt-get"
+printf '#!/bin/sh\necho "sudo" >>"$CALLS"\nexec "$@"\n' >"$work/shim/sudo"
+printf '#!/bin/sh\necho "cmake $*" >>"$CALLS"\nexec "%s" "$@"\n' "$real_cmake" >"$work/shim/cmake"
+chmod +x "$work/shim/"*
+
+export CALLS=$work/calls MISSING=$work/missing
+export PATH=$work/shim:$PATH XDG_DATA_HOME=$work/data
+unset DISPLAY WAYLAND_DISPLAY CMAKE_BUILD_PARALLEL_LEVEL
+play() {  # play NAME [VAR=value ...]: one play of a hand without a window; output in $work/NAME
+  local name=$1; shift
+  : >"$CALLS"
+  env "$@" "$tree/play.sh" --headless 1 --port 1 >"$work/$name" 2>&1
+  local rc=$?
+  cp "$CALLS" "$work/$name.calls"
+  return $rc
+}
+
+check "a first play configures, builds and starts the hall" play first
+check "a first play says it configures" has "$work/first" 'play:.*configuring build'
+check "a first play says how many steps it builds" has "$work/first" 'play:.*building build: 6 steps'
+check "a first play configures once" count_is "$work/first.calls" '^cmake .*-S \. -B build' 1
+check "the hall is given the client" has "$work/first.calls" '^hall .*--client .*/build/bin/pxqd'
+
+check "a play on a current build starts the hall" play second
+check "one package query for the whole list" count_is "$work/second.calls" '^dpkg-query ' 1
+check "the query names every package once" has "$work/second.calls" '^dpkg-query pkg-a pkg-b pkg-c$'
+check "no configure when the options are the same" lacks "$work/second.calls" '^cmake .*-S '
+check "the build step still runs" has "$work/second.calls" '^cmake --build build '
+check "a current build announces no steps" lacks "$work/second" 'building|configuring|installing'
+check "the build uses every core" has "$work/second.calls" "^cmake --build build -j $(nproc) "
+check "no package is installed" lacks "$work/second.calls" 'apt-get'
+
+touch "$tree/stubs/pxqd-server"
+play changed CMAKE_BUILD_PARALLEL_LEVEL=3
+check "a changed program is built again without a configure" lacks "$work/changed.calls" '^cmake .*-S '
+check "its one step is announced" has "$work/changed" 'play:.*building build: 1 step$'
+check "the build honours CMAKE_BUILD_PARALLEL_LEVEL" has "$work/changed.calls" '^cmake --build build -j 3 '
+
+# A changed CMakeLists.txt: the build files are made again before the steps are counted.
+echo '# changed' >>"$tree/CMakeLists.txt"
+touch "$tree/stubs/pxqd-web" "$tree/stubs/pxqd-hall"
+play changed-lists
+check "changed CMake files are announced" has "$work/changed-lists" 'play:.*configuring build again'
+check "the steps after them are counted" has "$work/changed-lists" 'play:.*building build: 2 steps$'
+"$real_cmake" -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+play other-options
+check "a build folder with other options is configured again" has "$work/other-options.calls" '^cmake .*-S \. -B build .*-DCMAKE_BUILD_TYPE=Release'
+
+echo pkg-c >"$MISSING"
+play missing-package
+check "only the missing package is installed" has "$work/missing-package.calls" '^apt-get .*install .*--no-install-recommends pkg-c$'
+check "installing is announced" has "$work/missing-package" 'installing packages: pkg-c$'
+
+[ "$failed" -eq 0 ] || { for f in "$work"/*.calls "$work"/missing-package "$work"/changed; do echo "--- $f"; cat "$f"; done; }
+exit "$failed"

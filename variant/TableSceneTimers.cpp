@@ -1,0 +1,52 @@
+// The table scene's window timers: the one-second clock, the turn's fallback timers and the
+// automatic ready request.
+#include "variant/VariantTableScene.h"
+
+#include "variant/TableTurn.h"
+
+void CVariantTableScene::StartAutoReady() {
+  if (m_hooks.setTimer) m_hooks.setTimer(CTableTimers::AUTO_READY_TIMER, CTableTimers::AUTO_READY_MS);
+}
+
+void CVariantTableScene::OnTimer(uintptr_t timerId) {
+  if (m_bars.OnTimer(timerId)) return;
+  // The turn's timers act on the hand: a replacement still on its way comes in first.
+  if (timerId == CLOCK_TIMER || timerId == CTableTimers::DRAW_FALLBACK_TIMER ||
+      timerId == CTableTimers::DISCARD_FALLBACK_TIMER)
+    FlushReplacement();
+  switch (timerId) {
+    case CTableTimers::DRAW_FALLBACK_TIMER:
+    case CTableTimers::DISCARD_FALLBACK_TIMER: {
+      // The turn that started the timer sends the draw or the discard itself.
+      if (m_turn != nullptr) {
+        m_turn->OnTurnTimer(static_cast<int>(timerId));
+        return;
+      }
+      // The fallback timers keep running; the turn's end stops them.
+      const CTableTimers::TurnState state = m_hooks.turnState ? m_hooks.turnState() : CTableTimers::TurnState{};
+      switch (CTableTimers::OnFallbackTimer(timerId, state)) {
+        case CTableTimers::Fallback::PostDraw:
+          if (m_hooks.postDraw) m_hooks.postDraw();
+          break;
+        case CTableTimers::Fallback::PostDiscard:
+          if (m_hooks.postDiscard) m_hooks.postDiscard();
+          break;
+        default:
+          break;
+      }
+      return;
+    }
+    case CTableTimers::AUTO_READY_TIMER:
+      if (m_hooks.killTimer) m_hooks.killTimer(CTableTimers::AUTO_READY_TIMER);
+      if (m_hooks.autoReady) m_hooks.autoReady();
+      return;
+    default:
+      break;
+  }
+  // The one-second clock: the turn counts down, and asks the server to move a stalled turn.
+  if (timerId == CLOCK_TIMER && m_turn != nullptr) m_turn->OnClockTick();
+}
+
+void CVariantTableScene::StopTurnTimers() {
+  if (m_turn != nullptr) m_turn->StopTurnTimers();
+}
