@@ -12,7 +12,7 @@
 #include "engine/EngineUtil.h"
 #include "engine/ResourceManager.h"
 #include "mahjong/MJGameNotify.h"
-#include "mahjong/MJTableView.h"
+#include "mahjong/XYGameTableView.h"
 #include "platform/display/Display.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Time.h"
@@ -80,7 +80,7 @@ void BM_DealFrames(benchmark::State& state) {
   model.SetLookOn(true);
   Watcher host;
   CMJGameNotify sink(info, model, host);
-  CMJTableView view;
+  CXYGameTableView view;
   view.Create(g_parent, RECT{0, 0, 1024, 768});
   auto* scene = new CVariantTableScene(model);
   CVariantTableScene::Hooks hooks;

@@ -6,7 +6,7 @@
 
 #include "framework/KickCountdown.h"
 #include "framework/PaneHooks.h"
-#include "mahjong/MJTableView.h"
+#include "mahjong/XYGameTableView.h"
 #include "mahjong/SeatPainter.h"
 #include "platform/mfc/DocView.h"
 
@@ -17,7 +17,7 @@ class CMJGameTableView2 : public CView, public CTablePaneHooks {
   CMJGameTableView2();
   ~CMJGameTableView2() override;
 
-  CMJTableView& Host() { return m_host; }
+  CXYGameTableView& Host() { return m_host; }
   // Binds the table scene to the host view.
   int AttachGame(GameBase* game) { return m_host.AttachGame(game); }
 
@@ -51,6 +51,6 @@ class CMJGameTableView2 : public CView, public CTablePaneHooks {
   afx_msg LRESULT OnPaneUpdate(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
-  CMJTableView m_host;
+  CXYGameTableView m_host;
   CKickCountdown m_kick;
 };

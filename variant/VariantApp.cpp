@@ -43,18 +43,18 @@ void CVariantNotifyHost::Log(const std::string& line) { LogPrintf("%s", line.c_s
 
 namespace {
 CVariantFrame* VariantFrameOf(CVariantApp& app) { return dynamic_cast<CVariantFrame*>(app.GetGameFrame()); }
-CMJTableView* TableViewOf(CVariantApp& app) {
+CXYGameTableView* TableViewOf(CVariantApp& app) {
   CVariantFrame* frame = VariantFrameOf(app);
   return frame != nullptr ? frame->TableView() : nullptr;
 }
 }  // namespace
 
 void CVariantNotifyHost::RestartCountdown() {
-  if (CMJTableView* view = TableViewOf(m_app)) view->RestartClockTimer();
+  if (CXYGameTableView* view = TableViewOf(m_app)) view->RestartClockTimer();
 }
 
 void CVariantNotifyHost::StopCountdown() {
-  if (CMJTableView* view = TableViewOf(m_app)) view->StopClockTimer();
+  if (CXYGameTableView* view = TableViewOf(m_app)) view->StopClockTimer();
 }
 
 void CVariantNotifyHost::ShowWaitingForTable() {

@@ -14,6 +14,7 @@
 #include "variant/TableDialogs.h"
 #include "variant/VariantConnection.h"
 #include "variant/VariantGameInfo.h"
+#include "variant/VariantTableModel.h"
 #include "variant/VariantNotify.h"
 #include "variant/VariantSeatPainter.h"
 
@@ -154,7 +155,7 @@ class CVariantApp : public CMJGameApp {
   CVariantConnection m_connection;
   CVariantGameInfo m_gameInfo;
   Effects m_effects{*this};
-  CMJTableModel m_table{m_gameInfo, m_effects};
+  CVariantTableModel m_table{m_gameInfo, m_effects};
   CVariantSeatPainter m_seatPainter{m_gameInfo};
   CVariantNotifyHost m_notifyHost{*this};
   CLocalNotices m_localNotices;

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "mahjong/MJTableView.h"
+#include "mahjong/XYGameTableView.h"
 #include "mahjong/scene/SceneRequests.h"
 #include "variant/MainFrame.h"
 #include "variant/RequestWait.h"
@@ -33,7 +33,7 @@ class CVariantFrame : public CMainFrame {
   CVariantFrame();
   ~CVariantFrame() override;
 
-  CMJTableView* TableView() { return m_view; }
+  CXYGameTableView* TableView() { return m_view; }
   CVariantTableScene* Scene() { return m_scene.get(); }
   CTableTurn* Turn() { return m_turn.get(); }
 
@@ -53,7 +53,7 @@ class CVariantFrame : public CMainFrame {
   // The recorder outlives the scene that writes to it.
   std::unique_ptr<CTableStepRecorder> m_steps;
   // The table pane's engine host view; the pane owns it.
-  CMJTableView* m_view = nullptr;
+  CXYGameTableView* m_view = nullptr;
   std::unique_ptr<CVariantTableScene> m_scene;
   std::unique_ptr<CSceneRequests> m_requests;
   CRequestWait m_wait;

@@ -8,6 +8,7 @@
 #include "engine/Screen.h"
 #include "mahjong/TileRules.h"
 #include "mahjong/TurnControl.h"
+#include "variant/TableControlsLayout.h"
 #include "variant/TableScenePlain.h"
 #include "variant/TableStepRecorder.h"
 #include "variant/TableTurn.h"
@@ -227,17 +228,19 @@ void CVariantTableScene::BuildBoard() {
     PlaneEntity::Resize(m_board, m_width, m_height);
     m_board->MoveTo(m_width / 2, m_height / 2);
   }
+  // The start button stands in the middle, six sevenths down the view.
+  TableControlsInput view;
+  view.viewWidth = m_width;
+  view.viewHeight = m_height;
+  const ControlPoint start = LayOutTableControls(view).start;
   if (m_startButton == nullptr) {
-    m_startButton = CreatePlane(2, m_width / 2, m_height / 2 + 90, 80, 30, 0x2080e0, "start");
+    m_startButton = CreateStartButton(start.x, start.y);
     // Above every tile (the wall and the rivers lie under it on a small table after a hand).
     m_startButton->SetLevel(3500);
-    PlaneEntity::SetFont(m_startButton, 16, 700, "宋体");
-    PlaneEntity::DrawBorder(m_startButton, 0xffffff);
-    PlaneEntity::DrawText(m_startButton, 24, 6, "<color=16777215;size=16>开始");
     BindMouseEvent(CTRL_EVENT_LDOWN, CMD_START, 0);
     BindMouseEvent(CTRL_EVENT_RDOWN, CMD_RIGHT_PRESS, 0);
   } else {
-    m_startButton->MoveTo(m_width / 2, m_height / 2 + 90);
+    m_startButton->MoveTo(start.x, start.y);
   }
   ShowStartButton(!m_model.IsPlaying());
   m_bars.Build(m_metrics);
@@ -387,4 +390,23 @@ uint64_t CVariantTableScene::ModelFingerprint() const {
 
 void CVariantTableScene::Log(const std::string& line) {
   if (m_hooks.log) m_hooks.log(line);
+}
+
+Entity* CVariantTableScene::CreateStartButton(int x, int y) {
+  // The common pictures' start button, 80 x 30; a table without its pictures writes the word.
+  if (UsePictures()) {
+    SetResourceFolder("skins\\Common");
+    ResourceFrame frame{};
+    GameBase::GetResourceFrame(&frame, LoadImageResource("start.bmp", 1, nullptr, CTilePictureSet::KEY, 1), 0);
+    if (frame.resourceId != 0 && frame.width > 0) {
+      frame.width = START_WIDTH, frame.height = START_HEIGHT;
+      if (Entity* picture = CreatePictureFromFrame(2, x, y, frame, "start", CTilePictureSet::KEY)) return picture;
+    }
+    Log("start.bmp is missing: the start button writes its word");
+  }
+  Entity* plane = CreatePlane(2, x, y, START_WIDTH, START_HEIGHT, 0x2080e0, "start");
+  PlaneEntity::SetFont(plane, 16, 700, "宋体");
+  PlaneEntity::DrawBorder(plane, 0xffffff);
+  PlaneEntity::DrawText(plane, 24, 6, "<color=16777215;size=16>开始");
+  return plane;
 }

@@ -396,6 +396,10 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   CTableStepRecorder* m_recorder = nullptr;
   CTableMetrics m_metrics;
   void ShowStartButton(bool show);
+  // The start button's picture at a point.
+  Entity* CreateStartButton(int x, int y);
+  static constexpr int START_WIDTH = 80;
+  static constexpr int START_HEIGHT = 30;
 
   CTilePictureSet m_pictures;
   CTilePictureBinder m_binder;

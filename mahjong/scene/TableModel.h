@@ -88,6 +88,9 @@ class CMJTableModel {
   virtual ~CMJTableModel() = default;
   virtual int GetRuleFlags() const { return static_cast<int>(0xB004B20B); }
   virtual int GetTileCount() const { return 136; }
+  // The voice of a gang announced by the server (229180) of a kind: "gang2" for every kind here;
+  // a rule set may tell the kinds apart.
+  virtual const char* GangVoice(int kind) const { return "gang2"; }
 
   // The notification handlers. Each returns false when it refused the body (too short, or a
   // chair, wall place or count that does not fit the table): the table keeps its state then.

@@ -176,7 +176,7 @@ bool CMJTableModel::OnGangAnnounced(const void* body, size_t length) {
   if (side < 0) return false;
   const int kind = r.Int(12);
   m_effects.TableNoticeArrived();
-  m_effects.PlayActionVoice(side, "gang2");
+  m_effects.PlayActionVoice(side, GangVoice(kind));
   if (kind == 2) m_clock.remainingSeconds = m_info.GetClaimTime();
   const int own = m_info.SideToChair(SIDE_OWN);
   if (!m_lookOn && own >= 0 && own < 4 && (r.Int(16 + 4 * own) & MJOP_HU)) {

@@ -10,7 +10,7 @@
 #include "engine/Entity.h"
 #include "engine/GameBase.h"
 #include "framework/BodyWriter.h"
-#include "mahjong/MJTableView.h"
+#include "mahjong/XYGameTableView.h"
 #include "resources/ProgramResources.h"
 #include "tests/variant/support/TableViewFixture.h"
 #include "variant/ExchangeActPanel.h"

@@ -17,7 +17,7 @@
 #include "engine/GameSound.h"
 #include "engine/PlaneEntity.h"
 #include "engine/World.h"
-#include "mahjong/MJTableView.h"
+#include "mahjong/XYGameTableView.h"
 #include "mahjong/SeatLayout.h"
 #include "mahjong/TileRules.h"
 #include "mahjong/scene/TableModel.h"

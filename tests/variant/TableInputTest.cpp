@@ -13,7 +13,7 @@
 
 #include "engine/EngineUtil.h"
 #include "engine/PictureEntity.h"
-#include "mahjong/MJTableView.h"
+#include "mahjong/XYGameTableView.h"
 #include "mahjong/TileRules.h"
 #include "mahjong/TurnControl.h"
 #include "mahjong/scene/SceneRequests.h"

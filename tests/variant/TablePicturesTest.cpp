@@ -12,7 +12,7 @@
 #include "engine/PlaneEntity.h"
 #include "framework/PlayerTables.h"
 #include "mahjong/MJGameNotify.h"
-#include "mahjong/MJTableView.h"
+#include "mahjong/XYGameTableView.h"
 #include "mahjong/SeatLayout.h"
 #include "mahjong/TileRules.h"
 #include "mahjong/scene/TableModel.h"

@@ -15,7 +15,7 @@
 #include "engine/Entity.h"
 #include "engine/InputDispatcher.h"
 #include "engine/PlaneEntity.h"
-#include "mahjong/MJTableView.h"
+#include "mahjong/XYGameTableView.h"
 #include "mahjong/TileRules.h"
 #include "mahjong/scene/SceneRequests.h"
 #include "platform/user/Input.h"

@@ -9,7 +9,7 @@
 
 #include "engine/EngineUtil.h"
 #include "mahjong/MJGameNotify.h"
-#include "mahjong/MJTableView.h"
+#include "mahjong/XYGameTableView.h"
 #include "mahjong/scene/TableModel.h"
 #include "testbed/table/MahjongTable.h"
 #include "testbed/table/TableRunner.h"
@@ -40,7 +40,7 @@ class CountingScene : public GameBase {
 using TableViewTest = tabletest::TableViewFixture;
 
 TEST_F(TableViewTest, NothingReachesTheSceneBeforeItsScreenAndTimerZeroIsTheFrameTimer) {
-  CMJTableView view;
+  CXYGameTableView view;
   ASSERT_NE(view.Create(m_parent, RECT{0, 0, 320, 240}), nullptr);
   // Without a scene: input and timers are harmless, and the size is still kept.
   SendMessageA(view.Window(), WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
@@ -65,10 +65,10 @@ TEST_F(TableViewTest, NothingReachesTheSceneBeforeItsScreenAndTimerZeroIsTheFram
   // Timer 0 is a frame, never a scene timer; other ids go to the scene.
   EXPECT_TRUE(scene->timers.empty());
   view.StartClockTimer();
-  EXPECT_EQ(view.GetClockTimerId(), CMJTableView::CLOCK_TIMER_ID);
+  EXPECT_EQ(view.GetClockTimerId(), CXYGameTableView::CLOCK_TIMER_ID);
   Advance(1000);
   ASSERT_FALSE(scene->timers.empty());
-  EXPECT_EQ(scene->timers.back(), CMJTableView::CLOCK_TIMER_ID);
+  EXPECT_EQ(scene->timers.back(), CXYGameTableView::CLOCK_TIMER_ID);
   view.StopClockTimer();
   EXPECT_EQ(view.GetClockTimerId(), 0u);
   SendMessageA(view.Window(), WM_SIZE, 0, MAKELPARAM(310, 230));
@@ -79,10 +79,10 @@ TEST_F(TableViewTest, NothingReachesTheSceneBeforeItsScreenAndTimerZeroIsTheFram
 }
 
 TEST_F(TableViewTest, TheFrameTimeAverageCountsEmptySlotsAsZero) {
-  CMJTableView view;
+  CXYGameTableView view;
   EXPECT_EQ(view.AddFrameTime(100), 1);
   EXPECT_EQ(view.AddFrameTime(100), 2);
-  for (int i = 0; i < CMJTableView::FRAME_RING; ++i) view.AddFrameTime(7);
+  for (int i = 0; i < CXYGameTableView::FRAME_RING; ++i) view.AddFrameTime(7);
   EXPECT_EQ(view.AddFrameTime(7), 7);  // the ring wrapped: only the last 100 count
 }
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "variant/VariantGameInfo.h"
 #include "variant/VariantNotices.h"
+#include "variant/VariantTableModel.h"
 
 namespace {
 
@@ -28,6 +30,25 @@ TEST(VariantNotices, GangVoiceByKind) {
   EXPECT_STREQ("gang2", GangAnnouncedVoice(2));
   EXPECT_STREQ("gang1", GangAnnouncedVoice(3));
   EXPECT_STREQ("gang1", GangAnnouncedVoice(0));
+}
+
+// The table says the announced gang's voice by its kind at the acting chair's side.
+TEST(VariantNotices, TheTableSaysTheGangVoiceOfTheKind) {
+  struct Voices : CTableEffects {
+    std::vector<std::string> said;
+    void PlayActionVoice(int side, const char* name) override { said.push_back(std::to_string(side) + name); }
+  };
+  CVariantGameInfo info;
+  info.SetOwnChair(0);
+  Voices voices;
+  CVariantTableModel table(info, voices);
+  for (int kind : {1, 2, 3}) {
+    std::vector<uint8_t> body(32, 0);
+    const int32_t words[4] = {2, 2, 40, kind};  // chair 2 (side 1), giver, tile, kind
+    std::memcpy(body.data(), words, sizeof words);
+    ASSERT_TRUE(table.OnGangAnnounced(body.data(), body.size()));
+  }
+  EXPECT_EQ((std::vector<std::string>{"1gang2", "1gang2", "1gang1"}), voices.said);
 }
 
 TEST(VariantNotices, PlayerBackAndDroppedMarkTheChair) {

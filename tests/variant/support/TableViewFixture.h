@@ -14,7 +14,7 @@
 #include "engine/GameBase.h"
 #include "mahjong/MJGameConnection.h"
 #include "mahjong/MJGameNotify.h"
-#include "mahjong/MJTableView.h"
+#include "mahjong/XYGameTableView.h"
 #include "mahjong/scene/SceneRequests.h"
 #include "mahjong/scene/TableModel.h"
 #include "platform/base/WinTypes.h"
@@ -90,7 +90,7 @@ class TableViewFixture : public enginetest::EngineResTest {
   uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) const;
 
   HWND m_parent = nullptr;
-  CMJTableView m_view;
+  CXYGameTableView m_view;
   int m_captureWidth = 0;
 
  private:

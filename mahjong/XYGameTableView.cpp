@@ -1,4 +1,4 @@
-#include "mahjong/MJTableView.h"
+#include "mahjong/XYGameTableView.h"
 
 #include "engine/EngineClock.h"
 #include "engine/InputDispatcher.h"
@@ -23,11 +23,11 @@ void RegisterViewClass() {
 
 }  // namespace
 
-CMJTableView::~CMJTableView() {
+CXYGameTableView::~CXYGameTableView() {
   if (m_hwnd != nullptr) DestroyWindow(m_hwnd);
 }
 
-HWND CMJTableView::Create(HWND parent, const RECT& rect) {
+HWND CXYGameTableView::Create(HWND parent, const RECT& rect) {
   RegisterViewClass();
   m_hwnd = CreateWindowExA(0, VIEW_CLASS, "", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
                            rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
@@ -39,7 +39,7 @@ HWND CMJTableView::Create(HWND parent, const RECT& rect) {
   return m_hwnd;
 }
 
-int CMJTableView::AttachGame(GameBase* game) {
+int CXYGameTableView::AttachGame(GameBase* game) {
   m_game = game;
   if (game == nullptr || !game->OnInitGame()) {
     m_game = nullptr;
@@ -51,13 +51,13 @@ int CMJTableView::AttachGame(GameBase* game) {
   return 1;
 }
 
-void CMJTableView::StoreWindowOrigin() {
+void CXYGameTableView::StoreWindowOrigin() {
   RECT r{};
   GetWindowRect(m_hwnd, &r);
   m_game->SetWindowOrigin(r.left, r.top);
 }
 
-void CMJTableView::InitScreen() {
+void CXYGameTableView::InitScreen() {
   if (m_started || m_screenReady || m_game == nullptr || m_hwnd == nullptr) return;
   HDC dc = GetWindowDC(m_hwnd);
   RECT client{};
@@ -70,7 +70,7 @@ void CMJTableView::InitScreen() {
   m_screenReady = true;
 }
 
-void CMJTableView::Start() {
+void CXYGameTableView::Start() {
   if (m_game == nullptr || m_hwnd == nullptr) return;
   if (!m_earlyScreen) InitScreen();
   // A second pane update (a table entered again) restarts the timers rather than doubling them.
@@ -84,7 +84,7 @@ void CMJTableView::Start() {
   if (m_earlyScreen) m_game->OnLayout();
 }
 
-int CMJTableView::AddFrameTime(uint32_t ms) {
+int CXYGameTableView::AddFrameTime(uint32_t ms) {
   m_frameTimes[m_frameIndex] = ms;
   m_frameIndex = (m_frameIndex + 1) % FRAME_RING;
   uint64_t sum = 0;
@@ -92,7 +92,7 @@ int CMJTableView::AddFrameTime(uint32_t ms) {
   return static_cast<int>(sum / FRAME_RING);
 }
 
-int CMJTableView::FrameTick() {
+int CXYGameTableView::FrameTick() {
   if (m_game == nullptr) return 0;
   m_game->PumpEvents();
   if (!m_game->IsFrameDue()) return 0;
@@ -109,7 +109,7 @@ int CMJTableView::FrameTick() {
   return 1;
 }
 
-int CMJTableView::DrawFrame() {
+int CXYGameTableView::DrawFrame() {
   if (m_game == nullptr || !m_game->IsFrameDue()) return 0;
   const uint32_t t0 = UpdateEngineClock();
   m_game->OnFrame();
@@ -124,7 +124,7 @@ int CMJTableView::DrawFrame() {
   return 1;
 }
 
-void CMJTableView::HoverTick() {
+void CXYGameTableView::HoverTick() {
   if (m_game == nullptr) return;
   POINT cursor{};
   GetCursorPos(&cursor);
@@ -137,36 +137,36 @@ void CMJTableView::HoverTick() {
   if (inside) m_game->OnHoverTick(m_hoverTimerId);
 }
 
-void CMJTableView::KillTimers() {
+void CXYGameTableView::KillTimers() {
   if (m_hwnd == nullptr) return;
   KillTimer(m_hwnd, FRAME_TIMER_ID);
   if (m_hoverTimerId != 0) KillTimer(m_hwnd, m_hoverTimerId);
 }
 
-void CMJTableView::StartClockTimer() {
+void CXYGameTableView::StartClockTimer() {
   if (m_hwnd == nullptr) return;
   if (m_clockTimerId != 0) KillTimer(m_hwnd, m_clockTimerId);
   m_clockTimerId = SetTimer(m_hwnd, CLOCK_TIMER_ID, m_clockPeriodMs, nullptr);
 }
 
-void CMJTableView::RestartClockTimer() {
+void CXYGameTableView::RestartClockTimer() {
   if (m_clockTimerId == 0 || m_hwnd == nullptr) return;
   KillTimer(m_hwnd, m_clockTimerId);
   m_clockTimerId = SetTimer(m_hwnd, CLOCK_TIMER_ID, m_clockPeriodMs, nullptr);
 }
 
-void CMJTableView::StopClockTimer() {
+void CXYGameTableView::StopClockTimer() {
   if (m_clockTimerId != 0 && m_hwnd != nullptr) KillTimer(m_hwnd, m_clockTimerId);
   m_clockTimerId = 0;
 }
 
-LRESULT CALLBACK CMJTableView::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* view = reinterpret_cast<CMJTableView*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+LRESULT CALLBACK CXYGameTableView::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* view = reinterpret_cast<CXYGameTableView*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   if (view == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
   return view->Handle(message, wParam, lParam);
 }
 
-LRESULT CMJTableView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CXYGameTableView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   HWND hwnd = m_hwnd;
   GameBase* g = m_game;
   const bool input = InputReady();

@@ -12,16 +12,16 @@
 #include "framework/PaneHooks.h"
 #include "platform/user/User.h"
 
-class CMJTableView : public CTablePaneHooks, public EngineHostView {
+class CXYGameTableView : public CTablePaneHooks, public EngineHostView {
  public:
   static constexpr UINT_PTR FRAME_TIMER_ID = 0;
   static constexpr UINT_PTR CLOCK_TIMER_ID = 10000;
   static constexpr int FRAME_RING = 100;
 
-  CMJTableView() = default;
-  ~CMJTableView() override;
-  CMJTableView(const CMJTableView&) = delete;
-  CMJTableView& operator=(const CMJTableView&) = delete;
+  CXYGameTableView() = default;
+  ~CXYGameTableView() override;
+  CXYGameTableView(const CXYGameTableView&) = delete;
+  CXYGameTableView& operator=(const CXYGameTableView&) = delete;
 
   // A child window of parent covering rect; null when the window system refuses.
   HWND Create(HWND parent, const RECT& rect);

@@ -1,0 +1,12 @@
+// This rule set's table model: the mahjong table with the rule set's voice for an announced gang,
+// "gang2" for an exposed or added gang and "gang1" for a concealed one.
+#pragma once
+
+#include "mahjong/scene/TableModel.h"
+#include "variant/VariantNotices.h"
+
+class CVariantTableModel : public CMJTableModel {
+ public:
+  using CMJTableModel::CMJTableModel;
+  const char* GangVoice(int kind) const override { return GangAnnouncedVoice(kind); }
+};
