@@ -162,6 +162,7 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     app->RunWantedResync();
   };
   hooks.refreshSeats = [app] { app->Painter().Refresh(); };
+  hooks.seatsChanged = [app] { app->Painter().RefreshSeats(); };
   hooks.refillRecordBoard = [this](bool clearTotals) {
     if (CAdHistoryView* board = GetHistoryView()) board->Refill(clearTotals ? 1 : 0);
   };

@@ -66,6 +66,8 @@ bool CVariantTableScene::LoadStyle(const std::string& folder) {
 bool CVariantTableScene::IsLookOnNow() const { return m_hooks.isLookOn && m_hooks.isLookOn(); }
 
 void CVariantTableScene::OnGameStart() {
+  // The seats as the table has them: the names, and the folders the players' voices come from.
+  if (m_hooks.seatsChanged) m_hooks.seatsChanged();
   // Bars nobody gave hooks to still know the onlooker and the game ini from the scene.
   if (!m_barHooksSet) SetBarHooks(CTableBars::Hooks{});
   if (!m_picturesTried) {

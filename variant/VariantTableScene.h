@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,9 @@ class CVariantTableScene : public GameBase, public CTableEffects {
     // and the seats show the hand's banker and players.
     std::function<void()> returnToGame;
     std::function<void()> refreshSeats;
+    // The seat records (names, genders and voice folders) taken again from the seated players:
+    // at the game's start and whenever somebody sits down.
+    std::function<void()> seatsChanged;
   };
 
   // The start button's command; the root's left press raises it, and a press that is not on
@@ -307,6 +311,8 @@ class CVariantTableScene : public GameBase, public CTableEffects {
 
  private:
   void ClearSeatNote(int chair);
+  // Plays the voice file that `file` names in the side's voice folder.
+  void PlayVoiceFile(int side, const std::function<std::string(const std::string&)>& file);
   uint64_t ModelFingerprint() const;
   void BuildBoard();
   void FillRect(int x, int y, int w, int h, uint32_t colour);
@@ -384,6 +390,8 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   // The name each noted seat shows.
   std::string m_seatNotes[4];
   std::string m_plateText[4];
+  // The voice files found missing, each told once.
+  std::set<std::string> m_missingVoices;
   bool m_barsStarted = false;
   bool m_barHooksSet = false;
   bool m_waitingForTable = false;
