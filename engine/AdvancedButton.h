@@ -80,6 +80,12 @@ class AdvancedButton : public Control {
   void SetText(const char* text, int32_t marginX, int32_t marginY, int redraw, int32_t fixedHeight);
   void SetTextColor(uint32_t colour, int redraw);
   void SetFillColor(uint32_t colour, int redraw);
+  // The value the face is drawn with in its filled mode (face mode 2), without a redraw.
+  void SetStateImage(uint32_t value) { SetFillColor(value, 0); }
+  // A table of sounds kept for the owner (a subclass that plays its own sounds); the button's
+  // own message handling plays the three sound numbers and never reads it.
+  void SetSoundTable(const void* table) { m_soundTable = table; }
+  const void* GetSoundTable() const { return m_soundTable; }
   void SetBorderColor(uint32_t colour, int redraw);
   void SetImageFrame(const ResourceFrame& frame, double angle, double opacity, int redraw);
   void SetTipText(const char* text) { m_tipText = text; }
@@ -101,6 +107,7 @@ class AdvancedButton : public Control {
 
   uint32_t m_planeId = 0;
   ButtonLook m_look;
+  const void* m_soundTable = nullptr;
   EventObject* m_commandObject = nullptr;
   const char* m_tipText = nullptr;
   std::vector<uint8_t> m_data;

@@ -8,6 +8,7 @@
 #include "platform/base/Gbk.h"
 #include "platform/base/WinError.h"
 #include "platform/kernel/Files.h"
+#include "platform/kernel/StringCalls.h"
 #include "platform/kernel/Time.h"
 #include "platform/mfc/WinThread.h"
 #include "platform/mfc/Wnd.h"
@@ -83,11 +84,19 @@ HWND EngineMainWindow() {
 
 void ShowLastErrorBox(const char* what) {
   const DWORD error = GetLastError();
-  // The platform has no system message table, so the error number stands in for its text.
-  char system[256];
-  std::snprintf(system, sizeof system, "%lu", static_cast<unsigned long>(error));
+  LPSTR message = nullptr;
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                         FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                     reinterpret_cast<LPSTR>(&message), 0, nullptr);
+  // A code the system has no text for still names the failure, by its number.
+  char number[32];
+  std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(error));
   char text[1024];
-  std::snprintf(text, sizeof text, "%s 由于以下错误而失败: %s", what ? what : "", system);
+  std::snprintf(text, sizeof text, "%s 由于以下错误而失败: %s", what ? what : "",
+                length > 0 && message != nullptr ? message : number);
+  if (message != nullptr) LocalFree(message);
   CutAtCharacter(text, sizeof text - 1);
   EngineMessageBox(text, "错误", 0x10 /* MB_ICONERROR */);
 }

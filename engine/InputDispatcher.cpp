@@ -93,8 +93,13 @@ void InputDispatcher::OnMouseMove(int32_t x, int32_t y, uint32_t flags) {
 
   if (m_state.hoverEntityId != 0) {
     if (m_state.hoverEntityId == hit) {
-      if (HoverHasControl()) PostControl(CTRL_EVENT_MOVE);
-      m_state.flags &= ~INPUT_MOVED;
+      // The move stays pending until a control's slot 1 has been fired with it: moving over an
+      // entity without a control delivers it to nobody, so a control that then comes under the
+      // resting pointer still gets it after its enter event.
+      if (HoverHasControl()) {
+        PostControl(CTRL_EVENT_MOVE);
+        m_state.flags &= ~INPUT_MOVED;
+      }
       return;
     }
     PostToRoot(CTRL_EVENT_LEAVE);

@@ -17,6 +17,11 @@ class PictureButton : public Control {
   void Release() override;
   void OnAttached() override;
   int OnMessage(Event* message) override;
+  // The button's picture from the named frame on layer 4, its command and its binding; the name
+  // under which the game layers make their picture buttons.
+  void Create(const char* frameName, uint32_t code, EventObject* object, uint32_t targetKey) {
+    CreateFromName(frameName, code, object, targetKey);
+  }
   virtual void CreateFromName(const char* imageName, uint32_t code, EventObject* object,
                               uint32_t targetKey);
   virtual void SetState(uint32_t frame);

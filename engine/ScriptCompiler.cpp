@@ -21,10 +21,16 @@ size_t SkipBlanks(std::string_view text, size_t at) {
   return at;
 }
 
-// The index of the first `byte` at or after `from` outside double quotes; npos when none.
+// The length of the character at `at`: 2 for a GBK double-byte character, else 1.
+size_t CharLength(std::string_view text, size_t at) {
+  return IsScriptLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1;
+}
+
+// The index of the first `byte` at or after `from` outside double quotes; npos when none. The
+// second byte of a GBK character is never taken for it.
 size_t FindOutsideQuotes(std::string_view text, char byte, size_t from) {
   bool quoted = false;
-  for (size_t i = from; i < text.size(); ++i) {
+  for (size_t i = from; i < text.size(); i += CharLength(text, i)) {
     if (!quoted && text[i] == byte) return i;
     if (text[i] == '"') quoted = !quoted;
   }
@@ -78,11 +84,16 @@ bool IsStatementWord(std::string_view t) {
 }
 
 bool IsUnaryMinusPosition(std::string_view text, size_t at) {
-  size_t i = at;
-  while (i > 0 && IsScriptSpace(text[i - 1])) --i;
-  if (i == 0) return true;
-  const char before = text[i - 1];
-  return IsOperatorByte(before) || before == '(' || before == ',';
+  // The character before the '-', blanks skipped, found from the start of the text so that the
+  // second byte of a GBK character (which may be '|') is not read as a character of its own.
+  size_t before = std::string_view::npos;
+  for (size_t i = 0; i < at && i < text.size(); i += CharLength(text, i)) {
+    if (!IsScriptSpace(text[i])) before = i;
+  }
+  if (before == std::string_view::npos) return true;
+  if (CharLength(text, before) == 2) return false;
+  const char c = text[before];
+  return IsOperatorByte(c) || c == '(' || c == ',';
 }
 
 size_t FindClosingParen(std::string_view text, size_t from) {
@@ -171,7 +182,7 @@ ScriptToken ReadExpressionToken(std::string_view text, size_t at) {
   bool quoted = false;
   while (i < text.size() && (quoted || !IsWordStop(text[i]))) {
     if (text[i] == '"') quoted = !quoted;
-    ++i;
+    i += CharLength(text, i);
   }
   token.text.assign(text.substr(start, i - start));
   if (token.text.empty()) {

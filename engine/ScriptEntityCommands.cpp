@@ -213,10 +213,14 @@ int ScriptInterpreter::DrawImageCommand(ScriptRun* run) {
   const uint32_t index = count >= 3 ? static_cast<uint32_t>(IntArg(run, 2)) : 0;
   const int32_t x = count >= 5 ? IntArg(run, 3) : 0;
   const int32_t y = count >= 5 ? IntArg(run, 4) : 0;
-  const int32_t width = count >= 7 ? IntArg(run, 5) : 0;
-  const int32_t height = count >= 7 ? IntArg(run, 6) : 0;
+  int32_t width = count >= 7 ? IntArg(run, 5) : 0;
+  int32_t height = count >= 7 ? IntArg(run, 6) : 0;
   ResourceFrame frame{};
   GameBase::GetResourceFrameByName(&frame, run->GetArgument(1).Text().c_str(), index);
+  // A size of 0 means the picture's own; the plane's drawing would take the plane's size instead
+  // and stretch the picture over the whole plane.
+  if (width == 0) width = frame.width;
+  if (height == 0) height = frame.height;
   PlaneEntity::DrawImage(plane, x, y, frame, width, height, 0.0, 1.0, kNoKeyColor);
   return SCRIPT_NEXT;
 }

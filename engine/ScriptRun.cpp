@@ -62,6 +62,11 @@ bool IsScriptDelimiter(char c) {
   return c == 0 || c == ' ' || c == '(' || c == ')' || c == ',' || c == ';' || c == '=';
 }
 
+bool IsScriptLeadByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 0x81 && b <= 0xFE;
+}
+
 std::string FormatScriptText(const char* pattern, std::string_view first,
                              std::string_view second) {
   std::string out;
@@ -87,7 +92,9 @@ ScriptValue ReadScriptKeyword(std::string_view text, size_t* consumed) {
     return ScriptValue(std::string(1, text[i]));
   }
   const size_t start = i;
-  while (i < text.size() && !IsKeywordStop(text[i])) ++i;
+  while (i < text.size() && !IsKeywordStop(text[i])) {
+    i += IsScriptLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1;
+  }
   if (i - start > SCRIPT_KEYWORD_MAX) return ScriptValue("", 0);
   ScriptValue word(std::string(text.substr(start, i - start)));
   if (i < text.size() && (text[i] == ' ' || text[i] == ';')) ++i;
@@ -546,25 +553,44 @@ int ScriptRun::MatchStatement() {
   return SCRIPT_NEXT;
 }
 
-int ScriptRun::SkipBlock() {
+// The block scans go statement by statement, as the statements run: only a "{" or "}" statement
+// is a brace, so a brace byte inside a statement (a quoted text, the second byte of a GBK
+// character) opens or closes nothing. A loop head opens its body: the compiler leaves the body's
+// brace out, and without counting the head a loop nested in the skipped text would take the
+// outer body's end for its own.
+ScriptRun::BlockEdge ScriptRun::ReadBlockEdge(size_t at, size_t* next) const {
   const std::string& text = m_text.Text();
+  size_t used = 0;
+  const ScriptValue word = ReadScriptKeyword(std::string_view(text).substr(at), &used);
+  const size_t after = at + used;
+  if (used > 0 && text[after - 1] == ';') {
+    // The keyword reader took the statement's own ';'.
+    *next = after;
+  } else {
+    const size_t semicolon = m_text.FindUnquoted(';', after);
+    *next = semicolon < text.size() ? semicolon + 1 : text.size();
+  }
+  const std::string& w = word.Text();
+  if (word.GetType() == 0) return BlockEdge::None;
+  if (w == "{" || w == "当" || w == "%ForIF%") return BlockEdge::Open;
+  if (w == "}") return BlockEdge::Close;
+  return BlockEdge::None;
+}
+
+int ScriptRun::SkipBlock() {
+  const size_t size = m_text.GetLength();
   int depth = 0;
-  bool quoted = false;
-  for (size_t i = m_position; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '{') {
+  size_t next = 0;
+  for (size_t at = m_position; at < size; at = next) {
+    const BlockEdge edge = ReadBlockEdge(at, &next);
+    if (edge == BlockEdge::Open) {
       ++depth;
-    } else if (c == '}' && depth > 0) {
-      if (--depth == 0) {
-        m_position = static_cast<uint32_t>(i);
-        SkipStatement();
-        return 1;
-      }
+    } else if (edge == BlockEdge::Close && depth > 0 && --depth == 0) {
+      m_position = static_cast<uint32_t>(next);
+      return 1;
     }
   }
-  m_position = static_cast<uint32_t>(text.size());
+  m_position = static_cast<uint32_t>(size);
   return 0;
 }
 
@@ -609,27 +635,24 @@ int ScriptRun::LoopCondition(const char* unclosedMessage) {
   m_position += static_cast<uint32_t>(used);
   if (GetValue(name).ToBool() != 0) return SCRIPT_NEXT;
   // The body's opening brace was left out by the compiler, so its end is the first closing brace
-  // that no brace opened on the way.
-  const std::string& text = m_text.Text();
+  // that nothing opened on the way.
+  const size_t size = m_text.GetLength();
   int depth = 0;
-  bool quoted = false;
-  for (size_t i = m_position; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '{') {
+  size_t next = 0;
+  for (size_t at = m_position; at < size; at = next) {
+    const BlockEdge edge = ReadBlockEdge(at, &next);
+    if (edge == BlockEdge::Open) {
       ++depth;
-    } else if (c == '}') {
+    } else if (edge == BlockEdge::Close) {
       if (depth == 0) {
         if (m_blockDepth > 0) --m_blockDepth;
-        m_position = static_cast<uint32_t>(i);
-        SkipStatement();
+        m_position = static_cast<uint32_t>(next);
         return SCRIPT_NEXT;
       }
       --depth;
     }
   }
-  m_position = static_cast<uint32_t>(text.size());
+  m_position = static_cast<uint32_t>(size);
   return Fail(FormatScriptText(unclosedMessage, ""));
 }
 
@@ -647,25 +670,26 @@ int ScriptRun::ForStart() {
 
 int ScriptRun::BreakStatement() {
   if (m_blockDepth == 0) return SCRIPT_NEXT;
-  const std::string& text = m_text.Text();
+  // A closing brace that nothing opened on the way ends a block that was open at the "跳出": a
+  // plain block is left and the walk goes on; the first loop's end is where the run continues.
+  // Blocks and loops that open after the "跳出" are passed over whole.
+  const size_t size = m_text.GetLength();
   int n = 0;
-  bool quoted = false;
-  for (size_t i = m_position; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '{') {
+  size_t next = 0;
+  for (size_t at = m_position; at < size; at = next) {
+    const BlockEdge edge = ReadBlockEdge(at, &next);
+    if (edge == BlockEdge::Open) {
       ++n;
-    } else if (c == '}') {
-      --n;
-      if (n <= 0 && m_blockDepth > 0) {
-        if (m_blocks[m_blockDepth - 1] != 0) {
-          m_position = static_cast<uint32_t>(i + 1);
-          --m_blockDepth;
-          return SCRIPT_NEXT;
-        }
-        --m_blockDepth;
-        n = 0;
+    } else if (edge == BlockEdge::Close) {
+      if (n > 0) {
+        --n;
+        continue;
+      }
+      if (m_blockDepth == 0) continue;
+      --m_blockDepth;
+      if (m_blocks[m_blockDepth] != 0) {
+        m_position = static_cast<uint32_t>(next);
+        return SCRIPT_NEXT;
       }
     }
   }

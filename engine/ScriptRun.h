@@ -46,6 +46,9 @@ using ScriptVariables = std::map<std::string, ScriptValue>;
 bool IsScriptSpace(char c);
 // NUL, space, '(', ')', ',', ';' and '='.
 bool IsScriptDelimiter(char c);
+// The first byte of a GBK double-byte character. Its second byte may equal the byte of '{', '|',
+// '}' or a letter, so every scan of script text steps over such a pair as one character.
+bool IsScriptLeadByte(char c);
 // Replaces each "%s" of the pattern by the next argument, taken as it stands (a '%' in an argument
 // is no directive).
 std::string FormatScriptText(const char* pattern, std::string_view first = {},
@@ -145,6 +148,9 @@ class ScriptRun {
   int VariableStatement(bool global);
   // Skips the block that starts at the position; 0 when its end is not in the text.
   int SkipBlock();
+  // How the statement at `at` bears on the block scans, and where the statement after it starts.
+  enum class BlockEdge { None, Open, Close };
+  BlockEdge ReadBlockEdge(size_t at, size_t* next) const;
 
   ScriptValue m_text;
   ScriptValue m_scriptName;

@@ -64,6 +64,21 @@ int StripEntity::IsPlaying(Entity* e) {
   return s && (s->flags & STRIP_FLAG_RUNNING) ? 1 : 0;
 }
 
+void StripEntity::SetLoop(Entity* e, int on) {
+  StripPlayState* s = GetState(e);
+  if (s == nullptr) return;
+  if (on) {
+    s->flags |= STRIP_FLAG_LOOP;
+  } else {
+    s->flags &= ~STRIP_FLAG_LOOP;
+  }
+}
+
+int StripEntity::IsLoop(Entity* e) {
+  StripPlayState* s = GetState(e);
+  return s && (s->flags & STRIP_FLAG_LOOP) ? 1 : 0;
+}
+
 int StripEntity::Advance(Entity* e, uint32_t now) {
   StripPlayState* s = GetState(e);
   return s ? s->Advance(now) : 0;

@@ -19,6 +19,9 @@ class StripEntity {
   static int SetStrip(Entity* e, StripTable* table, double speed, uint32_t flags);
   static void Play(Entity* e);
   static int IsPlaying(Entity* e);
+  // The loop bit: a looping strip starts its table again when it reaches its end.
+  static void SetLoop(Entity* e, int on);
+  static int IsLoop(Entity* e);
   static int Advance(Entity* e, uint32_t now);
   static StripPlayState* GetState(Entity* e);
 };

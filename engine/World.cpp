@@ -1,5 +1,7 @@
 #include "engine/World.h"
 
+#include <algorithm>
+
 #include "engine/EngineClock.h"
 #include "engine/EngineObject.h"
 #include "engine/EngineUtil.h"
@@ -45,15 +47,26 @@ World::~World() {
   m_screen.reset();
   m_sound.CloseMusic();
   m_sound.ClearEngineFlag();
-  // Objects still registered (Clear deletes every control's handler) and the objects of events
-  // nobody took are owned here, so they go with the World instead of being lost.
+  // Each object goes exactly once. A queued command may carry an engine object (a button frame
+  // to reset, an object to detach); such an object belongs to the object list, not to its event,
+  // and one that has left the list was taken off the queue then (RemoveObject). Every other event
+  // object is its event's own. What Clear left registered (a World dropped without Clear) is the
+  // World's own as well, so nothing is lost.
   std::list<WorldObject*> objects;
   objects.swap(m_objects);
-  for (WorldObject* object : objects) delete object;
-  for (WorldObject* object : m_doomed) delete object;
-  m_doomed.clear();
-  for (Event& e : m_events) delete e.object;
+  std::vector<WorldObject*> doomed;
+  doomed.swap(m_doomed);
+  auto registered = [&](const EventObject* object) {
+    auto same = [object](const WorldObject* o) { return static_cast<const EventObject*>(o) == object; };
+    return std::any_of(objects.begin(), objects.end(), same) ||
+           std::any_of(doomed.begin(), doomed.end(), same);
+  };
+  for (Event& e : m_events) {
+    if (e.object != nullptr && !registered(e.object)) delete e.object;
+  }
   m_events.clear();
+  for (WorldObject* object : objects) delete object;
+  for (WorldObject* object : doomed) delete object;
   m_groups.clear();
   for (Apply& a : m_pending) {
     if (a.id != 0 && a.params.ownsData) delete a.params.data;
@@ -176,6 +189,11 @@ void World::RemoveObject(WorldObject* object) {
     object->Release();
     m_objects.erase(it);
     break;
+  }
+  // A command still queued with this object (a button frame to reset, an object to detach) must
+  // not reach it, nor free it a second time: it goes on without its object.
+  for (Event& e : m_events) {
+    if (e.object == static_cast<EventObject*>(object)) e.object = nullptr;
   }
   if (m_deliveryDepth > 0) {
     m_doomed.push_back(object);

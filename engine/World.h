@@ -126,6 +126,10 @@ class World {
   int HasApplyKey(uint32_t key) const;
   uint32_t HoldApply(uint32_t id, uint32_t value);
   int ResumeApply(uint32_t id);
+  // Ends the hold of the running task with that id, which then runs on from now (the game's
+  // blinking banner is held while hidden and let go when shown): 1, or 0 when no running task
+  // has the id.
+  int FinishApplyById(uint32_t id) { return ResumeApply(id); }
   const std::list<Apply>& GetActiveApplies() const { return m_active; }
   const ApplyGroup* FindGroup(uint32_t id) const;
   uint32_t GetOpenGroup() const { return m_openGroup; }

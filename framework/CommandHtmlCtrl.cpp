@@ -24,9 +24,9 @@ void CCommandHtmlCtrl::OnBeforeNavigate2(LPCTSTR lpszURL, DWORD nFlags, LPCTSTR 
   CFixHtmlView::OnBeforeNavigate2(lpszURL, nFlags, lpszTargetFrameName, baPostedData, lpszHeaders, pbCancel);
 }
 
-void CCommandHtmlCtrl::ClickLinkByText(LPCSTR text) {
+void CCommandHtmlCtrl::ClickElementByText(LPCSTR text) {
   if (GetBrowser() == nullptr || text == nullptr) return;
-  GetBrowser()->ClickLinkByText(GbkToUtf8(text));
+  GetBrowser()->ClickLinkByText(GbkToUtf8(text), true);
 }
 
 LRESULT CCommandHtmlCtrl::OnUrlCommand(WPARAM wParam, LPARAM) {

@@ -1,5 +1,5 @@
 // A web control that turns the in-page command addresses (UrlCommand.h) into actions instead of
-// navigations, and that can click a link of its page by the link's text.
+// navigations, and that can click an element of its page by the element's text.
 #pragma once
 
 #include "framework/HtmlCtrl.h"
@@ -12,8 +12,9 @@ class CCommandHtmlCtrl : public CHtmlCtrl {
 
   void OnBeforeNavigate2(LPCTSTR lpszURL, DWORD nFlags, LPCTSTR lpszTargetFrameName, CByteArray& baPostedData,
                          LPCTSTR lpszHeaders, BOOL* pbCancel) override;
-  // Clicks every link of the page whose text equals `text` (GBK), in document order.
-  virtual void ClickLinkByText(LPCSTR text);
+  // Clicks the first element of the loaded page whose text equals `text` (GBK); nothing when no
+  // page is loaded or none has the text.
+  virtual void ClickElementByText(LPCSTR text);
 
  protected:
   afx_msg LRESULT OnUrlCommand(WPARAM wParam, LPARAM lParam);

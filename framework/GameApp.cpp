@@ -29,6 +29,8 @@ namespace {
 
 // The wait dialog stays up this long while a URL is handed to the browser.
 constexpr int BROWSER_WAIT_SECONDS = 15;
+// As long as a failed start-up's text stays in the wait dialog.
+constexpr int BROWSER_FAILURE_SECONDS = 3;
 constexpr DWORD SIGN_WAIT_MS = 6000;
 constexpr DWORD HALL_SEND_TIMEOUT_MS = 5000;
 constexpr int CHAT_NOTICE_SIZE = 256;
@@ -57,7 +59,7 @@ CString ChatNotice(LPCSTR text) {
 
 DWORD WINAPI BrowserThread(LPVOID parameter) {
   BrowserJob* job = static_cast<BrowserJob*>(parameter);
-  OpenUrlInUserBrowser(job->url);
+  job->started = OpenUrlInUserBrowser(job->url);
   PostMessageA(job->window, WM_BROWSER_DONE, reinterpret_cast<WPARAM>(job), 0);
   return 0;
 }
@@ -635,6 +637,16 @@ void CGameApp::AddChatText(LPCSTR text) {
   CChatPaneHooks* chat = frame != nullptr ? frame->GetChatView() : nullptr;
   HWND pane = chat != nullptr ? chat->GetPaneWindow() : nullptr;
   if (pane != nullptr) SendMessageA(pane, WM_CHAT_APPEND, reinterpret_cast<WPARAM>(text), 0);
+}
+
+void CGameApp::ShowBrowserFailure(LPCSTR url) {
+  if (url == nullptr) url = "";
+  LogPrintf("no browser could be started for %s", url);
+  char head[33] = {};
+  CopyTextField(head, sizeof(head), url, std::strlen(url));
+  CString shown;
+  shown.Format("无法启动浏览器打开%s", head);
+  ShowWaitFor(shown, BROWSER_FAILURE_SECONDS);
 }
 
 void CGameApp::OpenUrlInBrowser(LPCSTR url, BOOL addSign) {

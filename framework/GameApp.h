@@ -31,6 +31,8 @@ class CGameFrameWnd;
 struct BrowserJob {
   HWND window = nullptr;
   char url[1024] = {};
+  // Set by the browser thread: whether a browser took the address.
+  BOOL started = FALSE;
 };
 
 // The options of a count-down box that callers may set besides its texts, time and style.
@@ -191,6 +193,9 @@ class CGameApp : public CWinApp {
                                int seconds, int style, const BoxOptions& options = BoxOptions());
   void AddChatText(LPCSTR text);
   void OpenUrlInBrowser(LPCSTR url, BOOL addSign);
+  // No browser could be started for the address (none installed): the log says so, and the wait
+  // dialog, where the opening was shown, shows the failure for a few seconds instead.
+  void ShowBrowserFailure(LPCSTR url);
 
   // The main frame, or null before it exists.
   CGameFrameWnd* GetGameFrame();

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "framework/GameCommThread.h"
 #include "framework/GameConnection.h"
 #include "framework/GameNotifySink.h"
+#include "framework/ProgramLauncher.h"
 #include "framework/NoticeDownload.h"
 #include "framework/SharedHelpers.h"
 #include "platform/skin/SkinLibrary.h"
@@ -330,8 +332,16 @@ LRESULT CGameFrameWnd::OnNotifyFileReady(WPARAM wParam, LPARAM) {
 }
 
 LRESULT CGameFrameWnd::OnBrowserDone(WPARAM wParam, LPARAM) {
-  delete reinterpret_cast<BrowserJob*>(wParam);
-  GetGameApp()->ShowWait(nullptr, FALSE);
+  std::unique_ptr<BrowserJob> job(reinterpret_cast<BrowserJob*>(wParam));
+  CGameApp* app = GetGameApp();
+  if (app == nullptr) return 0;
+  // An address that is no web address was refused on purpose; only a browser that would not start
+  // is a failure to show.
+  if (job != nullptr && !job->started && IsBrowsableUrl(job->url)) {
+    app->ShowBrowserFailure(job->url);
+  } else {
+    app->ShowWait(nullptr, FALSE);
+  }
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "framework/SharedHelpers.h"
 #include "platform/skin/SkinLibrary.h"
 #include "platform/media/MMSystem.h"
+#include "platform/user/MessageBox.h"
 #include "platform/user/Resources.h"
 
 namespace {
@@ -34,15 +35,57 @@ CString ItemText(CWnd* dialog, int id, int limit) {
   return CString(buffer.c_str());
 }
 
-// A number typed by the user: leading digits only, at most a whole int (larger numbers stop at
-// the largest int rather than overflowing).
+// The glyphs as their rows show them; a '#' of the drawings is a clear bit.
+const uint16_t GLYPH_ROWS[PROTECT_GLYPH_COUNT][PROTECT_GLYPH_HEIGHT] = {
+    // +
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFCFF, 0xFCFF, 0xFCFF, 0xFCFF, 0xC00F,
+     0xC00F, 0xFCFF, 0xFCFF, 0xFCFF, 0xFCFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+    // 0
+    {0xFFFF, 0xF03F, 0xE01F, 0xC78F, 0xCFCF, 0xCFCF, 0xCFCF, 0xCFCF, 0xCFCF,
+     0xCFCF, 0xCFCF, 0xCFCF, 0xCFCF, 0xCFCF, 0xC78F, 0xE01F, 0xF03F, 0xFFFF},
+    // 1
+    {0xFFFF, 0xFCFF, 0xF0FF, 0xE0FF, 0xFCFF, 0xFCFF, 0xFCFF, 0xFCFF, 0xFCFF,
+     0xFCFF, 0xFCFF, 0xFCFF, 0xFCFF, 0xFCFF, 0xFCFF, 0xE01F, 0xE01F, 0xFFFF},
+    // 2
+    {0xFFFF, 0xF03F, 0xE01F, 0xC78F, 0xCFCF, 0xFFCF, 0xFF8F, 0xFF1F, 0xFE3F,
+     0xFC7F, 0xF8FF, 0xF1FF, 0xE3FF, 0xC7FF, 0xCFFF, 0xC00F, 0xC00F, 0xFFFF},
+    // 3
+    {0xFFFF, 0xF03F, 0xE01F, 0xC78F, 0xCFCF, 0xFFCF, 0xFF8F, 0xF81F, 0xF81F,
+     0xFF8F, 0xFFCF, 0xFFCF, 0xFFCF, 0xCFCF, 0xC78F, 0xE01F, 0xF03F, 0xFFFF},
+    // 4
+    {0xFFFF, 0xFF1F, 0xFE1F, 0xFC1F, 0xF89F, 0xF19F, 0xE39F, 0xC79F, 0xCF9F,
+     0xC007, 0xC007, 0xFF9F, 0xFF9F, 0xFF9F, 0xFF9F, 0xFF9F, 0xFF9F, 0xFFFF},
+    // 5
+    {0xFFFF, 0xC00F, 0xC00F, 0xCFFF, 0xCFFF, 0xCFFF, 0xC03F, 0xC01F, 0xFF8F,
+     0xFFCF, 0xFFCF, 0xFFCF, 0xFFCF, 0xCFCF, 0xC78F, 0xE01F, 0xF03F, 0xFFFF},
+    // 6
+    {0xFFFF, 0xF83F, 0xF03F, 0xE3FF, 0xC7FF, 0xCFFF, 0xCFFF, 0xC03F, 0xC01F,
+     0xC78F, 0xCFCF, 0xCFCF, 0xCFCF, 0xCFCF, 0xC78F, 0xE01F, 0xF03F, 0xFFFF},
+    // 7
+    {0xFFFF, 0xC00F, 0xC00F, 0xFFCF, 0xFF8F, 0xFF9F, 0xFF1F, 0xFF3F, 0xFE3F,
+     0xFE7F, 0xFC7F, 0xFCFF, 0xFCFF, 0xFCFF, 0xFCFF, 0xFCFF, 0xFCFF, 0xFFFF},
+    // 8
+    {0xFFFF, 0xF03F, 0xE01F, 0xC78F, 0xCFCF, 0xCFCF, 0xC78F, 0xE01F, 0xE01F,
+     0xC78F, 0xCFCF, 0xCFCF, 0xCFCF, 0xCFCF, 0xC78F, 0xE01F, 0xF03F, 0xFFFF},
+    // 9
+    {0xFFFF, 0xF03F, 0xE01F, 0xC78F, 0xCFCF, 0xCFCF, 0xCFCF, 0xC78F, 0xE00F,
+     0xF00F, 0xFFCF, 0xFFCF, 0xFF8F, 0xFF1F, 0xF03F, 0xF07F, 0xFFFF, 0xFFFF},
+};
+
+}  // namespace
+
+const uint16_t* ProtectGlyphRows(int glyph) {
+  return glyph >= 0 && glyph < PROTECT_GLYPH_COUNT ? GLYPH_ROWS[glyph] : nullptr;
+}
+
 int ParseTypedNumber(const char* text) {
+  if (text == nullptr) return 0;
   while (*text == ' ') ++text;
+  // Up to 15 characters are read, as many as the dialog reads: the runtime's conversion of that
+  // many digits would overflow an int, so the value is clamped to the int's range instead.
   const long long value = std::strtoll(text, nullptr, 10);
   return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
-
-}  // namespace
 
 int ComputeProtectAnswer(const std::string& digits, int challenge) {
   long long groups = 0;
@@ -155,6 +198,13 @@ END_MESSAGE_MAP()
 
 CProtectPasswordDlg::CProtectPasswordDlg(CWnd* pParent) : CDialog(IDD_PROTECT_ANSWER, pParent) {}
 
+CProtectPasswordDlg::~CProtectPasswordDlg() {
+  for (HBITMAP& bitmap : m_glyphBitmaps) {
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    bitmap = nullptr;
+  }
+}
+
 void CProtectPasswordDlg::DoDataExchange(CDataExchange* pDX) {
   if (pDX->m_bSaveAndValidate) m_edit.SetAllowRead(TRUE);
   DDX_Control(pDX, ANSWER_HELP, m_link);
@@ -172,6 +222,18 @@ BOOL CProtectPasswordDlg::OnInitDialog() {
   m_font.CreateFont(28, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "System");
   m_edit.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.GetSafeHandle()), TRUE);
   m_link.SetUnderline(TRUE);
+  // The glyph pictures: each row's word with its leftmost pixel first, as a one-bit bitmap keeps
+  // its rows.
+  for (int g = 0; g < PROTECT_GLYPH_COUNT; ++g) {
+    const uint16_t* rows = ProtectGlyphRows(g);
+    for (int row = 0; row < PROTECT_GLYPH_HEIGHT; ++row) {
+      m_glyphs[g][2 * row] = static_cast<BYTE>(rows[row] >> 8);
+      m_glyphs[g][2 * row + 1] = static_cast<BYTE>(rows[row] & 0xFF);
+    }
+    if (m_glyphBitmaps[g] == nullptr) {
+      m_glyphBitmaps[g] = CreateBitmap(PROTECT_GLYPH_WIDTH, PROTECT_GLYPH_HEIGHT, 1, 1, m_glyphs[g]);
+    }
+  }
   CRect client;
   GetClientRect(&client);
   if (CWnd* line = GetDlgItem(ANSWER_SEPARATOR)) line->MoveWindow(10, 3 * client.Height() / 4, client.Width() - 20, 2);
@@ -192,15 +254,15 @@ BOOL CProtectPasswordDlg::OnEraseBkgnd(CDC* pDC) {
 }
 
 void CProtectPasswordDlg::DrawGlyph(CDC& dc, int glyph, int x, int y) {
-  // Glyph 0 is the plus sign, 1 to 10 the digits 0 to 9: ink on the dialog, 14 x 18.
-  const char text[2] = {glyph == 0 ? '+' : static_cast<char>('0' + glyph - 1), '\0'};
-  CRect cell(x, y, x + 14, y + 18);
-  dc.FillSolidRect(&cell, RGB(255, 255, 255));
-  dc.SetBkMode(TRANSPARENT);
-  dc.SetTextColor(RGB(0, 0, 0));
-  CFont* old = dc.SelectObject(&m_font);
-  dc.DrawText(text, 1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  dc.SelectObject(old);
+  if (glyph < 0 || glyph >= PROTECT_GLYPH_COUNT || m_glyphBitmaps[glyph] == nullptr) return;
+  // The one-bit picture comes out black on white; white is left out, so the ink stands on the
+  // dialog's own background.
+  HDC source = CreateCompatibleDC(dc.GetSafeHdc());
+  HGDIOBJ old = SelectObject(source, m_glyphBitmaps[glyph]);
+  DrawTransparentBitmap(dc.GetSafeHdc(), x, y, PROTECT_GLYPH_WIDTH, PROTECT_GLYPH_HEIGHT, source, 0, 0,
+                        RGB(255, 255, 255));
+  SelectObject(source, old);
+  DeleteDC(source);
 }
 
 void CProtectPasswordDlg::OnPaint() {
@@ -262,7 +324,12 @@ bool RunProtectionStep(CWnd* parent, int* answer) {
   Sleep(100);
   if (!ok) {
     if (result == RESULT_NO_PROTECTION) return true;
-    FrameworkMessageBox(text, app->GetGameName(), MB_OK | MB_ICONINFORMATION);
+    // The box belongs to the dialog that asked, so that it stands over it and nothing else.
+    if (parent != nullptr && parent->GetSafeHwnd() != nullptr) {
+      ::MessageBoxA(parent->GetSafeHwnd(), text, app->GetGameName(), MB_OK | MB_ICONINFORMATION);
+    } else {
+      FrameworkMessageBox(text, app->GetGameName(), MB_OK | MB_ICONINFORMATION);
+    }
     return false;
   }
   int32_t challenge = 0;

@@ -4,6 +4,7 @@
 // shows the challenge and takes the answer the user computed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "controls/HyperLink.h"
@@ -21,6 +22,18 @@
 // The keypad's answer: the digits cut from the left into at most four groups (four digits while
 // more than four remain, the rest as the last group), their sum, plus the challenge's two halves.
 int ComputeProtectAnswer(const std::string& digits, int challenge);
+
+// The answer dialog's pictures of the challenge: glyph 0 is the plus sign, glyphs 1 to 10 the
+// digits 0 to 9, each 14 x 18 pixels as 18 rows of one 16-bit word, top row first, the leftmost
+// pixel in the most significant bit; a set bit is background, a clear bit ink.
+constexpr int PROTECT_GLYPH_COUNT = 11;
+constexpr int PROTECT_GLYPH_WIDTH = 14;
+constexpr int PROTECT_GLYPH_HEIGHT = 18;
+const uint16_t* ProtectGlyphRows(int glyph);
+
+// A number typed by the user: leading blanks skipped, then an optional sign and the digits that
+// follow; anything else reads as 0, and a number beyond an int stops at the int's bound.
+int ParseTypedNumber(const char* text);
 
 // An edit whose text other programs cannot read through window messages until the dialog that
 // owns it allows it.
@@ -61,6 +74,7 @@ class CProtectKeypadDlg : public CDialog {
 class CProtectPasswordDlg : public CDialog {
  public:
   explicit CProtectPasswordDlg(CWnd* pParent = nullptr);
+  ~CProtectPasswordDlg() override;
   BOOL OnInitDialog() override;
   void OnOK() override;
   void DoDataExchange(CDataExchange* pDX) override;
@@ -75,6 +89,9 @@ class CProtectPasswordDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
   void DrawGlyph(CDC& dc, int glyph, int x, int y);
 
+  // The glyph pictures, filled once by OnInitDialog, and the bitmaps made of them.
+  BYTE m_glyphs[PROTECT_GLYPH_COUNT][PROTECT_GLYPH_HEIGHT * 2] = {};
+  HBITMAP m_glyphBitmaps[PROTECT_GLYPH_COUNT] = {};
   CFont m_font;
   CSafeEdit m_edit;
   CHyperLink m_link;

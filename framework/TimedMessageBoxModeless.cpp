@@ -12,7 +12,7 @@ void CTimedMessageBoxModeless::OnOK() {
     CGameApp* app = GetGameApp();
     CString url = app != nullptr ? app->SignUrl(m_link, m_signLink) : m_link;
     // Only an http or https address is opened, in the user's browser.
-    OpenUrlInUserBrowser(url);
+    if (!OpenUrlInUserBrowser(url) && app != nullptr && IsBrowsableUrl(url)) app->ShowBrowserFailure(url);
   }
   DestroyWindow();
 }

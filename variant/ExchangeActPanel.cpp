@@ -42,7 +42,7 @@ PictureButton* MakeButton(GameBase& game, Entity* plane, const char* name, uint3
                           uint32_t linkFlags) {
   auto* b = new PictureButton();
   game.GetWorldRef().RegisterControlObject(b);
-  b->CreateFromName(name, code, nullptr, 0);
+  b->Create(name, code, nullptr, 0);
   Entity* picture = b->GetPicture();
   if (picture == nullptr) return b;
   b->SetSoundNames(ScriptValue("29010"), ScriptValue("29011"), ScriptValue());

@@ -101,7 +101,7 @@ void CManagedBanner::Show(bool show) {
   m_scene.ShowEntity(e, show ? 1 : 0);
   World& world = m_scene.GetWorldRef();
   if (show) {
-    world.ResumeApply(m_task);
+    world.FinishApplyById(m_task);
   } else {
     world.HoldApply(m_task, 1);
   }

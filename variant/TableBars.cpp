@@ -175,7 +175,7 @@ void CTableBars::Build(const CTableMetrics& metrics) {
   }
   m_system[4] = CreateSystemButton(CMD_SCREENSHOT, ResourceFrame{}, SCREENSHOT_HINT);
   if (m_system[4] != nullptr) {
-    m_system[4]->SetFillColor(0x37450E, 0);
+    m_system[4]->SetStateImage(0x37450E);
     m_system[4]->SetTextColor(0x936DF3, 0);
     m_system[4]->SetCaption(0, 8, "截屏", 1);
   }

@@ -40,7 +40,7 @@ PictureButton* CTableExtras::CreateTaggedPictureButton(GameBase& scene, const ch
     delete button;
     return nullptr;
   }
-  button->CreateFromName(picture, code, nullptr, 0);
+  button->Create(picture, code, nullptr, 0);
   button->SetSoundNames(ScriptValue("29010"), ScriptValue("29011"), ScriptValue("0"));
   if (tag != nullptr && tag[0] != 0) {
     button->SetTag(tag);

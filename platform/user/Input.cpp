@@ -111,11 +111,16 @@ RECT ScreenRect(const WindowRecord* w) {
 
 // The deepest visible window under a point. Disabled children are passed over (the point goes
 // to their parent); a disabled top-level window is returned when `disabledTop`, so that a click
-// on a window under a modal dialog is dropped rather than given to a window behind it.
-HWND HitWindowLocked(POINT pt, bool disabledTop) {
+// on a window under a modal dialog is dropped rather than given to a window behind it. Windows in
+// `skip` (those that answered HTTRANSPARENT) are passed over with everything inside them, so the
+// point goes to what lies beneath them.
+HWND HitWindowLocked(POINT pt, bool disabledTop, const std::vector<HWND>* skip = nullptr) {
+  auto skipped = [skip](HWND h) {
+    return skip != nullptr && std::find(skip->begin(), skip->end(), h) != skip->end();
+  };
   for (HWND h : User().topLevel) {
     WindowRecord* w = FindWindowRecord(h);
-    if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE)) continue;
+    if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE) || skipped(h)) continue;
     RECT rc = ScreenRect(w);
     if (!PtInRect(&rc, pt)) continue;
     if (w->style & WS_DISABLED) {
@@ -131,7 +136,7 @@ HWND HitWindowLocked(POINT pt, bool disabledTop) {
       if (!PtInRect(&client, pt)) break;
       for (HWND c : cur->children) {
         WindowRecord* cw = FindWindowRecord(c);
-        if (!cw || !(cw->style & WS_VISIBLE) || (cw->style & WS_DISABLED)) continue;
+        if (!cw || !(cw->style & WS_VISIBLE) || (cw->style & WS_DISABLED) || skipped(c)) continue;
         RECT crc = ScreenRect(cw);
         if (PtInRect(&crc, pt)) {
           found = c;
@@ -283,12 +288,19 @@ void ProcessMouse(const RawEvent& ev) {
   LRESULT hit = HTCLIENT;
   if (!captured) {
     hit = SendMessageA(target, WM_NCHITTEST, 0, PointParam(ev.pt));
-    // A child that answers HTTRANSPARENT (a static control without SS_NOTIFY) lets the
-    // pointer through to its parent.
+    // A window that answers HTTRANSPARENT (a static control without SS_NOTIFY, a group box, a
+    // tooltip) lets the pointer through to the window of this thread beneath it: a sibling lower
+    // in the z-order, else its parent. The controls a group box frames lie beneath it.
+    std::vector<HWND> transparent;
     while (hit == HTTRANSPARENT) {
-      HWND parent = (GetWindowLongA(target, GWL_STYLE) & WS_CHILD) ? GetParent(target) : nullptr;
-      if (!parent || GetWindowThreadProcessId(parent, nullptr) != GetCurrentThreadId()) break;
-      target = parent;
+      transparent.push_back(target);
+      HWND below = nullptr;
+      {
+        auto lock = UserLock();
+        below = HitWindowLocked(ev.pt, true, &transparent);
+      }
+      if (!below || GetWindowThreadProcessId(below, nullptr) != GetCurrentThreadId()) break;
+      target = below;
       hit = SendMessageA(target, WM_NCHITTEST, 0, PointParam(ev.pt));
     }
     if (hit == HTTRANSPARENT) hit = HTNOWHERE;  // nothing below takes it

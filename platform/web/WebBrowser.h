@@ -72,8 +72,9 @@ class WebBrowser {
   bool Busy() const { return m_busy; }
   // The texts of the page's links (anchors with an href), in document order, as UTF-8.
   std::vector<std::string> LinkTexts() const;
-  // Clicks every link whose text equals `text` (UTF-8), in document order; the number clicked.
-  int ClickLinkByText(const std::string& text);
+  // Clicks every link whose text equals `text` (UTF-8), in document order, or only the first of
+  // them; the number clicked.
+  int ClickLinkByText(const std::string& text, bool firstOnly = false);
 
   int ScrollPos() const { return m_scrollY; }
   int DocumentHeight() const;

@@ -146,6 +146,12 @@ TEST_F(ButtonsTest, FaceBorderAndLookMessages) {
   EXPECT_EQ(PlaneEntity::GetPixels(b->GetPlane())[0], 0xffff0000u);
   b->SetBorderColor(DEFAULT_KEY_COLOR, 1);
   EXPECT_EQ(PlaneEntity::GetPixels(b->GetPlane())[0], 0xff00ff00u);
+  // The state image is the fill value, drawn at the next redraw.
+  b->SetStateImage(0x0000ff);
+  EXPECT_EQ(PlaneEntity::GetPixels(b->GetPlane())[0], 0xff00ff00u);
+  b->Redraw();
+  EXPECT_EQ(PlaneEntity::GetPixels(b->GetPlane())[0], 0xffff0000u);
+  b->SetFillColor(0x00ff00, 1);
   // The look travels by value: the other button keeps its own plane and data block.
   const uint8_t block[] = {1, 2, 3};
   b->SetDataBlock(block, 3);
@@ -198,7 +204,7 @@ TEST_F(ButtonsTest, PictureButtonShowsAFramePerState) {
   Manager()->RegisterFile(Put("btn.pps", writer.Write()).c_str(), "btn", ".imge", 1, 0);
   auto* b = new PictureButton();
   scene->GetWorldRef().RegisterControlObject(b);
-  b->CreateFromName("btn", 210030, nullptr, 0);
+  b->Create("btn", 210030, nullptr, 0);
   ASSERT_NE(b->GetPicture(), nullptr);
   ASSERT_NE(b->GetOverlay(), nullptr);
   EXPECT_EQ(b->GetWidth(), 8);

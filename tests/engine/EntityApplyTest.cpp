@@ -217,6 +217,16 @@ TEST_F(EntityApplyTest, HoldKeepsAFadeWhereItIs) {
   Step();
   Step();
   EXPECT_LT(e->GetAlpha(), held);
+  // Held again, the fade stands until its hold is finished by id.
+  const double again = e->GetAlpha();
+  EXPECT_EQ(world().HoldApply(id, 1), 1u);
+  for (int i = 0; i < 3; ++i) Step();
+  EXPECT_DOUBLE_EQ(e->GetAlpha(), again);
+  EXPECT_EQ(world().FinishApplyById(9999), 0);
+  EXPECT_EQ(world().FinishApplyById(id), 1);
+  Step();
+  Step();
+  EXPECT_LT(e->GetAlpha(), again);
 }
 
 TEST_F(EntityApplyTest, RepeatEventSendsCopiesAndStopsAfterCount) {

@@ -106,6 +106,14 @@ TEST_F(EntityKindsTest, StripOwningItsTableFreesItWithTheEntity) {
   EXPECT_EQ(StripEntity::Advance(s, 5000), 1);
   EXPECT_EQ(StripEntity::Advance(s, 5150), 1);
   EXPECT_EQ(StripEntity::GetState(s)->stepIndex, 1u);
+  // The loop bit: a looping strip goes on past its table's end; without it the strip ends.
+  EXPECT_EQ(StripEntity::IsLoop(s), 0);
+  StripEntity::SetLoop(s, 1);
+  EXPECT_EQ(StripEntity::IsLoop(s), 1);
+  EXPECT_EQ(StripEntity::Advance(s, 5000 + 300 * 5 + 50), 1);
+  StripEntity::SetLoop(s, 0);
+  EXPECT_EQ(StripEntity::IsLoop(s), 0);
+  EXPECT_EQ(StripEntity::Advance(s, 5000 + 300 * 20), 0);
   scene->GetWorldRef().DestroyEntityById(static_cast<uint32_t>(s->GetId()));
   EXPECT_EQ(Manager()->GetMemResBytes(), before);
 }

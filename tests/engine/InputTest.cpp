@@ -215,6 +215,24 @@ TEST_F(InputTest, ShowingAndMovingEntitiesUnderAStillPointerUpdateTheHover) {
   (void)cc;
 }
 
+// A move over an entity that takes the pointer without a control of its own (a backdrop) reaches
+// no control, so it stays pending: a control that then comes under the resting pointer gets its
+// enter event and that move, and a press on it is its own.
+TEST_F(InputTest, PendingMoveReachesAControlThatComesUnderTheRestingPointer) {
+  Plane(2, 40, 50, 10, 10, 0x808080)->SetHitTestable(1);
+  scene->OnMouseMove(0, 40, 50);
+  scene->OnMouseMove(0, 41, 50);
+  EXPECT_EQ(Take(), V{});
+  Entity* c = scene->CreatePlane(3, 41, 50, 10, 10, 0xff, "");
+  ControlRecord* cc = Recorded(c, ALL_SLOTS);
+  scene->ShowEntity(c, 1);
+  ASSERT_EQ(scene->GetInputState()->hoverControlKey, cc->key);
+  EXPECT_EQ(Take(), (V{"b2", "b1"}));
+  scene->OnLButtonDown(0, 41, 50);
+  scene->OnLButtonUp(0, 41, 50);
+  EXPECT_EQ(Take(), (V{"b4", "b5", "b8"}));
+}
+
 TEST_F(InputTest, MouseOverTestIsStrictAndRotates) {
   Entity* e = scene->CreatePlane(1, 100, 100, 10, 10, 0xff, "");
   const struct {

@@ -285,10 +285,14 @@ TEST(ResourceManagerDeathTest, FatalErrorEndsTheProcessWithAFailureCode) {
 }
 
 TEST_F(EngineResTest, ErrorBoxAndMainWindow) {
+  // The box says what the system says of the error; a code without a text is named by number.
   SetLastError(5);
   ShowLastErrorBox("打开");
-  ASSERT_EQ(g_boxes.size(), 1u);
-  EXPECT_EQ(g_boxes[0], "打开 由于以下错误而失败: 5");
+  SetLastError(0x7FFF1234);
+  ShowLastErrorBox("打开");
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[0], "打开 由于以下错误而失败: 拒绝访问。\r\n");
+  EXPECT_EQ(g_boxes[1], "打开 由于以下错误而失败: 2147422772");
   // Without a main window nothing counts as visible.
   EXPECT_EQ(IsMainWindowVisible(), 0);
 }

@@ -140,6 +140,37 @@ TEST_F(ScriptSceneTest, ScriptedPlanesDrawAsTheFacadeDraws) {
   EXPECT_NE(BackAt(30, 17), inside);
 }
 
+// "贴图" without a size draws the picture at its own size, at the place given or the plane's
+// corner; with a size it scales the picture to it.
+TEST_F(ScriptSceneTest, DrawImageTakesThePicturesOwnSizeWithoutOne) {
+  Pps("four", 4);
+  ASSERT_EQ(Start(Wrap("p = 创建平面(20, 10); 记录(p); 操作平面(p, \"底色\", RGB(255, 0, 0));"
+                       "贴图(p, \"four\"); 贴图(p, \"four\", 1, 8, 2);"
+                       "贴图(p, \"four\", 2, 0, 6, 8, 4);")),
+            SCRIPT_END);
+  ASSERT_TRUE(interpreter->errors.empty()) << interpreter->errors[0];
+  Entity* plane = scene->FindEntity(Id(0));
+  ASSERT_NE(plane, nullptr);
+  const std::vector<uint32_t>& pixels = PlaneEntity::GetState(plane)->pixels;
+  ASSERT_EQ(pixels.size(), 200u);
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * 20 + x]; };
+  const uint32_t red = at(19, 0);
+  const uint32_t frame0 = at(0, 0);
+  const uint32_t frame1 = at(8, 2);
+  const uint32_t frame2 = at(0, 6);
+  EXPECT_NE(frame0, red);
+  EXPECT_NE(frame1, red);
+  EXPECT_NE(frame1, frame0);
+  EXPECT_NE(frame2, red);
+  EXPECT_EQ(at(3, 3), frame0);
+  EXPECT_EQ(at(4, 0), red);
+  EXPECT_EQ(at(0, 4), red);
+  EXPECT_EQ(at(11, 5), frame1);
+  EXPECT_EQ(at(12, 2), red);
+  EXPECT_EQ(at(7, 9), frame2);
+  EXPECT_EQ(at(8, 9), red);
+}
+
 TEST_F(ScriptSceneTest, EntityCommandsReadLinkAndFail) {
   ASSERT_EQ(Start(Wrap("a = 创建平面(10, 8, 0, 1); b = 创建平面(4, 4); 记录(a, b);"
                        "操作实体(a, \"坐标\", 10, 20, \"显示\", \"图层\", 3);"

@@ -70,6 +70,28 @@ TEST(ScriptLanguage, ScriptsComputeWhatTheLanguageSays) {
        "i = 0; 当 (1) { i = i + 1; 如果 (i == 3) { { 跳出; } } } 记录(i);", "3"},
       {"while inside if closes once",
        "如果 (1) { i = 0; 当 (i < 2) { i = i + 1; } 记录(i); } 记录(\"after\");", "2|after"},
+      {"while inside while",
+       "n = 0; i = 0; 当 (i < 2) { j = 0; 当 (j < 3) { n = n + 1; j = j + 1; } i = i + 1; }"
+       " 记录(n, i);",
+       "6,2"},
+      {"for inside while and while inside for",
+       "n = 0; i = 0; 当 (i < 2) { 从 (j = 0; j < 3; j = j + 1) { n = n + 1; } i = i + 1; }"
+       " 从 (k = 0; k < 2; k = k + 1) { j = 0; 当 (j < 2) { n = n + 10; j = j + 1; } } 记录(n);",
+       "46"},
+      {"skipped block holding a loop", "如果 (0) { 当 (1) { 记录(1); } } 记录(2);", "2"},
+      {"break before an inner loop",
+       "i = 0; 当 (1) { i = i + 1; 如果 (i > 2) { 跳出; } 当 (0) { 记录(0); } } 记录(i);", "3"},
+      {"break passes a block that opens after it",
+       "当 (1) { 跳出; { 记录(1); } } 记录(2);", "2"},
+      {"break in an inner loop goes on with the outer",
+       "n = 0; 从 (i = 0; i < 3; i = i + 1) { 当 (1) { n = n + 1; 跳出; } } 记录(n, i);", "3,3"},
+      // The second bytes of these characters are those of '{', '|' and '}'.
+      {"GBK names holding brace and bar bytes",
+       "亄 = 1; 亅 = 亄 + 1; 亇 = 亅 * 2; y = 亅 -1; 如果 (0) { 亇 = 0; } 当 (0) { 亇 = 0; }"
+       " 当 (1) { 跳出; 亇 = 0; } 记录(亄, 亅, 亇, y);",
+       "1,2,4,1"},
+      {"GBK text holding those bytes", "x = \"亄亅亇\"; 如果 (0) { x = \"亇\"; } 记录(x);",
+       "亄亅亇"},
       {"jump back to a passed label",
        "n = 0; 标记 again; n = n + 1; 如果 (n < 3) { 跳转 again; } 记录(n);", "3"},
       {"jump forward is ignored", "跳转 later; 记录(\"x\"); 标记 later;", "x"},

@@ -2,6 +2,7 @@
 // events, the frame gate and the counters' warnings.
 #include <gtest/gtest.h>
 
+#include "engine/ButtonFrame.h"
 #include "engine/EngineClock.h"
 #include "engine/Screen.h"
 #include "engine/World.h"
@@ -234,6 +235,43 @@ TEST_F(WorldTest, LinkChildFailuresChangeNothing) {
   EXPECT_EQ(b->LinkChild(a, 0), 0u);
   EXPECT_EQ(a->LinkChild(a, 0), 0u);
   EXPECT_EQ(a->RemoveLink(12345), 0u);
+}
+
+// A queued core command may carry an engine object: 67 a button frame to reset, 93 an object to
+// detach. The object belongs to the World's object list, not to the event, so tearing a scene
+// down frees it once, whether or not the scene was cleaned up first; and a command whose object
+// went meanwhile reaches the pump without it.
+TEST_F(WorldTest, QueuedCommandsLeaveTheirEngineObjectsToTheObjectList) {
+  const struct {
+    uint32_t code;
+    bool cleanup;
+  } cases[] = {{67, true}, {67, false}, {93, true}, {93, false}};
+  for (const auto& c : cases) {
+    auto* other = new TestScene();
+    ASSERT_EQ(other->OnInitGame(), 1);
+    other->ResetSettings();
+    other->OnAfterInit();
+    other->SystemInit();
+    WorldObject* object = nullptr;
+    if (c.code == 67) {
+      object = other->CreateButtonFrame(1, nullptr);
+    } else {
+      object = new Recorder(&received);
+      other->GetWorldRef().RegisterControlObject(object);
+    }
+    other->GetWorldRef().PostEvent(c.code, object);
+    if (c.cleanup) other->Cleanup();
+    delete other;
+  }
+
+  BUTTONFRAME* frame = scene->CreateButtonFrame(1, nullptr);
+  const uint32_t key = frame->GetControlKey();
+  world().PostEvent(67, frame);
+  world().DeleteControl(key);
+  ASSERT_EQ(world().GetEventCount(), 1u);
+  EXPECT_EQ(world().GetEvents().front().object, nullptr);
+  scene->PumpEvents();
+  EXPECT_EQ(world().GetEventCount(), 0u);
 }
 
 }  // namespace

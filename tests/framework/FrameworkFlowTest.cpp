@@ -17,8 +17,10 @@
 #include "framework/HallRecords.h"
 #include "framework/NotifyBodies.h"
 #include "framework/RequestBodies.h"
+#include "net/NetLog.h"
 #include "net/SharedKeys.h"
 #include "net/WireBytes.h"
+#include "platform/kernel/Shell.h"
 #include "platform/mfc/AfxThreadState.h"
 #include "platform/user/Dialog.h"
 #include "platform/winsock/WinSock.h"
@@ -416,6 +418,30 @@ TEST_F(FrameworkFlowTest, SignAnswersAreMatchedToTheirQuery) {
   EncryptHallData(HallKey(), static_cast<DWORD>(answer.size()), answer.data(), sealed.data());
   ::SendMessageA(GetCommWaitWindow(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy));
   EXPECT_EQ(1u, m_app.SignQueries().Count());
+}
+
+
+// Without a browser (no opener installed) an address cannot open: the log says so and the wait
+// dialog, which showed the opening, shows the failure, instead of the click doing nothing.
+TEST_F(FrameworkFlowTest, ABrowserThatCannotStartIsLoggedAndShown) {
+  StartAndEnter();
+  for (int i = 0; i < 3000 && GetCommWaitWindow() == nullptr; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_NE(nullptr, GetCommWaitWindow());
+  const std::string log = m_dir.File("client.log");
+  LogSetUserFile(log.c_str(), LOG_USER_FILE_MAX);
+  platform::SetUrlOpener(m_dir.File("no-such-opener"));
+  const std::string url = "http://127.0.0.1:9/rules/7.html";
+  m_app.OpenUrlInBrowser(url.c_str(), FALSE);
+  auto waitText = [] {
+    char text[256] = {};
+    GetDlgItemTextA(GetCommWaitWindow(), WAIT_TEXT_CONTROL, text, sizeof(text));
+    return std::string(text);
+  };
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return waitText() == "无法启动浏览器打开" + url; }, 10000)) << waitText();
+  platform::SetUrlOpener("");
+  LogSetUserFile(nullptr, 0);
+  EXPECT_NE(std::string::npos, testsupport::TempDir::Read(log).find("no browser could be started for " + url));
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ class PageServer {
       const std::string self = "127.0.0.1:" + std::to_string(m_port);
       res.set_content("<html><body><p><a href=\"KVYOLD://" + self + "/bank.html\">Bank</a></p>"
                       "<p><a href=\"kvyapp://becomemember/\">Member</a></p>"
+                      "<p><a href=\"kvyapp://becomemember/\">Member</a></p>"
                       "<p><a href=\"kvyapp://changeclothing\">Clothes</a></p>"
                       "<p><a href=\"http://elsewhere.example/x.html\">Away</a></p></body></html>",
                       "text/html");
@@ -190,23 +191,25 @@ TEST_F(WebPaneTest, CommandControlRunsPageCommandsAndFilters) {
   EXPECT_TRUE(mfcwin::SavePng(m_parent.GetSafeHwnd(), "web-pane-menu"));
 
   // A hall command is handled at once: the hall frame hears of it and the page stays.
-  ctrl.ClickLinkByText("Member");
+  ctrl.ClickElementByText("Member");
   MSG msg{};
   ASSERT_TRUE(PeekMessageA(&msg, hall, WM_HALL_BECOME_MEMBER, WM_HALL_BECOME_MEMBER, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 0u);  // no application: no user id
+  // Only the first element with the text is clicked.
+  EXPECT_FALSE(PeekMessageA(&msg, hall, WM_HALL_BECOME_MEMBER, WM_HALL_BECOME_MEMBER, PM_REMOVE));
   EXPECT_STREQ(ctrl.GetLocationURL(), server.Url("/menu.html").c_str());
 
   // A command address without its final slash is no command; the filter refuses it.
-  ctrl.ClickLinkByText("Clothes");
+  ctrl.ClickElementByText("Clothes");
   EXPECT_FALSE(PeekMessageA(&msg, hall, WM_HALL_CHANGE_CLOTHING, WM_HALL_CHANGE_CLOTHING, PM_REMOVE));
   EXPECT_STREQ(ctrl.GetLocationURL(), server.Url("/menu.html").c_str());
 
   // A host outside the whitelist is refused.
-  ctrl.ClickLinkByText("Away");
+  ctrl.ClickElementByText("Away");
   EXPECT_STREQ(ctrl.GetLocationURL(), server.Url("/menu.html").c_str());
 
   // An old-scheme page (in capitals) is posted and then opened here under http.
-  ctrl.ClickLinkByText("Bank");
+  ctrl.ClickElementByText("Bank");
   EXPECT_STREQ(ctrl.GetLocationURL(), server.Url("/menu.html").c_str());
   mfcwin::PumpUntil([&] { return std::string(ctrl.GetLocationURL()) == server.Url("/bank.html"); });
   EXPECT_STREQ(ctrl.GetLocationURL(), server.Url("/bank.html").c_str());

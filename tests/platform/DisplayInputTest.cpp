@@ -153,6 +153,28 @@ TEST_F(Input, ATransparentChildLetsItsParentHaveTheMouse) {
   EXPECT_EQ(MAKELPARAM(110, 110), Find(seen, WM_MOUSEMOVE)->lParam);
 }
 
+TEST_F(Input, AGroupBoxLetsTheControlsItFramesHaveTheMouse) {
+  // Made first, the group box lies above the check box it frames, as in a dialog template.
+  HWND group = CreateWindowExA(0, "Button", "分组", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 80, 80, 110, 110, m_top,
+                               nullptr, nullptr, nullptr);
+  HWND check = CreateWindowExA(0, "Button", "选项", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 90, 100, 80, 20, m_top,
+                               reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  ASSERT_NE(nullptr, group);
+  ASSERT_NE(nullptr, check);
+  Take();
+  const POINT onCheck{100 + 95, 100 + 110};
+  for (LRESULT expected : {BST_CHECKED, BST_UNCHECKED}) {
+    Click(onCheck);
+    Take();
+    EXPECT_EQ(expected, SendMessageA(check, BM_GETCHECK, 0, 0));
+  }
+  // Inside the frame but beside every control the pointer reaches the window behind the frame.
+  InjectMouseMove(POINT{100 + 150, 100 + 170});
+  auto seen = Take();
+  ASSERT_NE(nullptr, Find(seen, WM_MOUSEMOVE));
+  EXPECT_EQ(m_top, Find(seen, WM_MOUSEMOVE)->hwnd);
+}
+
 TEST_F(Input, ClickActivatesAndButtonsCarryTheirFlags) {
   HWND other = Keep(Make(WS_POPUP | WS_VISIBLE, 400, 100, 100, 100, nullptr, 0, 0, "PaintedDbl"));
   Take();

@@ -51,6 +51,10 @@ class RecordingChat : public CChatPaneHooks {
   // With it set, every chat line that arrives is reported to the hall as a text record, so that
   // a test in the hall's place sees what the client received.
   bool m_echoToHall = false;
+  // The window that stands for the pane's own, where the application appends its chat lines
+  // (none unless a test gives one).
+  HWND m_window = nullptr;
+  HWND GetPaneWindow() const override { return m_window; }
   void OnOnlookerJoined(const PlayerRecord& r) override { m_log->Add("Chat.OnOnlookerJoined:" + std::to_string(r.userId)); }
   void OnOnlookerLeft(const PlayerRecord& r) override { m_log->Add("Chat.OnOnlookerLeft:" + std::to_string(r.userId)); }
   void OnChatLine(const BYTE* data, size_t length) override;

@@ -71,6 +71,7 @@ class TableProcessTest : public testsupport::ClientTableFixture {
   AutomationClient& Launch(const Player& p, bool lookOn = false) {
     testbed::HallOptions options =
         ClientOptions("pxqd", ROOM, TABLE, p.chair, p.userId, "hall" + std::to_string(p.userId));
+    if (!m_clientPath.empty()) options.clientPath = m_clientPath;
     options.playerName = p.name;
     options.lookOn = lookOn ? 1 : 0;
     options.room.options = m_roomOptions;
@@ -177,6 +178,32 @@ class TableProcessTest : public testsupport::ClientTableFixture {
     }
   }
 
+  // A program folder of the client's own, as the long run gives each client: the game's ini is
+  // written beside the executable, so the build's own must stay untouched. The executable is
+  // linked (or copied) and the ini files copied; the rest are links to the build's program folder.
+  // Answers the executable's path.
+  std::string OwnProgramFolder() {
+    namespace fs = std::filesystem;
+    const fs::path folder = m_dir.File("program");
+    std::error_code error;
+    fs::create_directories(folder, error);
+    for (const fs::directory_entry& entry : fs::directory_iterator(PXQD_BIN_DIR)) {
+      const fs::path target = folder / entry.path().filename();
+      if (entry.path().filename() == "pxqd") {
+        fs::create_hard_link(entry.path(), target, error);
+        if (error) fs::copy_file(entry.path(), target, error);
+      } else if (entry.path().extension() == ".ini") {
+        fs::copy_file(entry.path(), target, error);
+      } else {
+        fs::create_directory_symlink(entry.path(), target, error);
+      }
+      EXPECT_FALSE(error) << target << ": " << error.message();
+    }
+    return (folder / "pxqd").string();
+  }
+
+  // The path of the client program the next launch starts; the build's when empty.
+  std::string m_clientPath;
   // The room's options as the hall gives them, and whether the hall tells the server its
   // player's name.
   int m_roomOptions = 0;
@@ -371,6 +398,56 @@ TEST_F(TableProcessTest, AnOnlookersClientAsksToSeeTheTilesAndHearsTheAnswer) {
   const std::string line = std::string(ASKER.name) + "允许" + watcher.name + "看牌";
   EXPECT_TRUE(ChatShows(onlooker, line)) << ChatText(onlooker);
   EXPECT_TRUE(ChatShows(player, line)) << ChatText(player);
+}
+
+
+// The options dialog's check boxes lie in the frame of its group box "打牌设置". A click on a box
+// or on its label changes it, and the settings chosen are in the game's ini when the game ends.
+TEST_F(TableProcessTest, TheOptionsDialogsCheckBoxesTakeClicksAndTheIniKeepsThem) {
+  const std::string program = OwnProgramFolder();
+  const std::string ini = std::filesystem::path(program).parent_path() / "Pxqd.ini";
+  auto setting = [&](const char* key) { return GetPrivateProfileIntA("GAMESET", key, -1, ini.c_str()); };
+  ASSERT_EQ(1, setting("QuickCatch"));
+  ASSERT_EQ(0, setting("Silence"));
+  ASSERT_EQ(0, setting("RejectKanPaiAsk"));
+  m_clientPath = program;
+  AutomationClient& ui = Launch(ASKER);
+  auto control = [&](int id, const char* cls) {
+    return ui.WaitForWindow(
+        [&](const ShownWindow& w) { return w.visible && w.id == id && w.className == cls; }, SEEN_MS);
+  };
+  std::optional<ShownWindow> options = control(1002, "Button");
+  ASSERT_TRUE(options) << "no options button";
+  ASSERT_TRUE(ui.Click(*options));
+  for (int box : {1088, 1067, 1032}) {
+    std::optional<ShownWindow> check = control(box, "Button");
+    ASSERT_TRUE(check) << "no check box " << box;
+    // The box at the left end, the others on their labels.
+    if (box == 1088) {
+      ASSERT_TRUE(ui.Click(check->left + 6, check->CenterY()));
+    } else {
+      ASSERT_TRUE(ui.Click(*check));
+    }
+  }
+  std::optional<ShownWindow> ok = ui.WaitForWindow(testsupport::VisibleWithText("确定"), SEEN_MS);
+  ASSERT_TRUE(ok);
+  ASSERT_TRUE(ui.Click(*ok));
+  ASSERT_TRUE(AutomationClient::WaitUntil(
+      [&] {
+        for (const ShownWindow& w : ui.Windows()) {
+          if (w.visible && w.id == 1067) return false;
+        }
+        return true;
+      },
+      SEEN_MS))
+      << "the options dialog stays open";
+  std::optional<ShownWindow> quit = control(1004, "Button");
+  ASSERT_TRUE(quit);
+  ASSERT_TRUE(ui.Click(*quit));
+  EXPECT_EQ(0, WaitForExit(*m_halls.back()));
+  EXPECT_EQ(0, setting("QuickCatch"));
+  EXPECT_EQ(1, setting("Silence"));
+  EXPECT_EQ(1, setting("RejectKanPaiAsk"));
 }
 
 }  // namespace

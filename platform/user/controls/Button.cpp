@@ -314,6 +314,11 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       InvalidateRect(hwnd, nullptr, TRUE);
       return r;
     }
+    case WM_NCHITTEST:
+      // A group box only frames other controls: the pointer goes through it to them, as it
+      // does on the platform this stands in for.
+      if (type == BS_GROUPBOX) return HTTRANSPARENT;
+      return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_LBUTTONDBLCLK:
       if (type == BS_GROUPBOX) return 0;
       if (IsRadio(type) || type == BS_OWNERDRAW || (StyleOf(hwnd) & BS_NOTIFY)) {
