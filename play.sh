@@ -16,7 +16,9 @@
 #   --proxy URL        reach the server through a proxy: socks4, socks4a, socks5 or http
 #   --headless N       no window: the client plays N hands by itself and prints a summary
 #   --wall FILE        the server started here deals the first hand from a scripted wall, e.g.
-#                      testbed/table/walls/peng-gang-win.wall (with --chair 1)
+#                      testbed/table/walls/peng-gang-win.wall (with --chair 1), or
+#                      testbed/table/walls/peng-chi-gang-win.wall (with --chair 1: the player
+#                      himself is offered a peng, a chi, a gang and a win)
 #   --chair N          the chair to sit in, 0-3 (default 0)
 #   --min-hands N      the server started here makes every table a room where N hands must be
 #                      played before leaving; the settlement then counts down and closes itself
@@ -28,7 +30,7 @@ say() { printf '\033[1mplay:\033[0m %s\n' "$*"; }
 die() { printf 'play: %s\n' "$*" >&2; exit 1; }
 
 usage() {
-  sed -n '6,22p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '6,24p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 

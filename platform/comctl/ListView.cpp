@@ -1,6 +1,9 @@
 // The list view in report mode: a header child for the columns, rows of items with sub-item
 // texts, a small image per item, item data, selection and focus states, custom draw, hit tests
-// and vertical scrolling by whole rows. Other view modes are drawn as report mode.
+// and scrolling, vertically by whole rows and horizontally by pixels. Other view modes are
+// drawn as report mode. As Windows' list view does, it shows each scroll bar only while there is
+// something to scroll (the rows beyond a page, the columns beyond the width): the scroll-bar
+// styles a program creates it with only say that it may have them.
 //
 // Mouse: a press on an item selects and focuses it (LVN_ITEMCHANGED for every state change),
 // a press on empty space clears the selection; NM_CLICK/NM_RCLICK follow on release, NM_DBLCLK
@@ -58,10 +61,12 @@ struct ListState {
   COLORREF text = CLR_DEFAULT;
   COLORREF textBk = CLR_DEFAULT;
   int top = 0;
+  int left = 0;  // pixels the columns are scrolled to the left
   int headerHeight = 0;
   int rowHeight = 0;     // cached; 0 when the font or the small image list changed
   int pressedItem = -2;  // item under the last button press, -1 for empty space
   bool rightPressed = false;
+  bool updatingBars = false;  // showing or hiding a bar resizes the list, which updates them again
 };
 
 ListState* State(HWND hwnd) { return reinterpret_cast<ListState*>(GetWindowLongPtrA(hwnd, 0)); }
@@ -90,8 +95,15 @@ int CountPerPage(HWND hwnd, const ListState& s) {
   return std::max(0, static_cast<int>(client.bottom - s.headerHeight) / RowHeight(hwnd, s));
 }
 
-int ColumnLeft(const ListState& s, size_t column) {
+// The columns' width, and where a column starts and the columns end in the client area.
+int ContentWidth(const ListState& s) {
   int x = 0;
+  for (const Column& c : s.columns) x += c.width;
+  return x;
+}
+
+int ColumnLeft(const ListState& s, size_t column) {
+  int x = -s.left;
   for (size_t i = 0; i < column && i < s.columns.size(); ++i) x += s.columns[i].width;
   return x;
 }
@@ -106,7 +118,7 @@ int IconWidth(const ListState& s) {
 RECT RowRect(HWND hwnd, const ListState& s, int index) {
   int h = RowHeight(hwnd, s);
   int y = s.headerHeight + (index - s.top) * h;
-  return RECT{0, y, TotalWidth(s), y + h};
+  return RECT{-s.left, y, TotalWidth(s), y + h};
 }
 
 // Rectangles of LVM_GETITEMRECT's codes and of sub-items.
@@ -117,15 +129,16 @@ RECT PartRect(HWND hwnd, const ListState& s, int index, int subItem, int code) {
     int left = ColumnLeft(s, static_cast<size_t>(subItem));
     return RECT{left, row.top, left + s.columns[static_cast<size_t>(subItem)].width, row.bottom};
   }
-  int col0 = s.columns.empty() ? 0 : s.columns[0].width;
-  int icon = IconWidth(s);
+  int x0 = -s.left;
+  int col0 = x0 + (s.columns.empty() ? 0 : s.columns[0].width);
+  int icon = x0 + IconWidth(s);
   switch (code) {
     case LVIR_ICON:
-      return RECT{0, row.top, icon, row.bottom};
+      return RECT{x0, row.top, icon, row.bottom};
     case LVIR_LABEL:
       return RECT{icon, row.top, std::max(icon, col0), row.bottom};
     case LVIR_SELECTBOUNDS:
-      return (s.exStyle & LVS_EX_FULLROWSELECT) ? row : RECT{0, row.top, col0, row.bottom};
+      return (s.exStyle & LVS_EX_FULLROWSELECT) ? row : RECT{x0, row.top, col0, row.bottom};
     default:
       return row;
   }
@@ -205,13 +218,61 @@ void Layout(HWND hwnd, ListState& s) {
   WINDOWPOS wp{};
   HDLAYOUT layout{&rc, &wp};
   SendMessageA(s.header, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout));
-  SetWindowPos(s.header, nullptr, wp.x, wp.y, wp.cx, wp.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  // The header scrolls with the columns.
+  SetWindowPos(s.header, nullptr, wp.x - s.left, wp.y, wp.cx + s.left, wp.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   s.headerHeight = wp.cy;
 }
 
 void ClampTop(HWND hwnd, ListState& s) {
   int maxTop = std::max(0, static_cast<int>(s.items.size()) - std::max(1, CountPerPage(hwnd, s)));
   s.top = std::clamp(s.top, 0, maxTop);
+}
+
+void ClampLeft(HWND hwnd, ListState& s) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  s.left = std::clamp(s.left, 0, std::max(0, ContentWidth(s) - static_cast<int>(client.right)));
+}
+
+// Gives both scroll bars the rows and the columns to scroll; each shows only while it has
+// something to scroll. A bar that comes or goes changes the room of the other, so they are set
+// twice.
+void UpdateScrollBars(HWND hwnd, ListState& s) {
+  if (s.updatingBars) return;
+  s.updatingBars = true;
+  const int leftBefore = s.left;
+  for (int pass = 0; pass < 2; ++pass) {
+    ClampTop(hwnd, s);
+    ClampLeft(hwnd, s);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    SCROLLINFO v{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0,
+                 std::max(0, static_cast<int>(s.items.size()) - 1), static_cast<UINT>(CountPerPage(hwnd, s)), s.top, 0};
+    SetScrollInfo(hwnd, SB_VERT, &v, TRUE);
+    SCROLLINFO h{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, ContentWidth(s) - 1),
+                 static_cast<UINT>(std::max<LONG>(0, client.right)), s.left, 0};
+    SetScrollInfo(hwnd, SB_HORZ, &h, TRUE);
+  }
+  if (s.left != leftBefore) Layout(hwnd, s);
+  s.updatingBars = false;
+}
+
+void ScrollToTop(HWND hwnd, ListState& s, int top) {
+  s.top = top;
+  ClampTop(hwnd, s);
+  UpdateScrollBars(hwnd, s);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void ScrollToLeft(HWND hwnd, ListState& s, int left) {
+  const int before = s.left;
+  s.left = left;
+  ClampLeft(hwnd, s);
+  if (s.left == before) return;
+  Layout(hwnd, s);
+  UpdateScrollBars(hwnd, s);
+  InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 std::string CopyOut(const std::string& text, LPSTR buffer, int max) {
@@ -330,7 +391,7 @@ void Paint(HWND hwnd, HDC dc) {
     if (static_cast<size_t>(i) >= s.items.size()) break;
     if ((s.items[static_cast<size_t>(i)].state & LVIS_FOCUSED) && focused) {
       RECT fr = PartRect(hwnd, s, i, 0, LVIR_SELECTBOUNDS);
-      if (fr.left < icon) fr.left = icon;
+      if (fr.left < icon - s.left) fr.left = icon - s.left;
       DrawFocusRect(dc, &fr);
     }
     if (itemResult & CDRF_NOTIFYPOSTPAINT) {
@@ -342,14 +403,14 @@ void Paint(HWND hwnd, HDC dc) {
   if (s.exStyle & LVS_EX_GRIDLINES) {
     HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
     HGDIOBJ oldPen = SelectObject(dc, pen);
-    int x = 0;
+    int x = -s.left;
     for (const Column& c : s.columns) {
       x += c.width;
       MoveToEx(dc, x - 1, s.headerHeight, nullptr);
       LineTo(dc, x - 1, client.bottom);
     }
     for (int y = s.headerHeight + rowH - 1; y < client.bottom; y += rowH) {
-      MoveToEx(dc, 0, y, nullptr);
+      MoveToEx(dc, -s.left, y, nullptr);
       LineTo(dc, x, y);
     }
     SelectObject(dc, oldPen);
@@ -395,7 +456,7 @@ void HitTest(HWND hwnd, const ListState& s, LVHITTESTINFO& info, bool subItems) 
   if (column > 0 && !subItems && !(s.exStyle & LVS_EX_FULLROWSELECT)) return;
   info.iItem = index;
   info.iSubItem = subItems ? column : 0;
-  info.flags = column == 0 && pt.x < IconWidth(s) ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
+  info.flags = column == 0 && pt.x < ColumnLeft(s, 0) + IconWidth(s) ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
 }
 
 void NotifyActivate(HWND hwnd, UINT code, int item, int subItem, POINT pt) {
@@ -444,6 +505,7 @@ LRESULT ItemMessage(HWND hwnd, ListState& s, UINT message, WPARAM wParam, LPARAM
       s.items.insert(s.items.begin() + static_cast<std::ptrdiff_t>(at), std::move(it));
       NotifyItem(hwnd, LVN_INSERTITEM, static_cast<int>(at), 0, 0, 0, s.items[at].data);
       if (state && at < s.items.size()) SetState(hwnd, s, static_cast<int>(at), state, state);
+      UpdateScrollBars(hwnd, s);
       InvalidateRect(hwnd, nullptr, TRUE);
       return static_cast<LRESULT>(at);
     }
@@ -490,7 +552,7 @@ LRESULT ItemMessage(HWND hwnd, ListState& s, UINT message, WPARAM wParam, LPARAM
       NotifyItem(hwnd, LVN_DELETEITEM, static_cast<int>(wParam), 0, 0, 0, s.items[wParam].data);
       if (wParam >= s.items.size()) return FALSE;
       s.items.erase(s.items.begin() + static_cast<std::ptrdiff_t>(wParam));
-      ClampTop(hwnd, s);
+      UpdateScrollBars(hwnd, s);
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
     }
@@ -498,6 +560,7 @@ LRESULT ItemMessage(HWND hwnd, ListState& s, UINT message, WPARAM wParam, LPARAM
       NotifyItem(hwnd, LVN_DELETEALLITEMS, -1, 0, 0, 0, 0);
       s.items.clear();
       s.top = 0;
+      UpdateScrollBars(hwnd, s);
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
     }
@@ -566,6 +629,7 @@ LRESULT ColumnMessage(HWND hwnd, ListState& s, UINT message, WPARAM wParam, LPAR
       c.subItem = (lc->mask & LVCF_SUBITEM) ? lc->iSubItem : static_cast<int>(at);
       s.columns.insert(s.columns.begin() + static_cast<std::ptrdiff_t>(at), c);
       SyncHeaderItem(s, at, true);
+      UpdateScrollBars(hwnd, s);
       InvalidateRect(hwnd, nullptr, TRUE);
       return static_cast<LRESULT>(at);
     }
@@ -573,6 +637,7 @@ LRESULT ColumnMessage(HWND hwnd, ListState& s, UINT message, WPARAM wParam, LPAR
       if (wParam >= s.columns.size()) return FALSE;
       s.columns.erase(s.columns.begin() + static_cast<std::ptrdiff_t>(wParam));
       if (s.header) SendMessageA(s.header, HDM_DELETEITEM, wParam, 0);
+      UpdateScrollBars(hwnd, s);
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
     case LVM_GETCOLUMNA:
@@ -592,6 +657,7 @@ LRESULT ColumnMessage(HWND hwnd, ListState& s, UINT message, WPARAM wParam, LPAR
       if ((lc->mask & LVCF_TEXT) && lc->pszText) c.text = lc->pszText;
       if (lc->mask & LVCF_SUBITEM) c.subItem = lc->iSubItem;
       SyncHeaderItem(s, wParam, false);
+      UpdateScrollBars(hwnd, s);
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
     }
@@ -620,6 +686,7 @@ LRESULT ColumnMessage(HWND hwnd, ListState& s, UINT message, WPARAM wParam, LPAR
       }
       s.columns[wParam].width = std::max(width, 0);
       SyncHeaderItem(s, wParam, false);
+      UpdateScrollBars(hwnd, s);
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
     }
@@ -647,6 +714,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
       s.header = CreateWindowExA(0, WC_HEADERA, "", WS_CHILD | HDS_HORZ | ((style & LVS_NOSORTHEADER) ? 0 : HDS_BUTTONS), 0, 0,
                                  0, 0, hwnd, nullptr, nullptr, nullptr);
       Layout(hwnd, s);
+      UpdateScrollBars(hwnd, s);
       return 0;
     }
     case WM_NCDESTROY:
@@ -655,7 +723,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
       return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_SIZE:
       Layout(hwnd, s);
-      ClampTop(hwnd, s);
+      UpdateScrollBars(hwnd, s);
       return 0;
     case WM_STYLECHANGED:
       Layout(hwnd, s);
@@ -666,6 +734,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
       s.rowHeight = 0;
       if (s.header) SendMessageA(s.header, WM_SETFONT, wParam, lParam);
       Layout(hwnd, s);
+      UpdateScrollBars(hwnd, s);
       if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_GETFONT:
@@ -759,9 +828,41 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_MOUSEWHEEL: {
       int rows = -GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3;
-      s.top += rows;
-      ClampTop(hwnd, s);
-      InvalidateRect(hwnd, nullptr, TRUE);
+      ScrollToTop(hwnd, s, s.top + rows);
+      return 0;
+    }
+    case WM_VSCROLL: {
+      const int per = std::max(1, CountPerPage(hwnd, s));
+      switch (LOWORD(wParam)) {
+        case SB_LINEUP: ScrollToTop(hwnd, s, s.top - 1); break;
+        case SB_LINEDOWN: ScrollToTop(hwnd, s, s.top + 1); break;
+        case SB_PAGEUP: ScrollToTop(hwnd, s, s.top - per); break;
+        case SB_PAGEDOWN: ScrollToTop(hwnd, s, s.top + per); break;
+        case SB_TOP: ScrollToTop(hwnd, s, 0); break;
+        case SB_BOTTOM: ScrollToTop(hwnd, s, static_cast<int>(s.items.size())); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: ScrollToTop(hwnd, s, static_cast<int>(HIWORD(wParam))); break;
+        default: break;
+      }
+      return 0;
+    }
+    case WM_HSCROLL: {
+      RECT client;
+      GetClientRect(hwnd, &client);
+      // A line is as wide as a character of the list's font is on average.
+      const int line = 8;
+      const int page = std::max<int>(line, client.right);
+      switch (LOWORD(wParam)) {
+        case SB_LINELEFT: ScrollToLeft(hwnd, s, s.left - line); break;
+        case SB_LINERIGHT: ScrollToLeft(hwnd, s, s.left + line); break;
+        case SB_PAGELEFT: ScrollToLeft(hwnd, s, s.left - page); break;
+        case SB_PAGERIGHT: ScrollToLeft(hwnd, s, s.left + page); break;
+        case SB_LEFT: ScrollToLeft(hwnd, s, 0); break;
+        case SB_RIGHT: ScrollToLeft(hwnd, s, ContentWidth(s)); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: ScrollToLeft(hwnd, s, static_cast<int>(HIWORD(wParam))); break;
+        default: break;
+      }
       return 0;
     }
     case WM_NOTIFY: {
@@ -771,6 +872,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
       if ((hdr->code == HDN_ITEMCHANGEDA || hdr->code == HDN_ITEMCHANGEDW) && nm->iItem >= 0 &&
           static_cast<size_t>(nm->iItem) < s.columns.size() && nm->pitem && (nm->pitem->mask & HDI_WIDTH)) {
         s.columns[static_cast<size_t>(nm->iItem)].width = nm->pitem->cxy;
+        UpdateScrollBars(hwnd, s);
         InvalidateRect(hwnd, nullptr, TRUE);
       }
       if (hdr->code == HDN_ITEMCLICKA || hdr->code == HDN_ITEMCLICKW) {
@@ -794,7 +896,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
       HIMAGELIST old = *slot;
       *slot = list;
       s.rowHeight = 0;
-      ClampTop(hwnd, s);
+      UpdateScrollBars(hwnd, s);
       InvalidateRect(hwnd, nullptr, TRUE);
       return reinterpret_cast<LRESULT>(old);
     }
@@ -850,10 +952,10 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
       int index = static_cast<int>(wParam);
       if (index < 0 || static_cast<size_t>(index) >= s.items.size()) return FALSE;
       int per = std::max(1, CountPerPage(hwnd, s));
-      if (index < s.top) s.top = index;
-      else if (index >= s.top + per) s.top = index - per + 1;
-      ClampTop(hwnd, s);
-      InvalidateRect(hwnd, nullptr, TRUE);
+      int top = s.top;
+      if (index < top) top = index;
+      else if (index >= top + per) top = index - per + 1;
+      ScrollToTop(hwnd, s, top);
       return TRUE;
     }
     case LVM_GETTOPINDEX:
@@ -863,10 +965,10 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     case LVM_SCROLL: {
       int dy = static_cast<int>(lParam);
       int h = RowHeight(hwnd, s);
-      // Whole rows: a partial row counts as one in the direction of the scroll.
-      s.top += dy >= 0 ? (dy + h - 1) / h : -((-dy + h - 1) / h);
-      ClampTop(hwnd, s);
-      InvalidateRect(hwnd, nullptr, TRUE);
+      // Whole rows: a partial row counts as one in the direction of the scroll; the columns move
+      // by pixels.
+      ScrollToLeft(hwnd, s, s.left + static_cast<int>(wParam));
+      ScrollToTop(hwnd, s, s.top + (dy >= 0 ? (dy + h - 1) / h : -((-dy + h - 1) / h)));
       return TRUE;
     }
     case LVM_REDRAWITEMS:

@@ -27,6 +27,9 @@ using platform::RichEditDocument;
 
 // Space between the client edge and the text, left and right.
 constexpr int MARGIN = 2;
+// Space above the first line: without it a line's tallest glyphs (the ideographs of the GBK
+// fonts fill their cells to the top) touch whatever borders the control and look cut off.
+constexpr int TOP_MARGIN = 2;
 // Lines a wheel notch scrolls.
 constexpr int WHEEL_LINES = 3;
 // The limit EM_EXLIMITTEXT with 0 sets, as the rich edit documents it.
@@ -131,10 +134,16 @@ RECT ClientRect(HWND hwnd) {
   return rc;
 }
 
-// The part of the client area that shows text.
-RECT TextRect(HWND hwnd) {
+// The part of the client area that shows text; the background also fills the margin above it.
+RECT BackRect(HWND hwnd) {
   RECT rc = ClientRect(hwnd);
   if (HasBar(hwnd)) rc.right = std::max(rc.left, rc.right - BarWidth());
+  return rc;
+}
+
+RECT TextRect(HWND hwnd) {
+  RECT rc = BackRect(hwnd);
+  rc.top = std::min(rc.bottom, rc.top + TOP_MARGIN);
   return rc;
 }
 
@@ -154,9 +163,24 @@ void UpdateWrapWidth(HWND hwnd, RichEditState* s) {
   s->doc.SetWrapWidth(multiline ? width : 0);
 }
 
+// The furthest the text scrolls: far enough to show its end, and on to the top of the next line
+// when that one would be cut at the top, so that scrolled to the end (as the chat log always is)
+// the first line shown is a whole one. A line taller than the view is shown from where its end
+// fits.
+int WholeLineAtOrBelow(RichEditState* s, int y, int page) {
+  if (y <= 0) return 0;
+  const auto& lines = s->doc.Lines();
+  const LONG at = s->doc.LineFromY(y);
+  if (at < 0 || static_cast<size_t>(at) >= lines.size()) return y;
+  const auto& line = lines[static_cast<size_t>(at)];
+  if (line.top == y || line.height > page) return y;
+  return static_cast<size_t>(at) + 1 < lines.size() ? lines[static_cast<size_t>(at) + 1].top : y;
+}
+
 int MaxScroll(HWND hwnd, RichEditState* s) {
   RECT rc = TextRect(hwnd);
-  return std::max(0, s->doc.TotalHeight() - static_cast<int>(rc.bottom - rc.top));
+  const int page = static_cast<int>(rc.bottom - rc.top);
+  return WholeLineAtOrBelow(s, std::max(0, s->doc.TotalHeight() - page), page);
 }
 
 // The scroll bar's parts: arrow buttons, the track between them and the thumb in it.
@@ -547,8 +571,9 @@ void Paint(HWND hwnd, RichEditState* s) {
     HDC dc = CreateCompatibleDC(target);
     HBITMAP bitmap = CreateCompatibleBitmap(target, width, height);
     HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    RECT back = BackRect(hwnd);
+    FillSolidRect(dc, &back, s->bkSystem ? GetSysColor(COLOR_WINDOW) : s->bk);
     RECT text = TextRect(hwnd);
-    FillSolidRect(dc, &text, s->bkSystem ? GetSysColor(COLOR_WINDOW) : s->bk);
     int saved = SaveDC(dc);
     IntersectClipRect(dc, text.left, text.top, text.right, text.bottom);
     RECT clip{text.left + MARGIN, text.top, text.right - MARGIN, text.bottom};
@@ -615,7 +640,8 @@ void ScrollCharIntoView(HWND hwnd, RichEditState* s, LONG cp) {
   if (line.top < s->scrollY) {
     ScrollTo(hwnd, s, line.top);
   } else if (line.top + line.height > s->scrollY + page) {
-    ScrollTo(hwnd, s, line.top + line.height - page);
+    // Down to the line, keeping the top line a whole one as the end of the text does.
+    ScrollTo(hwnd, s, WholeLineAtOrBelow(s, line.top + line.height - page, page));
   }
 }
 

@@ -75,6 +75,21 @@ HWND RootLocked(HWND hwnd) {
   return w ? w->hwnd : nullptr;
 }
 
+// The window that takes the activation when the active window `gone` is hidden or destroyed:
+// the nearest of its owners that is visible, enabled and not going away, as Windows hands it
+// back to the window that opened a dialog. A window without such an owner hands it to nobody.
+HWND OwnerToActivateLocked(HWND gone) {
+  WindowRecord* g = FindWindowRecord(gone);
+  HWND o = g ? g->owner : nullptr;
+  for (int depth = 0; o && depth < 64; ++depth) {
+    WindowRecord* r = FindWindowRecord(o);
+    if (!r) return nullptr;
+    if (!r->destroying && (r->style & WS_VISIBLE) && !(r->style & WS_DISABLED) && r->threadId == g->threadId) return o;
+    o = r->owner;
+  }
+  return nullptr;
+}
+
 // Places a window in its siblings' z-order. Top-level windows with WS_EX_TOPMOST stay in front
 // of the others.
 void PlaceInZOrder(WindowRecord* w, HWND after) {
@@ -777,6 +792,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     newClient = ClampClient(params.rgrc[0], newWindow);
   }
   bool activate = false;
+  HWND handBack = nullptr;
   RECT oldScreen{};
   bool wasVisible = false;
   bool changed = false;
@@ -810,6 +826,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     activate = !(wp.flags & SWP_NOACTIVATE) && !IsChildStyle(w->style) && (w->style & WS_VISIBLE) &&
                !(w->exStyle & WS_EX_NOACTIVATE) && w->threadId == GetCurrentThreadId() &&
                CurrentQueueLocked()->active != hwnd;
+    // Hiding the active window (as destroying it does) gives the activation back to its owner,
+    // whose caption would otherwise stay inactive until the next click.
+    if ((wp.flags & SWP_HIDEWINDOW) && w->threadId == GetCurrentThreadId() && CurrentQueueLocked()->active == hwnd) {
+      handBack = OwnerToActivateLocked(hwnd);
+    }
     wp.x = w->windowRect.left;
     wp.y = w->windowRect.top;
     wp.cx = RectWidth(w->windowRect);
@@ -817,6 +838,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   }
   if (changed) WindowGeometryChanged(hwnd, oldScreen, wasVisible, sizeChanged, !(wp.flags & SWP_NOREDRAW));
   if (activate) SetActiveWindow(hwnd);
+  if (handBack && IsWindow(handBack)) SetActiveWindow(handBack);
   SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
   return TRUE;
 }

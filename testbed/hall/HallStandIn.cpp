@@ -11,6 +11,7 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/user/User.h"
 #include "testbed/server/AccountStore.h"
+#include "testbed/server/ConsoleText.h"
 
 namespace testbed {
 namespace {
@@ -399,7 +400,8 @@ void HallStandIn::Log(HallEvent event) {
       std::fclose(f);
     }
   }
-  if (m_options.echo) std::fputs(line.c_str(), stderr);
+  // The log file keeps the client's GBK; the echo is for the terminal, in its own encoding.
+  if (m_options.echo) std::fputs(ToTerminal(line).c_str(), stderr);
   {
     std::lock_guard<std::mutex> g(m_lock);
     m_events.push_back(std::move(event));

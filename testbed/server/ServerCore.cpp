@@ -70,6 +70,8 @@ struct ServerCore::Table {
     return onlookers.empty();
   }
   bool Playing() const { return game && game->HandInProgress(); }
+  // The running hand keeps the player in the chair unless the others let him go.
+  bool Keeps(int chair) const { return Playing() && !game->LeaveGranted(chair); }
 };
 
 struct ServerCore::Room {
@@ -557,7 +559,7 @@ Reply ServerCore::Leave(SessionState& s, const Request& r) {
   if (!l.Read(in)) return Refuse(r, RESULT_INVALID_PARAMETER, "short leave request");
   if (l.ownUserId != s.userId) return Refuse(r, RESULT_AUTH_FAILED, "leave request of another user");
   Table* t = TableOf(s);
-  if (r.code == REQ_LEAVE_CHECKED && !s.onlooker && t && t->Playing()) {
+  if (r.code == REQ_LEAVE_CHECKED && !s.onlooker && t && t->Keeps(s.chair)) {
     Logf("session %d: user %d may not leave during a hand", s.id, s.userId);
     Reply reply;
     reply.result = RESULT_KEEP_PLAYING;
@@ -715,7 +717,7 @@ Reply ServerCore::GameRunning(SessionState& s, const Request& r) {
   if (c.userId != s.userId) return Refuse(r, RESULT_AUTH_FAILED, "request of another user");
   Table* t = TableOf(s);
   Reply reply;
-  reply.result = t && t->Playing() ? RESULT_GAME_RUNNING : RESULT_SUCCESS;
+  reply.result = t && t->Keeps(s.chair) ? RESULT_GAME_RUNNING : RESULT_SUCCESS;
   const RoomRules& rules = RoomFor(s.roomId).rules;
   if (rules.roomFlags) reply.data = OneInt(*rules.roomFlags);
   return reply;

@@ -82,6 +82,9 @@ class TableGame {
   }
   // Whether a hand is being played: leaving with checks, changing tables and moving silver wait.
   virtual bool HandInProgress() const { return false; }
+  // Whether the other players let the player in `chair` leave the running hand: then he is not
+  // kept at the table as a running hand keeps its players.
+  virtual bool LeaveGranted(int chair) const { return false; }
   // The table data a player or onlooker in `chair` gets when he enters and on request 201140;
   // `userId` is the one who asks, since onlookers of one chair may see different things.
   virtual Bytes TableInfo(int chair, bool onlooker, int32_t userId) const { return {}; }

@@ -3,7 +3,7 @@
 // table, with computer players in the empty chairs.
 //   pxqd-server [--port N] [--data FOLDER] [--seed S]
 //               [--faults DELAY_ONE_IN:MAX_MS:DROP_ONE_IN[:REPEAT_ONE_IN]] [--clock-scale N]
-//               [--wall FILE] [--requests FILE] [--min-hands N]
+//               [--wall FILE] [--requests FILE] [--min-hands N] [--bot-pace MIN:MAX]
 // The port defaults to 31380; the data folder to pxqd-server in the user's data folder
 // ($XDG_DATA_HOME, else ~/.local/share). A lone number is taken as the port, as before. Each
 // table writes its hands to hands-<seed>-<room>-<table>.jsonl in the data folder, which
@@ -19,7 +19,10 @@
 // WallScript.h). --requests appends every request the server receives, with its reply code and
 // its body in hex, to FILE. --min-hands makes every table a room where N hands must be played
 // before a player may leave (0, the default, lets him leave at any time): the clients then count
-// their settlement down and take the next hand by themselves.
+// their settlement down and take the next hand by themselves. --bot-pace gives the computer
+// players' pause before each discard and claim, between MIN and MAX milliseconds of the server's
+// clock (1000:3000 by default, a person's pace that the eye can follow; --clock-scale shortens it
+// with every other time; 0:0 plays at once).
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -35,6 +38,7 @@
 #include <string>
 #include <thread>
 
+#include "testbed/server/ConsoleText.h"
 #include "testbed/server/FaultPlan.h"
 #include "testbed/server/GameServer.h"
 #include "testbed/server/RequestLog.h"
@@ -53,7 +57,7 @@ const long DEFAULT_PORT = 31380;
 int Usage(const char* program) {
   fprintf(stderr, "usage: %s [--port N] [--data FOLDER] [--seed S]\n"
           "       [--faults DELAY_ONE_IN:MAX_MS:DROP_ONE_IN[:REPEAT_ONE_IN]] [--clock-scale N]\n"
-          "       [--wall FILE] [--requests FILE] [--min-hands N]\n", program);
+          "       [--wall FILE] [--requests FILE] [--min-hands N] [--bot-pace MIN:MAX]\n", program);
   return 2;
 }
 
@@ -73,6 +77,20 @@ bool MakeFolders(const std::string& path) {
   }
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// MIN:MAX in milliseconds, 0 <= MIN <= MAX <= 60000.
+bool ParsePace(const char* text, int* low, int* high) {
+  char* end = nullptr;
+  errno = 0;
+  const long a = strtol(text, &end, 10);
+  if (errno || end == text || *end != ':') return false;
+  const char* second = end + 1;
+  const long b = strtol(second, &end, 10);
+  if (errno || end == second || *end || a < 0 || b < a || b > 60000) return false;
+  *low = static_cast<int>(a);
+  *high = static_cast<int>(b);
+  return true;
 }
 
 bool ParsePort(const char* text, long* port) {
@@ -95,6 +113,8 @@ int main(int argc, char** argv) {
   std::string wallPath;
   std::string requestsPath;
   long minHands = 0;
+  int paceLow = 1000;
+  int paceHigh = 3000;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--seed" && i + 1 < argc) {
@@ -120,6 +140,8 @@ int main(int argc, char** argv) {
       errno = 0;
       minHands = strtol(argv[++i], &end, 10);
       if (errno || !end || *end || minHands < 0 || minHands > 1000) return Usage(argv[0]);
+    } else if (arg == "--bot-pace" && i + 1 < argc) {
+      if (!ParsePace(argv[++i], &paceLow, &paceHigh)) return Usage(argv[0]);
     } else if (arg == "--data" && i + 1 < argc) {
       folder = argv[++i];
     } else if (argc == 2 && ParsePort(argv[i], &port)) {
@@ -158,9 +180,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto exchange = std::make_shared<testbed::ExchangeActivity>(exchangeStore);
-  config.tableGames = [folder, seed, wall, script, exchange, minHands](int32_t room, int32_t table) {
+  config.tableGames = [folder, seed, wall, script, exchange, minHands, paceLow, paceHigh](int32_t room, int32_t table) {
     testbed::TableConfig tableConfig;
     tableConfig.minHands = static_cast<int>(minHands);
+    tableConfig.botPaceMinMs = paceLow;
+    tableConfig.botPaceMaxMs = paceHigh;
     if (!wall.empty()) {
       tableConfig.fixedWalls = {wall};
       tableConfig.fixedBreak = script.breakPosition;
@@ -177,7 +201,7 @@ int main(int argc, char** argv) {
       log->flush();
     });
     game->SetExchange(exchange);
-    game->SetEventLog([](const std::string& line) { fprintf(stderr, "%s\n", line.c_str()); });
+    game->SetEventLog([](const std::string& line) { fprintf(stderr, "%s\n", testbed::ToTerminal(line).c_str()); });
     return game;
   };
   testbed::GameServer server(std::move(config));
@@ -213,7 +237,8 @@ int main(int argc, char** argv) {
     });
     server.SetRequestObserver([log](const testbed::Request& r, const testbed::Reply& reply) { log->Add(r, reply); });
   }
-  server.Core().SetLogSink([](const std::string& line) { fprintf(stderr, "%s\n", line.c_str()); });
+  // The log lines name players in GBK; the terminal shows them in its own encoding.
+  server.Core().SetLogSink([](const std::string& line) { fprintf(stderr, "%s\n", testbed::ToTerminal(line).c_str()); });
   std::string error;
   std::string database = folder + "/accounts.db";
   if (!server.Start(database, static_cast<uint16_t>(port), &error)) {

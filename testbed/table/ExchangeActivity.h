@@ -18,12 +18,8 @@
 namespace testbed {
 
 constexpr int REQ_ACTIVITY_STATE = 400008;
-constexpr int REQ_ASK_LEAVE = 400006;
-constexpr int REQ_ANSWER_LEAVE = 400007;
 constexpr int REQ_EXCHANGE_PRIZE = 401002;
 constexpr int REQ_PRIZE_LIST = 401003;
-constexpr int NTF_ASK_LEAVE = 400006;
-constexpr int NTF_ANSWER_LEAVE = 400007;
 constexpr int NTF_ACTIVITY_OPEN = 400008;
 constexpr int NTF_TICKET_COUNT = 401000;
 constexpr int NTF_TICKETS_WON = 401001;

@@ -48,7 +48,8 @@ void TableOutput::Append(TableOutput&& other) {
   for (auto& t : other.timers) timers.push_back(t);
 }
 
-MahjongTable::MahjongTable(TableConfig config) : m_config(std::move(config)), m_rng(m_config.seed) {
+MahjongTable::MahjongTable(TableConfig config)
+    : m_config(std::move(config)), m_rng(m_config.seed), m_paceRng(m_config.seed ^ 0x9ace9ace9ace9aceULL) {
   m_banker = ValidChair(m_config.firstBanker) ? m_config.firstBanker : 0;
 }
 
@@ -138,6 +139,67 @@ TableOutput MahjongTable::OnReturnToGame(int chair) {
   c.absent = false;
   Notify(out, NTF_PLAYER_BACK_OR_LEFT,
          [&](int) { return ChairNote{IdentityOf(chair), BACK_IN_GAME}.Write(); }, c.userId);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Leave requests
+
+TableOutput MahjongTable::AskLeave(int askerUserId) {
+  TableOutput out;
+  const int asker = ChairOf(askerUserId);
+  if (asker < 0 || m_chairs[asker].bot) return out;
+  m_leaveAsks[asker] = LeaveAsk{askerUserId, {}};
+  for (int c = 0; c < 4; ++c) {
+    if (c == asker || !m_chairs[c].seated || !m_chairs[c].bot) continue;
+    const TimerRequest t = Schedule(TimerKind::BOT_LEAVE_ANSWER, c, BotPauseMs());
+    m_timers[t.token].asker = asker;
+    out.timers.push_back(t);
+  }
+  return out;
+}
+
+void MahjongTable::AnswerLeave(int userId, int askerUserId, bool agree) {
+  const int chair = ChairOf(userId);
+  const int asker = ChairOf(askerUserId);
+  if (chair < 0 || asker < 0 || chair == asker || m_leaveAsks[asker].userId != askerUserId) return;
+  m_leaveAsks[asker].answers[chair] = agree ? LeaveAnswer::AGREED : LeaveAnswer::REFUSED;
+}
+
+bool MahjongTable::LeaveGranted(int userId) const {
+  const int asker = ChairOf(userId);
+  if (asker < 0 || m_phase == Phase::IDLE || m_leaveAsks[asker].userId != userId) return false;
+  for (int c = 0; c < 4; ++c) {
+    // A player who is away cannot answer, and does not hold anybody back.
+    if (c == asker || !m_chairs[c].seated || m_chairs[c].absent) continue;
+    if (m_leaveAsks[asker].answers[c] != LeaveAnswer::AGREED) return false;
+  }
+  return true;
+}
+
+// A computer player lets a player go unless it is one tile from winning the hand.
+bool MahjongTable::BotAgreesToLeave(int chair) const {
+  if (m_phase == Phase::IDLE) return true;
+  const Chair& c = m_chairs[chair];
+  int needed = 0;
+  if (c.hand.size() % 3 == 2) {
+    SensibleBot::BestDiscard(c.hand, JokerCode(), SetsLeft(chair), &needed);
+  } else {
+    needed = SensibleBot::Needed(c.hand, JokerCode(), SetsLeft(chair));
+  }
+  return needed > 1;
+}
+
+TableOutput MahjongTable::BotAnswersLeave(int chair, int asker) {
+  TableOutput out;
+  if (!ValidChair(chair) || !ValidChair(asker) || !m_chairs[chair].bot || m_leaveAsks[asker].userId == 0 ||
+      ChairOf(m_leaveAsks[asker].userId) != asker) {
+    return out;
+  }
+  const bool agree = BotAgreesToLeave(chair);
+  m_leaveAsks[asker].answers[chair] = agree ? LeaveAnswer::AGREED : LeaveAnswer::REFUSED;
+  const LeaveAnswerNote note{IdentityOf(chair), m_leaveAsks[asker].userId, agree ? 1 : 0};
+  Notify(out, NTF_ANSWER_LEAVE, [&](int) { return note.Write(); });
   return out;
 }
 
@@ -492,7 +554,7 @@ TableOutput MahjongTable::OnConcealedGang(int chair, std::span<const BYTE> body)
                  CanSee(u, chair) ? d.tile : TILE_HIDDEN, d.position};
     return r.Write();
   }, c.userId);
-  out.Append(EnterAwaitDiscard(chair, m_config.botThinkMs));
+  out.Append(EnterAwaitDiscard(chair));
   return out;
 }
 
@@ -534,7 +596,7 @@ TableOutput MahjongTable::OnAddedGang(int chair, std::span<const BYTE> body) {
   GangAnnouncedNote note{chair, chair, tile, GANG_NOTE_ADDED, m_claims.words};
   Notify(out, NTF_GANG_ANNOUNCED, [&](int) { return note.Write(); });
   for (int o = 0; o < 4; ++o) {
-    if (m_claims.words[o] != 0 && m_chairs[o].bot) out.timers.push_back(Schedule(TimerKind::BOT, o, m_config.botThinkMs));
+    if (m_claims.words[o] != 0 && m_chairs[o].bot) out.timers.push_back(Schedule(TimerKind::BOT, o, BotPauseMs()));
   }
   out.timers.push_back(Schedule(TimerKind::CLAIM_DEADLINE, -1, m_config.claimTimeS * 1000 + m_config.claimGraceMs));
   return out;
@@ -551,7 +613,7 @@ TableOutput MahjongTable::FinishAddedGang(int chair, bool notifyActor, int reply
   if (meld == c.melds.end() || !RemoveFromHand(chair, tile) || !m_wall.CanDrawTail()) {
     // The hand changed under the held gang (cannot happen while the rob window is open).
     if (replyTo != 0) Reply(out, replyTo, RESULT_REFUSED);
-    out.Append(EnterAwaitDiscard(chair, m_config.botThinkMs));
+    out.Append(EnterAwaitDiscard(chair));
     return out;
   }
   meld->family = FAMILY_ADDED_GANG;
@@ -574,7 +636,7 @@ TableOutput MahjongTable::FinishAddedGang(int chair, bool notifyActor, int reply
   Notify(out, NTF_GANG_ADDED, [&](int u) {
     return MeldRecord{IdentityOf(chair), meld->from, shown, 0, CanSee(u, chair) ? d.tile : TILE_HIDDEN, d.position}.Write();
   }, except);
-  out.Append(EnterAwaitDiscard(chair, m_config.botThinkMs));
+  out.Append(EnterAwaitDiscard(chair));
   return out;
 }
 
@@ -612,7 +674,7 @@ TableOutput MahjongTable::ReplaceFlower(int chair, int flower, int replyTo, bool
   Notify(out, NTF_FLOWER_REPLACED, [&](int u) {
     return FlowerNote{IdentityOf(chair), flower, CanSee(u, chair) ? d.tile : TILE_HIDDEN, d.position}.Write();
   }, notifyActor ? 0 : c.userId);
-  out.Append(EnterAwaitDiscard(chair, m_config.botThinkMs));
+  out.Append(EnterAwaitDiscard(chair));
   return out;
 }
 
@@ -754,6 +816,7 @@ TableOutput MahjongTable::StartHand() {
   m_drawnTile = m_chairs[m_banker].hand.back();
   m_afterGang = false;
   for (Chair& c : m_chairs) c.ready = false;
+  m_leaveAsks = {};
   for (int u : Recipients()) {
     const int viewer = ChairOf(u) >= 0 ? ChairOf(u) : WatchedChair(u);
     TableMessage m;
@@ -806,7 +869,7 @@ TableOutput MahjongTable::Discard(int chair, int tile, int replyTo) {
   SetPhase(Phase::CLAIMS);
   m_status = STATUS_RUNNING;
   for (int o = 0; o < 4; ++o) {
-    if (m_claims.words[o] != 0 && m_chairs[o].bot) out.timers.push_back(Schedule(TimerKind::BOT, o, m_config.botThinkMs));
+    if (m_claims.words[o] != 0 && m_chairs[o].bot) out.timers.push_back(Schedule(TimerKind::BOT, o, BotPauseMs()));
   }
   out.timers.push_back(Schedule(TimerKind::CLAIM_DEADLINE, -1, m_config.claimTimeS * 1000 + m_config.claimGraceMs));
   return out;
@@ -835,7 +898,7 @@ TableOutput MahjongTable::Draw(int chair, int replyTo) {
   Notify(out, NTF_TILE_DRAWN, [&](int u) {
     return DrawRecord{chair, CanSee(u, chair) ? d->tile : TILE_HIDDEN, d->position, 0}.Write();
   });
-  out.Append(EnterAwaitDiscard(chair, m_config.botThinkMs));
+  out.Append(EnterAwaitDiscard(chair));
   return out;
 }
 
@@ -879,7 +942,7 @@ TableOutput MahjongTable::ResolveClaims(int requester, bool timeUp) {
     if (m_phase == Phase::ROB) {
       m_claims.granted = giver;
       ++m_epoch;
-      if (m_chairs[giver].bot) out.timers.push_back(Schedule(TimerKind::BOT, giver, m_config.botThinkMs));
+      if (m_chairs[giver].bot) out.timers.push_back(Schedule(TimerKind::BOT, giver, BotQuickMs()));
       out.timers.push_back(Schedule(TimerKind::CLAIM_DEADLINE, -1, m_config.claimTimeS * 1000 + m_config.claimGraceMs));
       return out;
     }
@@ -894,7 +957,7 @@ TableOutput MahjongTable::ResolveClaims(int requester, bool timeUp) {
   Event("chair %d's held %s of tile %d won: time-up sent, its retry awaited", best, ClaimName(m_claims.answers[best].op),
         m_claims.tile);
   Notify(out, NTF_TIME_UP, [](int) { return BodyData(16, 0); });
-  if (m_chairs[best].bot) out.timers.push_back(Schedule(TimerKind::BOT, best, m_config.botThinkMs));
+  if (m_chairs[best].bot) out.timers.push_back(Schedule(TimerKind::BOT, best, BotQuickMs()));
   out.timers.push_back(Schedule(TimerKind::CLAIM_DEADLINE, -1, m_config.claimTimeS * 1000 + m_config.claimGraceMs));
   return out;
 }
@@ -979,7 +1042,7 @@ TableOutput MahjongTable::PerformClaim(int chair, bool notifyActor, int replyTo)
     Notify(out, peng ? NTF_PENG_MELD : NTF_CHI_MELD,
            [&](int) { return MeldRecord{IdentityOf(chair), giver, shown, 0, 0, 0}.Write(); }, except);
   }
-  out.Append(EnterAwaitDiscard(chair, m_config.botThinkMs));
+  out.Append(EnterAwaitDiscard(chair));
   return out;
 }
 
@@ -989,27 +1052,36 @@ TableOutput MahjongTable::EnterAwaitDraw(int chair) {
   m_current = chair;
   m_status = STATUS_RUNNING;
   if (m_chairs[chair].bot) {
-    out.timers.push_back(Schedule(TimerKind::BOT, chair, m_config.botThinkMs));
+    out.timers.push_back(Schedule(TimerKind::BOT, chair, BotQuickMs()));
   } else {
     out.timers.push_back(Schedule(TimerKind::TURN_DEADLINE, chair, m_config.claimTimeS * 1000 + m_config.turnGraceMs));
   }
   return out;
 }
 
-TableOutput MahjongTable::EnterAwaitDiscard(int chair, int delayMs) {
+TableOutput MahjongTable::EnterAwaitDiscard(int chair, int dealDelayMs) {
   TableOutput out;
   SetPhase(Phase::AWAIT_DISCARD);
   m_current = chair;
   m_status = STATUS_RUNNING | STATUS_HOLDS_DRAWN;
   if (m_chairs[chair].bot) {
-    out.timers.push_back(Schedule(TimerKind::BOT, chair, delayMs));
+    out.timers.push_back(Schedule(TimerKind::BOT, chair, dealDelayMs + BotPauseMs()));
   } else {
-    const int extra = delayMs > m_config.botThinkMs ? delayMs : 0;
     out.timers.push_back(
-        Schedule(TimerKind::TURN_DEADLINE, chair, extra + m_config.discardTimeS * 1000 + m_config.turnGraceMs));
+        Schedule(TimerKind::TURN_DEADLINE, chair, dealDelayMs + m_config.discardTimeS * 1000 + m_config.turnGraceMs));
   }
   return out;
 }
+
+int MahjongTable::BotPauseMs() {
+  const int low = std::max(0, m_config.botPaceMinMs);
+  const int high = std::max(low, m_config.botPaceMaxMs);
+  if (high == low) return low;
+  return std::uniform_int_distribution<int>(low, high)(m_paceRng);
+}
+
+// Nobody thinks about a draw; half a second lets the eye follow the turn passing on.
+int MahjongTable::BotQuickMs() const { return std::clamp(m_config.botPaceMinMs, 0, 500); }
 
 TableOutput MahjongTable::EndHand(const HandOutcome& outcomeIn, int winTile) {
   TableOutput out;
@@ -1075,6 +1147,8 @@ TableOutput MahjongTable::HandleTimer(uint64_t token) {
     if (m_phase == Phase::IDLE && ValidChair(t.chair) && m_chairs[t.chair].bot) out.Append(OnReady(t.chair));
     return out;
   }
+  // A leave request outlives the turns that pass while it is answered.
+  if (t.kind == TimerKind::BOT_LEAVE_ANSWER) return BotAnswersLeave(t.chair, t.asker);
   if (t.epoch != m_epoch) return out;
   switch (t.kind) {
     case TimerKind::BOT:
@@ -1083,6 +1157,7 @@ TableOutput MahjongTable::HandleTimer(uint64_t token) {
     case TimerKind::CLAIM_DEADLINE:
       return Deadline(t.chair);
     case TimerKind::BOT_READY:
+    case TimerKind::BOT_LEAVE_ANSWER:
       break;
   }
   return out;

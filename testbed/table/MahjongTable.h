@@ -40,10 +40,16 @@ struct TableConfig {
   int minHands = 0;
   int firstBanker = 0;
   bool flowers = false;  // the tile set holds flowers 136-143 in place of ids 128-135
-  // Computer players' thinking, as time-out delays in milliseconds. The first discard of a hand
-  // waits at least this long, and never less than the clients' dice, deal and flower reveal.
+  // Computer players' pace, as time-out delays in milliseconds. Each decision (a discard, a claim
+  // or a pass, a gang, a win) comes a pause after the turn or the offer reached the player, drawn
+  // between the two bounds from a generator of the table's seed of its own (so that the walls do
+  // not depend on the pace). A draw, which needs no thought, and the retry of a claim that was
+  // held come after a short pause of at most the lower bound. The banker's first discard of a hand
+  // waits for the clients' dice, deal and flower reveal (and at least `botDealDelayMs`) before
+  // its pause begins.
   int botDealDelayMs = 0;
-  int botThinkMs = 1200;
+  int botPaceMinMs = 1200;
+  int botPaceMaxMs = 1200;
   int botReadyMs = 2000;
   // How long after the clients' own count-downs the table acts for a chair that stays silent.
   int claimGraceMs = 5000;
@@ -108,6 +114,16 @@ class MahjongTable {
   // his, marked absent, until the hand ends (the shell may then seat someone else).
   TableOutput Leave(int userId);
 
+  // Leave requests during a hand. A player asks the others to let him go (the shell passes the
+  // request on to the players): each computer player answers everyone after its pause, refusing
+  // only when it is one tile from winning, and the other players' answers come in through
+  // AnswerLeave. Once every other player present agreed, the asker may leave the running hand
+  // without the checks that keep a player at the table (LeaveGranted), until the next hand
+  // starts; a refusal ends his request, and asking again starts a new one.
+  TableOutput AskLeave(int askerUserId);
+  void AnswerLeave(int userId, int askerUserId, bool agree);
+  bool LeaveGranted(int userId) const;
+
   // A request from a seated player or an onlooker. Exactly one reply to the sender is among
   // the messages, always.
   TableOutput HandleRequest(int userId, int code, std::span<const BYTE> body);
@@ -171,11 +187,19 @@ class MahjongTable {
     std::array<int, 3> addedGang{};  // the rob window's gang, to finish when nobody robs
   };
 
-  enum class TimerKind { BOT, CLAIM_DEADLINE, TURN_DEADLINE, BOT_READY };
+  enum class TimerKind { BOT, CLAIM_DEADLINE, TURN_DEADLINE, BOT_READY, BOT_LEAVE_ANSWER };
   struct Timer {
     TimerKind kind;
     int chair;
     uint64_t epoch;
+    int asker = -1;  // the chair whose leave request a computer player answers
+  };
+
+  // A leave request: who asked (his user id, 0 for none) and each chair's answer.
+  enum class LeaveAnswer { NONE, AGREED, REFUSED };
+  struct LeaveAsk {
+    int userId = 0;
+    std::array<LeaveAnswer, 4> answers{};
   };
 
   // Requests.
@@ -206,11 +230,18 @@ class MahjongTable {
   TableOutput FinishAddedGang(int chair, bool notifyActor, int replyTo);
   TableOutput EndHand(const HandOutcome& outcome, int winTile);
   TableOutput EnterAwaitDraw(int chair);
-  TableOutput EnterAwaitDiscard(int chair, int delayMs);
+  // The chair's turn to discard; `dealDelayMs` is the clients' deal that comes first (the banker's
+  // first discard of a hand), 0 otherwise.
+  TableOutput EnterAwaitDiscard(int chair, int dealDelayMs = 0);
   TableOutput BotAct(int chair);
   TableOutput ServerActsFor(int chair);
+  TableOutput BotAnswersLeave(int chair, int asker);
+  bool BotAgreesToLeave(int chair) const;
   TableOutput Deadline(int chair);
   int DealDelayMs() const;
+  // A computer player's pause before a decision, and before a draw or a retry.
+  int BotPauseMs();
+  int BotQuickMs() const;
 
   // Helpers.
   void SetPhase(Phase phase);
@@ -239,6 +270,7 @@ class MahjongTable {
 
   TableConfig m_config;
   std::mt19937_64 m_rng;
+  std::mt19937_64 m_paceRng;
   std::array<Chair, 4> m_chairs;
   std::map<int, int> m_onlookers;  // user id -> watched chair
   std::function<void(const std::string&)> m_log;
@@ -263,6 +295,7 @@ class MahjongTable {
   std::vector<GangPayment> m_gangs;
   std::optional<RoundResultRecord> m_lastResult;
   size_t m_fixedWallNext = 0;
+  std::array<LeaveAsk, 4> m_leaveAsks;  // by the asker's chair
 };
 
 }  // namespace testbed

@@ -221,6 +221,10 @@ bool MahjongTableGame::OnRequest(TableChannel& channel, int chair, bool onlooker
 
 bool MahjongTableGame::HandInProgress() const { return m_table.CurrentPhase() != MahjongTable::Phase::IDLE; }
 
+bool MahjongTableGame::LeaveGranted(int chair) const {
+  return chair >= 0 && chair < 4 && m_users[chair] > 0 && m_table.LeaveGranted(m_users[chair]);
+}
+
 Bytes MahjongTableGame::TableInfo(int chair, bool onlooker, int32_t userId) const {
   if (chair < 0 || chair > 3) return {};
   // An onlooker the watched player let see his hand gets it; the table checks that.
@@ -273,11 +277,14 @@ bool MahjongTableGame::OnLeaveRequest(TableChannel& channel, int chair, DWORD co
   WriteU32Le(notice.data(), static_cast<uint32_t>(user));
   if (code == REQ_ASK_LEAVE) {
     notice[79] = 0;
-    // Everyone else at the table is asked; the asker waits for their answers.
+    // Everyone else at the table is asked; the asker waits for their answers, the computer
+    // players' among them.
     channel.SendToTable(NTF_ASK_LEAVE, notice, chair);
+    Deliver(channel, m_table.AskLeave(user), 0, nullptr);
   } else {
     // Everyone hears the answer, the asker included.
     channel.SendToTable(NTF_ANSWER_LEAVE, notice);
+    if (const auto answer = LeaveAnswerNote::Read(notice)) m_table.AnswerLeave(user, answer->askerUserId, answer->agree != 0);
   }
   reply->result = RESULT_SUCCESS;
   return true;

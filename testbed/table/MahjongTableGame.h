@@ -39,6 +39,7 @@ class MahjongTableGame : public TableGame {
   // leaves the table, during a hand he plays it to its end while the newcomer follows it.
   bool YieldComputerChair(TableChannel& table, int chair) override { return true; }
   bool HandInProgress() const override;
+  bool LeaveGranted(int chair) const override;
   Bytes TableInfo(int chair, bool onlooker, int32_t userId) const override;
 
   // The framework's record of the computer player in a chair: his user id and his name (GBK).

@@ -284,4 +284,17 @@ std::optional<HandRefreshNote> HandRefreshNote::Read(std::span<const BYTE> body)
   return h;
 }
 
+BodyData LeaveAnswerNote::Write() const {
+  TableBodyWriter w(SIZE);
+  WriteIdentity(w, id);
+  w.Int(16, askerUserId).Int(20, agree);
+  return w.Take();
+}
+
+std::optional<LeaveAnswerNote> LeaveAnswerNote::Read(std::span<const BYTE> body) {
+  TableBodyReader r(body);
+  if (!r.Has(SIZE)) return std::nullopt;
+  return LeaveAnswerNote{ReadIdentity(r), r.Int(16), r.Int(20)};
+}
+
 }  // namespace testbed

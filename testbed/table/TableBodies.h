@@ -216,4 +216,16 @@ struct HandRefreshNote {
   static std::optional<HandRefreshNote> Read(std::span<const BYTE> body);
 };
 
+// 400007, the answer to a leave request as request and as notification: the answering player's
+// identity (the server puts the sender's own user id in front), the asker at +16 and whether he
+// may go at +20.
+struct LeaveAnswerNote {
+  static constexpr size_t SIZE = 40;
+  Identity id;
+  int askerUserId = 0;
+  int agree = 0;
+  BodyData Write() const;
+  static std::optional<LeaveAnswerNote> Read(std::span<const BYTE> body);
+};
+
 }  // namespace testbed

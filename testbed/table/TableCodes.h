@@ -27,6 +27,8 @@ constexpr int REQ_TURN_STALLED = 229405;
 constexpr int REQ_RETURN_TO_GAME = 229500;
 constexpr int REQ_C229505 = 229505;
 constexpr int REQ_AUTO_READY = 229610;
+constexpr int REQ_ASK_LEAVE = 400006;
+constexpr int REQ_ANSWER_LEAVE = 400007;
 
 // Notifications to the clients.
 constexpr int NTF_PLAYER_STARTED = 201160;
@@ -48,6 +50,8 @@ constexpr int NTF_GANG_CONCEALED = 229197;
 constexpr int NTF_GANG_ADDED = 229199;
 constexpr int NTF_FLOWER_REPLACED = 229210;
 constexpr int NTF_PLAYER_BACK_OR_LEFT = 229500;
+constexpr int NTF_ASK_LEAVE = 400006;
+constexpr int NTF_ANSWER_LEAVE = 400007;
 
 // Reply codes. Every refusal of a game request uses RESULT_REFUSED: the client treats any code
 // other than success and "held" as "nothing happened", and it never starts a resync for it.

@@ -644,6 +644,38 @@ TEST(Input, EnableFocusCaptureAndActivation) {
   DestroyWindow(top);
 }
 
+// An owned window that is active and goes (a modeless dialog closed, or hidden) hands the
+// activation back to its owner, whose caption shows it at once; a disabled owner (held by a modal
+// loop) is passed over.
+TEST(Input, AnOwnedWindowThatGoesHandsTheActivationBackToItsOwner) {
+  const struct {
+    const char* name;
+    bool destroy;
+    bool ownerDisabled;
+  } cases[] = {{"destroyed", true, false}, {"hidden", false, false}, {"owner disabled", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND top = MakeWindow(WS_POPUP | WS_VISIBLE);
+    HWND owned = MakeWindow(WS_POPUP | WS_VISIBLE, top);
+    ASSERT_EQ(owned, GetActiveWindow());
+    if (c.ownerDisabled) EnableWindow(top, FALSE);
+    MessageLog::Get().Clear();
+    if (c.destroy) {
+      DestroyWindow(owned);
+    } else {
+      ShowWindow(owned, SW_HIDE);
+    }
+    bool ownerShownActive = false;
+    for (const auto& m : MessageLog::Get().Take()) {
+      if (m.hwnd == top && m.message == WM_NCACTIVATE && m.wParam == TRUE) ownerShownActive = true;
+    }
+    EXPECT_EQ(!c.ownerDisabled, ownerShownActive);
+    if (!c.ownerDisabled) EXPECT_EQ(top, GetActiveWindow());
+    if (!c.destroy) DestroyWindow(owned);
+    DestroyWindow(top);
+  }
+}
+
 TEST(Defaults, SystemCommandsAndKeys) {
   HWND w = MakeWindow(WS_POPUP);
   HWND child = MakeWindow(WS_CHILD, w, 1);

@@ -76,7 +76,7 @@ TEST_F(Renderings, Buttons) {
   std::string hash = Save(m_parent, "buttons");
   EXPECT_FALSE(hash.empty());
   RecordProperty("hash", hash);
-  EXPECT_EQ(hash, "27246fc7aebeb780") << "the buttons look different; look at buttons.png";
+  EXPECT_EQ(hash, "3edb363d497b7f7d") << "the buttons look different; look at buttons.png";
 }
 
 TEST_F(Renderings, Statics) {

@@ -360,15 +360,22 @@ TEST_F(RichEdit, ScrollsToTheBottomAndBack) {
   EXPECT_EQ(51, SendMessageA(edit, EM_GETLINECOUNT, 0, 0));
   EXPECT_EQ(0, SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
   SendMessageA(edit, WM_VSCROLL, SB_BOTTOM, 0);
-  // 12-pixel lines in a 100-pixel view: the last (empty) line ends at the bottom, and the first
-  // visible line is the one cut by the top edge.
-  const LRESULT bottomFirst = (51 * 12 - 100) / 12;
+  // 12-pixel lines in a 100-pixel view whose text starts 2 pixels down: the first visible line is
+  // the first one that shows whole with everything after it, and the last (empty) line ends
+  // inside the view, less than a line above its bottom.
+  const int page = 100 - 2;
+  const LRESULT bottomFirst = (51 * 12 - page + 11) / 12;
   EXPECT_EQ(bottomFirst, SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
   RECT rc{};
   GetClientRect(edit, &rc);
+  POINTL first{};
+  SendMessageA(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&first), SendMessageA(edit, EM_LINEINDEX, bottomFirst, 0));
+  EXPECT_EQ(2, first.y) << "the top line is whole";
   POINTL last{};
   SendMessageA(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&last), SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0));
-  EXPECT_EQ(rc.bottom - 12, last.y);
+  EXPECT_EQ(2 + (50 - bottomFirst) * 12, last.y);
+  EXPECT_LE(last.y + 12, rc.bottom);
+  EXPECT_GT(last.y + 24, rc.bottom);
   SendMessageA(edit, WM_VSCROLL, SB_TOP, 0);
   EXPECT_EQ(0, SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
   SendMessageA(edit, EM_LINESCROLL, 0, 5);

@@ -394,6 +394,25 @@ TEST(ServerProgram, TellsTheTablesMinimumHandsInEveryNewHand) {
   }
 }
 
+// The computer players' pace is MIN:MAX milliseconds; anything else is refused with the usage.
+TEST(ServerProgram, TakesTheBotPaceOrRefusesIt) {
+  for (const char* pace : {"0:0", "1000:3000", "250:250"}) {
+    SCOPED_TRACE(pace);
+    testsupport::TempDir dir;
+    testsupport::ServerProgram server(PXQD_SERVER, dir.File("data"), {"--bot-pace", pace});
+    EXPECT_TRUE(server.Running()) << server.Errors();
+  }
+  for (const char* pace : {"3000:1000", "1000", "-1:5", "1:70000", "a:b", "1:2:3", ""}) {
+    SCOPED_TRACE(pace);
+    testsupport::TempDir dir;
+    testsupport::Program::Options options;
+    options.errorPath = dir.File("server.err");
+    testsupport::Program server({PXQD_SERVER, "--port", "0", "--data", dir.File("data"), "--bot-pace", pace}, options);
+    EXPECT_EQ(2, server.WaitForExit(testsupport::PROCESS_WAIT_MS));
+    EXPECT_NE(server.Errors().find("--bot-pace MIN:MAX"), std::string::npos) << server.Errors();
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -3,6 +3,8 @@
 // resync, onlookers, absent chairs and malformed requests.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "tests/testbed/TableFixture.h"
 
 namespace testbed {
@@ -465,6 +467,55 @@ TEST_F(TableFlow, AbsentChairIsPlayedByOthersOnce) {
   ExpectLogConsistent();
 }
 
+// A leave request during the hand: the computer players answer everyone after their pause (the
+// fixture's pace is a fixed 1200 ms), a computer player one tile from winning refuses, and the
+// asker may go once every other player present agreed.
+TEST_F(TableFlow, LeaveRequestsAreAnsweredByTheComputerPlayers) {
+  const struct {
+    const char* name;
+    std::array<bool, 4> bots;
+    int asker;
+    std::vector<std::pair<int, bool>> answers;  // the human players' answers
+    int away;                                   // a human player who is away, -1: none
+    std::map<int, int> botAnswers;              // chair -> agree
+    bool granted;
+  } cases[] = {
+      {"everybody agrees", {false, false, true, true}, 1, {{0, true}}, -1, {{2, 1}, {3, 1}}, true},
+      {"a player refuses", {false, false, true, true}, 1, {{0, false}}, -1, {{2, 1}, {3, 1}}, false},
+      {"a player has not answered", {false, false, true, true}, 1, {}, -1, {{2, 1}, {3, 1}}, false},
+      {"a player away holds nobody back", {false, false, true, true}, 1, {}, 0, {{2, 1}, {3, 1}}, true},
+      // Chair 1 waits for a 5 with the rest of its hand complete.
+      {"one tile from winning", {false, true, true, false}, 3, {{0, true}}, -1, {{1, 0}, {2, 1}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClaimHands h;
+    Start(h.wall, c.bots);
+    if (c.away >= 0) m_runner->Take(m_table->Disconnect(UserOf(c.away)));
+    ClearMessages();
+    m_runner->Take(m_table->AskLeave(UserOf(c.asker)));
+    for (const auto& [chair, agree] : c.answers) m_table->AnswerLeave(UserOf(chair), UserOf(c.asker), agree);
+    m_runner->Advance(1199);
+    EXPECT_TRUE(Received(NTF_ANSWER_LEAVE).empty()) << "no answer before the pause";
+    EXPECT_FALSE(m_table->LeaveGranted(UserOf(c.asker)));
+    m_runner->Advance(1);
+    std::map<int, int> heard;
+    for (const TableMessage& m : Received(NTF_ANSWER_LEAVE)) {
+      if (m.toUser != UserOf(c.asker)) continue;
+      const auto note = LeaveAnswerNote::Read(m.body);
+      ASSERT_TRUE(note);
+      EXPECT_EQ(note->askerUserId, UserOf(c.asker));
+      EXPECT_EQ(note->id.userId, UserOf(note->id.chair));
+      heard[note->id.chair] = note->agree;
+    }
+    EXPECT_EQ(heard, c.botAnswers);
+    EXPECT_EQ(m_table->LeaveGranted(UserOf(c.asker)), c.granted);
+    // Asking again starts over: nobody has answered the new request yet.
+    m_runner->Take(m_table->AskLeave(UserOf(c.asker)));
+    EXPECT_FALSE(m_table->LeaveGranted(UserOf(c.asker)));
+  }
+}
+
 TEST_F(TableFlow, MalformedOrMisplacedRequestsAreRefusedAndChangeNothing) {
   ClaimHands h;
   Start(h.wall, {false, false, false, false}, {902});
@@ -555,9 +606,10 @@ TEST(ScriptedTable, BotsFollowTheirScriptAndFallBackWhenItDoesNotFit) {
     const auto dealt = TableInfoRecord::ReadNewHand(runner.Messages().back().body);
     ASSERT_TRUE(dealt);
     for (int d : dealt->dice) EXPECT_TRUE(d >= 1 && d <= 6) << d;
-    // Two throws of the dice, the deal, the reveal and a little more.
-    runner.Advance(9199);
-    EXPECT_TRUE(table.River(0).empty()) << "the banker waits for the clients' dice and deal";
+    // Two throws of the dice, the deal, the reveal and a little more; then the banker's pause
+    // (the default pace's 1200 ms).
+    runner.Advance(9199 + 1200);
+    EXPECT_TRUE(table.River(0).empty()) << "the banker waits for the clients' dice and deal, then thinks";
     runner.Advance(1);
     ASSERT_EQ(table.River(0).size(), 1u);
     if (c.legal) {

@@ -42,7 +42,7 @@ struct SeededTables {
     config.tableGames = [seed](int32_t room, int32_t table) {
       TableConfig t;
       t.seed = seed;
-      t.botThinkMs = 100;
+      t.botPaceMinMs = t.botPaceMaxMs = 100;
       return std::make_unique<MahjongTableGame>(room, table, t);
     };
     return config;
@@ -64,7 +64,7 @@ TEST(TableGame, OnePlayerAndThreeComputerPlayersPlayAHandThroughTheNetwork) {
   config.tableGames = [&](int32_t room, int32_t table) {
     TableConfig t;
     t.seed = 17;
-    t.botThinkMs = 100;
+    t.botPaceMinMs = t.botPaceMaxMs = 100;
     return std::make_unique<MahjongTableGame>(room, table, t, [&](const std::string& line) {
       std::lock_guard<std::mutex> g(logLock);
       checker.Feed(line);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include "testbed/table/WallScript.h"
 #include "tests/testbed/TableFixture.h"
@@ -70,6 +72,103 @@ TEST_F(WallScriptTest, TheTablePlaysTheScriptedTiles) {
   EXPECT_EQ(m_table->Hand(3).back(), script.head[0]);
   EXPECT_EQ(script.tail[0], 113) << "c36's lowest id";
   EXPECT_EQ(m_table->CurrentWall().Tiles()[71], 113) << "the first tail place is just before the break";
+}
+
+// The sample wall of the claims: the player in chair 1 who claims every offer and lets a lone
+// wind go after each claim is offered, in this order, a peng, a chi, an exposed gang and a win,
+// and wins the hand.
+TEST_F(WallScriptTest, TheClaimsWallOffersThePlayerEveryKindOfClaim) {
+  std::ifstream file(PXQD_CLAIMS_WALL);
+  std::stringstream text;
+  text << file.rdbuf();
+  ASSERT_TRUE(file.good()) << PXQD_CLAIMS_WALL;
+  WallScript script;
+  std::vector<int> wall;
+  std::string error;
+  ASSERT_TRUE(ParseWallScript(text.str(), &script, &error)) << error;
+  ASSERT_TRUE(ArrangeWall(script, &wall, &error)) << error;
+  TableConfig config;
+  config.seed = 3;
+  config.fixedWalls = {wall};
+  config.fixedBreak = script.breakPosition;
+  config.fixedDice = script.dice;
+  config.firstBanker = script.banker;
+  config.botBrains = ScriptedBrains(script);
+  m_table = std::make_unique<MahjongTable>(config);
+  m_table->SetHandLog([this](const std::string& line) { m_checker.Feed(line); });
+  m_runner = std::make_unique<TableRunner>(*m_table);
+  const int player = 1;
+  for (int c = 0; c < 4; ++c) {
+    m_runner->Take(c == player ? m_table->SeatHuman(c, UserOf(c)) : m_table->SeatBot(c, UserOf(c)));
+  }
+  ASSERT_EQ(Send(player, REQ_READY, IdentityBody{Id(player)}.Write()), RESULT_SUCCESS);
+
+  // The player's tiles of a code, in the order the script dealt them.
+  auto own = [&](int code) {
+    std::vector<int> ids;
+    for (int id : m_table->Hand(player)) {
+      if (TileSet::Code(id) == code) ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  // Lets the table run until a discard offers the player a claim; its giver, tile and word.
+  auto nextOffer = [&](int* giver, int* tile) {
+    for (int steps = 0; steps < 1000; ++steps) {
+      for (const TableMessage& m : Messages()) {
+        if (m.reply || m.code != NTF_TILE_DISCARDED || m.toUser != UserOf(player)) continue;
+        const auto note = TileDiscardedNote::Read(m.body);
+        if (note && note->words[player] != 0) {
+          *giver = note->chair;
+          *tile = note->tile;
+          ClearMessages();
+          return note->words[player];
+        }
+      }
+      ClearMessages();
+      if (!m_runner->Step()) break;
+    }
+    return 0;
+  };
+  auto letGo = [&](int code) {
+    ASSERT_EQ(own(code).size(), 1u) << "the lone tile of code " << code;
+    ASSERT_EQ(Discard(player, own(code)[0]), RESULT_SUCCESS);
+  };
+  int giver = -1, tile = -1;
+
+  ASSERT_EQ(nextOffer(&giver, &tile), MJOP_PENG | MJOP_PASS);
+  EXPECT_EQ(giver, 0);
+  EXPECT_EQ(TileSet::Code(tile), 12);
+  const std::vector<int> pair = own(12);
+  ASSERT_EQ(Claim(player, REQ_PENG_CLAIM, giver, tile, {pair[0], pair[1], -1}), RESULT_SUCCESS);
+  ASSERT_EQ(Claim(player, REQ_PENG_MELD, giver, tile, {pair[0], pair[1], -1}), RESULT_SUCCESS);
+  letGo(33);
+
+  ASSERT_EQ(nextOffer(&giver, &tile), MJOP_CHI | MJOP_PASS);
+  EXPECT_EQ(giver, 2);
+  EXPECT_EQ(TileSet::Code(tile), 14);
+  const std::array<int, 3> run{own(15)[0], own(16)[0], -1};
+  ASSERT_EQ(Claim(player, REQ_CHI_CLAIM, giver, tile, run), RESULT_SUCCESS);
+  ASSERT_EQ(Claim(player, REQ_CHI_MELD, giver, tile, run), RESULT_SUCCESS);
+  letGo(34);
+
+  ASSERT_EQ(nextOffer(&giver, &tile), MJOP_PENG | MJOP_GANG | MJOP_PASS);
+  EXPECT_EQ(giver, 0);
+  EXPECT_EQ(TileSet::Code(tile), 22);
+  ASSERT_EQ(Claim(player, REQ_GANG_CLAIM, giver, tile, {-1, -1, -1}, GANG_CLAIM_EXPOSED), RESULT_SUCCESS);
+  ASSERT_EQ(Claim(player, REQ_GANG_EXPOSED, giver, tile), RESULT_SUCCESS);
+  const auto replacement = DrawRecord::Read(m_lastReply);
+  ASSERT_TRUE(replacement);
+  EXPECT_EQ(TileSet::Code(replacement->tile), 31);
+  letGo(31);
+
+  ASSERT_EQ(nextOffer(&giver, &tile), MJOP_HU | MJOP_PASS);
+  EXPECT_EQ(giver, 0);
+  EXPECT_EQ(TileSet::Code(tile), 9);
+  ASSERT_EQ(Hu(player, giver, tile, HU_ON_DISCARD), RESULT_SUCCESS);
+  ASSERT_TRUE(m_table->LastResult());
+  EXPECT_EQ(m_table->LastResult()->win[player], 1);
+  ExpectLogConsistent();
 }
 
 TEST(WallScript, RefusesWhatDoesNotFit) {

@@ -3,6 +3,7 @@
 // fake connection, the answers to leave requests, and the record board.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -119,6 +120,12 @@ TEST_F(FrameTest, OperateButtonsOpenTheOptionsAndTheSpareDoesNothing) {
   EXPECT_TRUE(::IsWindow(frame->GetSafeHwnd()));
   mfcwin::Pump();
   mfcwin::SavePng(view->GetSafeHwnd(), "operate-pane");
+  // The spare button, which has no caption, looks disabled: its face is not the working buttons'.
+  HWND spare = ::GetDlgItem(view->GetSafeHwnd(), IDC_OPERATE_SPARE);
+  HWND quit = ::GetDlgItem(view->GetSafeHwnd(), IDC_OPERATE_QUIT);
+  // (The points lie left of where the quit button overlaps the spare in this narrow pane.)
+  EXPECT_NE(mfcwin::Pixel(quit, 20, 4), mfcwin::Pixel(spare, 20, 4));
+  EXPECT_NE(mfcwin::Pixel(quit, 20, 29), mfcwin::Pixel(spare, 20, 29)) << "no raised frame on the spare";
 }
 
 TEST_F(FrameTest, ChatWritersAndTheLightBackground) {
@@ -154,6 +161,81 @@ TEST_F(FrameTest, ChatWritersAndTheLightBackground) {
             mfcwin::Pixel(chat->GetDisplay().GetSafeHwnd(), display.right - 20, display.bottom - 5));
   mfcwin::Pump();
   mfcwin::SavePng(chat->GetSafeHwnd(), "chat-pane");
+}
+
+// The chat display's lines as it laid them out, one string a row.
+std::vector<std::string> DisplayRows(CWnd& display) {
+  std::vector<std::string> rows;
+  const int count = static_cast<int>(display.SendMessage(EM_GETLINECOUNT));
+  for (int line = 0; line < count; ++line) {
+    const LONG start = static_cast<LONG>(display.SendMessage(EM_LINEINDEX, line));
+    const LONG length = static_cast<LONG>(display.SendMessage(EM_LINELENGTH, start));
+    std::string text(static_cast<size_t>(length) * 2 + 2, '\0');
+    TEXTRANGEA range{{start, start + length}, text.data()};
+    text.resize(static_cast<size_t>(display.SendMessage(EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range))));
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+// The chat display in the frame: the first row shows whole below the pane's top edge, every
+// message starts a row of its own (the tickets line among them), and scrolled to its end the
+// log's top row is a whole one again.
+TEST_F(FrameTest, TheChatShowsWholeRowsEachMessageOnItsOwn) {
+  MakeApp(1024, 768);
+  Seat(*m_app, 0, 1001, "东家");
+  auto* frame = MakeFrame(1024, 768);
+  ASSERT_NE(nullptr, frame);
+  auto* chat = dynamic_cast<CGameChatViewEx*>(frame->GetChatPane());
+  ASSERT_NE(nullptr, chat);
+  frame->SendMessage(WM_PANE_UPDATE);
+  chat->SendMessage(WM_CHAT_APPEND, reinterpret_cast<WPARAM>(" <c=255>恭喜您获得 10 张兑换券\r\n"));
+  chat->SendMessage(WM_CHAT_APPEND, reinterpret_cast<WPARAM>(" 南家说：<c=8421440>快点\r\n"));
+  mfcwin::Pump();
+  CWnd& display = chat->GetDisplay();
+  CRect client;
+  display.GetClientRect(&client);
+  mfcwin::SavePng(chat->GetSafeHwnd(), "chat-pane-rows");
+
+  const std::vector<std::string> rows = DisplayRows(display);
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_NE(rows[0].find("欢迎来到"), std::string::npos) << rows[0];
+  const auto tickets = std::find_if(rows.begin(), rows.end(), [](const std::string& r) {
+    return r.find("恭喜您获得 10 张兑换券") != std::string::npos;
+  });
+  ASSERT_NE(tickets, rows.end());
+  EXPECT_EQ(tickets->find("南家"), std::string::npos) << "the next message runs into the tickets line";
+  ASSERT_NE(tickets + 1, rows.end());
+  EXPECT_EQ((tickets + 1)->find(" 南家说：快点"), 0u) << *(tickets + 1);
+
+  // The first row stands below the top edge, and no glyph of it touches that edge.
+  POINTL first{};
+  display.SendMessage(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&first), 0);
+  EXPECT_GE(first.y, 1);
+  const COLORREF back = mfcwin::Pixel(display.GetSafeHwnd(), client.Width() / 2, client.Height() - 3);
+  for (int x = 0; x < client.Width() - 20; ++x) {
+    ASSERT_EQ(back, mfcwin::Pixel(display.GetSafeHwnd(), x, 0)) << "ink on the top edge at x " << x;
+  }
+
+  // A long log, scrolled to its end: the top row is whole and the last message shows.
+  for (int i = 0; i < 80; ++i) {
+    const std::string line = " 第" + std::to_string(i) + "行：一行聊天文字\r\n";
+    chat->SendMessage(WM_CHAT_APPEND, reinterpret_cast<WPARAM>(line.c_str()));
+  }
+  mfcwin::Pump();
+  mfcwin::SavePng(chat->GetSafeHwnd(), "chat-pane-scrolled");
+  const LONG top = static_cast<LONG>(display.SendMessage(EM_GETFIRSTVISIBLELINE));
+  ASSERT_GT(top, 0) << "the log scrolled";
+  POINTL topRow{};
+  display.SendMessage(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&topRow), display.SendMessage(EM_LINEINDEX, top));
+  EXPECT_EQ(topRow.y, first.y) << "the top row is cut";
+  // The last message's row ends where the empty row after its line break begins, inside the view.
+  const LONG end = static_cast<LONG>(display.SendMessage(EM_LINEINDEX, display.SendMessage(EM_GETLINECOUNT) - 1));
+  POINTL afterLast{};
+  display.SendMessage(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&afterLast), end);
+  EXPECT_LE(afterLast.y, client.bottom);
+  EXPECT_NE(DisplayRows(display)[static_cast<size_t>(display.SendMessage(EM_GETLINECOUNT) - 2)].find("第79行"),
+            std::string::npos);
 }
 
 // After the table was entered the chat pane shows, besides the welcome, the running hand's line.

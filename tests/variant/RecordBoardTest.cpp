@@ -86,6 +86,45 @@ TEST_F(RecordBoardTest, HandsLandBesideTheirChairsNames) {
   mfcwin::SavePng(board->GetSafeHwnd(), "record-board");
 }
 
+// The board's sizes make four rows fill the list under its header: at a table of four every
+// row shows whole, and neither scroll bar is wanted. Both layouts give the board 150 pixels.
+TEST_F(FrameTest, FourPlayersFillTheRecordBoardWithoutScrollBars) {
+  for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{800, 600}, std::pair{1920, 1080}}) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(size);
+    DestroyFrame();
+    MakeApp(width, height);
+    const char* names[4] = {"东家", "南家", "西家", "北家"};
+    for (int chair = 0; chair < 4; ++chair) {
+      PlayerRecord* r = m_app->Tables().Seat(chair);
+      r->userId = 1001 + chair;
+      r->chair = chair;
+      std::snprintf(r->name, sizeof r->name, "%s", names[chair]);
+    }
+    auto* frame = MakeFrame(width, height);
+    ASSERT_NE(nullptr, frame);
+    CAdHistoryView* board = frame->GetHistoryView();
+    ASSERT_NE(nullptr, board);
+    board->Refill(1);
+    board->AddRound(1, -300);
+    board->ShowTab(1);
+    mfcwin::Pump();
+    mfcwin::SavePng(board->GetSafeHwnd(), "record-board-" + size);
+    CReportListCtrl& list = board->GetList();
+    ASSERT_EQ(4, list.GetItemCount());
+    EXPECT_EQ(4, list.GetCountPerPage()) << "every row shows whole";
+    EXPECT_EQ(0u, list.GetStyle() & (WS_VSCROLL | WS_HSCROLL)) << "no scroll bar where nothing scrolls";
+    CRect client;
+    list.GetClientRect(&client);
+    CRect last;
+    ASSERT_TRUE(list.GetItemRect(3, &last, LVIR_BOUNDS));
+    EXPECT_LE(last.bottom, client.bottom);
+    EXPECT_LE(last.right, client.right) << "the three columns fit the width";
+    EXPECT_STREQ("南家", list.GetItemText(1, 0));
+    EXPECT_STREQ("-300", list.GetItemText(1, 1));
+  }
+}
+
 TEST_F(RecordBoardTest, PlayerRowsByUser) {
   PlayerRecord record = *m_app->Tables().Seat(0);
   EXPECT_EQ(1, board->AddPlayerRow(record));

@@ -198,7 +198,40 @@ TEST_F(SettlementDlgTest, EveryWayOfClosingCallsTheSceneOnce) {
     EXPECT_EQ(m_closed, c.calls);
     // The watcher hears the window come and go once, whichever way it went.
     EXPECT_EQ(m_watched, "open closed ");
+    // The window under it is the active one again: its caption does not stay grey.
+    EXPECT_EQ(m_view.GetSafeHwnd(), ::GetActiveWindow());
   }
+}
+
+// What the player list's header shows: every title but two fits its column. The widths of
+// 四/接宝 (50) and 飞宝 (32) leave less room than their titles take in the dialog's 宋体 9 beside
+// the header's margins, so those two end in an ellipsis, as the widths the dialog is given make
+// them; the rest show whole.
+TEST_F(SettlementDlgTest, TheHeaderShowsEveryTitleItsWidthHolds) {
+  Show(RecordedWin());
+  ASSERT_TRUE(m_dialog.IsOpen());
+  mfcwin::Pump();
+  EXPECT_TRUE(mfcwin::SavePng(m_dialog.GetSafeHwnd(), "settlement-header"));
+  CHeaderCtrl* header = m_dialog.PlayerList().GetHeaderCtrl();
+  ASSERT_NE(nullptr, header);
+  HDC dc = ::GetDC(header->GetSafeHwnd());
+  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(header->SendMessage(WM_GETFONT)));
+  std::vector<std::string> cut;
+  for (int i = 0; i < header->GetItemCount(); ++i) {
+    char title[64] = {};
+    HDITEMA item{};
+    item.mask = HDI_TEXT | HDI_WIDTH;
+    item.pszText = title;
+    item.cchTextMax = sizeof title;
+    ASSERT_TRUE(header->SendMessage(HDM_GETITEMA, i, reinterpret_cast<LPARAM>(&item)));
+    SIZE extent{};
+    ::GetTextExtentPoint32A(dc, title, static_cast<int>(std::strlen(title)), &extent);
+    // The header keeps six pixels free on each side of a title.
+    if (extent.cx + 12 > item.cxy) cut.push_back(title);
+  }
+  ::SelectObject(dc, old);
+  ::ReleaseDC(header->GetSafeHwnd(), dc);
+  EXPECT_EQ(cut, (std::vector<std::string>{"四/接宝", "飞宝"}));
 }
 
 // A client that plays by itself closes the dialog after its short look, count-down or not, and

@@ -146,6 +146,16 @@ void PaintButton(HWND hwnd, HDC dc, ButtonState& s, UINT action) {
       // Pressed: a flat shadow line inside the black one, as classic buttons look.
       FillSolidRect(dc, &face, GetSysColor(COLOR_BTNFACE));
       FrameRect(dc, &face, GetSysColorBrush(COLOR_BTNSHADOW));
+    } else if (!enabled) {
+      // Disabled: flat, on a face paler than the others, as current Windows draws a button that
+      // cannot be pressed. The raised classic frame would make a disabled button without a
+      // caption look exactly like one that works.
+      const COLORREF btn = GetSysColor(COLOR_BTNFACE);
+      const COLORREF window = GetSysColor(COLOR_WINDOW);
+      const COLORREF pale = RGB((GetRValue(btn) + GetRValue(window)) / 2, (GetGValue(btn) + GetGValue(window)) / 2,
+                                (GetBValue(btn) + GetBValue(window)) / 2);
+      FillSolidRect(dc, &face, pale);
+      FrameRect(dc, &face, GetSysColorBrush(COLOR_BTNSHADOW));
     } else {
       RECT f = face;
       DrawFrameControl(dc, &f, DFC_BUTTON, DFCS_BUTTONPUSH);
