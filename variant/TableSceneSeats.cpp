@@ -130,6 +130,7 @@ void CVariantTableScene::OnSettlementClosed() {
   m_model.ResetTable();
   HideStakePanel();
   m_panels.ResetSideEffects();
+  ResetClockHand();
   m_stale = true;
   if (!IsLookOnNow()) {
     m_bars.ShowOperationBar(false);

@@ -86,6 +86,7 @@ void CVariantTableScene::OnGameStart() {
   if (resumed) {
     // The hand's banker and stake, as a hand dealt in front of the player shows them.
     m_panels.ResetSideEffects();
+    ResetClockHand();
     HideStakePanel();
     ShowStakePanel();
   }
@@ -173,7 +174,7 @@ int CVariantTableScene::OnCommand(Event event) {
     if (m_hooks.quit) m_hooks.quit();
     return 1;
   }
-  if (OnSequenceCommand(event)) return 1;
+  if (OnSequenceCommand(event) || OnClockStep(event)) return 1;
   POINT p{};
   GetMousePos(&p);
   if (event.code == CMD_START) {
@@ -304,6 +305,7 @@ void CVariantTableScene::OnFrame() {
     // first frame.
     if (!m_handStart) {
       m_panels.ResetSideEffects();
+      ResetClockHand();
       HideStakePanel();
       if (m_turn != nullptr) m_turn->StartHand();
       ShowStakePanel();
@@ -343,7 +345,11 @@ void CVariantTableScene::OnFrame() {
   const uint64_t print = ModelFingerprint();
   if (print != m_fingerprint) m_stale = true;
   if (m_stale && m_board != nullptr) PaintBoard();
-  if (m_recorder != nullptr && m_board != nullptr) m_recorder->Painted(CTableStepRecorder::Describe(m_model, m_winnerSide));
+  if (m_recorder != nullptr && m_board != nullptr) {
+    int walls[4];
+    WallSideCounts(walls);
+    m_recorder->Painted(CTableStepRecorder::Describe(m_model, m_winnerSide, walls));
+  }
 }
 
 uint64_t CVariantTableScene::ModelFingerprint() const {

@@ -139,6 +139,9 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   static constexpr uint32_t CMD_DRAWN_TILE_SLID = 210058;
   static constexpr int SLIDE_FROM = 10;
   static constexpr int SLIDE_SPEED = 4;
+  // One step of the clock hand's turn.
+  static constexpr uint32_t CMD_CLOCK_STEP = 210042;
+  static constexpr uint32_t CLOCK_STEP_MS = 100;
 
   explicit CVariantTableScene(CMJTableModel& model) : m_model(model) {}
   void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
@@ -214,7 +217,9 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   void PlayWinEffect(int side) override;
   void PlayTileVoice(int side, int tile) override;
   void PlayActionVoice(int side, const char* name) override;
-  void MoveClockHand(int, int) override { m_stale = true; }
+  // The clock hand turns to the new position one position every 100 ms (backwards across the
+  // opposite side, the short way between the own side and side 0).
+  void MoveClockHand(int from, int to) override;
   void HideAllTileEntities() override;
   void Log(const std::string& line) override;
   void ShowClaimButton(int button, int enabled) override;
@@ -245,6 +250,8 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   bool DrawnTileSliding() const { return m_slide; }
   // The picture that slides (null before the table is built).
   Entity* SlidingTile() const { return m_slideTile; }
+  // The position (0-7) the clock hand shows now.
+  int ClockHandShown() const;
   // The own drawn tile shows the joker mark for a second.
   void PlayJokerEffect();
   bool JokerMarkShown() const { return m_jokerMark; }
@@ -318,6 +325,10 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   void FillRect(int x, int y, int w, int h, uint32_t colour);
   void DrawTile(int x, int y, bool vertical, const MJTile& tile, bool faceUp, uint32_t frame);
   void DrawWall();
+  // The wall's segments as the plain board lays them out, from the own chair.
+  CWallLayout PlainWall() const;
+  // The standing wall places the table shows in front of each side.
+  void WallSideCounts(int out[4]) const;
   void DrawHand(int side);
   void DrawRow(int side, int zone, int count, int ox, int oy, int perRow);
   void DrawPlates();
@@ -360,6 +371,9 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   // The scene closes: whatever is on its way is complete now.
   void StopHandStart();
   bool OnSequenceCommand(const Event& event);
+  // The clock hand's step (true when the command was one); its turns start anew with a hand.
+  bool OnClockStep(const Event& event);
+  void ResetClockHand();
   void FlushReplacement();
   void TakeReplacement(const BYTE* record);
   // The drawn tile's slide ends: the moving picture goes, the place shows its tile; with
@@ -451,6 +465,11 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   Entity* m_slideTile = nullptr;
   bool m_slide = false;
   int m_slideTicket = 0;
+  // The clock hand: the position it shows while it has turned in this hand, and the ticket of
+  // its latest turn.
+  bool m_handMoving = false;
+  int m_handPos = -1;
+  int m_clockTicket = 0;
   uint32_t m_lastAutoStart = 0;
   bool m_autoStarted = false;
   bool m_wasPlaying = false;
