@@ -283,6 +283,7 @@ void CGameFrameWnd::OnTimer(UINT_PTR nIDEvent) {
     case TIMER_NOT_STARTED_KICK:
       KillTimer(TIMER_NOT_STARTED_KICK);
       if (GetTableView() != nullptr) GetTableView()->ClearKickTimerId();
+      LogPrintf("the player did not start in time: he is asked to leave the game");
       app->ShowMessageModeless("由于您长时间没有开始，系统请您离开游戏！", "确定", "取消", 10, BOX_STYLE_INFO_CANCEL);
       break;
     default:

@@ -100,30 +100,13 @@ void CGameTableView::StopClockTimer() {
   m_clockTimer = 0;
 }
 
-bool CGameTableView::KickRoom() const {
-  CGameApp* app = ::GetGameApp();
-  return app != nullptr && app->RoomOptionBit6() && app->RoomOptionBit7();
-}
+bool CGameTableView::KickRoom() const { return CKickCountdown::KickRoom(); }
 
-void CGameTableView::InitKickCountdown() {
-  if (KickRoom()) m_kickCountdown = KICK_COUNTDOWN_SECONDS;
-}
+void CGameTableView::InitKickCountdown() { m_kick.Init(); }
 
-UINT CGameTableView::SetKickTimer() {
-  KillKickTimer();
-  CWnd* main = AfxGetMainWnd();
-  if (!KickRoom() || m_kickCountdown <= 0 || main == nullptr || main->GetSafeHwnd() == nullptr) return 0;
-  m_kickTimer = static_cast<UINT>(::SetTimer(main->GetSafeHwnd(), TIMER_NOT_STARTED_KICK,
-                                             static_cast<UINT>(m_kickCountdown) * 1000, nullptr));
-  return m_kickTimer;
-}
+UINT CGameTableView::SetKickTimer() { return m_kick.Set(); }
 
-void CGameTableView::KillKickTimer() {
-  if (m_kickTimer == 0) return;
-  CWnd* main = AfxGetMainWnd();
-  if (main != nullptr && main->GetSafeHwnd() != nullptr) ::KillTimer(main->GetSafeHwnd(), m_kickTimer);
-  m_kickTimer = 0;
-}
+void CGameTableView::KillKickTimer() { m_kick.Kill(); }
 
 int CGameTableView::RequestChangeTable() {
   CGameApp* app = ::GetGameApp();

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "framework/GameFormView.h"
+#include "framework/KickCountdown.h"
 #include "framework/PaneHooks.h"
 
 #define TIMER_TABLE_CLOCK 1000
-#define KICK_COUNTDOWN_SECONDS 120
 
 class CGameTableView : public CGameFormView, public CTablePaneHooks {
   DECLARE_DYNAMIC(CGameTableView)
@@ -27,19 +27,19 @@ class CGameTableView : public CGameFormView, public CTablePaneHooks {
   virtual int RequestReadyRandom();
   virtual UINT RestartKickTimer() { return SetKickTimer(); }
   void InitKickCountdown() override;
-  virtual UINT SetKickTimer();
+  UINT SetKickTimer() override;
   void KillKickTimer() override;
   virtual int RequestAllowanceConfig(int argument);
   virtual int RequestAllowance(int a, int b);
   virtual int RequestAllowance2(int a, int b);
   virtual int RequestSilverReward(int amount);
 
-  void ClearKickTimerId() override { m_kickTimer = 0; }
+  void ClearKickTimerId() override { m_kick.ClearTimerId(); }
   UINT GetClockTimerId() const override { return m_clockTimer; }
   int GetWidth() const override { return m_width; }
   int GetHeight() const override { return m_height; }
-  UINT GetKickTimerId() const { return m_kickTimer; }
-  int GetKickCountdown() const { return m_kickCountdown; }
+  UINT GetKickTimerId() const { return m_kick.TimerId(); }
+  int GetKickCountdown() const { return m_kick.Seconds(); }
 
   void DrawBackground(CDC* pDC, const CRect& rect);
   int BuildBackground();
@@ -62,6 +62,5 @@ class CGameTableView : public CGameFormView, public CTablePaneHooks {
   HCURSOR m_arrow = nullptr;
   HCURSOR m_sizeAll = nullptr;
   UINT m_clockTimer = 0;
-  UINT m_kickTimer = 0;
-  int m_kickCountdown = 0;
+  CKickCountdown m_kick;
 };

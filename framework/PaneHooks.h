@@ -18,6 +18,8 @@ class CTablePaneHooks {
   virtual ~CTablePaneHooks() = default;
   virtual void ResetTable() {}
   virtual void InitKickCountdown() {}
+  // Arms the not-started kick with the count-down; the timer's id, 0 when nothing was armed.
+  virtual UINT SetKickTimer() { return 0; }
   virtual void KillKickTimer() {}
   // The id of the not-started kick timer, cleared when the kick happens.
   virtual void ClearKickTimerId() {}

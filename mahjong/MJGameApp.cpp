@@ -94,3 +94,10 @@ void CMJGameApp::SetViewMode(int mode) {
   if (CGameInfo* g = GetGameInfo()) g->SetViewMode(mode);
   m_viewMode = mode;
 }
+
+CTablePaneHooks* GetMainTableView() {
+  CGameApp* app = GetGameApp();
+  if (app == nullptr || AfxGetMainWnd() == nullptr) return nullptr;
+  CGameFrameWnd* frame = app->GetGameFrame();
+  return frame != nullptr ? frame->GetTableView() : nullptr;
+}

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "framework/GameApp.h"
+#include "framework/PaneHooks.h"
 #include "mahjong/GameInfo.h"
 #include "mahjong/MJGameConnection.h"
 #include "mahjong/SeatPainter.h"
@@ -69,3 +70,7 @@ class CMJGameApp : public CGameApp {
   std::function<void(DWORD)> m_sleep;
   std::function<int(const std::function<int()>&)> m_runner;
 };
+
+// The main window's table pane, or null when there is no main window (or it has no table pane):
+// the table reaches the pane's clock and its not-started kick through it.
+CTablePaneHooks* GetMainTableView();

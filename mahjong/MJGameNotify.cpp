@@ -89,7 +89,7 @@ void CMJGameNotify::OnNewHand(const BYTE* data, size_t length) {
   }
   m_host.AppendChat(m_info.FormatRoundResult());
   m_host.StartSeatsForNewHand();
-  m_model.ResetRound();
+  SceneResetRound();
   if (!m_host.GetAdvertUrl().empty()) m_host.RefreshRanking();
 }
 
@@ -102,7 +102,7 @@ void CMJGameNotify::OnHandResult(const BYTE* data, size_t length) {
   m_host.UpdateScoreCells(data, length);
   m_host.AppendChat(m_info.FormatHandSummary());
   m_host.StopCountdown();
-  m_model.OnHandResult(data, length);
+  SceneHandResult(data, length);
   if (!m_host.GetAdvertUrl().empty()) m_host.RefreshRanking();
 }
 
@@ -135,7 +135,13 @@ void CMJGameNotify::OnHandShown(const BYTE* data, size_t length) {
 void CMJGameNotify::OnTableClosed(const BYTE* data, size_t length) {
   CGameNotifySink::OnTableClosed(data, length);
   std::string text = MakeDepartureText(data, length);
-  if (!text.empty()) m_host.ShowDeparture(text);
+  if (text.empty()) {
+    // The connection is closed already: a notice too short to say who left still ends the game,
+    // or the player would sit at a table that no longer answers.
+    m_host.Log("table closed: the notice is too short to name the player who left");
+    text = " 已经离开，游戏结束。";
+  }
+  m_host.ShowDeparture(text);
 }
 
 std::string CMJGameNotify::MakeDepartureText(const BYTE* data, size_t length) {

@@ -9,41 +9,8 @@
 
 #include "framework/GameNotifySink.h"
 #include "mahjong/GameInfo.h"
+#include "mahjong/MJNotifyHost.h"
 #include "mahjong/scene/TableModel.h"
-
-// What the sink asks of the application, its panes and its seat painter; nothing by default.
-class CMJNotifyHost {
- public:
-  virtual ~CMJNotifyHost() = default;
-  virtual void AppendChat(const std::string& line) {}
-  virtual void MarkSeatStarted(int chair) {}
-  virtual void StartSeatsForNewHand() {}
-  virtual void UpdateScoreCells(const BYTE* record, size_t length) {}
-  virtual void RestartCountdown() {}
-  // The application's view mode (2: the engine-drawn table), and, for the GDI-drawn table, the
-  // scene's controls laid out again.
-  virtual int GetViewMode() { return 2; }
-  virtual void RelayoutTableControls() {}
-  virtual void StopCountdown() {}
-  virtual void SetAdvertUrl(const std::string& url) {}
-  virtual const std::string& GetAdvertUrl() const { return m_noUrl; }
-  virtual void RefreshRanking() {}
-  virtual int IsPlaying() { return 0; }
-  virtual void ShowWaitingForTable() {}
-  virtual int RejectsSeeHandRequests() { return 0; }
-  virtual int IsUnwelcome(int userId) { return 0; }
-  virtual void ShowSeeHandPopup(int userId) {}
-  virtual void AddLookCardsLine(const BYTE* body, size_t length) {}
-  virtual void ShowDeparture(const std::string& text) {}
-  virtual void OnConnectionBroken() {}
-  virtual std::string GetSeatDisplayName(int chair) { return ""; }
-  virtual int GetOwnUserId() { return 0; }
-  virtual int IsLookOn() { return 0; }
-  virtual void Log(const std::string& line) {}
-
- private:
-  std::string m_noUrl;
-};
 
 class CMJGameNotify : public CGameNotifySink {
  public:
@@ -72,6 +39,11 @@ class CMJGameNotify : public CGameNotifySink {
   void SetHandEndWatch(std::function<void()> watch) { m_handEndWatch = std::move(watch); }
 
  protected:
+  // The table scene's steps of a new hand and of a hand's result; a rule set's scene replaces
+  // them (the table model's own by default).
+  virtual void SceneResetRound() { m_model.ResetRound(); }
+  virtual void SceneHandResult(const BYTE* data, size_t length) { m_model.OnHandResult(data, length); }
+
   CGameInfo& m_info;
   CMJTableModel& m_model;
   CMJNotifyHost& m_host;

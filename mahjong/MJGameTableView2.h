@@ -4,6 +4,7 @@
 // pane's rows when the frame has one), and a reset stops the one-second clock.
 #pragma once
 
+#include "framework/KickCountdown.h"
 #include "framework/PaneHooks.h"
 #include "mahjong/MJTableView.h"
 #include "mahjong/SeatPainter.h"
@@ -27,6 +28,11 @@ class CMJGameTableView2 : public CView, public CTablePaneHooks {
   void OnPlayerSeated(const PlayerRecord& seat) override;
   void OnPlayerLeft(const PlayerRecord& record) override;
   UINT GetClockTimerId() const override { return m_host.GetClockTimerId(); }
+  // The not-started kick of this pane (the framework's table pane count-down).
+  void InitKickCountdown() override { m_kick.Init(); }
+  UINT SetKickTimer() override { return m_kick.Set(); }
+  void KillKickTimer() override { m_kick.Kill(); }
+  void ClearKickTimerId() override { m_kick.ClearTimerId(); }
   int GetWidth() const override { return m_host.GetWidth(); }
   int GetHeight() const override { return m_host.GetHeight(); }
   // The engine view's skin step: the table is drawn again with the new skin.
@@ -46,4 +52,5 @@ class CMJGameTableView2 : public CView, public CTablePaneHooks {
   DECLARE_MESSAGE_MAP()
 
   CMJTableView m_host;
+  CKickCountdown m_kick;
 };

@@ -35,15 +35,6 @@ RequestContext TableRequestContext(CGameApp& app) {
   return c;
 }
 
-int SendTableRequest(CGameApp& app, int code, const RequestBody& body) {
-  CGameConnection* connection = app.GetConnection();
-  if (connection == nullptr) return 0;
-  CString text;
-  int length = static_cast<int>(body.size());
-  int result = 0;
-  return connection->SendRequest(text, code, &length, body.data(), &result, nullptr, 0);
-}
-
 namespace {
 
 // The own chair's word among the four leave-request counters of the table-info record; null for
@@ -72,12 +63,8 @@ LeaveTable LeaveTableOf(CVariantApp& app) {
     }
   };
   t.leaveByRequest = [&app] { return app.Info().IsLeaveByRequest() != 0; };
-  t.sendRequest = [&app](const std::string& reason) {
-    return SendTableRequest(app, REQ_LEAVE_REQUEST, MakeLeaveRequestBody(TableRequestContext(app), reason.c_str()));
-  };
-  t.sendReply = [&app](int asker, bool agree) {
-    return SendTableRequest(app, REQ_LEAVE_REPLY, MakeLeaveReplyBody(TableRequestContext(app), asker, agree));
-  };
+  t.sendRequest = [&app](const std::string& reason) { return app.Connection().SendLeaveRequest(reason); };
+  t.sendReply = [&app](int asker, bool agree) { return app.Connection().SendLeaveReply(asker, agree); };
   t.chat = [&app](const std::string& line) { app.AddChatText(line.c_str()); };
   t.playerName = [&app](int userId) { return std::string(static_cast<LPCSTR>(app.GetPlayerName(userId))); };
   t.ownUserId = [&app] { return app.GetUserID(); };

@@ -187,9 +187,11 @@ void ShowPlayerCard(CPlayerCardDlg*& card, CWnd* mainWindow, CWnd* playerPane, C
   if (playerPane != nullptr && playerPane->GetSafeHwnd() != nullptr) {
     CRect pane;
     playerPane->GetWindowRect(&pane);
-    x = pane.left - card_rect.Width();
+    x = pane.left - PLAYER_CARD_GAP - card_rect.Width();
   }
-  card->SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // Above the panes it stands on, without taking the focus from them.
+  card->SetWindowPos(&CWnd::wndTop, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   card->Fill(record);
+  ::RedrawWindow(card->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
   card->ShowWindow(SW_SHOW);
 }

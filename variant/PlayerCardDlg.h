@@ -22,6 +22,8 @@
 #define WM_HALL_PLAYER_DETAILS 0x9108
 #define CARD_PORTRAIT_MASK RGB(0, 0x80, 0x80)
 #define IDI_PROGRAM 151
+// The card stands this many pixels left of the player pane.
+#define PLAYER_CARD_GAP 5
 
 // The name of the player an onlooker watches, kept at offset 192 of the player record.
 std::string CardWatchedName(const PlayerRecord& record);

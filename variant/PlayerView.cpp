@@ -7,6 +7,7 @@
 #include "mahjong/LookPermission.h"
 #include "mahjong/MJGameChatView.h"
 #include "variant/LeaveRequests.h"
+#include "variant/VariantConnection.h"
 
 IMPLEMENT_DYNCREATE(CPlayerView, CGamePlayerView)
 
@@ -70,21 +71,7 @@ LRESULT CPlayerView::OnLeaveAnswer(WPARAM wParam, LPARAM lParam) {
   const int asker = static_cast<int>(wParam);
   const bool agree = lParam != 0;
   app->AddChatText(FormatLeaveAnswerLine(app->GetPlayerName(app->GetUserID()), agree, app->GetPlayerName(asker)));
-  CGameConnection* connection = app->GetConnection();
-  if (connection == nullptr) return 0;
-  RequestContext context;
-  context.userId = app->GetUserID();
-  context.gameId = app->GetGameId();
-  context.roomId = app->GetRoomID();
-  context.tableNo = app->GetTableNO();
-  context.chair = app->GetChairNO();
-  context.lookOn = app->IsLookOn();
-  RequestBody body = MakeLeaveReplyBody(context, asker, agree);
-  CString text;
-  int length = static_cast<int>(body.size());
-  int result = 0;
-  BYTE* reply = nullptr;
-  connection->SendRequest(text, REQ_LEAVE_REPLY, &length, body.data(), &result, &reply, 1);
-  delete[] reply;
+  // The answer's result is not looked at: the chat line is written already.
+  if (auto* connection = dynamic_cast<CVariantConnection*>(app->GetConnection())) connection->SendLeaveReply(asker, agree);
   return 0;
 }

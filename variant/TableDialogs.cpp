@@ -96,6 +96,9 @@ void CTableDialogs::AttachScene(GameBase* scene) {
   scene->GetWorldRef().RegisterControlObject(m_act);
   m_result = new CExchangeResultPanel(*scene);
   scene->GetWorldRef().RegisterControlObject(m_result);
+  // The table is built: the server is asked whether the activity runs (its answer is the
+  // activity's own notification).
+  if (m_hooks.queryActivity) m_hooks.queryActivity();
 }
 
 void CTableDialogs::DetachScene() {
@@ -150,7 +153,7 @@ void CTableDialogs::OnTicketsWon(const uint8_t* body, size_t length) {
   if (m_hooks.ticketAnimation) m_hooks.ticketAnimation(won);
   if (m_hooks.chat) {
     char line[64];
-    std::snprintf(line, sizeof line, "恭喜您获得 %d 张兑换券", won);
+    std::snprintf(line, sizeof line, " <c=%d>恭喜您获得 %d 张兑换券\r\n", 255, won);
     m_hooks.chat(line);
   }
 }
@@ -203,13 +206,20 @@ void CTableDialogs::OnActivityOpen(const uint8_t* body, size_t length) {
 
 void CTableDialogs::ShowPlayerCard(const uint8_t* record, size_t length) {
   if (m_mainWindow == nullptr || !::IsWindow(m_mainWindow)) return;
-  ::ShowPlayerCard(m_card, CWnd::FromHandle(m_mainWindow), nullptr,
+  ::ShowPlayerCard(m_card, CWnd::FromHandle(m_mainWindow), m_hooks.playerPane ? m_hooks.playerPane() : nullptr,
                    m_tableView != nullptr ? CWnd::FromHandle(m_tableView) : nullptr, record, length);
 }
 
 void CTableDialogs::OpenExchange() {
   if (m_act == nullptr) return;
   if (!m_act->HasPrizeData() && m_hooks.requestPrizePage) m_hooks.requestPrizePage();
+  // While the prize pop-up of an exchange is up, the button leaves the panel as it is.
+  CPngPopupDlg& popup = m_act->Popup();
+  if (popup.GetSafeHwnd() != nullptr && popup.IsWindowVisible()) return;
+  if (m_act->IsShown()) {
+    m_act->Close();
+    return;
+  }
   m_act->SetPage(0);
   m_act->ShowPage(1);
 }
@@ -230,8 +240,9 @@ bool CTableDialogs::OnSceneCommand(uint32_t code) {
     return true;
   }
   if (code == CMD_EXCHANGE_CONTINUE) {
+    // "Continue" hides the result and then acts as the activity button.
     if (m_result != nullptr) m_result->Hide();
-    if (m_act != nullptr) m_act->ShowPage(1);
+    OpenExchange();
     return true;
   }
   if (code == CMD_EXCHANGE_WAIT_OVER) {

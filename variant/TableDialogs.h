@@ -72,7 +72,8 @@ class CTableDialogs {
   // The windows and the scene once the main frame has them; null detaches them. Handles are
   // kept, not wrappers, since the class library's temporary wrappers do not last.
   void AttachWindows(HWND mainWindow, HWND tableView);
-  // Builds the exchange panels in the scene's world (the scene owns them from then on).
+  // Builds the exchange panels in the scene's world (the scene owns them from then on) and asks
+  // the server about the activity.
   void AttachScene(GameBase* scene);
   void DetachScene();
 

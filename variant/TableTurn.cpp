@@ -101,13 +101,13 @@ void CTableTurn::StartTurnTimers(int longer) {
   const int chair = m_info.SideToChair(side);
   const int own = OwnChair();
   if (chair < 0 || chair > 3 || chair == own) return;
-  if (!longer && m_info.GetAbsentFlag(chair) == 0) return;
+  if (!longer && !IsAbsent(chair)) return;
   int seconds = longer ? 5 : 3;
   int c = chair;
   for (int step = 0; step < 4; ++step) {
     c = m_info.NextChair(c);
     if (c < 0 || c > 3 || c == own) break;
-    if (m_info.GetAbsentFlag(c) == 0) seconds += 3;
+    if (!IsAbsent(c)) seconds += 3;
   }
   const bool drawn = m_model.HasDrawnTile(side) != 0;
   bool& running = drawn ? m_discardTimer : m_drawTimer;

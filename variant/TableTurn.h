@@ -37,6 +37,9 @@ class CTableTurn : public CTurnActions {
     // absent player in turn: started with a wait in milliseconds, and stopped together.
     std::function<void(int timer, int ms)> startTimer;
     std::function<void(int timer)> stopTimer;
+    // Whether a chair's player is away from the running hand (the scene's marks, which the
+    // server's notices set and clear); unset: the marks of the game description.
+    std::function<bool(int chair)> isAbsent;
     // The replacement tile of an accepted own gang (CMD 210007) or flower replacement (210008):
     // the draw record (32 bytes) is handed on and the tile comes into the drawn place a little
     // later, through OffersAfterReplacement. Unset: the tile is in the hand at once.
@@ -162,6 +165,9 @@ class CTableTurn : public CTurnActions {
     if (m_hooks.log) m_hooks.log(line);
   }
   int OwnChair() const { return m_info.SideToChair(SIDE_OWN); }
+  bool IsAbsent(int chair) const {
+    return m_hooks.isAbsent ? m_hooks.isAbsent(chair) : m_info.GetAbsentFlag(chair) != 0;
+  }
   // The own turn after an accepted claim: the clock at the own side with the discard time.
   void OwnTurnAfterClaim();
   // The replacement tile of an accepted own gang: the meld is laid from the request body with

@@ -41,6 +41,45 @@ int CVariantNotifyHost::GetOwnUserId() { return m_app.GetUserID(); }
 int CVariantNotifyHost::IsLookOn() { return m_app.IsLookOn(); }
 void CVariantNotifyHost::Log(const std::string& line) { LogPrintf("%s", line.c_str()); }
 
+namespace {
+CVariantFrame* VariantFrameOf(CVariantApp& app) { return dynamic_cast<CVariantFrame*>(app.GetGameFrame()); }
+CMJTableView* TableViewOf(CVariantApp& app) {
+  CVariantFrame* frame = VariantFrameOf(app);
+  return frame != nullptr ? frame->TableView() : nullptr;
+}
+}  // namespace
+
+void CVariantNotifyHost::RestartCountdown() {
+  if (CMJTableView* view = TableViewOf(m_app)) view->RestartClockTimer();
+}
+
+void CVariantNotifyHost::StopCountdown() {
+  if (CMJTableView* view = TableViewOf(m_app)) view->StopClockTimer();
+}
+
+void CVariantNotifyHost::ShowWaitingForTable() {
+  CVariantFrame* frame = VariantFrameOf(m_app);
+  if (CVariantTableScene* scene = frame != nullptr ? frame->Scene() : nullptr) scene->ShowWaitingForTable();
+}
+
+void CVariantNotifyHost::ShowDeparture(const std::string& text) {
+  CWnd* main = AfxGetMainWnd();
+  if (main == nullptr || main->GetSafeHwnd() == nullptr) return;
+  ::SetForegroundWindow(main->GetSafeHwnd());
+  // Dismissing the box, or its count-down running out, closes the main window.
+  m_app.ShowMessageModeless(text.c_str(), "确定", "取消", 30, BOX_STYLE_INFO_CANCEL);
+}
+
+void CVariantNotifyHost::OnConnectionBroken() {
+  CWnd* main = AfxGetMainWnd();
+  HWND window = main != nullptr ? main->GetSafeHwnd() : nullptr;
+  m_app.ReportExitToHall(reinterpret_cast<WPARAM>(window));
+  int seconds = CONNECTION_BROKEN_BOX_SECONDS;
+  m_app.ShowMessageBox("网络连接中断，请重新登录大厅", "确定", "取消", &seconds, BOX_STYLE_INFO);
+  // The box may have outlived the window (the hall went meanwhile).
+  if (window != nullptr && ::IsWindow(window)) ::DestroyWindow(window);
+}
+
 // The panes of the main frame that the notifications reach.
 namespace {
 CMainFrame* MainFrameOf(CVariantApp& app) { return dynamic_cast<CMainFrame*>(app.GetGameFrame()); }
@@ -135,7 +174,7 @@ void CVariantApp::JoinDialogs() {
   d.leave = LeaveTableOf(*this);
   d.exchange.context = [this] { return TableRequestContext(*this); };
   d.exchange.ownName = [this] { return std::string(static_cast<LPCSTR>(GetPlayerName(GetUserID()))); };
-  d.exchange.submit = [this](const RequestBody& form) { return SendTableRequest(*this, REQ_SUBMIT_EXCHANGE, form); };
+  d.exchange.submit = [this](const RequestBody& form) { return m_connection.SubmitExchange(form); };
   d.exchange.message = [this](const char* text) {
     int seconds = 10;
     ShowMessageBox(text, "确定", "取消", &seconds, BOX_STYLE_INFO);
@@ -154,10 +193,8 @@ void CVariantApp::JoinDialogs() {
   d.canLeaveNow = [this] { return m_gameInfo.CanLeaveNow(1) != 0; };
   d.chat = [this](const std::string& line) { AddChatText(line.c_str()); };
   d.showWait = [this](bool show) { ShowWait(EXCHANGE_WAIT_TEXT, show ? TRUE : FALSE); };
-  d.requestPrizePage = [this] { return SendTableRequest(*this, REQ_PRIZE_PAGE, MakePrizePageRequest(TableRequestContext(*this))); };
-  d.queryActivity = [this] {
-    return SendTableRequest(*this, REQ_ACTIVITY_QUERY, MakeActivityQuery(TableRequestContext(*this)));
-  };
+  d.requestPrizePage = [this] { return m_connection.RequestPrizePage(); };
+  d.queryActivity = [this] { return m_connection.QueryActivity(); };
   m_dialogs.SetHooks(std::move(d));
 }
 

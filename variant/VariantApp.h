@@ -12,6 +12,7 @@
 #include "mahjong/MJGameNotify.h"
 #include "variant/LocalNotices.h"
 #include "variant/TableDialogs.h"
+#include "variant/VariantConnection.h"
 #include "variant/VariantGameInfo.h"
 #include "variant/VariantNotify.h"
 #include "variant/VariantSeatPainter.h"
@@ -40,6 +41,18 @@ class CVariantNotifyHost : public CMJNotifyHost {
   int GetOwnUserId() override;
   int IsLookOn() override;
   void Log(const std::string& line) override;
+  // The table pane's one-second clock: a discard starts it again from a full second, a hand's
+  // result stops it.
+  void RestartCountdown() override;
+  void StopCountdown() override;
+  // The server makes the player wait for a table: the table says so.
+  void ShowWaitingForTable() override;
+  // The server closed the table: the main window comes to the front with the box that closes it.
+  void ShowDeparture(const std::string& text) override;
+  // The server says the connection is broken: the hall hears that the game ends, the player
+  // reads why, and the main window goes. The box counts down as the game's boxes do.
+  void OnConnectionBroken() override;
+  static constexpr int CONNECTION_BROKEN_BOX_SECONDS = 10;
 
  private:
   CVariantApp& m_app;
@@ -58,6 +71,8 @@ class CVariantApp : public CMJGameApp {
   CSkinSettings* GetSkinSettings() override { return &m_skinSettings; }
   CGameConnection* GetConnection() override { return &m_connection; }
   CMJGameConnection* GetMJConnection() override { return &m_connection; }
+  // The rule set's requests.
+  CVariantConnection& Connection() { return m_connection; }
   int IsQuickCatch() override { return m_quickCatch != 0 ? 1 : 0; }
   BYTE* GetTableInfo() override { return m_gameInfo.GetTableInfo(); }
   size_t GetTableInfoSize() override { return TableInfoLayout::SIZE; }
@@ -136,7 +151,7 @@ class CVariantApp : public CMJGameApp {
   int m_rejectKanPaiAsk = 0;
   int m_quickCatch = 0;
   CSkinSettings m_skinSettings;
-  CMJGameConnection m_connection;
+  CVariantConnection m_connection;
   CVariantGameInfo m_gameInfo;
   Effects m_effects{*this};
   CMJTableModel m_table{m_gameInfo, m_effects};

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/GameHost.h"
+#include "framework/RequestBodies.h"
 #include "framework/SharedHelpers.h"
 #include "mahjong/MJGameTableView2.h"
 #include "variant/AdHistoryView.h"
@@ -13,6 +14,7 @@
 #include "mahjong/SeatLayout.h"
 #include "platform/kernel/Time.h"
 #include "variant/PlayerView.h"
+#include "variant/VariantNotices.h"
 #include "variant/VariantApp.h"
 
 namespace {
@@ -62,8 +64,8 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         if (m_scene != nullptr) m_scene->OnSettlementClosed();
       },
       [this](int tickets) {
-        // Animations 1 to 10, the last for ten tickets and more.
-        if (m_scene != nullptr && tickets > 0) m_scene->Extras().PlayTicketAnimation(std::min(tickets, 10));
+        // Animations 1 to 10, one for each number of tickets; more tickets play none.
+        if (m_scene != nullptr) m_scene->Extras().PlayTicketAnimation(tickets);
       },
       [this]() -> CWnd* { return dynamic_cast<CPlayerView*>(GetPlayerView()); });
   app->Dialogs().SetActivityButton([this] {
@@ -95,11 +97,35 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   hooks.log = [](const std::string& line) { LogPrintf("%s", line.c_str()); };
   hooks.start = [this, app] {
     CString text;
+    // In a room that checks the players' silver the ready request is the checked one, whose
+    // refusals the connection answers itself; the plain one's failure ends the game.
+    const bool checked = app->RoomOptionBit6() != 0 && app->RoomOptionBit7() != 0;
+    auto ready = [app, &text, checked] {
+      return checked ? app->GetConnection()->SendReadyChecked(text) : app->GetConnection()->SendReady(text);
+    };
     // The ready request waits like the table's own: the table keeps drawing meanwhile.
-    auto ready = [app, &text] { return app->GetConnection()->SendReady(text); };
-    const int ok = m_wait.Busy() ? 0 : m_wait.Run(ready);
+    if (m_wait.Busy()) return 0;
+    const int ok = m_wait.Run(ready);
     app->RunWantedResync();
-    if (!ok && !text.IsEmpty()) app->ShowWaitFor(text, 3);
+    if (!ok) {
+      if (!checked) app->ShowMessageModeless(text, "确定", "取消", START_FAILED_BOX_SECONDS, BOX_STYLE_INFO_CANCEL);
+      return 0;
+    }
+    app->PlaySound(SOUND_START, SOUND_START_FLAGS);
+    if (m_scene != nullptr) {
+      if (Entity* cursor = m_scene->Bars().HandCursor()) m_scene->ShowEntity(cursor, 0);
+    }
+    // The server does not tell the player of his own start: the table tells itself, as the
+    // server tells the others.
+    if (auto* sink = dynamic_cast<CMJGameNotify*>(app->GetNotifySink())) {
+      RequestContext own;
+      own.userId = app->GetUserID();
+      own.roomId = app->GetRoomID();
+      own.tableNo = app->GetTableNO();
+      own.chair = app->GetChairNO();
+      const RequestBody body = MakeCommonBody(own);
+      sink->OnPlayerStarted(body.data(), body.size());
+    }
     return ok;
   };
   hooks.isLookOn = [app] { return app->IsLookOn() != 0; };
@@ -115,7 +141,7 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     return app->RoomOptionBit1() != 0 && app->GetLaunchField9() == 0 && app->HasGameData() == 0;
   };
   hooks.autoReady = [this, app] {
-    m_wait.Run([app] { return app->GetMJConnection()->SendAutoReady(); });
+    m_wait.Run([app] { return app->Connection().SendCode229610(); });
     app->RunWantedResync();
   };
   hooks.hasMainWindow = [this] { return m_hWnd != nullptr; };
@@ -163,6 +189,11 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   };
   hooks.refreshSeats = [app] { app->Painter().Refresh(); };
   hooks.seatsChanged = [app] { app->Painter().RefreshSeats(); };
+  hooks.chat = [app](const std::string& line) { app->AddChatText(line.c_str()); };
+  hooks.playerName = [app](int chair) { return std::string(static_cast<LPCSTR>(app->GetSeatPlayerName(chair))); };
+  hooks.setKickTimer = [] {
+    if (CTablePaneHooks* view = GetMainTableView()) view->SetKickTimer();
+  };
   hooks.refillRecordBoard = [this](bool clearTotals) {
     if (CAdHistoryView* board = GetHistoryView()) board->Refill(clearTotals ? 1 : 0);
   };
@@ -182,7 +213,7 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     return c;
   };
   identity.seatUserId = [app](int chair) { return app->GetSeatUserID(chair); };
-  identity.turnHolderChair = [app] { return app->Info().SideToChair(app->Table().Clock().pointTo / 2); };
+  identity.turnHolderChair = [app] { return TurnHolderChair(app->Info(), app->Table().Clock().pointTo); };
   m_requests = std::make_unique<CSceneRequests>(*app->GetMJConnection(), app->Table(), identity);
   m_turn = std::make_unique<CTableTurn>(app->Table(), app->Info(), *m_requests, m_wait);
   CTableTurn::Hooks turn;
@@ -219,6 +250,7 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   turn.stopTimer = [this](int timer) {
     if (m_view != nullptr && m_view->Window() != nullptr) ::KillTimer(m_view->Window(), timer);
   };
+  turn.isAbsent = [this](int chair) { return m_scene != nullptr && m_scene->AbsentFlag(chair) != 0; };
   m_turn->SetHooks(std::move(turn));
   m_turn->SetAiWeights(LoadAiWeights(static_cast<LPCSTR>(app->GetGameIniPath())));
   m_scene->AttachTurn(m_turn.get());
@@ -306,7 +338,7 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_view->InitScreen();
   app->SetSceneEffects(m_scene.get());
   if (auto* sink = dynamic_cast<CVariantNotify*>(app->GetNotifySink())) {
-    CVariantNotify::SeatHooks seats;
+    CVariantNotify::SceneHooks seats;
     seats.playerSeated = [this](int chair) {
       if (m_scene != nullptr) m_scene->OnPlayerSeated(chair);
     };
@@ -326,7 +358,24 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     seats.waitForTable = [this] {
       if (m_scene != nullptr) m_scene->ClearReadyIcons();
     };
-    sink->SetSeatHooks(std::move(seats));
+    seats.resetRound = [this, app] {
+      if (m_scene != nullptr) {
+        m_scene->ResetRound();
+      } else {
+        app->Table().ResetRound();
+      }
+    };
+    seats.handResult = [this, app](const BYTE* data, size_t length) {
+      if (m_scene != nullptr) {
+        m_scene->OnHandResult(data, length);
+      } else {
+        app->Table().OnHandResult(data, length);
+      }
+    };
+    seats.systemChat = [this](const BYTE* data, size_t length) {
+      if (m_scene != nullptr) m_scene->ShowSystemChat(data, length);
+    };
+    sink->SetSceneHooks(std::move(seats));
   }
   return 0;
 }
@@ -334,7 +383,7 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 void CVariantFrame::OnDestroy() {
   if (auto* app = dynamic_cast<CVariantApp*>(GetGameApp())) {
     app->SetSceneEffects(nullptr);
-    if (auto* sink = dynamic_cast<CVariantNotify*>(app->GetNotifySink())) sink->SetSeatHooks({});
+    if (auto* sink = dynamic_cast<CVariantNotify*>(app->GetNotifySink())) sink->SetSceneHooks({});
     app->Dialogs().DetachScene();
     app->Dialogs().AttachWindows(nullptr, nullptr);
   }

@@ -24,6 +24,11 @@ class CVariantFrame : public CMainFrame {
   // A headless client gives each hand's settlement this many ticks of its countdown clock
   // (PXQD_HEADLESS_TICK_MS, a second by default) before it closes it and gets ready again.
   static constexpr UINT HEADLESS_SETTLEMENT_TICKS = 3;
+  // The start button's sound once the ready request went out, and the box that ends the game
+  // when it failed.
+  static constexpr int SOUND_START = 29010;
+  static constexpr int SOUND_START_FLAGS = 5;
+  static constexpr int START_FAILED_BOX_SECONDS = 30;
 
   CVariantFrame();
   ~CVariantFrame() override;

@@ -21,16 +21,42 @@ int CVariantNotify::OnNotify(int code, const BYTE* data, size_t length) {
     case NTF_PRIZE_PAGE: m_dialogs.OnPrizePage(data, length); return 1;
     case NTF_ACTIVITY_OPEN: m_dialogs.OnActivityOpen(data, length); return 1;
     case NTF_WAIT_FOR_TABLE:
-      if (!m_seat.waitForTable) return CMJGameNotify::OnNotify(code, data, length);
-      m_seat.waitForTable();
+      if (!m_scene.waitForTable) return CMJGameNotify::OnNotify(code, data, length);
+      m_scene.waitForTable();
       return 1;
     default: return CMJGameNotify::OnNotify(code, data, length);
   }
 }
 
-void CVariantNotify::OnNewHand(const BYTE* data, size_t length) {
+void CVariantNotify::OnNewHand(const BYTE* data, size_t length) { CMJGameNotify::OnNewHand(data, length); }
+
+void CVariantNotify::SceneResetRound() {
+  // The activity is asked for until it is known, and an onlooker's settlement of the last hand
+  // goes; then the scene clears the table and deals.
   m_dialogs.OnNewHand();
-  CMJGameNotify::OnNewHand(data, length);
+  if (m_scene.resetRound) {
+    m_scene.resetRound();
+  } else {
+    CMJGameNotify::SceneResetRound();
+  }
+}
+
+void CVariantNotify::SceneHandResult(const BYTE* data, size_t length) {
+  if (m_scene.handResult) {
+    m_scene.handResult(data, length);
+  } else {
+    CMJGameNotify::SceneHandResult(data, length);
+  }
+}
+
+void CVariantNotify::OnPlayerBackOrLeft(const BYTE* data, size_t length) {
+  // This rule set's lines replace the mahjong layer's; they and the absent marks belong to the
+  // table scene.
+  if (m_scene.systemChat) {
+    m_scene.systemChat(data, length);
+  } else {
+    m_host.Log("player back or left: no table to tell");
+  }
 }
 
 void CVariantNotify::OnHandResult(const BYTE* data, size_t length) {
@@ -46,16 +72,16 @@ void CVariantNotify::OnHandResult(const BYTE* data, size_t length) {
 void CVariantNotify::OnPlayerSeated(const BYTE* data, size_t length) {
   CMJGameNotify::OnPlayerSeated(data, length);
   CBodyReader body(data, length);
-  if (m_seat.playerSeated && body.Has(SEATED_CHAIR_OFFSET + 4)) m_seat.playerSeated(body.Int(SEATED_CHAIR_OFFSET));
+  if (m_scene.playerSeated && body.Has(SEATED_CHAIR_OFFSET + 4)) m_scene.playerSeated(body.Int(SEATED_CHAIR_OFFSET));
 }
 
 void CVariantNotify::OnPlayerLeft(const BYTE* data, size_t length) {
   CMJGameNotify::OnPlayerLeft(data, length);
   CBodyReader body(data, length);
-  if (m_seat.playerLeft && body.Has(LEFT_CHAIR_OFFSET + 4)) m_seat.playerLeft(body.Int(LEFT_CHAIR_OFFSET));
+  if (m_scene.playerLeft && body.Has(LEFT_CHAIR_OFFSET + 4)) m_scene.playerLeft(body.Int(LEFT_CHAIR_OFFSET));
 }
 
 void CVariantNotify::OnRandomSeated(const BYTE* data, size_t length) {
   CMJGameNotify::OnRandomSeated(data, length);
-  if (m_seat.randomSeated) m_seat.randomSeated();
+  if (m_scene.randomSeated) m_scene.randomSeated();
 }

@@ -14,8 +14,9 @@ class CVariantNotify : public CMJGameNotify {
   CVariantNotify(CGameInfo& info, CMJTableModel& model, CMJNotifyHost& host, CTableDialogs& dialogs)
       : CMJGameNotify(info, model, host), m_dialogs(dialogs) {}
 
-  // What the table scene does with the seat notices; unset: nothing.
-  struct SeatHooks {
+  // What the table scene does with the notices that reach it; unset: the table model's own
+  // steps, and nothing for the rest.
+  struct SceneHooks {
     // A player took the chair; a player left the chair.
     std::function<void(int chair)> playerSeated;
     std::function<void(int chair)> playerLeft;
@@ -23,8 +24,14 @@ class CVariantNotify : public CMJGameNotify {
     std::function<void()> randomSeated;
     // The server makes the player wait for a table: the ready icons go, hand or no hand.
     std::function<void()> waitForTable;
+    // A new hand is in the game description: the scene resets for it and deals it.
+    std::function<void()> resetRound;
+    // A hand's result, after the description, the panes and the chat have taken it.
+    std::function<void(const BYTE* data, size_t length)> handResult;
+    // A player came back, dropped out of the hand, or the banker was followed.
+    std::function<void(const BYTE* data, size_t length)> systemChat;
   };
-  void SetSeatHooks(SeatHooks hooks) { m_seat = std::move(hooks); }
+  void SetSceneHooks(SceneHooks hooks) { m_scene = std::move(hooks); }
 
   int OnNotify(int code, const BYTE* data, size_t length) override;
   void OnNewHand(const BYTE* data, size_t length) override;
@@ -32,8 +39,13 @@ class CVariantNotify : public CMJGameNotify {
   void OnPlayerSeated(const BYTE* data, size_t length) override;
   void OnPlayerLeft(const BYTE* data, size_t length) override;
   void OnRandomSeated(const BYTE* data, size_t length) override;
+  void OnPlayerBackOrLeft(const BYTE* data, size_t length) override;
+
+ protected:
+  void SceneResetRound() override;
+  void SceneHandResult(const BYTE* data, size_t length) override;
 
  private:
   CTableDialogs& m_dialogs;
-  SeatHooks m_seat;
+  SceneHooks m_scene;
 };

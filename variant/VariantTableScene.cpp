@@ -79,7 +79,9 @@ void CVariantTableScene::OnGameStart() {
   }
   // Entered into a hand under way (back after a lost connection, or looking on): the table shows
   // that hand at once and plays on from it.
-  const bool resumed = m_hooks.enteredWithTableData && m_hooks.enteredWithTableData() && ResumeHand();
+  const bool withTableData = m_hooks.enteredWithTableData && m_hooks.enteredWithTableData();
+  const bool resumed = withTableData && ResumeHand();
+  if (withTableData) TakeAbsentFlags();
   if (!m_barsStarted && !m_model.IsPlaying() && !IsLookOnNow() && m_hooks.waitsForTable && m_hooks.waitsForTable())
     m_waitingForTable = true;
   BuildBoard();
@@ -95,7 +97,13 @@ void CVariantTableScene::OnGameStart() {
   if (resumed && !IsLookOnNow() && m_hooks.returnToGame) m_hooks.returnToGame();
   if (!m_barsStarted) {
     m_barsStarted = true;
-    if (m_waitingForTable) m_extras.ShowWaitingText();
+    if (m_waitingForTable) {
+      ShowWaitingForTable();
+    } else if (!resumed && !IsLookOnNow()) {
+      // A player who came to a table without a hand gets the start button, and the room's kick
+      // if he never presses it.
+      ShowStartWithKick();
+    }
     m_bars.OnGameStart();
   }
   if (m_hooks.started && !m_dialogsStarted) {

@@ -109,6 +109,12 @@ class CVariantTableScene : public GameBase, public CTableEffects {
     // The seat records (names, genders and voice folders) taken again from the seated players:
     // at the game's start and whenever somebody sits down.
     std::function<void()> seatsChanged;
+    // A line of the table's chat (markup), and the game description's player name of a chair.
+    std::function<void(const std::string& line)> chat;
+    std::function<std::string(int chair)> playerName;
+    // The table pane's not-started kick count-down: started when the start button comes up at
+    // the start of the game.
+    std::function<void()> setKickTimer;
   };
 
   // The start button's command; the root's left press raises it, and a press that is not on
@@ -198,6 +204,27 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   bool ResumeHand();
   // How many times a running hand was taken up on entry.
   int HandsResumed() const { return m_handsResumed; }
+
+  // The game's flow between and around the hands, as the notifications drive it.
+  // A new hand: the ready icons go, the table is cleared and dealt, nobody is absent any more and
+  // the automatic ready of the last settlement is not sent. False when the model refused it.
+  bool ResetRound();
+  // A hand's result: the hands laid open, the winner's voice, and managed play ends. False when
+  // the model refused the body.
+  bool OnHandResult(const BYTE* body, size_t length);
+  // A player came back (kind 1) or dropped out of the running hand (kind 2): his absent mark and
+  // the chat line; the banker was followed (kind 6): the sound and who paid what. Other kinds
+  // change nothing.
+  void ShowSystemChat(const BYTE* body, size_t length);
+  // Whether a chair's player is away from the running hand: this client then plays that chair's
+  // turns after a wait (CTableTurn::StartTurnTimers).
+  int AbsentFlag(int chair) const { return chair >= 0 && chair < SIDE_COUNT ? m_absentFlags[chair] : 0; }
+  // The marks the game description holds for a hand taken up on entry (the own chair's cleared).
+  void TakeAbsentFlags();
+  // The text that tells a player seated by the system to wait, unless a hand is played.
+  void ShowWaitingForTable();
+  // The start button, with the table pane's kick count-down behind it.
+  void ShowStartWithKick();
 
   // GameBase.
   void OnGameStart() override;
@@ -401,6 +428,7 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   CDragPicture m_drag{*this};
   POINT m_dragPoint{};
   int m_seatNoteSet[4] = {};
+  int m_absentFlags[4] = {};
   // The name each noted seat shows.
   std::string m_seatNotes[4];
   std::string m_plateText[4];

@@ -279,7 +279,15 @@ Bytes WriteSystemText(const std::string& text) { return TextAt(16, text); }
 
 Bytes WriteRoundResults(const std::string& message, const std::string& link) { return TextAt(32, message + "|" + link); }
 
-Bytes WriteTableClosed(int32_t table) { return BodyWriter(16).I32(0, table).Take(); }
+Bytes WriteTableClosed(int32_t table, const TableDeparture& d) {
+  return BodyWriter(28)
+      .I32(0, table)
+      .I32(4, d.chair)
+      .I32(8, d.forced ? 1 : 0)
+      .I32(20, d.scoreChange)
+      .I32(24, d.silverChange)
+      .Take();
+}
 
 Bytes WriteSilverLimitReply(int32_t silver, int32_t limit) { return BodyWriter(16).I32(8, silver).I32(12, limit).Take(); }
 

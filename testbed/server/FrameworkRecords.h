@@ -294,8 +294,16 @@ Bytes WriteServerMessage(const std::string& text);
 Bytes WriteSystemText(const std::string& text);
 // Notification 211410: "message|link" at offset 32.
 Bytes WriteRoundResults(const std::string& message, const std::string& link);
-// Notification 211000: the table the server closed.
-Bytes WriteTableClosed(int32_t table);
+// Notification 211000: the table the server closed, and the player whose leaving closed it:
+// +0 table, +4 his chair (-1: nobody's), +8 1 when he left by force, +20 his score change, +24
+// his silver change (the clients show both negated, as what he lost).
+struct TableDeparture {
+  int32_t chair = -1;
+  bool forced = false;
+  int32_t scoreChange = 0;
+  int32_t silverChange = 0;
+};
+Bytes WriteTableClosed(int32_t table, const TableDeparture& departure = TableDeparture{});
 // Reply 210090 / 210091 of the ready requests: the silver carried and the room's limit.
 Bytes WriteSilverLimitReply(int32_t silver, int32_t limit);
 

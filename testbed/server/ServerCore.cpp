@@ -423,8 +423,14 @@ Reply ServerCore::Enter(SessionState& s, const Request& r) {
        lookOn ? " as an onlooker" : "");
   Table* seated = TableOf(s);
   Reply reply;
+  const Bytes tableInfo = seated->game ? seated->game->TableInfo(s.chair, s.onlooker, s.userId) : Bytes();
+  if (RoomFor(s.roomId).rules.kicksIdlePlayers) {
+    reply.result = RESULT_ENTERED;
+    reply.data = tableInfo;
+    return reply;
+  }
   reply.result = RESULT_ENTERED_WITH_PLAYERS;
-  reply.data = WriteTablePlayers(PlayersOf(*seated), seated->game ? seated->game->TableInfo(s.chair, s.onlooker, s.userId) : Bytes());
+  reply.data = WriteTablePlayers(PlayersOf(*seated), tableInfo);
   return reply;
 }
 
@@ -1148,11 +1154,11 @@ int ServerCore::NotifyAll(DWORD code, const Bytes& data) {
   return static_cast<int>(m_sessions.size());
 }
 
-bool ServerCore::CloseTable(int32_t roomId, int32_t table) {
+bool ServerCore::CloseTable(int32_t roomId, int32_t table, const TableDeparture& departure) {
   std::lock_guard<std::mutex> g(m_lock);
   Table* t = FindTable(roomId, table);
   if (!t) return false;
-  SendToTable(*t, NTF_TABLE_CLOSED, WriteTableClosed(table), -1);
+  SendToTable(*t, NTF_TABLE_CLOSED, WriteTableClosed(table, departure), -1);
   // Everyone leaves at once: the clients close their connections on this notice, so nobody is
   // told of the others going.
   for (auto& [id, s] : m_sessions) {

@@ -33,6 +33,10 @@ struct RoomRules {
   // value the reply carries no data and the client keeps the flags the hall gave it.
   std::optional<int32_t> roomFlags;
   int32_t maxOnlookers = 16;
+  // A room that sends away a player who does not start (its clients have room option bits 6 and
+  // 7): entering is answered with the plain "entered" and the table's data, which starts the
+  // clients' count-down, instead of the table's players.
+  bool kicksIdlePlayers = false;
 };
 
 struct ServerConfig {
@@ -116,8 +120,9 @@ class ServerCore {
   int NotifyUser(int32_t userId, DWORD code, const Bytes& data);
   int NotifyTable(int32_t roomId, int32_t table, DWORD code, const Bytes& data);
   int NotifyAll(DWORD code, const Bytes& data);
-  // Tells the table that it is closed (211000) and empties it.
-  bool CloseTable(int32_t roomId, int32_t table);
+  // Tells the table that it is closed (211000), naming the player whose leaving closed it, and
+  // empties it.
+  bool CloseTable(int32_t roomId, int32_t table, const TableDeparture& departure = TableDeparture{});
   // The settlement of a table's game, as TableChannel::Settle.
   bool Settle(int32_t roomId, int32_t table, const std::array<int64_t, 4>& silver,
               const std::array<int64_t, 4>& score);

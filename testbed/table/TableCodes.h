@@ -49,6 +49,7 @@ constexpr int NTF_GANG_EXPOSED = 229195;
 constexpr int NTF_GANG_CONCEALED = 229197;
 constexpr int NTF_GANG_ADDED = 229199;
 constexpr int NTF_FLOWER_REPLACED = 229210;
+constexpr int NTF_CONNECTION_BROKEN = 229405;
 constexpr int NTF_PLAYER_BACK_OR_LEFT = 229500;
 constexpr int NTF_ASK_LEAVE = 400006;
 constexpr int NTF_ANSWER_LEAVE = 400007;

@@ -544,6 +544,19 @@ class FakeGame : public TableGame {
   Bytes TableInfo(int chair, bool onlooker, int32_t) const override { return {9, 9, static_cast<BYTE>(chair)}; }
 };
 
+// In a room that sends idle players away the entry is answered with the plain "entered" and the
+// table's data alone, which is what starts the clients' count-down.
+TEST_F(CoreTest, AKickRoomAnswersTheEntryWithTheTablesDataAlone) {
+  std::vector<std::string> events;
+  ServerConfig config;
+  config.rules.kicksIdlePlayers = true;
+  config.tableGames = [&](int32_t, int32_t) { return std::make_unique<FakeGame>(&events); };
+  Make(config);
+  const Reply entered = Ask(1, REQ_ENTER, Enter(SeatOf(1, 2)));
+  EXPECT_EQ(RESULT_ENTERED, entered.result);
+  EXPECT_EQ(Bytes({9, 9, 2}), entered.data);
+}
+
 TEST_F(CoreTest, TheTablesGameGetsItsEventsRequestsAndTimers) {
   std::vector<std::string> events;
   FakeGame* game = nullptr;
@@ -622,8 +635,20 @@ TEST_F(CoreTest, ClosingATableTellsEveryoneAndEmptiesIt) {
   EnterAt(1, 0);
   EnterAt(2, 0, 0, true);
   m_outbox.sent.clear();
-  EXPECT_TRUE(m_core->CloseTable(1, 0));
-  EXPECT_EQ(2u, m_outbox.Of(NTF_TABLE_CLOSED).size());
+  TableDeparture forced;
+  forced.chair = 0;
+  forced.forced = true;
+  forced.scoreChange = -30;
+  forced.silverChange = -500;
+  EXPECT_TRUE(m_core->CloseTable(1, 0, forced));
+  ASSERT_EQ(2u, m_outbox.Of(NTF_TABLE_CLOSED).size());
+  // Who left, whether by force, and what he lost, where the clients read them.
+  const Bytes closed = m_outbox.Of(NTF_TABLE_CLOSED)[0].data;
+  ASSERT_EQ(28u, closed.size());
+  EXPECT_EQ(0, Get(closed, 4));
+  EXPECT_EQ(1, Get(closed, 8));
+  EXPECT_EQ(-30, Get(closed, 20));
+  EXPECT_EQ(-500, Get(closed, 24));
   EXPECT_EQ((std::array<int32_t, 4>{0, 0, 0, 0}), m_core->TableUsers(1, 0));
   EXPECT_EQ(RESULT_AUTH_FAILED, Ask(1, REQ_OPEN_SAFE, SafeQuery(SeatOf(1, 0))).result);
   EXPECT_FALSE(m_core->CloseTable(1, 0));

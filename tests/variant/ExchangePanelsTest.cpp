@@ -221,6 +221,12 @@ TEST_F(ExchangePanelsTest, NotificationsAndTheSubmissionWait) {
   dialogs.OpenExchange();
   EXPECT_EQ(pageRequests, 1);
   EXPECT_TRUE(act->IsShown());
+  // It toggles the panel, asking for the page each time while none has come.
+  dialogs.OpenExchange();
+  EXPECT_FALSE(act->IsShown());
+  dialogs.OpenExchange();
+  EXPECT_TRUE(act->IsShown());
+  EXPECT_EQ(pageRequests, 3);
   auto body = [](std::initializer_list<std::pair<size_t, int32_t>> words, size_t size) {
     CBodyWriter w(size);
     for (const auto& [offset, value] : words) w.Int(offset, value);
@@ -241,7 +247,7 @@ TEST_F(ExchangePanelsTest, NotificationsAndTheSubmissionWait) {
   auto right = body({{8, 7}, {12, 10}, {16, 110}}, 20);
   dialogs.OnTicketsWon(right.data(), right.size());
   EXPECT_EQ(act->GetTicketCount(), 110);
-  EXPECT_EQ(chat, std::vector<std::string>{"恭喜您获得 10 张兑换券"});
+  EXPECT_EQ(chat, std::vector<std::string>{" <c=255>恭喜您获得 10 张兑换券\r\n"});
 
   // The submission shows the wait text; the result hides it and shows the result panel; the
   // scene's timer ten seconds later hides it again and never shows it.
@@ -249,11 +255,13 @@ TEST_F(ExchangePanelsTest, NotificationsAndTheSubmissionWait) {
   auto result = body({{0, 7}, {8, 0}, {12, 40}}, 16);
   dialogs.OnExchangeResult(result.data(), result.size());
   EXPECT_EQ(act->GetTicketCount(), 40);
-  EXPECT_EQ(pageRequests, 2);
+  EXPECT_EQ(pageRequests, 4);
   EXPECT_TRUE(dialogs.ResultPanel()->IsShown());
   Advance(10100);
   EXPECT_EQ(waits, (std::vector<bool>{true, false, false}));
-  // "Continue" hides the result and opens the activity again.
+  // "Continue" hides the result and acts as the activity button: the exchange closed the
+  // panel, which opens again.
+  act->Close();
   EXPECT_TRUE(dialogs.OnSceneCommand(CMD_EXCHANGE_CONTINUE));
   EXPECT_FALSE(dialogs.ResultPanel()->IsShown());
   EXPECT_TRUE(act->IsShown());

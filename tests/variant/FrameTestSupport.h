@@ -12,6 +12,7 @@
 #include "framework/SkinSettings.h"
 #include "mahjong/MJGameApp.h"
 #include "mahjong/MJGameConnection.h"
+#include "variant/VariantConnection.h"
 #include "platform/display/Display.h"
 #include "platform/mfc/AfxThreadState.h"
 #include "resources/ProgramResources.h"
@@ -22,9 +23,9 @@
 
 namespace frametest {
 
-class FakeConnection : public CMJGameConnection {
+class FakeConnection : public CVariantConnection {
  public:
-  FakeConnection() : CMJGameConnection(nullptr, 0, 0, 0) {}
+  FakeConnection() : CVariantConnection(nullptr, 0, 0, 0) {}
   int SendSeeHandPermission(int watcherUserId, int allow) override {
     permissions.emplace_back(watcherUserId, allow);
     return answer;

@@ -123,10 +123,10 @@ TEST_F(PlayerCardTest, ShowsHidesAndAsksTheHallAgain) {
   EXPECT_EQ(Text(1055), "");
   EXPECT_FALSE(m_card->HasOwnPortrait());
   EXPECT_EQ(m_card->PortraitCount(), 1);
-  // Left of the player pane, at the table view's height.
+  // Five pixels left of the player pane, at the table view's height.
   CRect rc;
   m_card->GetWindowRect(&rc);
-  EXPECT_EQ(rc.right, 700);
+  EXPECT_EQ(rc.right, 695);
   EXPECT_EQ(rc.top, 40);
   mfcwin::SavePng(m_card->GetSafeHwnd(), "player-card");
 

@@ -126,7 +126,7 @@ class SeatNoticesTest : public tabletest::VariantTableFixture, public ::testing:
     MakeScene(hooks);
     OpenScene();
     m_scene->OnPlayerSeated(0);  // the board lists the table as entered
-    CVariantNotify::SeatHooks seats;
+    CVariantNotify::SceneHooks seats;
     seats.playerSeated = [this](int chair) { m_scene->OnPlayerSeated(chair); };
     seats.playerLeft = [this](int chair) {
       const int row = m_board.RowOfChair(chair);
@@ -134,7 +134,7 @@ class SeatNoticesTest : public tabletest::VariantTableFixture, public ::testing:
     };
     seats.randomSeated = [this] { m_scene->OnRandomSeated(); };
     seats.waitForTable = [this] { m_scene->ClearReadyIcons(); };
-    m_sink.SetSeatHooks(seats);
+    m_sink.SetSceneHooks(seats);
     // The three other players have started.
     for (int chair = 1; chair < 4; ++chair) ASSERT_TRUE(m_scene->ShowReadyIcon(chair)) << chair;
     Advance(40);

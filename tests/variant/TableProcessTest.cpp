@@ -291,6 +291,48 @@ INSTANTIATE_TEST_SUITE_P(AgreeOrRefuse, TwoClientsLeaveTest,
                            return info.index == 0 ? std::string("Agree") : std::string("Refuse");
                          });
 
+// A player alone with three computer players asks for leave in the middle of a hand: each of
+// them answers in his chat after its pause, and once all three agreed his window closes without
+// the box that would cost him silver.
+TEST_F(TableProcessTest, AtATableOfComputersALeaveRequestLetsThePlayerGo) {
+  Launch(ASKER);
+  AutomationClient& asker = *m_uis.back();
+  ASSERT_TRUE(Server().Core().MakeReady(ASKER.userId));
+  ASSERT_TRUE(AutomationClient::WaitUntil(
+      [&] {
+        m_now += 1000;
+        Server().Core().RunDueTimers();
+        return Server().Core().TablePlaying(ROOM, TABLE);
+      },
+      SEEN_MS))
+      << "no hand was dealt";
+  ASSERT_TRUE(PostMessageA(m_halls[0]->GameWindow(), WM_CLOSE, 0, 0));
+  std::optional<ShownWindow> ask = asker.WaitForWindow(testsupport::VisibleWithText("请求退出(2)"), SEEN_MS);
+  ASSERT_TRUE(ask) << "the leave dialog did not come up";
+  ASSERT_TRUE(asker.Click(*ask));
+  ASSERT_TRUE(ChatShows(asker, std::string(ASKER.name) + "请求退出"));
+  // The computer players answer after their pause on the server's clock.
+  const char* computers[3] = {"电脑阿南", "电脑阿西", "电脑阿北"};
+  auto allAnswered = [&] {
+    const std::string chat = ChatText(asker);
+    for (const char* name : computers) {
+      if (!Contains(chat, std::string(name) + "答应" + ASKER.name + "的退出请求")) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(AutomationClient::WaitUntil(
+      [&] {
+        m_now += 100;
+        Server().Core().RunDueTimers();
+        return allAnswered();
+      },
+      SEEN_MS))
+      << ChatText(asker);
+  ASSERT_TRUE(PostMessageA(m_halls[0]->GameWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(0, WaitForExit(*m_halls[0])) << "the window did not close";
+  EXPECT_NE(ASKER.userId, Server().Core().TableUsers(ROOM, TABLE)[ASKER.chair]) << "he left the table";
+}
+
 // The chat pane's face button opens the face picker with its bottom right corner on the
 // button's top right corner; a face clicked there goes to the other client as a chat line.
 TEST_F(TableProcessTest, AFaceClickedInThePickerReachesTheOtherClient) {

@@ -1,0 +1,359 @@
+// The game's flow around the hands in the running client: pxqd processes launched by hall
+// stand-ins against a game server of the test's own, headless, looked at through their
+// automation sockets. Two hands in a row send no automatic ready into the second one; a player
+// cut off in the middle of a hand is announced to the others, whose client then plays his turns
+// in his name; the server closing the table, or saying that the connection is broken, ends the
+// client with its report to the hall; and in a room that kicks players who do not start, a
+// player who never presses start is sent away.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/Kernel.h"
+#include "platform/kernel/Process.h"
+#include "testbed/hall/HallStandIn.h"
+#include "testbed/server/GameServer.h"
+#include "testbed/server/ProtocolCodes.h"
+#include "testbed/server/ScaledClock.h"
+#include "testbed/table/MahjongTableGame.h"
+#include "testbed/table/TableCodes.h"
+#include "tests/support/AutomationClient.h"
+#include "tests/support/ClientTableFixture.h"
+
+namespace {
+
+using testsupport::AutomationClient;
+using testsupport::ShownWindow;
+
+constexpr int WAIT_MS = testsupport::PROCESS_WAIT_MS;
+constexpr int ROOM = 12;
+constexpr int TABLE = 3;
+
+struct Player {
+  int userId;
+  int chair;
+  const char* name;  // GBK
+};
+
+const Player FIRST{4001, 0, "张三丰"};
+const Player SECOND{4002, 1, "李四娘"};
+
+int32_t IntAt(const testbed::Bytes& b, size_t offset) {
+  int32_t v = 0;
+  if (b.size() >= offset + 4) std::memcpy(&v, b.data() + offset, 4);
+  return v;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// What went between the server and its clients, in the order it happened: requests with the
+// sender's user id (the identity words may name another chair's player), and notifications.
+struct Traffic {
+  struct Item {
+    bool request = false;
+    int session = 0;
+    DWORD code = 0;
+    testbed::Bytes body;
+    DWORD result = 0;
+    std::chrono::steady_clock::time_point at;
+  };
+  void AddRequest(const testbed::Request& r, const testbed::Reply& reply) {
+    std::lock_guard<std::mutex> g(lock);
+    items.push_back(Item{true, r.session, r.code, r.data, reply.result, std::chrono::steady_clock::now()});
+  }
+  void AddNotice(int session, DWORD code) {
+    std::lock_guard<std::mutex> g(lock);
+    items.push_back(Item{false, session, code, {}, 0, std::chrono::steady_clock::now()});
+  }
+  std::vector<Item> All() const {
+    std::lock_guard<std::mutex> g(lock);
+    return items;
+  }
+  mutable std::mutex lock;
+  std::vector<Item> items;
+};
+
+class TableFlowProcessTest : public testsupport::ClientTableFixture {
+ protected:
+  // A server whose clock is the test's (moved by the test) or runs `scale` times as fast.
+  void StartTableServer(int scale, int minHands = 0) {
+    testbed::ServerConfig config;
+    if (scale > 0) {
+      auto clock = std::make_shared<testbed::ScaledClock>(scale);
+      config.clock = [clock] { return clock->Now(); };
+      config.tickGivenClock = true;
+    } else {
+      config.clock = [this] { return m_now.load(); };
+    }
+    config.tableGames = [minHands](int32_t room, int32_t table) {
+      testbed::TableConfig tableConfig;
+      tableConfig.seed = 11;
+      tableConfig.minHands = minHands;
+      tableConfig.botReadyMs = 100;
+      return std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig);
+    };
+    ASSERT_TRUE(StartServer(std::move(config), [this](testbed::GameServer& server) {
+      server.SetRequestObserver([this](const testbed::Request& r, const testbed::Reply& reply) {
+        m_traffic.AddRequest(r, reply);
+      });
+      server.SetNoticeCopies([this](int session, DWORD code) {
+        m_traffic.AddNotice(session, code);
+        return 1;
+      });
+    }));
+  }
+
+  // Launches a client for the player with its automation socket; the hall has sent the session.
+  testbed::HallStandIn* LaunchPlayer(const Player& p, int roomOptions = 0) {
+    testbed::HallOptions options =
+        ClientOptions("pxqd", ROOM, TABLE, p.chair, p.userId, "hall" + std::to_string(p.userId));
+    options.playerName = p.name;
+    options.room.options = roomOptions;
+    options.accountsPath = m_dir.File("accounts.db");
+    const std::string socket = m_dir.File("ui" + std::to_string(p.userId) + ".sock");
+    m_env.Set("PXQD_AUTOMATION", socket);
+    testbed::HallStandIn* hall = ClientTableFixture::Launch(options);
+    m_env.Unset("PXQD_AUTOMATION");
+    EXPECT_TRUE(hall != nullptr && hall->WaitForEvent("session-sent", WAIT_MS));
+    m_uis.push_back(std::make_unique<AutomationClient>(socket));
+    EXPECT_TRUE(m_uis.back()->Connect(WAIT_MS)) << "the client serves no automation socket";
+    EXPECT_TRUE(WaitForSeat(ROOM, TABLE, p.chair, p.userId)) << "the client did not sit down";
+    return hall;
+  }
+
+  // Moves the test's server clock on until the condition holds.
+  bool RunServerUntil(const std::function<bool()>& condition, int stepMs = 200) {
+    return testsupport::WaitFor([&] {
+      if (condition()) return true;
+      m_now += stepMs;
+      Server().Core().RunDueTimers();
+      return condition();
+    });
+  }
+
+  static std::string ChatText(AutomationClient& ui) {
+    for (const ShownWindow& w : ui.Windows()) {
+      std::string cls = w.className;
+      for (char& c : cls) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (cls.find("RICHEDIT") != std::string::npos && w.visible) return ui.Text(w.handle);
+    }
+    return {};
+  }
+
+  // A visible window whose text holds the part, and the button of the same parent that reads
+  // `button`.
+  static std::optional<ShownWindow> BoxButton(AutomationClient& ui, const std::string& part, const std::string& button,
+                                              std::string* text) {
+    std::optional<ShownWindow> found;
+    AutomationClient::WaitUntil(
+        [&] {
+          const std::vector<ShownWindow> windows = ui.Windows();
+          for (const ShownWindow& w : windows) {
+            if (!w.visible || !Contains(w.text, part)) continue;
+            for (const ShownWindow& b : windows) {
+              if (b.visible && b.parent == w.parent && b.text == button) {
+                found = b;
+                if (text != nullptr) *text = w.text;
+                return true;
+              }
+            }
+          }
+          return false;
+        },
+        WAIT_MS);
+    return found;
+  }
+
+  // The requests of a code that a user's own session sent (his first request names him).
+  std::vector<Traffic::Item> RequestsOf(DWORD code) const {
+    std::vector<Traffic::Item> out;
+    for (const Traffic::Item& i : m_traffic.All()) {
+      if (i.request && i.code == code) out.push_back(i);
+    }
+    return out;
+  }
+  int SessionOf(int userId) const {
+    for (const Traffic::Item& i : m_traffic.All()) {
+      if (i.request && i.code == testbed::REQ_ENTER && IntAt(i.body, 0) == userId) return i.session;
+    }
+    return -1;
+  }
+
+  std::atomic<int64_t> m_now{1'700'000'000'000};
+  Traffic m_traffic;
+  std::vector<std::unique_ptr<AutomationClient>> m_uis;
+};
+
+// A player who must play more hands is made ready again as the settlement closes, and the
+// automatic ready follows 15 seconds later unless the next hand has begun. Two hands in a row:
+// the second hand's deal stops it, so no automatic ready comes in the middle of that hand.
+TEST_F(TableFlowProcessTest, TheSecondHandOfTwoGetsNoAutomaticReady) {
+  constexpr int SCALE = 20;
+  StartTableServer(SCALE, 4);
+  m_env.Set("PXQD_HEADLESS_HANDS", "2");
+  m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
+  testbed::HallStandIn* hall = LaunchPlayer(SECOND);
+  m_env.Unset("PXQD_HEADLESS_HANDS");
+  m_env.Unset("PXQD_CLOCK_SCALE");
+  ASSERT_NE(nullptr, hall);
+  ASSERT_EQ(0, WaitForExit(*hall, 180000)) << "the client did not play its two hands";
+
+  int deals = 0, results = 0;
+  std::vector<std::string> inSecondHand;
+  for (const Traffic::Item& i : m_traffic.All()) {
+    if (!i.request && i.code == testbed::NTF_NEW_HAND) ++deals;
+    if (!i.request && i.code == testbed::NTF_HAND_RESULT) ++results;
+    if (deals >= 2 && i.request && i.code == testbed::REQ_AUTO_READY)
+      inSecondHand.push_back("229610 after " + std::to_string(results) + " results");
+  }
+  ASSERT_GE(deals, 2) << "two hands were dealt";
+  EXPECT_TRUE(inSecondHand.empty()) << inSecondHand.front();
+}
+
+// A player cut off in the middle of a hand: the other player's chat says so, and his client
+// plays the absent chair's turns in its name, the discard and later the draw, each after its
+// wait and not before.
+TEST_F(TableFlowProcessTest, AChairCutOffMidHandIsPlayedByTheNextClient) {
+  // The clients' clocks run five times as fast: the hand start and the waits go by sooner.
+  constexpr int SCALE = 5;
+  StartTableServer(0);
+  m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
+  testbed::HallStandIn* first = LaunchPlayer(FIRST);
+  LaunchPlayer(SECOND);
+  m_env.Unset("PXQD_CLOCK_SCALE");
+  ASSERT_NE(nullptr, first);
+  AutomationClient& second = *m_uis[1];
+  ASSERT_TRUE(Server().Core().MakeReady(FIRST.userId));
+  ASSERT_TRUE(Server().Core().MakeReady(SECOND.userId));
+  ASSERT_TRUE(RunServerUntil([&] { return Server().Core().TablePlaying(ROOM, TABLE); })) << "no hand was dealt";
+
+  // The banker (chair 0, the first player) holds fourteen tiles when his connection goes.
+  const int secondSession = SessionOf(SECOND.userId);
+  ASSERT_GT(secondSession, 0);
+  ASSERT_TRUE(TerminateProcess(first->ClientProcess(), 1));
+  const std::string dropped = std::string(FIRST.name) + "断线了!";
+  EXPECT_TRUE(AutomationClient::WaitUntil([&] { return Contains(ChatText(second), dropped); }, WAIT_MS))
+      << ChatText(second);
+  EXPECT_FALSE(Contains(ChatText(second), std::string(FIRST.name) + "离开了游戏!"));
+
+  // The server's clock stands still: only the second player's client can play the banker's
+  // discard. It sends it in the banker's name (+16 1: for the chair in turn; no tile).
+  auto inFirstsName = [&](DWORD code) {
+    for (const Traffic::Item& i : RequestsOf(code)) {
+      if (i.session == secondSession && IntAt(i.body, 0) == FIRST.userId && IntAt(i.body, 12) == FIRST.chair) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(testsupport::WaitFor([&] { return inFirstsName(testbed::REQ_DISCARD); }))
+      << "no discard came in the absent banker's name";
+  for (const Traffic::Item& i : RequestsOf(testbed::REQ_DISCARD)) {
+    if (i.session != secondSession || IntAt(i.body, 0) != FIRST.userId) continue;
+    EXPECT_EQ(1, IntAt(i.body, 16));
+    EXPECT_EQ(0, IntAt(i.body, 100)) << "the server picks the tile";
+    EXPECT_EQ(static_cast<DWORD>(testbed::RESULT_SUCCESS), i.result);
+  }
+
+  // The computer players take their turns on the server's clock, the second player his own on
+  // his countdown; the server's clock stops once he has discarded, before the banker's draw.
+  auto secondDiscarded = [&] {
+    for (const Traffic::Item& i : RequestsOf(testbed::REQ_DISCARD)) {
+      if (i.session == secondSession && IntAt(i.body, 0) == SECOND.userId && i.result == testbed::RESULT_SUCCESS)
+        return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(RunServerUntil(secondDiscarded, 100)) << "the second player did not discard";
+  std::chrono::steady_clock::time_point discardedAt{};
+  for (const Traffic::Item& i : RequestsOf(testbed::REQ_DISCARD)) {
+    if (i.session == secondSession && IntAt(i.body, 0) == SECOND.userId) discardedAt = i.at;
+  }
+  ASSERT_TRUE(testsupport::WaitFor([&] { return inFirstsName(testbed::REQ_DRAW); }))
+      << "no draw came in the absent banker's name";
+  for (const Traffic::Item& i : RequestsOf(testbed::REQ_DRAW)) {
+    if (i.session != secondSession || IntAt(i.body, 0) != FIRST.userId) continue;
+    // The wait is 3 seconds for the chair that plays just before the absent one, on the client's
+    // clock, which runs SCALE times as fast; the next clock tick after the discard starts it.
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(i.at - discardedAt).count();
+    EXPECT_GE(waited, 3000 / SCALE - 100) << "the draw came before its wait";
+    EXPECT_EQ(0, IntAt(i.body, 16));
+    EXPECT_EQ(SECOND.chair, IntAt(i.body, 24)) << "the sender's own chair follows the identity";
+    EXPECT_EQ(static_cast<DWORD>(testbed::RESULT_SUCCESS), i.result);
+    break;
+  }
+}
+
+// The server closes the table because a player left by force: the box names him and what he
+// lost, and dismissing it ends the client, which reports to the hall.
+TEST_F(TableFlowProcessTest, TheServerClosingTheTableEndsTheClient) {
+  StartTableServer(0);
+  testbed::HallStandIn* hall = LaunchPlayer(SECOND);
+  ASSERT_NE(nullptr, hall);
+  AutomationClient& ui = *m_uis[0];
+  testbed::TableDeparture departure;
+  departure.chair = SECOND.chair;
+  departure.forced = true;
+  departure.scoreChange = -30;
+  departure.silverChange = -500;
+  ASSERT_TRUE(Server().Core().CloseTable(ROOM, TABLE, departure));
+  std::string text;
+  std::optional<ShownWindow> ok = BoxButton(ui, "已经强行退出，游戏结束。", "确定", &text);
+  ASSERT_TRUE(ok) << "no departure box";
+  EXPECT_EQ(std::string(SECOND.name) + " 已经强行退出，游戏结束。(扣除500两,30分)", text);
+  ASSERT_TRUE(ui.Click(*ok));
+  testbed::HallEvent report;
+  EXPECT_TRUE(hall->WaitForEvent("exit-report", WAIT_MS, &report)) << "the hall heard nothing";
+  EXPECT_EQ(SECOND.userId, report.exit.userId);
+  EXPECT_EQ(0, WaitForExit(*hall)) << "the client did not end";
+}
+
+// The server says the connection is broken: the hall hears of the exit first, the player reads
+// why, and closing the box ends the client.
+TEST_F(TableFlowProcessTest, ABrokenConnectionNoticeEndsTheClient) {
+  StartTableServer(0);
+  testbed::HallStandIn* hall = LaunchPlayer(SECOND);
+  ASSERT_NE(nullptr, hall);
+  AutomationClient& ui = *m_uis[0];
+  ASSERT_EQ(1, Server().Core().NotifyTable(ROOM, TABLE, testbed::NTF_CONNECTION_BROKEN, testbed::Bytes{}));
+  std::optional<ShownWindow> ok = BoxButton(ui, "网络连接中断，请重新登录大厅", "确定", nullptr);
+  ASSERT_TRUE(ok) << "no box";
+  testbed::HallEvent report;
+  ASSERT_TRUE(hall->WaitForEvent("exit-report", WAIT_MS, &report)) << "the hall heard nothing before the box";
+  EXPECT_EQ(SECOND.userId, report.exit.userId);
+  EXPECT_NE(0u, report.exit.frameWindow) << "the report names the main window";
+  ASSERT_TRUE(ui.Click(*ok));
+  EXPECT_EQ(0, WaitForExit(*hall)) << "the client did not end";
+}
+
+// In a room whose options have bits 6 and 7 a player who never presses start is asked to leave
+// when the count-down of his entry runs out, and the game ends; he never got ready.
+TEST_F(TableFlowProcessTest, APlayerWhoNeverStartsIsSentAwayInAKickRoom) {
+  // The 120 seconds go by in three on the client's clock.
+  constexpr int SCALE = 40;
+  StartTableServer(0);
+  testbed::RoomRules kickRoom;
+  kickRoom.kicksIdlePlayers = true;
+  Server().Core().SetRoomRules(ROOM, kickRoom);
+  m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
+  testbed::HallStandIn* hall = LaunchPlayer(SECOND, (1 << 6) | (1 << 7));
+  m_env.Unset("PXQD_CLOCK_SCALE");
+  ASSERT_NE(nullptr, hall);
+  EXPECT_EQ(0, WaitForExit(*hall)) << "the client was not sent away";
+  testbed::HallEvent report;
+  EXPECT_TRUE(hall->WaitForEvent("exit-report", 0, &report)) << "the hall heard nothing";
+  EXPECT_TRUE(RequestsOf(testbed::REQ_READY).empty());
+  EXPECT_TRUE(RequestsOf(testbed::REQ_READY_CHECKED).empty());
+  EXPECT_TRUE(Contains(ClientLog(), "did not start in time")) << ClientLog();
+  EXPECT_EQ(0, Server().Core().TableUsers(ROOM, TABLE)[SECOND.chair]) << "the player left his chair";
+}
+
+}  // namespace
