@@ -83,6 +83,7 @@ void CVariantTableScene::NewHandDealt() {
   m_winnerSide = -1;
   // The last hand's banker and stake go as the new hand is dealt; the new ones show with play.
   m_panels.ResetSideEffects();
+  ResetClockHand();
   HideStakePanel();
   m_stale = true;
   RollDice();

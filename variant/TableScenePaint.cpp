@@ -34,6 +34,8 @@ void CVariantTableScene::PaintBoard() {
     DrawPlates();
     DrawBanner();
     DrawDice();
+    if (m_binder.SetSeats(m_model.Info().GetOwnChair(), m_model.Info().GetPlayerCount()))
+      m_binder.ReleaseAll(m_model.Tiles());
     m_binder.SetShown(m_handShown, m_flowersShown);
     m_binder.Build(m_model.Tiles());
     NoteOwnTileRects();

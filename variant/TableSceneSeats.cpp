@@ -130,6 +130,7 @@ void CVariantTableScene::OnSettlementClosed() {
   m_model.ResetTable();
   HideStakePanel();
   m_panels.ResetSideEffects();
+  ResetClockHand();
   m_stale = true;
   if (!IsLookOnNow()) {
     m_bars.ShowOperationBar(false);
@@ -164,6 +165,7 @@ void CVariantTableScene::OnPlayerSeated(int chair) {
   if (chair < 0 || chair >= SIDE_COUNT) return;
   if (m_hooks.refillRecordBoard) m_hooks.refillRecordBoard(false);
   ClearSeatNote(chair);
+  if (m_hooks.seatsChanged) m_hooks.seatsChanged();
   // The seat's name plate shows the newcomer.
   m_stale = true;
 }
@@ -186,6 +188,7 @@ void CVariantTableScene::OnPlayerLeft(int chair, const std::string& name) {
 }
 
 void CVariantTableScene::OnRandomSeated() {
+  if (m_hooks.seatsChanged) m_hooks.seatsChanged();
   if (m_hooks.refillRecordBoard) m_hooks.refillRecordBoard(m_extras.HoldsReadyIcons());
   m_extras.SetHoldReadyIcons(false);
   for (int chair = 0; chair < SIDE_COUNT; ++chair) ClearSeatNote(chair);

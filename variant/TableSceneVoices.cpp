@@ -2,26 +2,36 @@
 // from their voice folders, and the win's mark.
 #include "variant/VariantTableScene.h"
 
-#include <cstdio>
-
 #include "engine/World.h"
 #include "mahjong/scene/TilePictures.h"
+#include "platform/kernel/Kernel.h"
 
 void CVariantTableScene::PlaySoundResource(int resource, int flags) {
   if (m_hooks.playSound) m_hooks.playSound(resource, flags);
 }
 
 void CVariantTableScene::PlayTileVoice(int side, int tile) {
-  const int suit = GetSceneSuit(tile), value = GetSceneValue(tile);
-  if (suit < 0 || value <= 0) return;
-  char name[16];
-  std::snprintf(name, sizeof name, "%d", suit * 10 + value);
-  PlayActionVoice(side, name);
+  if (side < 0 || side >= SIDE_COUNT || GetSceneSuit(tile) < 0) return;
+  // A tile is announced by its sort code, so that the substitute of the treasure tile speaks as
+  // the treasure tile when it does not stand for itself.
+  const CGameInfo& info = m_model.Info();
+  const int number =
+      GetTileVoiceNumber(tile, info.GetJokerTile1(), info.GetSubstituteFlag(), m_model.GetRuleFlags());
+  PlayVoiceFile(side, [number](const std::string& folder) { return TileVoiceFile(folder, number); });
 }
 
 void CVariantTableScene::PlayActionVoice(int side, const char* name) {
+  if (side < 0 || side >= SIDE_COUNT) return;
+  PlayVoiceFile(side, [name](const std::string& folder) { return ActionVoiceFile(folder, name); });
+}
+
+void CVariantTableScene::PlayVoiceFile(int side, const std::function<std::string(const std::string&)>& file) {
+  // Nothing of the voice folders is looked at while the player silenced the game.
   if (!m_hooks.voiceFolder || (m_hooks.isSilent && m_hooks.isSilent())) return;
-  const std::string path = m_hooks.voiceFolder(side) + (name != nullptr ? name : "") + ".wav";
+  const std::string path = file(m_hooks.voiceFolder(side));
+  // A voice the installation lacks is told once in the log; the table plays on without it.
+  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES && m_missingVoices.insert(path).second)
+    Log("the voice file " + path + " is missing");
   if (m_hooks.playVoiceFile) {
     m_hooks.playVoiceFile(path);
     return;

@@ -51,7 +51,7 @@ CTableStepRecorder::CTableStepRecorder(std::string folder) : m_folder(std::move(
   std::ofstream(std::filesystem::path(m_folder) / "steps.txt", std::ios::trunc);
 }
 
-std::string CTableStepRecorder::Describe(const CMJTableModel& model, int winnerSide) {
+std::string CTableStepRecorder::Describe(const CMJTableModel& model, int winnerSide, const int wallSides[4]) {
   const CTileTable& t = model.Tiles();
   int wall = 0;
   for (int i = 0; i < model.GetTileCount() && i < CTileTable::WALL_PLACES; ++i) {
@@ -59,6 +59,9 @@ std::string CTableStepRecorder::Describe(const CMJTableModel& model, int winnerS
   }
   std::string line = "playing=" + std::to_string(model.IsPlaying()) + " wall=" + std::to_string(wall) +
                      " clock=" + std::to_string(model.Clock().pointTo) + " winner=" + std::to_string(winnerSide);
+  if (wallSides != nullptr) {
+    line += " walls=" + Joined(std::vector<int>(wallSides, wallSides + 4));
+  }
   for (int side = 0; side < CTileTable::SIDES; ++side) {
     const std::string s = std::to_string(side);
     const MJTile* drawn = t.GetTileRecord(MJ_ZONE_HAND, side, CTileTable::DRAWN_PLACE);

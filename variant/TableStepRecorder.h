@@ -3,6 +3,7 @@
 // the one before is written as step-NNNN.png, and a line "NNNN <state>" describing the table it
 // shows is appended to steps.txt once the picture is complete. The state is the model's:
 //   playing=0|1 wall=<wall places still standing> clock=<side the clock points to> winner=<side>
+//   walls=<the wall places still standing in front of sides 0, 1, 2 and 3, joined by .>
 //   and per side s (3 is the own side, 0 the next chair's, 1 the opposite one, 2 the one
 //   before): hand<s>=<standing tiles> tiles<s>=<their ids joined by ., or ->
 //   drawn<s>=<drawn tile id or -> melds<s>=<groups, each kind:id.id.id[.id], joined by +, or ->
@@ -32,8 +33,9 @@ class CTableStepRecorder {
   // Dialog lines still waiting for their picture's line are written.
   ~CTableStepRecorder();
 
-  // The model's state as one line (see above).
-  static std::string Describe(const CMJTableModel& model, int winnerSide);
+  // The model's state as one line (see above); wallSides holds the standing wall places the
+  // table shows in front of each side.
+  static std::string Describe(const CMJTableModel& model, int winnerSide, const int wallSides[4] = nullptr);
 
   // The table was drawn anew from `state`: the picture is complete once the frame has been
   // rendered, so it is written at the next call of TakePicture.

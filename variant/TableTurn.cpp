@@ -627,12 +627,7 @@ int CTableTurn::DoFlowerReplace(int index) {
   m_control.SetPendingClaim(PENDING_NONE);
   if (m_hooks.playSound) m_hooks.playSound(SOUND_TO_FLOWERS, 0x11);
   // The flower is laid out as the flower notification lays it for the others.
-  BYTE note[28] = {};
-  WriteInt(note, 12, OwnChair());
-  WriteInt(note, 16, tile);
-  WriteInt(note, 20, ReadInt(record, 4));
-  WriteInt(note, 24, ReadInt(record, 8));
-  m_model.OnFlowerReplaced(note, sizeof note);
+  m_model.ApplyOwnFlowerReplace(tile, ReadInt(record, 4), ReadInt(record, 8));
   m_model.EnableAllHandTiles();
   const bool replaced = ReadInt(record, 4) != -1;
   if (replaced && m_hooks.replacementLater) {

@@ -55,9 +55,26 @@ void CTilePictureBinder::SetLayout(const CTableMetrics& metrics, int tileCount) 
   m_metrics = metrics;
   m_wall.tileCount = tileCount > 0 && tileCount <= CTileTable::WALL_PLACES ? tileCount : 136;
   m_wall.segments = 4;
-  m_wall.playerCount = 4;
   m_wall.centre = metrics.GetCentreRect();
   m_wall.InitWall(m_wallPlaces);
+}
+
+bool CTilePictureBinder::SetSeats(int ownChair, int playerCount) {
+  if (ownChair < 0 || ownChair > 3) ownChair = 0;
+  if (playerCount != 3) playerCount = 4;
+  if (ownChair == m_wall.ownChair && playerCount == m_wall.playerCount) return false;
+  m_wall.ownChair = ownChair;
+  m_wall.playerCount = playerCount;
+  m_wall.InitWall(m_wallPlaces);
+  return true;
+}
+
+void CTilePictureBinder::WallSideCounts(const CTileTable& tiles, int out[4]) const {
+  for (int side = 0; side < 4; ++side) out[side] = 0;
+  for (int i = 0; i < m_wall.tileCount; ++i) {
+    const int side = m_wallPlaces.GetTileRecord(MJ_ZONE_WALL, 0, i)->side;
+    if (tiles.GetTileRecord(MJ_ZONE_WALL, 0, i)->present && side >= 0 && side < 4) ++out[side];
+  }
 }
 
 void CTilePictureBinder::Build(CTileTable& tiles) {

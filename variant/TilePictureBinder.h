@@ -26,6 +26,10 @@ class CTilePictureBinder {
   void Init(GameBase& scene, const CTilePictureSet& pictures, std::function<void(const std::string&)> log);
   // Lays the table out for a scene size: the metrics, and the wall segments around the centre.
   void SetLayout(const CTableMetrics& metrics, int tileCount);
+  // The own chair and the player count decide which segment of the wall stands in front of
+  // which side. Returns true when that changed: the wall's pictures are then to be let go, so
+  // that the next build puts them in their new places.
+  bool SetSeats(int ownChair, int playerCount);
   // Binds and places every record on the table; rows of records that changed are drawn anew.
   void Build(CTileTable& tiles);
   // Every row let go, for a new layout.
@@ -71,6 +75,8 @@ class CTilePictureBinder {
   Entity* RowEntity(int row) const;
   const CTableMetrics& Metrics() const { return m_metrics; }
   const CWallLayout& Wall() const { return m_wall; }
+  // How many standing wall places the layout puts in front of each side.
+  void WallSideCounts(const CTileTable& tiles, int out[4]) const;
 
  private:
   void BuildWall(CTileTable& tiles);

@@ -188,6 +188,7 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     app->RunWantedResync();
   };
   hooks.refreshSeats = [app] { app->Painter().Refresh(); };
+  hooks.seatsChanged = [app] { app->Painter().RefreshSeats(); };
   hooks.chat = [app](const std::string& line) { app->AddChatText(line.c_str()); };
   hooks.playerName = [app](int chair) { return std::string(static_cast<LPCSTR>(app->GetSeatPlayerName(chair))); };
   hooks.setKickTimer = [] {

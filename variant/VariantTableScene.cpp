@@ -67,6 +67,8 @@ bool CVariantTableScene::LoadStyle(const std::string& folder) {
 bool CVariantTableScene::IsLookOnNow() const { return m_hooks.isLookOn && m_hooks.isLookOn(); }
 
 void CVariantTableScene::OnGameStart() {
+  // The seats as the table has them: the names, and the folders the players' voices come from.
+  if (m_hooks.seatsChanged) m_hooks.seatsChanged();
   // Bars nobody gave hooks to still know the onlooker and the game ini from the scene.
   if (!m_barHooksSet) SetBarHooks(CTableBars::Hooks{});
   if (!m_picturesTried) {
@@ -87,6 +89,7 @@ void CVariantTableScene::OnGameStart() {
   if (resumed) {
     // The hand's banker and stake, as a hand dealt in front of the player shows them.
     m_panels.ResetSideEffects();
+    ResetClockHand();
     HideStakePanel();
     ShowStakePanel();
   }
@@ -180,7 +183,7 @@ int CVariantTableScene::OnCommand(Event event) {
     if (m_hooks.quit) m_hooks.quit();
     return 1;
   }
-  if (OnSequenceCommand(event)) return 1;
+  if (OnSequenceCommand(event) || OnClockStep(event)) return 1;
   POINT p{};
   GetMousePos(&p);
   if (event.code == CMD_START) {
@@ -313,6 +316,7 @@ void CVariantTableScene::OnFrame() {
     // first frame.
     if (!m_handStart) {
       m_panels.ResetSideEffects();
+      ResetClockHand();
       HideStakePanel();
       if (m_turn != nullptr) m_turn->StartHand();
       ShowStakePanel();
@@ -352,7 +356,11 @@ void CVariantTableScene::OnFrame() {
   const uint64_t print = ModelFingerprint();
   if (print != m_fingerprint) m_stale = true;
   if (m_stale && m_board != nullptr) PaintBoard();
-  if (m_recorder != nullptr && m_board != nullptr) m_recorder->Painted(CTableStepRecorder::Describe(m_model, m_winnerSide));
+  if (m_recorder != nullptr && m_board != nullptr) {
+    int walls[4];
+    WallSideCounts(walls);
+    m_recorder->Painted(CTableStepRecorder::Describe(m_model, m_winnerSide, walls));
+  }
 }
 
 uint64_t CVariantTableScene::ModelFingerprint() const {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,9 @@ class CVariantTableScene : public GameBase, public CTableEffects {
     // and the seats show the hand's banker and players.
     std::function<void()> returnToGame;
     std::function<void()> refreshSeats;
+    // The seat records (names, genders and voice folders) taken again from the seated players:
+    // at the game's start and whenever somebody sits down.
+    std::function<void()> seatsChanged;
     // A line of the table's chat (markup), and the game description's player name of a chair.
     std::function<void(const std::string& line)> chat;
     std::function<std::string(int chair)> playerName;
@@ -141,6 +145,9 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   static constexpr uint32_t CMD_DRAWN_TILE_SLID = 210058;
   static constexpr int SLIDE_FROM = 10;
   static constexpr int SLIDE_SPEED = 4;
+  // One step of the clock hand's turn.
+  static constexpr uint32_t CMD_CLOCK_STEP = 210042;
+  static constexpr uint32_t CLOCK_STEP_MS = 100;
 
   explicit CVariantTableScene(CMJTableModel& model) : m_model(model) {}
   void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
@@ -237,7 +244,9 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   void PlayWinEffect(int side) override;
   void PlayTileVoice(int side, int tile) override;
   void PlayActionVoice(int side, const char* name) override;
-  void MoveClockHand(int, int) override { m_stale = true; }
+  // The clock hand turns to the new position one position every 100 ms (backwards across the
+  // opposite side, the short way between the own side and side 0).
+  void MoveClockHand(int from, int to) override;
   void HideAllTileEntities() override;
   void Log(const std::string& line) override;
   void ShowClaimButton(int button, int enabled) override;
@@ -268,6 +277,8 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   bool DrawnTileSliding() const { return m_slide; }
   // The picture that slides (null before the table is built).
   Entity* SlidingTile() const { return m_slideTile; }
+  // The position (0-7) the clock hand shows now.
+  int ClockHandShown() const;
   // The own drawn tile shows the joker mark for a second.
   void PlayJokerEffect();
   bool JokerMarkShown() const { return m_jokerMark; }
@@ -334,11 +345,17 @@ class CVariantTableScene : public GameBase, public CTableEffects {
 
  private:
   void ClearSeatNote(int chair);
+  // Plays the voice file that `file` names in the side's voice folder.
+  void PlayVoiceFile(int side, const std::function<std::string(const std::string&)>& file);
   uint64_t ModelFingerprint() const;
   void BuildBoard();
   void FillRect(int x, int y, int w, int h, uint32_t colour);
   void DrawTile(int x, int y, bool vertical, const MJTile& tile, bool faceUp, uint32_t frame);
   void DrawWall();
+  // The wall's segments as the plain board lays them out, from the own chair.
+  CWallLayout PlainWall() const;
+  // The standing wall places the table shows in front of each side.
+  void WallSideCounts(int out[4]) const;
   void DrawHand(int side);
   void DrawRow(int side, int zone, int count, int ox, int oy, int perRow);
   void DrawPlates();
@@ -381,6 +398,9 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   // The scene closes: whatever is on its way is complete now.
   void StopHandStart();
   bool OnSequenceCommand(const Event& event);
+  // The clock hand's step (true when the command was one); its turns start anew with a hand.
+  bool OnClockStep(const Event& event);
+  void ResetClockHand();
   void FlushReplacement();
   void TakeReplacement(const BYTE* record);
   // The drawn tile's slide ends: the moving picture goes, the place shows its tile; with
@@ -416,6 +436,8 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   // The name each noted seat shows.
   std::string m_seatNotes[4];
   std::string m_plateText[4];
+  // The voice files found missing, each told once.
+  std::set<std::string> m_missingVoices;
   bool m_barsStarted = false;
   bool m_barHooksSet = false;
   bool m_waitingForTable = false;
@@ -475,6 +497,11 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   Entity* m_slideTile = nullptr;
   bool m_slide = false;
   int m_slideTicket = 0;
+  // The clock hand: the position it shows while it has turned in this hand, and the ticket of
+  // its latest turn.
+  bool m_handMoving = false;
+  int m_handPos = -1;
+  int m_clockTicket = 0;
   uint32_t m_lastAutoStart = 0;
   bool m_autoStarted = false;
   bool m_wasPlaying = false;

@@ -114,6 +114,9 @@ class CMJTableModel {
   // arrives, so an echo that comes after the next own action is still only an echo.
   void ApplyOwnDraw(int tile, int wallIndex);
   bool ApplyOwnDiscard(int tile);
+  // The own accepted flower replacement (replacement -1: no tile came); the server tells the
+  // others, not the player himself.
+  bool ApplyOwnFlowerReplace(int flower, int replacement, int wallIndex);
 
   // The whole table again from the game description (a resync, or a start inside a running
   // hand): wall, rivers, flowers, melds and hands.
@@ -166,6 +169,8 @@ class CMJTableModel {
   static constexpr int NTF_CHI_MELD_CODE = 229190;
 
   bool OnMeld(int code, const void* body, size_t length);
+  // A side's flower laid out and its replacement taken; `announce` plays the side's flower voice.
+  bool ReplaceFlower(int side, int flower, int replacement, int wall, bool announce);
   // The side of a chair the server names, or -1 (logged) when the chair is no seat here.
   int SeatSide(int chair, const char* what);
   bool IsWallPlace(int index) const { return index >= 0 && index < GetTileCount(); }

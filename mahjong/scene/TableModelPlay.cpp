@@ -46,6 +46,8 @@ void CMJTableModel::AddFlower(int side, int flower) {
 void CMJTableModel::ApplyOwnDraw(int tile, int wallIndex) {
   const int previous = m_info.NextSide(SIDE_OWN);
   MJTile* played = m_tiles.GetTileRecord(MJ_ZONE_PLAYED, previous, 0);
+  // The tile before the own turn goes to its discarder's river as the own tile comes.
+  m_effects.PlaySoundResource(SOUND_TO_RIVER, 0x11);
   if (played->present) {
     played->present = 0;
     AddTileToRiver(previous, played->tileId);
@@ -221,15 +223,23 @@ bool CMJTableModel::OnFlowerReplaced(const void* body, size_t length) {
   if (!IsNotifyBodyLongEnough(NTF_FLOWER_REPLACED, body, length)) return false;
   CBodyReader r(body, length);
   const int side = SeatSide(r.Int(12), "flower");
-  const int flower = r.Int(16), replacement = r.Int(20), wall = r.Int(24);
   if (side < 0) return false;
+  return ReplaceFlower(side, r.Int(16), r.Int(20), r.Int(24), true);
+}
+
+bool CMJTableModel::ApplyOwnFlowerReplace(int flower, int replacement, int wallIndex) {
+  // The own flower was announced by the player's own voice when he replaced it.
+  return ReplaceFlower(SIDE_OWN, flower, replacement, wallIndex, false);
+}
+
+bool CMJTableModel::ReplaceFlower(int side, int flower, int replacement, int wall, bool announce) {
   if (replacement != -1 && !IsWallPlace(wall)) {
     m_effects.Log("flower refused: the wall place is outside the wall");
     return false;
   }
   m_effects.TableNoticeArrived();
   m_effects.StopTurnTimers();
-  m_effects.PlayActionVoice(side, "hua1");
+  if (announce) m_effects.PlayActionVoice(side, "hua1");
   if (HasHandTiles(side)) {
     RemoveHandTile(side, flower);
     InsertDrawnTile(side);

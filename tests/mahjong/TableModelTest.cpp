@@ -189,6 +189,8 @@ TEST(TableModel, OwnDrawAndDiscardEchoesAreSkippedWhateverTheirTiming) {
   ASSERT_TRUE(t.model.ApplyOwnDiscard(120));
   EXPECT_FALSE(t.model.HasDrawnTile(SIDE_OWN));
   const std::vector<int> hand = t.Standing(SIDE_OWN);
+  // (The own draw's sound was the draw's; the echoes add none.)
+  t.effects.events.clear();
   testbed::BodyData drawEcho = Drawn(0, 120, 93);
   testbed::BodyData discardEcho = Discarded(0, 120);
   EXPECT_TRUE(t.model.OnTileDrawn(drawEcho.data(), drawEcho.size()));

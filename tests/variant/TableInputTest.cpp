@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <map>
 #include <vector>
@@ -200,6 +201,22 @@ class TableInputTest : public tabletest::TurnTableFixture {
     return -1;
   }
 
+  // Another chair's discard or draw as the server tells it.
+  void Discard(int chair, int tile) {
+    testbed::TileDiscardedNote n;
+    n.chair = chair;
+    n.tile = tile;
+    testbed::BodyData note = n.Write();
+    ASSERT_TRUE(m_model.OnTileDiscarded(note.data(), note.size()));
+  }
+  void Drew(int chair, int tile, int wallPlace) {
+    testbed::DrawRecord d;
+    d.chair = chair;
+    d.tile = tile;
+    d.wallIndex = wallPlace;
+    testbed::BodyData note = d.Write();
+    ASSERT_TRUE(m_model.OnTileDrawn(note.data(), note.size()));
+  }
   // The server's answer to the next own draw: the tile, its wall place and the draw flags.
   void AnswerDraw(int tile, int wallPlace, int flags = 0) {
     std::vector<BYTE> record(32, 0);
@@ -373,6 +390,46 @@ TEST_F(TableInputTest, DiscardsAndClaimsAreVoicedFromTheSidesFolderUnlessSilence
   m_voices.clear();
   m_scene->PlayActionVoice(3, "peng0");
   EXPECT_TRUE(m_voices.empty());
+}
+
+// The clock hand turns one position every 100 ms: backwards across the opposite side, the short
+// way through position 7 between the own side and side 0, and through the odd position between
+// neighbours; the hand ends where the turn is.
+TEST_F(TableInputTest, TheClockHandTurnsStepByStep) {
+  std::vector<int> hand = Hand();
+  hand.erase(hand.begin());
+  Deal(hand, false);
+  struct Case {
+    const char* what;
+    std::function<void()> move;
+    std::vector<int> shown;
+  } const cases[] = {
+      {"a discard of side 0 (chair 1)", [&] { Discard(1, Id(2, 9, 0)); }, {0, 7, 6}},
+      {"the own draw", [&] { Drew(0, Id(2, 9, 1), 90); }, {6}},
+      {"a draw of the opposite side (chair 2)", [&] { Drew(2, 200, 91); }, {6, 5, 4, 3, 2}},
+      {"its discard", [&] { Discard(2, Id(2, 9, 2)); }, {2, 1, 0}},
+      {"a draw of side 2 (chair 3)", [&] { Drew(3, 200, 92); }, {0, 7, 6, 5, 4}},
+      {"its discard", [&] { Discard(3, Id(2, 9, 3)); }, {4, 3, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.move();
+    std::vector<int> shown{m_scene->ClockHandShown()};
+    DWORD last = GetTickCount(), shortest = 1000;
+    for (int t = 0; t < 60; ++t) {
+      Advance(10);
+      if (m_scene->ClockHandShown() == shown.back()) continue;
+      shortest = std::min<DWORD>(shortest, GetTickCount() - last);
+      last = GetTickCount();
+      shown.push_back(m_scene->ClockHandShown());
+    }
+    EXPECT_EQ(c.shown, shown);
+    EXPECT_GE(shortest, 100u) << "one position every 100 ms";
+    EXPECT_EQ(c.shown.back(), m_model.Clock().pointTo);
+  }
+  // An odd target is told in the log and turned to all the same.
+  m_scene->MoveClockHand(4, 3);
+  EXPECT_TRUE(Logged("KV_MoveClockHand()ERROR,nEnd%2==1"));
 }
 
 TEST_F(TableInputTest, TheClockTimerCountsTheTurnDown) {

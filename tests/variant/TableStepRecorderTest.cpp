@@ -14,6 +14,7 @@
 #include "testbed/table/TableRecords.h"
 #include "tests/support/TempDir.h"
 #include "variant/TableStepRecorder.h"
+#include "variant/TilePictureBinder.h"
 #include "variant/VariantGameInfo.h"
 
 namespace {
@@ -70,6 +71,28 @@ TEST(TableStepRecorder, DescribesWhatTheTableShows) {
   line = CTableStepRecorder::Describe(t.model, 2);
   EXPECT_NE(line.find(" played0=20 "), std::string::npos) << line;
   EXPECT_NE(line.find(" winner=2 "), std::string::npos) << line;
+}
+
+// The wall's segment in front of each side follows the own chair: segment k (wall places 34k to
+// 34k + 33) lies before chair k + 1, so side t of own chair c shows segment (c + t) % 4. The
+// deal took places 40-92 from segments 1 and 2.
+TEST(TableStepRecorder, TheWallStandsInFrontOfTheSidesTheOwnChairGives) {
+  DealtTable t;
+  CTilePictureBinder binder;
+  binder.SetLayout(CTableMetrics(), t.model.GetTileCount());
+  const int left[4] = {34, 34 - 28, 34 - 25, 34};  // standing places of segments 0-3
+  for (int chair = 0; chair < 4; ++chair) {
+    SCOPED_TRACE(chair);
+    binder.SetSeats(chair, 4);
+    int sides[4];
+    binder.WallSideCounts(t.model.Tiles(), sides);
+    std::string expected = "walls=";
+    for (int side = 0; side < 4; ++side) {
+      EXPECT_EQ(left[(chair + side) % 4], sides[side]) << "side " << side;
+      expected += (side ? "." : "") + std::to_string(left[(chair + side) % 4]);
+    }
+    EXPECT_NE(CTableStepRecorder::Describe(t.model, -1, sides).find(" " + expected + " "), std::string::npos);
+  }
 }
 
 TEST(TableStepRecorder, WritesEachNewPictureOnceItIsRendered) {

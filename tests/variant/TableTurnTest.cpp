@@ -85,9 +85,15 @@ struct Table {
   // The scene's part that matters here: a closed offer reaches the turn.
   struct Effects : CTableEffects {
     CTableTurn* turn = nullptr;
+    // The voices and sounds the table asked for, the turn's own and the model's alike.
+    std::vector<std::string> heard;
     void ClaimOfferClosed() override {
       if (turn) turn->OnClaimOfferClosed();
     }
+    void PlayActionVoice(int side, const char* name) override {
+      heard.push_back(std::to_string(side) + " " + name);
+    }
+    void PlaySoundResource(int resource, int) override { heard.push_back(std::to_string(resource)); }
   } effects;
   CMJTableModel model{info, effects};
   ScriptedConnection connection;
@@ -136,6 +142,8 @@ struct Table {
     hooks.isLookOn = [this] { return lookOn; };
     hooks.chat = [this](const std::string& line) { chat.push_back(line); };
     hooks.startTimer = [this](int timer, int ms) { timers.emplace_back(timer, ms); };
+    hooks.playVoice = [this](int side, const char* name) { effects.PlayActionVoice(side, name); };
+    hooks.playSound = [this](int resource, int flags) { effects.PlaySoundResource(resource, flags); };
     turn.SetHooks(hooks);
     effects.turn = &turn;
     turn.StartHand();
@@ -367,8 +375,11 @@ TEST(TableTurn, AFlowerIsReplacedBeforeAnythingIsDiscarded) {
   EXPECT_TRUE(t.connection.sent.empty());
   const int replacement = Id(2, 5, 3);
   t.connection.replies[REQ_FLOWER_REPLACE] = DrawRecord(0, replacement, 30, 0);
+  t.effects.heard.clear();
   ASSERT_TRUE(t.turn.ClickOwnTile(t.PlaceOf(FLOWER)));
   EXPECT_EQ(std::vector<int>{REQ_FLOWER_REPLACE}, t.connection.Codes());
+  // The player's own flower voice, once, and the flower going down.
+  EXPECT_EQ((std::vector<std::string>{"3 hua0", "29104"}), t.effects.heard);
   EXPECT_EQ(FLOWER, t.connection.Word(0, 16));
   EXPECT_FALSE(t.Holds(FLOWER));
   EXPECT_EQ(1, t.model.Tiles().FlowerCount(SIDE_OWN));
@@ -506,7 +517,10 @@ TEST(TableTurn, TheCountdownPlaysTheTurnAndThreeExpiriesStartManagedPlay) {
     SCOPED_TRACE(round);
     // The own turn with a drawn tile, two seconds left.
     if (round > 1) {
+      t.effects.heard.clear();
       t.model.ApplyOwnDraw(Id(2, 9, round), 100 + round);
+      // The tile before the own turn goes to its river with its sound as the own tile comes.
+      EXPECT_EQ(std::vector<std::string>{"29104"}, t.effects.heard);
     }
     const int drawn = t.Own(CTileTable::DRAWN_PLACE)->tileId;
     t.model.Clock().remainingSeconds = 2;
