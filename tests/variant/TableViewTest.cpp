@@ -147,7 +147,8 @@ TEST_F(TableSceneTest, TheStartButtonSendsReadyOnceAndComesBackWhenTheRequestFai
   m_scene->SetHooks(hooks);
   ASSERT_NE(m_scene->StartButton(), nullptr);
   EXPECT_TRUE(m_scene->StartButton()->IsVisible());
-  const LPARAM onButton = MAKELPARAM(512, 384 + 90);
+  // The button stands in the middle, six sevenths down the view.
+  const LPARAM onButton = MAKELPARAM(512, 6 * 768 / 7);
   // A click beside the button does nothing.
   SendMessageA(m_view.Window(), WM_LBUTTONDOWN, 0, MAKELPARAM(100, 100));
   Advance(40);
