@@ -13,8 +13,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-class-memaccess>)
 endif()
 
+# The sanitizer build runs at -Og, the level made for debugging: GCC compiles the checked code in
+# about two thirds of the time it takes at -O1 (-O0 saves no more and runs slower), and compiling
+# is most of what the test command's one build costs.
 if(PXQD_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -Og)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -670,7 +670,9 @@ TEST(Input, AnOwnedWindowThatGoesHandsTheActivationBackToItsOwner) {
       if (m.hwnd == top && m.message == WM_NCACTIVATE && m.wParam == TRUE) ownerShownActive = true;
     }
     EXPECT_EQ(!c.ownerDisabled, ownerShownActive);
-    if (!c.ownerDisabled) EXPECT_EQ(top, GetActiveWindow());
+    if (!c.ownerDisabled) {
+      EXPECT_EQ(top, GetActiveWindow());
+    }
     if (!c.destroy) DestroyWindow(owned);
     DestroyWindow(top);
   }
