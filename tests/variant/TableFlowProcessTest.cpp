@@ -26,6 +26,7 @@
 #include "testbed/server/ProtocolCodes.h"
 #include "testbed/server/ScaledClock.h"
 #include "testbed/table/MahjongTableGame.h"
+#include "testbed/table/TableBodies.h"
 #include "testbed/table/TableCodes.h"
 #include "tests/support/AutomationClient.h"
 #include "tests/support/ClientTableFixture.h"
@@ -114,13 +115,14 @@ class TableFlowProcessTest : public testsupport::ClientTableFixture {
   }
 
   // Launches a client for the player with its automation socket; the hall has sent the session.
-  testbed::HallStandIn* LaunchPlayer(const Player& p, int roomOptions = 0) {
+  // A player started again takes a socket of another name.
+  testbed::HallStandIn* LaunchPlayer(const Player& p, int roomOptions = 0, const std::string& again = "") {
     testbed::HallOptions options =
         ClientOptions("pxqd", ROOM, TABLE, p.chair, p.userId, "hall" + std::to_string(p.userId));
     options.playerName = p.name;
     options.room.options = roomOptions;
     options.accountsPath = m_dir.File("accounts.db");
-    const std::string socket = m_dir.File("ui" + std::to_string(p.userId) + ".sock");
+    const std::string socket = m_dir.File("ui" + std::to_string(p.userId) + again + ".sock");
     m_env.Set("PXQD_AUTOMATION", socket);
     testbed::HallStandIn* hall = ClientTableFixture::Launch(options);
     m_env.Unset("PXQD_AUTOMATION");
@@ -290,6 +292,63 @@ TEST_F(TableFlowProcessTest, AChairCutOffMidHandIsPlayedByTheNextClient) {
     EXPECT_EQ(static_cast<DWORD>(testbed::RESULT_SUCCESS), i.result);
     break;
   }
+}
+
+// A player cut off in the middle of a hand starts the game again: the other player's chat
+// welcomes him back by name.
+TEST_F(TableFlowProcessTest, AChairThatComesBackIsWelcomedByTheOthers) {
+  StartTableServer(0);
+  testbed::HallStandIn* first = LaunchPlayer(FIRST);
+  LaunchPlayer(SECOND);
+  ASSERT_NE(nullptr, first);
+  AutomationClient& second = *m_uis[1];
+  ASSERT_TRUE(Server().Core().MakeReady(FIRST.userId));
+  ASSERT_TRUE(Server().Core().MakeReady(SECOND.userId));
+  ASSERT_TRUE(RunServerUntil([&] { return Server().Core().TablePlaying(ROOM, TABLE); })) << "no hand was dealt";
+
+  ASSERT_TRUE(TerminateProcess(first->ClientProcess(), 1));
+  ASSERT_NE(-1, WaitForExit(*first));
+  first->Stop();
+  EXPECT_TRUE(AutomationClient::WaitUntil(
+      [&] { return Contains(ChatText(second), std::string(FIRST.name) + "断线了!"); }, WAIT_MS))
+      << ChatText(second);
+
+  // The hand is still running: the player enters it again in his kept chair.
+  ASSERT_NE(nullptr, LaunchPlayer(FIRST, 0, "-again"));
+  const std::string back = std::string(FIRST.name) + "重新回到了游戏!";
+  EXPECT_TRUE(AutomationClient::WaitUntil([&] { return Contains(ChatText(second), back); }, WAIT_MS))
+      << ChatText(second);
+}
+
+// The server tells the table that the banker was followed: the chat names the banker with his
+// three stakes paid and every other player with the stake he gets, from the hand's own stake.
+TEST_F(TableFlowProcessTest, AFollowedBankerIsToldWithWhatEachPlayerGets) {
+  StartTableServer(0);
+  LaunchPlayer(SECOND);
+  AutomationClient& ui = *m_uis[0];
+  ASSERT_TRUE(Server().Core().MakeReady(SECOND.userId));
+  ASSERT_TRUE(RunServerUntil([&] { return Server().Core().TablePlaying(ROOM, TABLE); })) << "no hand was dealt";
+  // The hand's stake is the table's, 100 两; the banker is the computer player in chair 0. The
+  // notice follows the new hand on the same connection.
+  testbed::Identity banker;
+  banker.userId = Server().Core().TableUsers(ROOM, TABLE)[0];
+  banker.roomId = ROOM;
+  banker.table = TABLE;
+  banker.chair = 0;
+  const testbed::BodyData notice = testbed::ChairNote{banker, testbed::BANKER_FOLLOWED}.Write();
+  ASSERT_EQ(1, Server().Core().NotifyTable(ROOM, TABLE, testbed::NTF_PLAYER_BACK_OR_LEFT,
+                                            testbed::Bytes(notice.begin(), notice.end())));
+  const std::string paid = std::string(SECOND.name) + ": 100两";
+  ASSERT_TRUE(AutomationClient::WaitUntil([&] { return Contains(ChatText(ui), paid); }, WAIT_MS)) << ChatText(ui);
+  const std::string chat = ChatText(ui);
+  const size_t followed = chat.find("被跟庄");
+  ASSERT_NE(std::string::npos, followed) << chat;
+  const std::string lines = chat.substr(followed);
+  EXPECT_NE(std::string::npos, lines.find(": -300两")) << lines;
+  int gets = 0;
+  for (size_t at = lines.find(": 100两"); at != std::string::npos; at = lines.find(": 100两", at + 1)) ++gets;
+  EXPECT_EQ(3, gets) << lines;
+  EXPECT_FALSE(Contains(chat, "断线了!")) << "nobody dropped out";
 }
 
 // The server closes the table because a player left by force: the box names him and what he
