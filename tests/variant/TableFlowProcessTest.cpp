@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -414,5 +415,54 @@ TEST_F(TableFlowProcessTest, APlayerWhoNeverStartsIsSentAwayInAKickRoom) {
   EXPECT_TRUE(Contains(ClientLog(), "did not start in time")) << ClientLog();
   EXPECT_EQ(0, Server().Core().TableUsers(ROOM, TABLE)[SECOND.chair]) << "the player left his chair";
 }
+
+// The start button, clicked where it stands (in the middle of the table, six sevenths down),
+// gets the player ready in his room's way: with the silver test where the room's options have
+// bits 6 and 7, with the plain request elsewhere. The server tells only the others; the
+// player's own chat says that he has started.
+struct StartCase {
+  const char* name;
+  int roomOptions;
+  DWORD request;
+  DWORD notSent;
+};
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class StartButtonProcessTest : public TableFlowProcessTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartButtonProcessTest, TheStartButtonSendsTheRoomsReadyRequest) {
+  const StartCase& c = GetParam();
+  StartTableServer(0);
+  LaunchPlayer(SECOND, c.roomOptions);
+  AutomationClient& ui = *m_uis[0];
+  const std::optional<ShownWindow> table =
+      ui.WaitForWindow([](const ShownWindow& w) { return w.visible && w.className == "PxqdTableView"; }, WAIT_MS);
+  ASSERT_TRUE(table);
+  const int x = table->CenterX(), y = table->top + 6 * (table->bottom - table->top) / 7;
+  const int session = SessionOf(SECOND.userId);
+  auto sent = [&](DWORD code) {
+    int n = 0;
+    for (const Traffic::Item& i : RequestsOf(code)) n += i.session == session ? 1 : 0;
+    return n;
+  };
+  // The button shows once the table has started; until then a click there does nothing.
+  ASSERT_TRUE(AutomationClient::WaitUntil(
+      [&] {
+        ui.Click(x, y);
+        return AutomationClient::WaitUntil([&] { return sent(c.request) > 0; }, 500);
+      },
+      WAIT_MS))
+      << "no ready request";
+  const std::string started = std::string(SECOND.name) + " 已经开始";
+  EXPECT_TRUE(AutomationClient::WaitUntil([&] { return Contains(ChatText(ui), started); }, WAIT_MS)) << ChatText(ui);
+  EXPECT_EQ(0, sent(c.notSent));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, StartButtonProcessTest,
+                         ::testing::Values(StartCase{"Plain", 0, testbed::REQ_READY, testbed::REQ_READY_CHECKED},
+                                           StartCase{"OnlyBitSix", 1 << 6, testbed::REQ_READY, testbed::REQ_READY_CHECKED},
+                                           StartCase{"SilverChecked", (1 << 6) | (1 << 7), testbed::REQ_READY_CHECKED,
+                                                     testbed::REQ_READY}),
+                         [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
