@@ -26,6 +26,7 @@
 #include "testbed/server/GameServer.h"
 #include "testbed/server/ProtocolCodes.h"
 #include "testbed/server/ScaledClock.h"
+#include "testbed/table/ExchangeActivity.h"
 #include "testbed/table/MahjongTableGame.h"
 #include "testbed/table/TableBodies.h"
 #include "testbed/table/TableCodes.h"
@@ -97,12 +98,16 @@ class TableFlowProcessTest : public testsupport::ClientTableFixture {
     } else {
       config.clock = [this] { return m_now.load(); };
     }
-    config.tableGames = [minHands](int32_t room, int32_t table) {
+    // The ticket-exchange activity runs, its tickets and prizes kept in memory.
+    auto exchange = std::make_shared<testbed::ExchangeActivity>(std::make_shared<testbed::MemoryLedger>());
+    config.tableGames = [minHands, exchange](int32_t room, int32_t table) {
       testbed::TableConfig tableConfig;
       tableConfig.seed = 11;
       tableConfig.minHands = minHands;
       tableConfig.botReadyMs = 100;
-      return std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig);
+      auto game = std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig);
+      game->SetExchange(exchange);
+      return game;
     };
     ASSERT_TRUE(StartServer(std::move(config), [this](testbed::GameServer& server) {
       server.SetRequestObserver([this](const testbed::Request& r, const testbed::Reply& reply) {
@@ -350,6 +355,33 @@ TEST_F(TableFlowProcessTest, AFollowedBankerIsToldWithWhatEachPlayerGets) {
   for (size_t at = lines.find(": 100两"); at != std::string::npos; at = lines.find(": 100两", at + 1)) ++gets;
   EXPECT_EQ(3, gets) << lines;
   EXPECT_FALSE(Contains(chat, "断线了!")) << "nobody dropped out";
+}
+
+// The table asks the server whether the ticket-exchange activity runs once it is built; the
+// activity runs, so its button shows at the table's top right corner, and a click on it asks
+// for the prize page that the exchange panel opens on.
+TEST_F(TableFlowProcessTest, TheActivityIsAskedForWithTheTableAndItsButtonAsksForThePrizes) {
+  StartTableServer(0);
+  LaunchPlayer(SECOND);
+  AutomationClient& ui = *m_uis[0];
+  const int session = SessionOf(SECOND.userId);
+  auto sent = [&](int code) {
+    for (const Traffic::Item& i : RequestsOf(static_cast<DWORD>(code)))
+      if (i.session == session) return true;
+    return false;
+  };
+  EXPECT_TRUE(testsupport::WaitFor([&] { return sent(testbed::REQ_ACTIVITY_STATE); })) << "the activity was not asked for";
+  EXPECT_FALSE(sent(testbed::REQ_PRIZE_LIST)) << "nobody opened the activity";
+  const std::optional<ShownWindow> table =
+      ui.WaitForWindow([](const ShownWindow& w) { return w.visible && w.className == "PxqdTableView"; }, WAIT_MS);
+  ASSERT_TRUE(table);
+  EXPECT_TRUE(AutomationClient::WaitUntil(
+      [&] {
+        ui.Click(table->right - 40, table->top + 40);
+        return AutomationClient::WaitUntil([&] { return sent(testbed::REQ_PRIZE_LIST); }, 500);
+      },
+      WAIT_MS))
+      << "the activity button asked for nothing";
 }
 
 // The server closes the table because a player left by force: the box names him and what he
