@@ -259,6 +259,9 @@ void CVariantTableScene::BuildBoard() {
   if (UsePictures()) {
     m_extras.Build(m_metrics, SIDE_COUNT, [this](int chair) { return m_hooks.chairToSide ? m_hooks.chairToSide(chair) : chair; });
   }
+  // The hand places stand where the metrics put them, so that a drop in the own hand finds its
+  // place among them.
+  m_model.SetMetrics(&m_metrics);
   // The tile controls, made once; the own tiles take them as they are drawn.
   m_controls.Create(*this, [this](const std::string& line) { Log(line); });
   if (UsePictures()) {
