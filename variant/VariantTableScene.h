@@ -227,7 +227,12 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   void ShowStartWithKick();
 
   // GameBase.
+  // The data init: the table's pictures and entities, logged at its start and end.
+  void InitGameData() override;
   void OnGameStart() override;
+  // Redraws a zone of the table (MJ_ZONE_ numbers), or all of it with ZONE_ALL.
+  static constexpr int ZONE_ALL = 100;
+  void RefreshZone(int zone);
   void OnFrame() override;
   void OnLayout() override;
   void OnShutdown() override;
@@ -348,6 +353,7 @@ class CVariantTableScene : public GameBase, public CTableEffects {
 
  private:
   void ClearSeatNote(int chair);
+  void LoadTablePictures();
   // Plays the voice file that `file` names in the side's voice folder.
   void PlayVoiceFile(int side, const std::function<std::string(const std::string&)>& file);
   uint64_t ModelFingerprint() const;

@@ -437,6 +437,15 @@ TEST_F(TableInputTest, TheClockHandTurnsStepByStep) {
   EXPECT_TRUE(Logged("KV_MoveClockHand()ERROR,nEnd%2==1"));
 }
 
+// The table's data init runs as the view starts the table, between its two log lines.
+TEST_F(TableInputTest, TheDataInitIsLoggedAtItsStartAndEnd) {
+  const auto start = std::find(m_logs.begin(), m_logs.end(), "游戏数据初始化开始");
+  const auto end = std::find(m_logs.begin(), m_logs.end(), "游戏数据初始化完毕");
+  ASSERT_NE(m_logs.end(), start);
+  ASSERT_NE(m_logs.end(), end);
+  EXPECT_LT(start, end);
+}
+
 TEST_F(TableInputTest, TheClockTimerCountsTheTurnDown) {
   Deal(Hand(), true);
   ASSERT_EQ(15, m_model.Clock().remainingSeconds);
