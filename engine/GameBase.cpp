@@ -171,6 +171,7 @@ int GameBase::Render() {
   if (!IsMainWindowVisible()) return 0;
   const int r = m_world.DrawScreen(m_backDc);
   if (r < 0) return r;
+  m_pictureChanged = 1;
   m_presentSource = PRESENT_BACK;
   HDC source = m_backDc;
   if (DrawDebugOverlay()) {
