@@ -361,6 +361,10 @@ class GameBase : public WorldObject {
                    uint32_t key, uint32_t flags);
   uint32_t FrameInterval(int32_t interval) const;
   void ReleaseBuffer(HDC& dc, HBITMAP& bitmap, HGDIOBJ& old);
+  // The debug displays' overlay buffer at the logical size, made on first use; false without a
+  // back buffer to copy.
+  bool EnsureOverlayBuffer();
+  void ReleaseOverlayBuffer();
 
   int32_t m_mouseMoveSpeed = 0;
   int32_t m_fixedLogicalSize = 0;
