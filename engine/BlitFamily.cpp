@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/AlphaRuns.h"
 #include "engine/ImageRecord.h"
 
 // Pixels are handled as 32-bit words A << 24 | R << 16 | G << 8 | B, which is the byte order
@@ -141,8 +142,8 @@ typedef uint32_t U32x8 __attribute__((vector_size(32)));
 
 // Accumulate() with w = (source alpha * factor) >> 8 over a row; sources of alpha 0 leave the
 // destination as it is.
-__attribute__((target_clones("avx2", "default"))) void AccumulateRow(uint32_t* d, const uint8_t* s, int n,
-                                                                      uint32_t factor) {
+#define PXQD_SPAN inline __attribute__((always_inline))
+PXQD_SPAN void AccumulateSpan(uint32_t* d, const uint8_t* s, int n, uint32_t factor) {
   int j = 0;
   for (; j + 8 <= n; j += 8) {
     U32x8 src, dst;
@@ -172,6 +173,42 @@ __attribute__((target_clones("avx2", "default"))) void AccumulateRow(uint32_t* d
   }
 }
 
+// AccumulateSpan() at full opacity (w = source alpha), with each colour channel in a 16-bit lane:
+// s * w + d * (255 - w) stays below 65536, so the lanes compute MixColor()'s sums exactly, and an
+// empty destination takes the source pixel as it is.
+typedef uint16_t U16x16 __attribute__((vector_size(32)));
+PXQD_SPAN void AccumulateFullSpan(uint32_t* d, const uint8_t* s, int n) {
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    U32x8 src, dst;
+    std::memcpy(&src, s + 4 * j, sizeof src);
+    std::memcpy(&dst, d + j, sizeof dst);
+    const U32x8 sa = src >> 24;
+    const U16x16 w = reinterpret_cast<U16x16>(sa | (sa << 16));
+    const U16x16 iw = 255 - w;
+    const U16x16 rb = (reinterpret_cast<U16x16>(src & 0x00ff00ffu) * w +
+                       reinterpret_cast<U16x16>(dst & 0x00ff00ffu) * iw) >> 8;
+    const U16x16 ga = (reinterpret_cast<U16x16>((src >> 8) & 0x00ff00ffu) * w +
+                       reinterpret_cast<U16x16>((dst >> 8) & 0x00ff00ffu) * iw) >> 8;
+    const U32x8 da = dst >> 24;
+    const U32x8 larger = da > sa ? da : sa;
+    const U32x8 mixed = reinterpret_cast<U32x8>(rb) | ((reinterpret_cast<U32x8>(ga) & 0xffu) << 8) | (larger << 24);
+    const U32x8 blended = da == 0 ? src : mixed;
+    const U32x8 result = sa == 0 ? dst : blended;
+    std::memcpy(d + j, &result, sizeof result);
+  }
+  for (; j < n; ++j) {
+    const uint32_t color = LoadRgba(s + 4 * j);
+    const uint32_t sa = color >> 24;
+    if (sa != 0) Accumulate(d + j, color, sa);
+  }
+}
+
+__attribute__((target_clones("avx2", "default"))) void AccumulateRow(uint32_t* d, const uint8_t* s, int n,
+                                                                      uint32_t factor) {
+  AccumulateSpan(d, s, n, factor);
+}
+
 // Copies the pixels of a row whose alpha is not 0, eight at a time by a select.
 __attribute__((target_clones("avx2", "default"))) void CopyDrawnRow(uint32_t* d, const uint8_t* s, int n) {
   int j = 0;
@@ -188,6 +225,109 @@ __attribute__((target_clones("avx2", "default"))) void CopyDrawnRow(uint32_t* d,
     if ((color >> 24) != 0) d[j] = color;
   }
 }
+// Opaque source pixels (alpha 255) at full opacity, as Accumulate() blends them with w = 255: an
+// empty destination takes the pixel as it is, any other takes each colour channel one step darker
+// ((c * 255) >> 8 is c - 1, and 0 stays 0) and alpha 255.
+PXQD_SPAN void OverOpaqueSpan(uint32_t* d, const uint8_t* s, int n) {
+  typedef uint8_t U8x32 __attribute__((vector_size(32)));
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    U32x8 src, dst;
+    std::memcpy(&src, s + 4 * j, sizeof src);
+    std::memcpy(&dst, d + j, sizeof dst);
+    const U8x32 bytes = reinterpret_cast<U8x32>(src);
+    // (bytes != 0) is all ones where a byte is not 0: adding it takes one off.
+    const U32x8 darker = reinterpret_cast<U32x8>(bytes + reinterpret_cast<U8x32>(bytes != 0)) | ALPHA_MASK;
+    const U32x8 empty = reinterpret_cast<U32x8>((dst >> 24) == 0);
+    const U32x8 result = (src & empty) | (darker & ~empty);
+    std::memcpy(d + j, &result, sizeof result);
+  }
+  for (; j < n; ++j) {
+    const uint32_t color = LoadRgba(s + 4 * j);
+    d[j] = (d[j] >> 24) == 0 ? color : MixColor(color, d[j], 255) | ALPHA_MASK;
+  }
+}
+
+// The same on an opaque destination only: a destination pixel whose alpha is not 255 stays.
+PXQD_SPAN void OnOpaqueOpaqueSpan(uint32_t* d, const uint8_t* s, int n) {
+  typedef uint8_t U8x32 __attribute__((vector_size(32)));
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    U32x8 src, dst;
+    std::memcpy(&src, s + 4 * j, sizeof src);
+    std::memcpy(&dst, d + j, sizeof dst);
+    const U8x32 bytes = reinterpret_cast<U8x32>(src);
+    const U32x8 darker = reinterpret_cast<U32x8>(bytes + reinterpret_cast<U8x32>(bytes != 0)) | ALPHA_MASK;
+    const U32x8 opaque = reinterpret_cast<U32x8>((dst >> 24) == 255);
+    const U32x8 result = (darker & opaque) | (dst & ~opaque);
+    std::memcpy(d + j, &result, sizeof result);
+  }
+  for (; j < n; ++j) {
+    if ((d[j] >> 24) == 255) d[j] = MixColor(LoadRgba(s + 4 * j), d[j], 255) | ALPHA_MASK;
+  }
+}
+
+// Any source pixels on an opaque destination with w = (source alpha * factor) >> 8.
+PXQD_SPAN void OnOpaqueSpan(uint32_t* d, const uint8_t* s, int n, uint32_t factor) {
+  for (int j = 0; j < n; ++j) {
+    const uint32_t color = LoadRgba(s + 4 * j);
+    const uint32_t sa = color >> 24;
+    const uint32_t old = d[j];
+    if (sa == 0 || (old >> 24) != 255) continue;
+    d[j] = MixColor(color, old, (sa * factor) >> 8) | (old & ALPHA_MASK);
+  }
+}
+
+// Rows of a picture by its runs, columns x0 to x1 of rows firstRow to firstRow + h - 1; d and s
+// are the destination and source of column x0 of the first row. The kernels are inlined into one
+// clone for each kind of processor, so that a row of short runs costs no calls.
+template <bool ON_OPAQUE>
+PXQD_SPAN void AlphaRunsRowsBody(uint32_t* d, ptrdiff_t destStride, const uint8_t* s, ptrdiff_t srcStride,
+                                 const AlphaRuns& runs, int firstRow, int h, int x0, int x1, uint32_t factor) {
+  for (int i = 0; i < h; ++i, d += destStride, s += srcStride) {
+    int count = 0;
+    const uint32_t* entries = runs.Row(firstRow + i, &count);
+    int start = 0;
+    for (int k = 0; k < count && start < x1; ++k) {
+      const int end = static_cast<int>(AlphaRuns::End(entries[k]));
+      const int a = std::max(start, x0);
+      const int b = std::min(end, x1);
+      start = end;
+      const AlphaRuns::Kind kind = AlphaRuns::KindOf(entries[k]);
+      if (a >= b || kind == AlphaRuns::SKIP) continue;
+      uint32_t* dd = d + (a - x0);
+      const uint8_t* ss = s + 4 * static_cast<ptrdiff_t>(a - x0);
+      if (kind == AlphaRuns::OPAQUE && factor == 256) {
+        if constexpr (ON_OPAQUE) {
+          OnOpaqueOpaqueSpan(dd, ss, b - a);
+        } else {
+          OverOpaqueSpan(dd, ss, b - a);
+        }
+      } else if constexpr (ON_OPAQUE) {
+        OnOpaqueSpan(dd, ss, b - a, factor);
+      } else if (factor == 256) {
+        AccumulateFullSpan(dd, ss, b - a);
+      } else {
+        AccumulateSpan(dd, ss, b - a, factor);
+      }
+    }
+  }
+}
+
+__attribute__((target_clones("avx2", "default"))) void OverRunsRows(uint32_t* d, ptrdiff_t destStride,
+                                                                     const uint8_t* s, ptrdiff_t srcStride,
+                                                                     const AlphaRuns& runs, int firstRow, int h,
+                                                                     int x0, int x1, uint32_t factor) {
+  AlphaRunsRowsBody<false>(d, destStride, s, srcStride, runs, firstRow, h, x0, x1, factor);
+}
+
+__attribute__((target_clones("avx2", "default"))) void OnOpaqueRunsRows(uint32_t* d, ptrdiff_t destStride,
+                                                                         const uint8_t* s, ptrdiff_t srcStride,
+                                                                         const AlphaRuns& runs, int firstRow, int h,
+                                                                         int x0, int x1, uint32_t factor) {
+  AlphaRunsRowsBody<true>(d, destStride, s, srcStride, runs, firstRow, h, x0, x1, factor);
+}
+
 // The note on the vector ABI stays off to the end of the file: the compiler emits the kernels'
 // clones there.
 
@@ -209,7 +349,7 @@ template <bool PALETTISED, bool ON_OPAQUE>
 void StraightAlpha(uint32_t* dest, int destX, int destY, int destWidth, int destHeight,
                    const RECT& clip, const uint8_t* src, int srcX, int srcY, int srcStride,
                    int w, int h, uint32_t keyIndex, const uint8_t* palette, double alpha,
-                   uint32_t backColor) {
+                   uint32_t backColor, const AlphaRuns* runs = nullptr) {
   const BackColor back = ReadBackColor(backColor);
   if (!back.present && alpha == 0.0) {
     return;
@@ -225,6 +365,14 @@ void StraightAlpha(uint32_t* dest, int destX, int destY, int destWidth, int dest
     BuildPaletteTable(table, palette);
   }
   constexpr int BPP = PALETTISED ? 2 : 4;
+  if (!PALETTISED && !back.present && runs != nullptr && runs->Width() == srcStride && a.srcX >= 0 &&
+      a.srcY >= 0 && a.srcX + a.w <= srcStride && a.srcY + a.h <= runs->Rows()) {
+    uint32_t* d = dest + static_cast<ptrdiff_t>(a.destY) * destWidth + a.destX;
+    const uint8_t* s = src + (static_cast<ptrdiff_t>(a.srcY) * srcStride + a.srcX) * 4;
+    (ON_OPAQUE ? OnOpaqueRunsRows : OverRunsRows)(d, destWidth, s, static_cast<ptrdiff_t>(srcStride) * 4, *runs,
+                                                  a.srcY, a.h, a.srcX, a.srcX + a.w, factor);
+    return;
+  }
   if (back.present) {
     StraightLoop<BPP>(dest, destWidth, a, src, srcStride, [&](uint32_t* d, const uint8_t* s) {
       uint32_t color;
@@ -580,18 +728,34 @@ void BlitImagePal(uint32_t* dest, int destX, int destY, int destWidth, int destH
 void BlitImageRgbaAlpha(uint32_t* dest, int destX, int destY, int destWidth, int destHeight,
                         const RECT& clip, const uint32_t* src, int srcX, int srcY, int srcStride,
                         int srcHeight, int w, int h, double alpha, uint32_t backColor) {
-  StraightAlpha<false, false>(dest, destX, destY, destWidth, destHeight, clip,
-                              reinterpret_cast<const uint8_t*>(src), srcX, srcY, srcStride, w, h,
-                              0, nullptr, alpha, backColor);
+  BlitImageRgbaAlpha(dest, destX, destY, destWidth, destHeight, clip, src, srcX, srcY, srcStride, srcHeight, w, h,
+                     alpha, backColor, nullptr);
 }
 
 void BlitImageRgbaAlphaOnOpaque(uint32_t* dest, int destX, int destY, int destWidth,
                                 int destHeight, const RECT& clip, const uint32_t* src, int srcX,
                                 int srcY, int srcStride, int srcHeight, int w, int h,
                                 double alpha, uint32_t backColor) {
+  BlitImageRgbaAlphaOnOpaque(dest, destX, destY, destWidth, destHeight, clip, src, srcX, srcY, srcStride, srcHeight,
+                             w, h, alpha, backColor, nullptr);
+}
+
+void BlitImageRgbaAlpha(uint32_t* dest, int destX, int destY, int destWidth, int destHeight,
+                        const RECT& clip, const uint32_t* src, int srcX, int srcY, int srcStride,
+                        int srcHeight, int w, int h, double alpha, uint32_t backColor,
+                        const AlphaRuns* runs) {
+  StraightAlpha<false, false>(dest, destX, destY, destWidth, destHeight, clip,
+                              reinterpret_cast<const uint8_t*>(src), srcX, srcY, srcStride, w, h,
+                              0, nullptr, alpha, backColor, runs);
+}
+
+void BlitImageRgbaAlphaOnOpaque(uint32_t* dest, int destX, int destY, int destWidth,
+                                int destHeight, const RECT& clip, const uint32_t* src, int srcX,
+                                int srcY, int srcStride, int srcHeight, int w, int h,
+                                double alpha, uint32_t backColor, const AlphaRuns* runs) {
   StraightAlpha<false, true>(dest, destX, destY, destWidth, destHeight, clip,
                              reinterpret_cast<const uint8_t*>(src), srcX, srcY, srcStride, w, h,
-                             0, nullptr, alpha, backColor);
+                             0, nullptr, alpha, backColor, runs);
 }
 
 void BlitImageRgba(uint32_t* dest, int destX, int destY, int destWidth, int destHeight,

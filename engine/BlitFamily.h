@@ -15,6 +15,8 @@
 
 #include "platform/base/WinTypes.h"
 
+class AlphaRuns;
+
 // The opacity byte: the low byte of alpha * 255 truncated toward zero.
 uint8_t BlitOpacityByte(double alpha);
 
@@ -58,6 +60,17 @@ void BlitImageRgbaAlphaOnOpaque(uint32_t* dest, int destX, int destY, int destWi
                                 int destHeight, const RECT& clip, const uint32_t* src, int srcX,
                                 int srcY, int srcStride, int srcHeight, int w, int h,
                                 double alpha, uint32_t backColor);
+// The same given the picture's runs (learnt over srcStride columns from its first row, or null):
+// they skip its transparent runs unread and take its opaque runs whole, with the same pixels as
+// without them. Runs of another width or with too few rows are not used.
+void BlitImageRgbaAlpha(uint32_t* dest, int destX, int destY, int destWidth, int destHeight,
+                        const RECT& clip, const uint32_t* src, int srcX, int srcY, int srcStride,
+                        int srcHeight, int w, int h, double alpha, uint32_t backColor,
+                        const AlphaRuns* runs);
+void BlitImageRgbaAlphaOnOpaque(uint32_t* dest, int destX, int destY, int destWidth,
+                                int destHeight, const RECT& clip, const uint32_t* src, int srcX,
+                                int srcY, int srcStride, int srcHeight, int w, int h,
+                                double alpha, uint32_t backColor, const AlphaRuns* runs);
 void BlitImageRgba(uint32_t* dest, int destX, int destY, int destWidth, int destHeight,
                    const RECT& clip, const uint32_t* src, int srcX, int srcY, int srcStride,
                    int srcHeight, int w, int h, double alpha, uint32_t backColor);

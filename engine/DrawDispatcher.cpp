@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/AlphaRuns.h"
 #include "engine/BlitFamily.h"
 #include "engine/EngineUtil.h"
 #include "platform/base/RectUtil.h"
@@ -60,6 +61,8 @@ class RowScaler32 {
       m_columns[static_cast<size_t>(j)] = static_cast<int32_t>(std::min<int64_t>((j * stepX) >> 10, w - 1));
     }
   }
+  // The source column (from x) that target column j samples.
+  int32_t Column(int32_t j) const { return m_same ? j : m_columns[static_cast<size_t>(j)]; }
   // The source row that target row i samples.
   int64_t SourceRow(int32_t i) const { return m_same ? i : std::min<int64_t>((i * m_stepY) >> 10, m_h - 1); }
   void MakeRow(int64_t sourceRow, uint32_t* out) const {
@@ -113,6 +116,70 @@ std::unique_ptr<uint32_t[]> ScalePixels32(const uint32_t* src, int32_t stride, i
   }
   return out;
 }
+
+namespace {
+
+// ScalePixels32() for a picture that learnt its runs: the runs of the scaled picture are made from
+// the picture's, and only the pixels of its runs that are not transparent are made, since the
+// blits given those runs never read the others.
+std::unique_ptr<uint32_t[]> ScalePixels32WithRuns(const uint32_t* src, int32_t stride, const AlphaRuns& runs,
+                                                  int32_t x, int32_t y, int32_t w, int32_t h, int32_t newWidth,
+                                                  int32_t newHeight, AlphaRuns& scaledRuns) {
+  if (newWidth <= 0 || newHeight <= 0 || w <= 0 || h <= 0) {
+    return nullptr;
+  }
+  std::unique_ptr<uint32_t[]> out(new uint32_t[static_cast<size_t>(newWidth) * newHeight]);
+  const RowScaler32 scaler(src, stride, x, y, w, h, newWidth, newHeight);
+  // first[c]: the first target column that samples source column c or one right of it; the
+  // columns sampled never decrease, so a run of source columns is a run of target columns.
+  std::vector<int32_t> first(static_cast<size_t>(w) + 1);
+  for (int32_t c = 0, j = 0; c <= w; ++c) {
+    while (j < newWidth && scaler.Column(j) < c) ++j;
+    first[static_cast<size_t>(c)] = j;
+  }
+  scaledRuns.Begin(newWidth);
+  int64_t previous = -1;
+  for (int32_t i = 0; i < newHeight; ++i) {
+    const int64_t row = scaler.SourceRow(i);
+    uint32_t* outRow = out.get() + static_cast<size_t>(i) * newWidth;
+    if (row == previous) {
+      // A repeated row: its runs and the pixels they draw are copied from the row above.
+      scaledRuns.RepeatRow(i - 1);
+      int count = 0;
+      const uint32_t* entries = scaledRuns.Row(i, &count);
+      for (int k = 0, start = 0; k < count; ++k) {
+        const int end = static_cast<int>(AlphaRuns::End(entries[k]));
+        if (AlphaRuns::KindOf(entries[k]) != AlphaRuns::SKIP) {
+          std::memcpy(outRow + start, outRow - newWidth + start, static_cast<size_t>(end - start) * 4);
+        }
+        start = end;
+      }
+      continue;
+    }
+    previous = row;
+    const uint32_t* srcRow = src + (y + row) * stride + x;
+    int count = 0;
+    const uint32_t* entries = runs.Row(static_cast<int>(y + row), &count);
+    for (int k = 0, start = 0; k < count; ++k) {
+      const int end = static_cast<int>(AlphaRuns::End(entries[k]));
+      const int a = std::max(start, x) - x;
+      const int b = std::min(end, x + w) - x;
+      start = end;
+      if (a >= b) continue;
+      const int32_t ja = first[static_cast<size_t>(a)];
+      const int32_t jb = first[static_cast<size_t>(b)];
+      if (ja >= jb) continue;
+      const AlphaRuns::Kind kind = AlphaRuns::KindOf(entries[k]);
+      scaledRuns.Add(kind, jb);
+      if (kind == AlphaRuns::SKIP) continue;
+      for (int32_t j = ja; j < jb; ++j) outRow[j] = srcRow[scaler.Column(j)];
+    }
+    scaledRuns.EndRow();
+  }
+  return out;
+}
+
+}  // namespace
 
 std::unique_ptr<uint8_t[]> ScalePixels(const uint8_t* src, int32_t stride, int32_t height,
                                        int32_t x, int32_t y, int32_t w, int32_t h,
@@ -183,6 +250,11 @@ void DrawEntityToBuffer(const PixelSurface& dest, EntityPlacement& placement, Im
   int32_t h = sourceHeight;
   std::unique_ptr<uint8_t[]> scaledPal;
   std::unique_ptr<uint32_t[]> scaled32;
+  // The runs of the pixels drawn: the picture's own, or those of its scaled copy.
+  const AlphaRuns* runs = nullptr;
+  AlphaRuns scaledRuns;
+  const bool runsUsable = image.alphaRuns != nullptr && image.alphaRuns->Width() == image.width &&
+                          image.alphaRuns->Rows() >= totalHeight && backColor == DEFAULT_KEY_COLOR;
   const bool resized = placement.width != requestedWidth || placement.height != requestedHeight;
   const bool silhouetteWanted = (placement.flags & PLACEMENT_FLAG_SILHOUETTE) != 0 &&
                                 (image.flags & IMGFLAG_TRANSPARENT) != 0;
@@ -198,6 +270,12 @@ void DrawEntityToBuffer(const PixelSurface& dest, EntityPlacement& placement, Im
                               sourceWidth, sourceHeight, placement.width, placement.height,
                               image.flags);
       src = scaledPal.get();
+    } else if (runsUsable && (image.flags & IMGFLAG_ALPHA) != 0 && placement.angle == 0.0 && !silhouetteWanted) {
+      scaled32 = ScalePixels32WithRuns(reinterpret_cast<const uint32_t*>(image.pixels), image.width,
+                                       *image.alphaRuns, sourceX, sourceY, sourceWidth, sourceHeight,
+                                       placement.width, placement.height, scaledRuns);
+      src = reinterpret_cast<const uint8_t*>(scaled32.get());
+      runs = &scaledRuns;
     } else {
       scaled32 = ScalePixels32(reinterpret_cast<const uint32_t*>(image.pixels), image.width,
                                totalHeight, sourceX, sourceY, sourceWidth, sourceHeight,
@@ -223,6 +301,7 @@ void DrawEntityToBuffer(const PixelSurface& dest, EntityPlacement& placement, Im
     h = placement.height;
   }
   const int32_t srcHeight = (src == image.pixels && !scaleByRows) ? totalHeight : h;
+  if (src == image.pixels && !scaleByRows && runsUsable) runs = image.alphaRuns;
   const bool sizeMatches = w == placement.width && h == placement.height;
 
   // 4. Position. The rotated blits and the silhouette draw the square around the centre; the
@@ -360,10 +439,10 @@ void DrawEntityToBuffer(const PixelSurface& dest, EntityPlacement& placement, Im
       }
       if (onOpaque) {
         BlitImageRgbaAlphaOnOpaque(d, destX, destY, dw, dh, clip, src32, srcX, srcY, stride,
-                                   srcHeight, w, h, alpha, backColor);
+                                   srcHeight, w, h, alpha, backColor, runs);
       } else {
         BlitImageRgbaAlpha(d, destX, destY, dw, dh, clip, src32, srcX, srcY, stride, srcHeight,
-                           w, h, alpha, backColor);
+                           w, h, alpha, backColor, runs);
       }
     } else if (smooth) {
       BlitImageSmoothRgba(d, destX, destY, dw, dh, clip, src32, srcX, srcY, stride, srcHeight, w,

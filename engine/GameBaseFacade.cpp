@@ -333,6 +333,8 @@ uint32_t GameBase::LoadImageResource(const char* path, int loadNow, const char* 
         px[3] = 255;
       }
     }
+    // The key changed the alpha, so the runs the picture learnt at its load are learnt again.
+    LearnImageRuns(image);
   }
   return id;
 }

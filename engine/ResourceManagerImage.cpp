@@ -258,6 +258,9 @@ int ResourceManager::LoadImage(ResourceRecord* record) {
     record->data = nullptr;
     return 0;
   }
+  // The picture's runs make its alpha blits skip what is transparent; without memory for them it
+  // is drawn pixel by pixel, as it would be anyway.
+  LearnImageRuns(image);
   record->data = image;
   return 1;
 }

@@ -1,0 +1,54 @@
+#include "engine/AlphaRuns.h"
+
+#include <algorithm>
+
+void AlphaRuns::Begin(int width) {
+  m_width = std::max(width, 0);
+  m_start.assign(1, 0);
+  m_entries.clear();
+  m_rowEnd = 0;
+}
+
+void AlphaRuns::Add(Kind kind, int end) {
+  end = std::min(end, m_width);
+  if (end <= m_rowEnd) return;
+  m_rowEnd = end;
+  if (m_entries.size() > m_start.back() && KindOf(m_entries.back()) == kind) {
+    m_entries.back() = (static_cast<uint32_t>(end) << 2) | kind;
+  } else {
+    m_entries.push_back((static_cast<uint32_t>(end) << 2) | kind);
+  }
+}
+
+void AlphaRuns::EndRow() {
+  Add(SKIP, m_width);
+  m_start.push_back(static_cast<uint32_t>(m_entries.size()));
+  m_rowEnd = 0;
+}
+
+void AlphaRuns::RepeatRow(int row) {
+  int count = 0;
+  const size_t first = m_start[static_cast<size_t>(row)];
+  Row(row, &count);
+  for (int k = 0; k < count; ++k) m_entries.push_back(m_entries[first + static_cast<size_t>(k)]);
+  m_start.push_back(static_cast<uint32_t>(m_entries.size()));
+}
+
+void AlphaRuns::Learn(const uint32_t* pixels, int width, int rows) {
+  Begin(width);
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(m_width);
+    for (int x = 0; x < m_width; x += STEP) {
+      const int end = std::min(x + STEP, m_width);
+      bool allClear = true;
+      bool allOpaque = true;
+      for (int k = x; k < end; ++k) {
+        const uint32_t a = row[k] >> 24;
+        allClear = allClear && a == 0;
+        allOpaque = allOpaque && a == 255;
+      }
+      Add(allClear ? SKIP : (allOpaque ? OPAQUE : BLEND), end);
+    }
+    EndRow();
+  }
+}
