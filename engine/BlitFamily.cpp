@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "engine/AlphaRuns.h"
 #include "engine/ImageRecord.h"
 
@@ -314,11 +316,111 @@ PXQD_SPAN void AlphaRunsRowsBody(uint32_t* d, ptrdiff_t destStride, const uint8_
   }
 }
 
-__attribute__((target_clones("avx2", "default"))) void OverRunsRows(uint32_t* d, ptrdiff_t destStride,
-                                                                     const uint8_t* s, ptrdiff_t srcStride,
-                                                                     const AlphaRuns& runs, int firstRow, int h,
-                                                                     int x0, int x1, uint32_t factor) {
+void OverRunsRowsPlain(uint32_t* d, ptrdiff_t destStride, const uint8_t* s, ptrdiff_t srcStride,
+                       const AlphaRuns& runs, int firstRow, int h, int x0, int x1, uint32_t factor) {
   AlphaRunsRowsBody<false>(d, destStride, s, srcStride, runs, firstRow, h, x0, x1, factor);
+}
+
+// The same at full opacity for processors with AVX2, written with its instructions: a byte-wise
+// saturating subtraction takes one off each colour channel of an opaque pixel, a byte shuffle
+// spreads each pixel's alpha over its 16-bit lanes, and a byte-wise maximum gives the larger alpha,
+// each where the portable form needs several steps. Lane by lane it computes what
+// AccumulateFullSpan() and OverOpaqueSpan() compute.
+#define PXQD_AVX2_SPAN __attribute__((target("avx2"), always_inline)) inline
+PXQD_AVX2_SPAN void OverOpaqueSpanAvx2(uint32_t* dd, const uint8_t* ss, int n) {
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(ALPHA_MASK));
+  const __m256i ones = _mm256_set1_epi8(1);
+  const __m256i zero = _mm256_setzero_si256();
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss + 4 * j));
+    const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dd + j));
+    const __m256i darker = _mm256_or_si256(_mm256_subs_epu8(sp, ones), alphaMask);
+    const __m256i empty = _mm256_cmpeq_epi32(_mm256_and_si256(dp, alphaMask), zero);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dd + j), _mm256_blendv_epi8(darker, sp, empty));
+  }
+  for (; j < n; ++j) {
+    const uint32_t color = LoadRgba(ss + 4 * j);
+    dd[j] = (dd[j] >> 24) == 0 ? color : MixColor(color, dd[j], 255) | ALPHA_MASK;
+  }
+}
+
+PXQD_AVX2_SPAN void AccumulateFullSpanAvx2(uint32_t* dd, const uint8_t* ss, int n) {
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(ALPHA_MASK));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low = _mm256_set1_epi32(0x00ff00ff);
+  const __m256i green = _mm256_set1_epi32(0x0000ff00);
+  const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7,
+                                          -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss + 4 * j));
+    const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dd + j));
+    const __m256i w = _mm256_shuffle_epi8(sp, spread);
+    const __m256i iw = _mm256_xor_si256(w, low);
+    const __m256i rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(sp, low), w),
+                                                          _mm256_mullo_epi16(_mm256_and_si256(dp, low), iw)),
+                                         8);
+    const __m256i ga = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(sp, 8), w),
+                                        _mm256_mullo_epi16(_mm256_srli_epi16(dp, 8), iw));
+    // The high byte of the green sum is the green result, already in its place.
+    const __m256i g = _mm256_and_si256(ga, green);
+    const __m256i a = _mm256_and_si256(_mm256_max_epu8(sp, dp), alphaMask);
+    const __m256i mixed = _mm256_or_si256(_mm256_or_si256(rb, g), a);
+    const __m256i empty = _mm256_cmpeq_epi32(_mm256_and_si256(dp, alphaMask), zero);
+    const __m256i clear = _mm256_cmpeq_epi32(_mm256_and_si256(sp, alphaMask), zero);
+    const __m256i drawn = _mm256_blendv_epi8(mixed, sp, empty);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dd + j), _mm256_blendv_epi8(drawn, dp, clear));
+  }
+  for (; j < n; ++j) {
+    const uint32_t color = LoadRgba(ss + 4 * j);
+    const uint32_t sa = color >> 24;
+    if (sa != 0) Accumulate(dd + j, color, sa);
+  }
+}
+
+__attribute__((target("avx2"))) void OverRunsRowsAvx2(uint32_t* d, ptrdiff_t destStride, const uint8_t* s,
+                                                       ptrdiff_t srcStride, const AlphaRuns& runs, int firstRow,
+                                                       int h, int x0, int x1) {
+  for (int i = 0; i < h; ++i, d += destStride, s += srcStride) {
+    int count = 0;
+    const uint32_t* entries = runs.Row(firstRow + i, &count);
+    int start = 0;
+    for (int k = 0; k < count; ++k) {
+      const int end = static_cast<int>(AlphaRuns::End(entries[k]));
+      const AlphaRuns::Kind kind = AlphaRuns::KindOf(entries[k]);
+      const int a = std::max(start, x0);
+      const int b = std::min(end, x1);
+      start = end;
+      if (a < b && kind != AlphaRuns::SKIP) {
+        uint32_t* dd = d + (a - x0);
+        const uint8_t* ss = s + 4 * static_cast<ptrdiff_t>(a - x0);
+        if (kind == AlphaRuns::OPAQUE) {
+          OverOpaqueSpanAvx2(dd, ss, b - a);
+        } else {
+          AccumulateFullSpanAvx2(dd, ss, b - a);
+        }
+      }
+      if (end >= x1) break;
+    }
+  }
+}
+
+bool HasAvx2() {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2;
+}
+
+void OverRunsRows(uint32_t* d, ptrdiff_t destStride, const uint8_t* s, ptrdiff_t srcStride, const AlphaRuns& runs,
+                  int firstRow, int h, int x0, int x1, uint32_t factor) {
+  if (factor == 256 && HasAvx2()) {
+    OverRunsRowsAvx2(d, destStride, s, srcStride, runs, firstRow, h, x0, x1);
+  } else {
+    OverRunsRowsPlain(d, destStride, s, srcStride, runs, firstRow, h, x0, x1, factor);
+  }
 }
 
 __attribute__((target_clones("avx2", "default"))) void OnOpaqueRunsRows(uint32_t* d, ptrdiff_t destStride,
