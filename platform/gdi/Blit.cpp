@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <immintrin.h>
 #include <pixman.h>
 
 #include "platform/base/WinError.h"
@@ -731,53 +732,51 @@ void BlendRow(uint32_t* d, const uint32_t* s, int n, uint32_t sca, bool perPixel
   }
 }
 
-// Per-pixel alpha at full constant alpha, the most common blend, over one row. Processors with
-// AVX2 run a clone that blends eight pixels per step: the two channels of each half of a pixel
-// sit in 16-bit lanes, as in the row path above, and every lane computes the same products with
-// the same rounding and saturation (and pixman's OVER):
-// d = min(255, s + (t + (t >> 8)) >> 8) with t = d * (255 - sa) + 128, per channel.
-typedef uint32_t Pixels8 __attribute__((vector_size(32)));
-typedef uint16_t Lanes16 __attribute__((vector_size(32)));
-// Blends the whole steps of eight pixels and returns how many pixels it blended. It ends with a
-// plain return, never a jump into other code, so that the wide clone clears the upper vector
-// halves on the way out and leaves no penalty to code that uses the narrow ones.
-#if defined(__clang__)
-// (clang refuses noinline beside target_clones; its clones are only reached through the
-// dispatcher, so they are never inlined either.)
-#define PXQD_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define PXQD_WIDE_CLONES __attribute__((target_clones("avx2", "default"), noinline))
-#endif
-PXQD_WIDE_CLONES int BlendRowFullSteps(uint32_t* __restrict d,
-                                                                                   const uint32_t* __restrict s,
-                                                                                   int n) {
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    Pixels8 sp, dp;
-    std::memcpy(&sp, s + i, 32);
-    std::memcpy(&dp, d + i, 32);
-    const Pixels8 alpha = sp >> 24;
-    const Lanes16 inv = 255 - reinterpret_cast<Lanes16>(alpha | (alpha << 16));
-    const Lanes16 dRb = reinterpret_cast<Lanes16>(dp & 0x00FF00FFu);
-    const Lanes16 dAg = reinterpret_cast<Lanes16>(dp) >> 8;
-    const Lanes16 tRb = dRb * inv + 128;
-    const Lanes16 tAg = dAg * inv + 128;
-    Lanes16 rb = ((tRb + (tRb >> 8)) >> 8) + reinterpret_cast<Lanes16>(sp & 0x00FF00FFu);
-    Lanes16 ag = ((tAg + (tAg >> 8)) >> 8) + (reinterpret_cast<Lanes16>(sp) >> 8);
-    rb = rb > 255 ? 255 : rb;
-    ag = ag > 255 ? 255 : ag;
-    const Pixels8 out = reinterpret_cast<Pixels8>(rb) | (reinterpret_cast<Pixels8>(ag) << 8);
-    std::memcpy(d + i, &out, 32);
+// Per-pixel alpha at full constant alpha, the most common blend, over the rows of a rectangle
+// (strides in bytes), on processors with AVX2. Pictures are mostly opaque or fully transparent,
+// with partly transparent pixels only at their edges, so each step of eight source pixels is
+// looked at first: all 0 leaves the destination as it is (the blend adds 0 to an unchanged
+// destination), all of alpha 255 is copied (the destination's share is 0). Any other step is
+// blended with the two channels of each half of a pixel in 16-bit lanes, as the row path above
+// does, every lane computing the same products with the same rounding and saturation (and
+// pixman's OVER): d = min(255, s + (t + (t >> 8)) >> 8) with t = d * (255 - sa) + 128, per
+// channel. The upper vector halves are cleared on the way out: left set, they would slow every
+// legacy SSE instruction after the call (pixman's among them).
+__attribute__((target("avx2"), noinline)) void BlendRowsFullAvx2(uint8_t* dRow, ptrdiff_t dStride, const uint8_t* sRow,
+                                                                ptrdiff_t sStride, int n, int rows) {
+  const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i half = _mm256_set1_epi16(128);
+  const __m256i top = _mm256_set1_epi16(255);
+  const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7,
+                                          -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+  for (int r = 0; r < rows; ++r, dRow += dStride, sRow += sStride) {
+    uint32_t* __restrict d = reinterpret_cast<uint32_t*>(dRow);
+    const uint32_t* __restrict s = reinterpret_cast<const uint32_t*>(sRow);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+      if (_mm256_testz_si256(sp, sp)) continue;
+      if (_mm256_testc_si256(sp, alphaBytes)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), sp);
+        continue;
+      }
+      const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+      const __m256i inv = _mm256_xor_si256(_mm256_shuffle_epi8(sp, spread), low);
+      const __m256i tRb = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(dp, low), inv), half);
+      const __m256i tAg = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(dp, 8), inv), half);
+      __m256i rb = _mm256_srli_epi16(_mm256_add_epi16(tRb, _mm256_srli_epi16(tRb, 8)), 8);
+      __m256i ag = _mm256_srli_epi16(_mm256_add_epi16(tAg, _mm256_srli_epi16(tAg, 8)), 8);
+      rb = _mm256_min_epu16(_mm256_add_epi16(rb, _mm256_and_si256(sp, low)), top);
+      ag = _mm256_min_epu16(_mm256_add_epi16(ag, _mm256_srli_epi16(sp, 8)), top);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8)));
+    }
+    for (; i < n; ++i) BlendOne<true, true>(d, s, i, 255);
   }
-  return i;
+  _mm256_zeroupper();
 }
 
-void BlendRowFull(uint32_t* d, const uint32_t* s, int n) {
-  const int i = BlendRowFullSteps(d, s, n);
-  BlendRowT<true, true>(d + i, s + i, n - i, 255);
-}
-
-// Whether this processor runs the wide clone of BlendRowFull.
+// Whether this processor runs BlendRowsFullAvx2.
 bool WideBlendRows() {
   static const bool wide = [] {
     __builtin_cpu_init();
@@ -943,7 +942,8 @@ BOOL AlphaBlend(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
       !ds->BottomUp() && WideBlendRows()) {
     ForEachClipRect(dc->EffectiveClip(), RECT{dp.x, dp.y, dp.x + w, dp.y + h}, [&](int x0, int y0, int x1, int y1) {
       const int sx0 = sp.x + (x0 - dp.x), sy0 = sp.y + (y0 - dp.y);
-      for (int y = y0; y < y1; ++y) BlendRowFull(ds->Row32(y) + x0, ss->Row32(sy0 + (y - y0)) + sx0, x1 - x0);
+      BlendRowsFullAvx2(reinterpret_cast<uint8_t*>(ds->Row32(y0) + x0), ds->Stride(),
+                        reinterpret_cast<const uint8_t*>(ss->Row32(sy0) + sx0), ss->Stride(), x1 - x0, y1 - y0);
     });
     return TRUE;
   }

@@ -445,6 +445,55 @@ TEST(GdiBlit, FullAlphaBlendMatchesTheRowPathForEveryAlphaAndDestination) {
   }
 }
 
+// Sprites as pictures are: steps of eight pixels that are all 0, all opaque or mixed, between top-down
+// surfaces (the fast path, which skips and copies whole steps) give what the row path of bottom-up
+// surfaces gives; a pixel of alpha 0 whose colour is not 0 is still added, and a step of alpha 255
+// whose colours are above nothing is still copied as it is.
+TEST(GdiBlit, AlphaBlendOfSpritesMatchesTheRowPath) {
+  const int W = 53, H = 19;
+  std::vector<uint32_t> results[2];
+  for (int topDown = 0; topDown < 2; ++topDown) {
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), W, topDown ? -H : H, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    uint32_t* sb = nullptr;
+    uint32_t* db = nullptr;
+    HBITMAP sbmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&sb), nullptr, 0);
+    HBITMAP dbmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&db), nullptr, 0);
+    ASSERT_TRUE(sbmp && dbmp);
+    auto at = [&](uint32_t* bits, int x, int y) -> uint32_t& { return bits[(topDown ? y : H - 1 - y) * W + x]; };
+    uint32_t v = 12345;
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        v = v * 1664525u + 1013904223u;
+        // A disc of radius 8 around (26, 9) with a ring of edge pixels, clear outside; a few clear
+        // pixels with colour, and a band of opaque pixels along row 3.
+        const int dx = x - 26, dy = y - 9, r = dx * dx + dy * dy;
+        uint32_t p = r < 49 ? (v | 0xFF000000u) : r < 81 ? ((v >> 8) & 0x7F7F7Fu) | 0x80000000u : 0u;
+        if (y == 3 && x < 40) p = v | 0xFF000000u;
+        if (y == 14 && x % 11 == 0) p = v & 0x00FFFFFFu;
+        at(sb, x, y) = p;
+        at(db, x, y) = (x % 5 == 0 ? 0u : 0xFF000000u) | ((v >> 3) & 0xFFFFFFu);
+      }
+    }
+    HDC sdc = CreateCompatibleDC(nullptr), ddc = CreateCompatibleDC(nullptr);
+    HGDIOBJ so = SelectObject(sdc, sbmp), dso = SelectObject(ddc, dbmp);
+    BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    EXPECT_TRUE(AlphaBlend(ddc, 2, 1, W - 3, H - 1, sdc, 1, 0, W - 3, H - 1, bf));
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) results[topDown].push_back(at(db, x, y));
+    SelectObject(sdc, so);
+    SelectObject(ddc, dso);
+    DeleteDC(sdc);
+    DeleteDC(ddc);
+    DeleteObject(sbmp);
+    DeleteObject(dbmp);
+  }
+  ASSERT_EQ(results[0].size(), results[1].size());
+  for (size_t i = 0; i < results[0].size(); ++i) {
+    ASSERT_EQ(results[0][i], results[1][i]) << "pixel " << i % W << "," << i / W;
+  }
+}
+
 // Blends among more bitmaps than the block path keeps views of, each pair blended twice in an
 // order that makes the views come and go, give the pixels the row-by-row path gives.
 TEST(GdiBlit, AlphaBlendAmongManyBitmapsMatchesTheRowByRowPath) {
