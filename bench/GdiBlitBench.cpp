@@ -230,6 +230,27 @@ void BM_PixmanScaled(benchmark::State& state) {
   SetRate(state, int64_t(dst.w) * dst.h);
 }
 
+// pixman's bilinear scaled copy of the same enlargement: for an enlargement HALFTONE's box filter
+// reads at most 2 x 2 source pixels per destination pixel, as bilinear sampling does.
+void BM_PixmanBilinear(benchmark::State& state) {
+  Size s = SIZES[state.range(0)];
+  Target src(s.w, s.h, 1), dst(s.w * 3 / 2, s.h * 3 / 2, 2);
+  pixman_image_t* si = src.Image();
+  pixman_image_t* di = dst.Image();
+  pixman_transform_t t;
+  pixman_transform_init_scale(&t, pixman_double_to_fixed(double(s.w) / dst.w),
+                              pixman_double_to_fixed(double(s.h) / dst.h));
+  pixman_image_set_transform(si, &t);
+  pixman_image_set_filter(si, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, si, nullptr, di, 0, 0, 0, 0, 0, 0, dst.w, dst.h);
+    benchmark::DoNotOptimize(dst.bits[0]);
+  }
+  pixman_image_unref(si);
+  pixman_image_unref(di);
+  SetRate(state, int64_t(dst.w) * dst.h);
+}
+
 }  // namespace
 
 BENCHMARK(BM_GdiBitBltSrcCopy)->DenseRange(0, 2);
@@ -243,5 +264,6 @@ BENCHMARK(BM_GdiAlphaBlendSprite)->DenseRange(0, 1);
 BENCHMARK(BM_PixmanOverSprite)->DenseRange(0, 1);
 BENCHMARK(BM_GdiStretchBlt)->ArgsProduct({{0, 1, 2}, {COLORONCOLOR, HALFTONE}});
 BENCHMARK(BM_PixmanScaled)->ArgsProduct({{0, 1, 2}, {COLORONCOLOR, HALFTONE}});
+BENCHMARK(BM_PixmanBilinear)->DenseRange(0, 2);
 
 BENCHMARK_MAIN();

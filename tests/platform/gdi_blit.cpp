@@ -872,6 +872,61 @@ TEST(GdiDib, BitmapBitsRoundTripAndCreateDIBitmap) {
   DeleteDC(screen);
 }
 
+// HALFTONE enlargements from a 32-bit source (the vector path) give the pixels the general box
+// filter gives from a 24-bit source with the same colours: sizes that are and are not multiples of
+// the vector step, mirrored, clipped, and from an offset in the source.
+TEST(GdiBlit, HalftoneEnlargementMatchesTheGeneralFilter) {
+  struct Case {
+    int sw, sh, dw, dh, sx, sy;
+  } cases[] = {{32, 32, 48, 48, 0, 0}, {7, 5, 37, 11, 0, 0}, {20, 9, 21, 10, 3, 2}, {13, 13, -26, 39, 1, 1},
+               {16, 12, 24, -18, 0, 0}, {5, 40, 64, 41, 2, 0}, {11, 1, 17, 3, 0, 0}};
+  const int SW = 40, SH = 40, DW = 70, DH = 50;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh);
+    std::vector<uint32_t> results[2];
+    for (int bpp : {32, 24}) {
+      BITMAPINFO bi{};
+      bi.bmiHeader = {sizeof(BITMAPINFOHEADER), SW, -SH, 1, WORD(bpp), BI_RGB, 0, 0, 0, 0, 0};
+      uint8_t* bits = nullptr;
+      HBITMAP sbmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+      ASSERT_NE(sbmp, nullptr);
+      const int stride = ((SW * bpp + 31) / 32) * 4;
+      uint32_t v = 777;
+      for (int y = 0; y < SH; ++y) {
+        for (int x = 0; x < SW; ++x) {
+          v = v * 1664525u + 1013904223u;
+          uint8_t* p = bits + y * stride + x * (bpp / 8);
+          p[0] = uint8_t(v >> 8);
+          p[1] = uint8_t(v >> 16);
+          p[2] = uint8_t(v >> 24);
+          if (bpp == 32) p[3] = 0;
+        }
+      }
+      Canvas dst(DW, DH, RGB(10, 20, 30));
+      HRGN clip = CreateRectRgn(3, 2, 60, 45);
+      HRGN other = CreateRectRgn(0, 30, 20, 50);
+      CombineRgn(clip, clip, other, RGN_OR);
+      SelectClipRgn(dst.Dc(), clip);
+      DeleteObject(clip);
+      DeleteObject(other);
+      HDC sdc = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(sdc, sbmp);
+      SetStretchBltMode(dst.Dc(), HALFTONE);
+      const int x = c.dw < 0 ? 2 - c.dw : 2, y = c.dh < 0 ? 1 - c.dh : 1;
+      EXPECT_TRUE(StretchBlt(dst.Dc(), x, y, c.dw, c.dh, sdc, c.sx, c.sy, c.sw, c.sh, SRCCOPY));
+      for (int yy = 0; yy < DH; ++yy)
+        for (int xx = 0; xx < DW; ++xx) results[bpp == 24].push_back(GetPixel(dst.Dc(), xx, yy));
+      SelectObject(sdc, old);
+      DeleteDC(sdc);
+      DeleteObject(sbmp);
+    }
+    ASSERT_EQ(results[0].size(), results[1].size());
+    for (size_t i = 0; i < results[0].size(); ++i) {
+      ASSERT_EQ(results[0][i], results[1][i]) << "pixel " << i % DW << "," << i / DW;
+    }
+  }
+}
+
 TEST(GdiBlit, SceneRendering) {
   Canvas cv(64, 48, RGB(0x30, 0x5B, 0x44));
   Canvas pic(16, 16);
