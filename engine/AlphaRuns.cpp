@@ -9,23 +9,6 @@ void AlphaRuns::Begin(int width) {
   m_rowEnd = 0;
 }
 
-void AlphaRuns::Add(Kind kind, int end) {
-  end = std::min(end, m_width);
-  if (end <= m_rowEnd) return;
-  m_rowEnd = end;
-  if (m_entries.size() > m_start.back() && KindOf(m_entries.back()) == kind) {
-    m_entries.back() = (static_cast<uint32_t>(end) << 2) | kind;
-  } else {
-    m_entries.push_back((static_cast<uint32_t>(end) << 2) | kind);
-  }
-}
-
-void AlphaRuns::EndRow() {
-  Add(SKIP, m_width);
-  m_start.push_back(static_cast<uint32_t>(m_entries.size()));
-  m_rowEnd = 0;
-}
-
 void AlphaRuns::RepeatRow(int row) {
   int count = 0;
   const size_t first = m_start[static_cast<size_t>(row)];

@@ -31,8 +31,26 @@ class AlphaRuns {
   // same kind as the one before continues it) and EndRow, which ends the row with a transparent
   // run when the runs added stop short of the width.
   void Begin(int width);
-  void Add(Kind kind, int end);
-  void EndRow();
+  void Add(Kind kind, int end) {
+    if (end > m_width) end = m_width;
+    if (end <= m_rowEnd) return;
+    m_rowEnd = end;
+    if (m_entries.size() > m_start.back() && KindOf(m_entries.back()) == kind) {
+      m_entries.back() = (static_cast<uint32_t>(end) << 2) | kind;
+    } else {
+      m_entries.push_back((static_cast<uint32_t>(end) << 2) | kind);
+    }
+  }
+  void EndRow() {
+    Add(SKIP, m_width);
+    m_start.push_back(static_cast<uint32_t>(m_entries.size()));
+    m_rowEnd = 0;
+  }
+  // Room for this many rows and entries, so that building them does not reallocate.
+  void Reserve(int rows, size_t entries) {
+    m_start.reserve(static_cast<size_t>(rows > 0 ? rows : 0) + 1);
+    m_entries.reserve(entries);
+  }
   // The row's entries copied as the next row (a scaled picture repeats rows).
   void RepeatRow(int row);
 

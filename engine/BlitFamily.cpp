@@ -280,15 +280,34 @@ PXQD_SPAN void OnOpaqueSpan(uint32_t* d, const uint8_t* s, int n, uint32_t facto
   }
 }
 
-// Rows of a picture by its runs, columns x0 to x1 of rows firstRow to firstRow + h - 1; d and s
-// are the destination and source of column x0 of the first row. The kernels are inlined into one
-// clone for each kind of processor, so that a row of short runs costs no calls.
+// The rows a blit by runs draws: columns x0 to x1 of h rows into the destination from d (column
+// x0 of the first row) on, each row i taken from picture row firstRow + i, or row
+// rowMap[firstRow + i] when there is a map (a scaled picture repeats rows); picture row r starts
+// at s + r * srcStride bytes (column x0) and has its runs in row r of runs.
+struct RunRows {
+  uint32_t* d;
+  ptrdiff_t destStride;
+  const uint8_t* s;
+  ptrdiff_t srcStride;
+  const AlphaRuns* runs;
+  const int32_t* rowMap;
+  int firstRow, h, x0, x1;
+  int PictureRow(int i) const { return rowMap ? rowMap[firstRow + i] : firstRow + i; }
+};
+
+// Rows of a picture by its runs. The kernels are inlined into one clone for each kind of
+// processor, so that a row of short runs costs no calls.
 template <bool ON_OPAQUE>
-PXQD_SPAN void AlphaRunsRowsBody(uint32_t* d, ptrdiff_t destStride, const uint8_t* s, ptrdiff_t srcStride,
-                                 const AlphaRuns& runs, int firstRow, int h, int x0, int x1, uint32_t factor) {
-  for (int i = 0; i < h; ++i, d += destStride, s += srcStride) {
+PXQD_SPAN void AlphaRunsRowsBody(const RunRows& rows, uint32_t factor) {
+  // A copy of its own, which no pixel store can alias, keeps the fields in registers.
+  const RunRows rr = rows;
+  const int x0 = rr.x0, x1 = rr.x1;
+  uint32_t* d = rr.d;
+  for (int i = 0; i < rr.h; ++i, d += rr.destStride) {
+    const int row = rr.PictureRow(i);
+    const uint8_t* s = rr.s + row * rr.srcStride;
     int count = 0;
-    const uint32_t* entries = runs.Row(firstRow + i, &count);
+    const uint32_t* entries = rr.runs->Row(row, &count);
     int start = 0;
     for (int k = 0; k < count && start < x1; ++k) {
       const int end = static_cast<int>(AlphaRuns::End(entries[k]));
@@ -316,10 +335,7 @@ PXQD_SPAN void AlphaRunsRowsBody(uint32_t* d, ptrdiff_t destStride, const uint8_
   }
 }
 
-void OverRunsRowsPlain(uint32_t* d, ptrdiff_t destStride, const uint8_t* s, ptrdiff_t srcStride,
-                       const AlphaRuns& runs, int firstRow, int h, int x0, int x1, uint32_t factor) {
-  AlphaRunsRowsBody<false>(d, destStride, s, srcStride, runs, firstRow, h, x0, x1, factor);
-}
+void OverRunsRowsPlain(const RunRows& rr, uint32_t factor) { AlphaRunsRowsBody<false>(rr, factor); }
 
 // The same at full opacity for processors with AVX2, written with its instructions: a byte-wise
 // saturating subtraction takes one off each colour channel of an opaque pixel, a byte shuffle
@@ -379,12 +395,15 @@ PXQD_AVX2_SPAN void AccumulateFullSpanAvx2(uint32_t* dd, const uint8_t* ss, int 
   }
 }
 
-__attribute__((target("avx2"))) void OverRunsRowsAvx2(uint32_t* d, ptrdiff_t destStride, const uint8_t* s,
-                                                       ptrdiff_t srcStride, const AlphaRuns& runs, int firstRow,
-                                                       int h, int x0, int x1) {
-  for (int i = 0; i < h; ++i, d += destStride, s += srcStride) {
+__attribute__((target("avx2"))) void OverRunsRowsAvx2(const RunRows& rows) {
+  const RunRows rr = rows;
+  const int x0 = rr.x0, x1 = rr.x1;
+  uint32_t* d = rr.d;
+  for (int i = 0; i < rr.h; ++i, d += rr.destStride) {
+    const int row = rr.PictureRow(i);
+    const uint8_t* s = rr.s + row * rr.srcStride;
     int count = 0;
-    const uint32_t* entries = runs.Row(firstRow + i, &count);
+    const uint32_t* entries = rr.runs->Row(row, &count);
     int start = 0;
     for (int k = 0; k < count; ++k) {
       const int end = static_cast<int>(AlphaRuns::End(entries[k]));
@@ -414,20 +433,16 @@ bool HasAvx2() {
   return avx2;
 }
 
-void OverRunsRows(uint32_t* d, ptrdiff_t destStride, const uint8_t* s, ptrdiff_t srcStride, const AlphaRuns& runs,
-                  int firstRow, int h, int x0, int x1, uint32_t factor) {
+void OverRunsRows(const RunRows& rr, uint32_t factor) {
   if (factor == 256 && HasAvx2()) {
-    OverRunsRowsAvx2(d, destStride, s, srcStride, runs, firstRow, h, x0, x1);
+    OverRunsRowsAvx2(rr);
   } else {
-    OverRunsRowsPlain(d, destStride, s, srcStride, runs, firstRow, h, x0, x1, factor);
+    OverRunsRowsPlain(rr, factor);
   }
 }
 
-__attribute__((target_clones("avx2", "default"))) void OnOpaqueRunsRows(uint32_t* d, ptrdiff_t destStride,
-                                                                         const uint8_t* s, ptrdiff_t srcStride,
-                                                                         const AlphaRuns& runs, int firstRow, int h,
-                                                                         int x0, int x1, uint32_t factor) {
-  AlphaRunsRowsBody<true>(d, destStride, s, srcStride, runs, firstRow, h, x0, x1, factor);
+__attribute__((target_clones("avx2", "default"))) void OnOpaqueRunsRows(const RunRows& rr, uint32_t factor) {
+  AlphaRunsRowsBody<true>(rr, factor);
 }
 
 // The note on the vector ABI stays off to the end of the file: the compiler emits the kernels'
@@ -469,10 +484,17 @@ void StraightAlpha(uint32_t* dest, int destX, int destY, int destWidth, int dest
   constexpr int BPP = PALETTISED ? 2 : 4;
   if (!PALETTISED && !back.present && runs != nullptr && runs->Width() == srcStride && a.srcX >= 0 &&
       a.srcY >= 0 && a.srcX + a.w <= srcStride && a.srcY + a.h <= runs->Rows()) {
-    uint32_t* d = dest + static_cast<ptrdiff_t>(a.destY) * destWidth + a.destX;
-    const uint8_t* s = src + (static_cast<ptrdiff_t>(a.srcY) * srcStride + a.srcX) * 4;
-    (ON_OPAQUE ? OnOpaqueRunsRows : OverRunsRows)(d, destWidth, s, static_cast<ptrdiff_t>(srcStride) * 4, *runs,
-                                                  a.srcY, a.h, a.srcX, a.srcX + a.w, factor);
+    const RunRows rr{dest + static_cast<ptrdiff_t>(a.destY) * destWidth + a.destX,
+                     destWidth,
+                     src + static_cast<ptrdiff_t>(a.srcX) * 4,
+                     static_cast<ptrdiff_t>(srcStride) * 4,
+                     runs,
+                     nullptr,
+                     a.srcY,
+                     a.h,
+                     a.srcX,
+                     a.srcX + a.w};
+    (ON_OPAQUE ? OnOpaqueRunsRows : OverRunsRows)(rr, factor);
     return;
   }
   if (back.present) {
@@ -883,6 +905,34 @@ void BlitImageRgbaCopy(uint32_t* dest, int destX, int destY, int destWidth, int 
     d += destWidth;
     s += srcStride;
   }
+}
+
+void BlitImageRgbaAlphaRows(uint32_t* dest, int destX, int destY, int destWidth, int destHeight,
+                            const RECT& clip, const uint32_t* src, int srcStride, int srcRows,
+                            const int32_t* rowMap, int w, int h, double alpha, const AlphaRuns& runs,
+                            bool onOpaque) {
+  if (alpha == 0.0 || rowMap == nullptr || runs.Width() != srcStride || runs.Rows() < srcRows) {
+    return;
+  }
+  StraightArea a{destX, destY, 0, 0, w, h};
+  if (!ClipStraight(a, clip, destWidth, destHeight) || a.srcX + a.w > srcStride) {
+    return;
+  }
+  for (int i = a.srcY; i < a.srcY + a.h; ++i) {
+    if (rowMap[i] < 0 || rowMap[i] >= srcRows) return;
+  }
+  const uint32_t factor = (alpha <= 0.0 || alpha >= 1.0) ? 256u : BlitOpacityByte(alpha);
+  const RunRows rr{dest + static_cast<ptrdiff_t>(a.destY) * destWidth + a.destX,
+                   destWidth,
+                   reinterpret_cast<const uint8_t*>(src) + static_cast<ptrdiff_t>(a.srcX) * 4,
+                   static_cast<ptrdiff_t>(srcStride) * 4,
+                   &runs,
+                   rowMap,
+                   a.srcY,
+                   a.h,
+                   a.srcX,
+                   a.srcX + a.w};
+  (onOpaque ? OnOpaqueRunsRows : OverRunsRows)(rr, factor);
 }
 
 void BlitImageRotatedPalAlpha(uint32_t* dest, int destX, int destY, int destWidth,

@@ -78,6 +78,15 @@ void BlitImageRgbaCopy(uint32_t* dest, int destX, int destY, int destWidth, int 
                        const RECT& clip, const uint32_t* src, int srcX, int srcY, int srcStride,
                        int srcHeight, int w, int h, double alpha, uint32_t backColor);
 
+// The alpha members for a picture given row by row: row i of the w x h picture drawn is row
+// rowMap[i] of src (rows of srcStride pixels, each below srcRows), with its runs in that row of
+// runs (srcStride columns). The pixels are those of BlitImageRgbaAlpha (or ...OnOpaque) of that
+// picture without a back colour. A scaled picture repeats rows this way without copying them.
+void BlitImageRgbaAlphaRows(uint32_t* dest, int destX, int destY, int destWidth, int destHeight,
+                            const RECT& clip, const uint32_t* src, int srcStride, int srcRows,
+                            const int32_t* rowMap, int w, int h, double alpha, const AlphaRuns& runs,
+                            bool onOpaque);
+
 // Rotated members, nearest pixel. A positive angle (degrees) turns counter-clockwise.
 void BlitImageRotatedPalAlpha(uint32_t* dest, int destX, int destY, int destWidth,
                               int destHeight, const RECT& clip, const uint8_t* src, int srcX,

@@ -63,6 +63,30 @@ class RowScaler32 {
   }
   // The source column (from x) that target column j samples.
   int32_t Column(int32_t j) const { return m_same ? j : m_columns[static_cast<size_t>(j)]; }
+  // Target columns ja to jb - 1 of the row that starts at srcRow, when the size changes.
+  void MakeColumns(const uint32_t* srcRow, int32_t ja, int32_t jb, uint32_t* out) const {
+    const int32_t* columns = m_columns.data();
+    int32_t j = ja;
+    if (m_newWidth == 2 * m_w) {
+      // Twice as wide: every source pixel twice, four source pixels to eight at a time.
+      typedef uint32_t Four __attribute__((vector_size(16)));
+      for (; j + 8 <= jb && (j & 1) == 0; j += 8) {
+        Four v;
+        std::memcpy(&v, srcRow + j / 2, 16);
+        const Four lo = __builtin_shuffle(v, Four{0, 0, 1, 1});
+        const Four hi = __builtin_shuffle(v, Four{2, 2, 3, 3});
+        std::memcpy(out + j, &lo, 16);
+        std::memcpy(out + j + 4, &hi, 16);
+      }
+    } else {
+      typedef uint32_t Four __attribute__((vector_size(16)));
+      for (; j + 4 <= jb; j += 4) {
+        const Four v = {srcRow[columns[j]], srcRow[columns[j + 1]], srcRow[columns[j + 2]], srcRow[columns[j + 3]]};
+        std::memcpy(out + j, &v, 16);
+      }
+    }
+    for (; j < jb; ++j) out[j] = srcRow[columns[j]];
+  }
   // The source row that target row i samples.
   int64_t SourceRow(int32_t i) const { return m_same ? i : std::min<int64_t>((i * m_stepY) >> 10, m_h - 1); }
   void MakeRow(int64_t sourceRow, uint32_t* out) const {
@@ -119,16 +143,21 @@ std::unique_ptr<uint32_t[]> ScalePixels32(const uint32_t* src, int32_t stride, i
 
 namespace {
 
-// ScalePixels32() for a picture that learnt its runs: the runs of the scaled picture are made from
-// the picture's, and only the pixels of its runs that are not transparent are made, since the
-// blits given those runs never read the others.
-std::unique_ptr<uint32_t[]> ScalePixels32WithRuns(const uint32_t* src, int32_t stride, const AlphaRuns& runs,
-                                                  int32_t x, int32_t y, int32_t w, int32_t h, int32_t newWidth,
-                                                  int32_t newHeight, AlphaRuns& scaledRuns) {
+// A picture that learnt its runs, scaled: each source row it samples is made once, with its runs,
+// only where it is not transparent (the blits given those runs never read the rest), and the
+// target rows map to them, so that rows an enlargement repeats are neither made nor copied again.
+struct ScaledWithRuns {
+  std::unique_ptr<uint32_t[]> pixels;  // rows x the target width
+  int32_t rows = 0;
+  AlphaRuns runs;
+  std::vector<int32_t> rowMap;  // the made row of each target row
+};
+
+bool ScaleWithRuns(const uint32_t* src, int32_t stride, const AlphaRuns& runs, int32_t x, int32_t y, int32_t w,
+                   int32_t h, int32_t newWidth, int32_t newHeight, ScaledWithRuns& out) {
   if (newWidth <= 0 || newHeight <= 0 || w <= 0 || h <= 0) {
-    return nullptr;
+    return false;
   }
-  std::unique_ptr<uint32_t[]> out(new uint32_t[static_cast<size_t>(newWidth) * newHeight]);
   const RowScaler32 scaler(src, stride, x, y, w, h, newWidth, newHeight);
   // first[c]: the first target column that samples source column c or one right of it; the
   // columns sampled never decrease, so a run of source columns is a run of target columns.
@@ -137,26 +166,28 @@ std::unique_ptr<uint32_t[]> ScalePixels32WithRuns(const uint32_t* src, int32_t s
     while (j < newWidth && scaler.Column(j) < c) ++j;
     first[static_cast<size_t>(c)] = j;
   }
-  scaledRuns.Begin(newWidth);
+  out.rowMap.resize(static_cast<size_t>(newHeight));
   int64_t previous = -1;
+  int32_t made = 0;
   for (int32_t i = 0; i < newHeight; ++i) {
     const int64_t row = scaler.SourceRow(i);
-    uint32_t* outRow = out.get() + static_cast<size_t>(i) * newWidth;
-    if (row == previous) {
-      // A repeated row: its runs and the pixels they draw are copied from the row above.
-      scaledRuns.RepeatRow(i - 1);
-      int count = 0;
-      const uint32_t* entries = scaledRuns.Row(i, &count);
-      for (int k = 0, start = 0; k < count; ++k) {
-        const int end = static_cast<int>(AlphaRuns::End(entries[k]));
-        if (AlphaRuns::KindOf(entries[k]) != AlphaRuns::SKIP) {
-          std::memcpy(outRow + start, outRow - newWidth + start, static_cast<size_t>(end - start) * 4);
-        }
-        start = end;
-      }
-      continue;
-    }
+    if (row != previous) ++made;
     previous = row;
+    out.rowMap[static_cast<size_t>(i)] = made - 1;
+  }
+  out.rows = made;
+  out.pixels.reset(new uint32_t[static_cast<size_t>(made) * newWidth]);
+  out.runs.Begin(newWidth);
+  // A scaled row has at most the runs of its source row.
+  int sourceEntries = 0;
+  runs.Row(0, &sourceEntries);
+  out.runs.Reserve(made, static_cast<size_t>(made) * static_cast<size_t>(std::max(sourceEntries, 4)) * 2);
+  previous = -1;
+  for (int32_t i = 0; i < newHeight; ++i) {
+    const int64_t row = scaler.SourceRow(i);
+    if (row == previous) continue;
+    previous = row;
+    uint32_t* outRow = out.pixels.get() + static_cast<size_t>(out.rowMap[static_cast<size_t>(i)]) * newWidth;
     const uint32_t* srcRow = src + (y + row) * stride + x;
     int count = 0;
     const uint32_t* entries = runs.Row(static_cast<int>(y + row), &count);
@@ -170,13 +201,13 @@ std::unique_ptr<uint32_t[]> ScalePixels32WithRuns(const uint32_t* src, int32_t s
       const int32_t jb = first[static_cast<size_t>(b)];
       if (ja >= jb) continue;
       const AlphaRuns::Kind kind = AlphaRuns::KindOf(entries[k]);
-      scaledRuns.Add(kind, jb);
+      out.runs.Add(kind, jb);
       if (kind == AlphaRuns::SKIP) continue;
-      for (int32_t j = ja; j < jb; ++j) outRow[j] = srcRow[scaler.Column(j)];
+      scaler.MakeColumns(srcRow, ja, jb, outRow);
     }
-    scaledRuns.EndRow();
+    out.runs.EndRow();
   }
-  return out;
+  return true;
 }
 
 }  // namespace
@@ -250,9 +281,9 @@ void DrawEntityToBuffer(const PixelSurface& dest, EntityPlacement& placement, Im
   int32_t h = sourceHeight;
   std::unique_ptr<uint8_t[]> scaledPal;
   std::unique_ptr<uint32_t[]> scaled32;
-  // The runs of the pixels drawn: the picture's own, or those of its scaled copy.
+  // The runs of the pixels drawn: the picture's own, or its scaled rows with theirs.
   const AlphaRuns* runs = nullptr;
-  AlphaRuns scaledRuns;
+  ScaledWithRuns scaledRows;
   const bool runsUsable = image.alphaRuns != nullptr && image.alphaRuns->Width() == image.width &&
                           image.alphaRuns->Rows() >= totalHeight && backColor == DEFAULT_KEY_COLOR;
   const bool resized = placement.width != requestedWidth || placement.height != requestedHeight;
@@ -271,11 +302,12 @@ void DrawEntityToBuffer(const PixelSurface& dest, EntityPlacement& placement, Im
                               image.flags);
       src = scaledPal.get();
     } else if (runsUsable && (image.flags & IMGFLAG_ALPHA) != 0 && placement.angle == 0.0 && !silhouetteWanted) {
-      scaled32 = ScalePixels32WithRuns(reinterpret_cast<const uint32_t*>(image.pixels), image.width,
-                                       *image.alphaRuns, sourceX, sourceY, sourceWidth, sourceHeight,
-                                       placement.width, placement.height, scaledRuns);
-      src = reinterpret_cast<const uint8_t*>(scaled32.get());
-      runs = &scaledRuns;
+      if (ScaleWithRuns(reinterpret_cast<const uint32_t*>(image.pixels), image.width, *image.alphaRuns, sourceX,
+                        sourceY, sourceWidth, sourceHeight, placement.width, placement.height, scaledRows)) {
+        src = reinterpret_cast<const uint8_t*>(scaledRows.pixels.get());
+      } else {
+        src = nullptr;
+      }
     } else {
       scaled32 = ScalePixels32(reinterpret_cast<const uint32_t*>(image.pixels), image.width,
                                totalHeight, sourceX, sourceY, sourceWidth, sourceHeight,
@@ -425,6 +457,11 @@ void DrawEntityToBuffer(const PixelSurface& dest, EntityPlacement& placement, Im
         BlitImageRgbaCopy(d, destX, y, dw, dh, clip, row.data(), 0, 0, w, 1, w, 1, alpha, backColor);
       }
     }
+    return;
+  }
+  if (scaledRows.pixels) {
+    BlitImageRgbaAlphaRows(d, destX, destY, dw, dh, clip, src32, w, scaledRows.rows, scaledRows.rowMap.data(), w,
+                           h, alpha, scaledRows.runs, onOpaque);
     return;
   }
   if (silhouette) {
