@@ -9,14 +9,6 @@ void AlphaRuns::Begin(int width) {
   m_rowEnd = 0;
 }
 
-void AlphaRuns::RepeatRow(int row) {
-  int count = 0;
-  const size_t first = m_start[static_cast<size_t>(row)];
-  Row(row, &count);
-  for (int k = 0; k < count; ++k) m_entries.push_back(m_entries[first + static_cast<size_t>(k)]);
-  m_start.push_back(static_cast<uint32_t>(m_entries.size()));
-}
-
 void AlphaRuns::Learn(const uint32_t* pixels, int width, int rows) {
   Begin(width);
   for (int y = 0; y < rows; ++y) {

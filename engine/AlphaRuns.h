@@ -51,8 +51,6 @@ class AlphaRuns {
     m_start.reserve(static_cast<size_t>(rows > 0 ? rows : 0) + 1);
     m_entries.reserve(entries);
   }
-  // The row's entries copied as the next row (a scaled picture repeats rows).
-  void RepeatRow(int row);
 
   int Width() const { return m_width; }
   int Rows() const { return static_cast<int>(m_start.size()) - 1; }
@@ -62,7 +60,6 @@ class AlphaRuns {
     *count = static_cast<int>(m_start[r + 1] - m_start[r]);
     return m_entries.data() + m_start[r];
   }
-  size_t Bytes() const { return (m_start.capacity() + m_entries.capacity()) * sizeof(uint32_t); }
 
  private:
   int m_width = 0;

@@ -227,6 +227,7 @@ __attribute__((target_clones("avx2", "default"))) void CopyDrawnRow(uint32_t* d,
     if ((color >> 24) != 0) d[j] = color;
   }
 }
+
 // Opaque source pixels (alpha 255) at full opacity, as Accumulate() blends them with w = 255: an
 // empty destination takes the pixel as it is, any other takes each colour channel one step darker
 // ((c * 255) >> 8 is c - 1, and 0 stays 0) and alpha 255.
@@ -384,7 +385,8 @@ PXQD_AVX2_SPAN void AccumulateFullSpanAvx2(uint32_t* dd, const uint8_t* ss, int 
     const __m256i a = _mm256_and_si256(_mm256_max_epu8(sp, dp), alphaMask);
     const __m256i mixed = _mm256_or_si256(_mm256_or_si256(rb, g), a);
     const __m256i empty = _mm256_cmpeq_epi32(_mm256_and_si256(dp, alphaMask), zero);
-    const __m256i clear = _mm256_cmpeq_epi32(_mm256_and_si256(sp, alphaMask), zero);
+    // The spread alpha is 0 in a whole pixel exactly where the source alpha is.
+    const __m256i clear = _mm256_cmpeq_epi32(w, zero);
     const __m256i drawn = _mm256_blendv_epi8(mixed, sp, empty);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dd + j), _mm256_blendv_epi8(drawn, dp, clear));
   }
@@ -399,12 +401,28 @@ __attribute__((target("avx2"))) void OverRunsRowsAvx2(const RunRows& rows) {
   const RunRows rr = rows;
   const int x0 = rr.x0, x1 = rr.x1;
   uint32_t* d = rr.d;
+  // A whole picture row (the common case) needs no cut of its runs to the columns drawn.
+  const bool whole = x0 == 0 && x1 == rr.runs->Width();
   for (int i = 0; i < rr.h; ++i, d += rr.destStride) {
     const int row = rr.PictureRow(i);
     const uint8_t* s = rr.s + row * rr.srcStride;
     int count = 0;
     const uint32_t* entries = rr.runs->Row(row, &count);
     int start = 0;
+    if (whole) {
+      for (int k = 0; k < count; ++k) {
+        const uint32_t entry = entries[k];
+        const int end = static_cast<int>(AlphaRuns::End(entry));
+        const AlphaRuns::Kind kind = AlphaRuns::KindOf(entry);
+        if (kind == AlphaRuns::OPAQUE) {
+          OverOpaqueSpanAvx2(d + start, s + 4 * static_cast<ptrdiff_t>(start), end - start);
+        } else if (kind == AlphaRuns::BLEND) {
+          AccumulateFullSpanAvx2(d + start, s + 4 * static_cast<ptrdiff_t>(start), end - start);
+        }
+        start = end;
+      }
+      continue;
+    }
     for (int k = 0; k < count; ++k) {
       const int end = static_cast<int>(AlphaRuns::End(entries[k]));
       const AlphaRuns::Kind kind = AlphaRuns::KindOf(entries[k]);

@@ -8,10 +8,10 @@
 
 namespace {
 
-// A font keeps this many runs, or this many bytes of them, and starts again when either is
-// passed; a chat pane shows far fewer lines.
-constexpr size_t MAX_RUNS = 256;
-constexpr size_t MAX_BYTES = 256u << 10;
+// A font keeps at most twice this many runs, or twice this many bytes of them; a chat pane shows
+// far fewer lines.
+constexpr size_t MAX_RUNS = 128;
+constexpr size_t MAX_BYTES = 128u << 10;
 // Larger lines are not composed: their coverage would cost more memory than their glyphs.
 constexpr int64_t MAX_COMPOSED_BYTES = 64 << 10;
 
@@ -90,23 +90,22 @@ std::shared_ptr<const GlyphRun> GlyphRunCache::Get(const FontObject& font, std::
     Append(key, &v, sizeof v);
   }
   if (offsets) Append(key, offsets, text.size() * sizeof(int));
+  std::shared_ptr<const GlyphRun> run;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_runs.find(key);
-    if (it != m_runs.end()) return it->second;
+    auto it = m_current.find(key);
+    if (it != m_current.end()) return it->second;
+    it = m_previous.find(key);
+    if (it != m_previous.end()) run = it->second;
   }
-  std::shared_ptr<const GlyphRun> run = MakeRun(font, text, offsets, extra);
+  if (!run) run = MakeRun(font, text, offsets, extra);
   const size_t bytes = key.size() + run->coverage.size() + run->advances.size() * sizeof(int) + sizeof(GlyphRun);
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_runs.size() >= MAX_RUNS || m_bytes + bytes > MAX_BYTES) {
-    m_runs.clear();
+  if (m_current.size() >= MAX_RUNS || m_bytes + bytes > MAX_BYTES) {
+    m_previous.swap(m_current);
+    m_current.clear();
     m_bytes = 0;
   }
-  if (m_runs.emplace(std::move(key), run).second) m_bytes += bytes;
+  if (m_current.emplace(std::move(key), run).second) m_bytes += bytes;
   return run;
-}
-
-size_t GlyphRunCache::Runs() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_runs.size();
 }

@@ -32,10 +32,12 @@ class GlyphRunCache {
   // offsets is null, each advancing by the font's advance plus extra.
   std::shared_ptr<const GlyphRun> Get(const FontObject& font, std::wstring_view text, const int* offsets, int extra);
 
-  size_t Runs();
-
  private:
+  using Runs = std::unordered_map<std::string, std::shared_ptr<const GlyphRun>>;
   std::mutex m_mutex;
-  std::unordered_map<std::string, std::shared_ptr<const GlyphRun>> m_runs;
+  // The runs drawn since the last turn, and those of the turn before: a run drawn again moves to
+  // the current ones, and when they are full the older ones are dropped, so that the lines a pane
+  // keeps drawing stay while lines no longer shown go.
+  Runs m_current, m_previous;
   size_t m_bytes = 0;
 };
