@@ -258,7 +258,13 @@ int ResourceManager::LoadImage(ResourceRecord* record) {
     record->data = nullptr;
     return 0;
   }
-  if (record->keyColor != DEFAULT_KEY_COLOR) ApplyImageKey(*image, record->keyColor);
+  // The picture's runs make its alpha blits skip what is transparent; without memory for them it
+  // is drawn pixel by pixel, as it would be anyway. A key learns them again from its alpha.
+  if (record->keyColor != DEFAULT_KEY_COLOR) {
+    ApplyImageKey(*image, record->keyColor);
+  } else {
+    LearnImageRuns(image);
+  }
   record->data = image;
   return 1;
 }

@@ -41,6 +41,17 @@ rows=(
   "image_decode_bench|JPEG decode 1024x768|BM_Jpeg_Photo_Ours|BM_Jpeg_Photo_Libjpeg|>=|0.9"
   "image_decode_bench|JPEG decode 64x64|BM_Jpeg_Icon_Ours|BM_Jpeg_Icon_Libjpeg|>=|0.9"
   "image_decode_bench|PNG decode with alpha 1024x768|BM_Png_Alpha_Ours|BM_Png_Alpha_Libpng|>=|0.9"
+  # Sprites made as the game data makes them: opaque inside, transparent outside, blended edges.
+  "engine_blit_bench|engine alpha over, sprite 32x32|Engine/SpriteOver/0|Pixman/SpriteOver/0|>=|1.2"
+  "engine_blit_bench|engine alpha over, sprite 64x96|Engine/SpriteOver/1|Pixman/SpriteOver/1|>=|1.2"
+  "engine_blit_bench|engine 2x scaled over, sprite 32x32|Engine/SpriteScaledDraw2x/0|Pixman/SpriteScaledOver2xNearest/0|>=|1.2"
+  "engine_blit_bench|engine 2x scaled over, sprite 64x96|Engine/SpriteScaledDraw2x/1|Pixman/SpriteScaledOver2xNearest/1|>=|1.2"
+  "gdi_blit_bench|GDI AlphaBlend, sprite 32x32|BM_GdiAlphaBlendSprite/0|BM_PixmanOverSprite/0|>=|1.2"
+  "gdi_blit_bench|GDI AlphaBlend, sprite 64x96|BM_GdiAlphaBlendSprite/1|BM_PixmanOverSprite/1|>=|1.2"
+  "gdi_blit_bench|HALFTONE 3/2 enlargement 32x32|BM_GdiStretchBlt/0/4|BM_PixmanBilinear/0|>=|1.0"
+  "gdi_blit_bench|HALFTONE 3/2 enlargement 64x96|BM_GdiStretchBlt/1/4|BM_PixmanBilinear/1|>=|1.0"
+  "gdi_blit_bench|HALFTONE 3/2 enlargement 1024x768|BM_GdiStretchBlt/2/4|BM_PixmanBilinear/2|>=|1.0"
+  "gdi_text_bench|TextOutA, one chat line|BM_TextOutChatLine32|BM_FreeTypeCachedChatLine|>=|1.0"
 )
 if [ -n "$pin" ]; then
   rows+=("connection_bench@$pin|round trip, pinned to CPU $pin|BM_SendAndWaitRoundTrip/real_time|BM_PlainTcpPingPong/real_time|<=|1.5")
@@ -81,7 +92,9 @@ for prog in "${!names[@]}"; do
     run=(taskset -c "$pin" "$exe")
   fi
   echo "running ${run[*]}" >&2
+  # Repetitions of ours and the reference take turns, so that a busy moment weighs on both.
   "${run[@]}" --benchmark_filter="^(${names[$prog]})(/real_time)?\$" --benchmark_repetitions=5 \
+    --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_out="$out/$prog.json" --benchmark_out_format=json \
     >/dev/null 2>"$out/$prog.log" || { cat "$out/$prog.log" >&2; exit 2; }
   # name <tab> median time in ns (wall time for the real-time benchmarks, else CPU time)
