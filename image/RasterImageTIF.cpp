@@ -209,6 +209,9 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
     bpp = 8;
   }
 
+  // The colour path reads the whole picture into a raster of four bytes a pixel before it is
+  // stored: what the file declares is checked against what it holds first.
+  if (!CheckDeclaredPixels(static_cast<uint64_t>(width) * height)) return false;
   if (!Create(width, height, bpp, RASTER_FORMAT_TIF)) return Fail("CRasterImageTIF can't create image");
   if (spp == 4 || (spp == 2 && bps == 8)) AlphaCreate();
   SetCodecOption(compression, RASTER_FORMAT_TIF);
