@@ -252,6 +252,8 @@ std::vector<MalformedCase> Cases() {
          EXPECT_EQ(image.GetNumFrames(), 30);
        }},
       {"tif_declared_huge.tif", 6, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      {"jpg_progressive_declared.jpg", 3, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      {"jpg_baseline_declared.jpg", 3, false, RASTER_DECLARED_SIZE_ERROR, {}},
       {"j2k_declared_huge.j2k", 12, false, RASTER_DECLARED_SIZE_ERROR, {}},
       {"empty.bin", 0, false, "Decode: Unknown or wrong format", {}},
   };
