@@ -138,10 +138,17 @@ inline uint32_t LoadRgba(const uint8_t* s) {
 // are moved in and out with memcpy and lanes chosen with masks inside the kernels.
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef uint32_t U32x8 __attribute__((vector_size(32)));
+#if defined(PXQD_NO_TARGET_CLONES)
+// The ThreadSanitizer build takes the plain path: the clones' resolvers run while the program is
+// loaded, before the sanitizer's runtime is set up, and would end the program there.
+#define PXQD_ROW_CLONES
+#else
+#define PXQD_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
 
 // Accumulate() with w = (source alpha * factor) >> 8 over a row; sources of alpha 0 leave the
 // destination as it is.
-__attribute__((target_clones("avx2", "default"))) void AccumulateRow(uint32_t* d, const uint8_t* s, int n,
+PXQD_ROW_CLONES void AccumulateRow(uint32_t* d, const uint8_t* s, int n,
                                                                       uint32_t factor) {
   int j = 0;
   for (; j + 8 <= n; j += 8) {
@@ -173,7 +180,7 @@ __attribute__((target_clones("avx2", "default"))) void AccumulateRow(uint32_t* d
 }
 
 // Copies the pixels of a row whose alpha is not 0, eight at a time by a select.
-__attribute__((target_clones("avx2", "default"))) void CopyDrawnRow(uint32_t* d, const uint8_t* s, int n) {
+PXQD_ROW_CLONES void CopyDrawnRow(uint32_t* d, const uint8_t* s, int n) {
   int j = 0;
   for (; j + 8 <= n; j += 8) {
     U32x8 src, dst;

@@ -741,7 +741,11 @@ typedef uint16_t Lanes16 __attribute__((vector_size(32)));
 // Blends the whole steps of eight pixels and returns how many pixels it blended. It ends with a
 // plain return, never a jump into other code, so that the wide clone clears the upper vector
 // halves on the way out and leaves no penalty to code that uses the narrow ones.
-#if defined(__clang__)
+#if defined(PXQD_NO_TARGET_CLONES)
+// The ThreadSanitizer build takes the plain path: the clones' resolvers run while the program is
+// loaded, before the sanitizer's runtime is set up, and would end the program there.
+#define PXQD_WIDE_CLONES __attribute__((noinline))
+#elif defined(__clang__)
 // (clang refuses noinline beside target_clones; its clones are only reached through the
 // dispatcher, so they are never inlined either.)
 #define PXQD_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
