@@ -252,6 +252,9 @@ std::vector<MalformedCase> Cases() {
          EXPECT_EQ(image.GetNumFrames(), 30);
        }},
       {"tif_declared_huge.tif", 6, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      // Found by fuzzing: samples declared for every pixel that make libtiff's strip and the
+      // decoder's band of rows 124 MB for a picture that is within its size.
+      {"tif_fuzz_sample_band.tif", 6, false, RASTER_DECLARED_SIZE_ERROR, {}},
       {"jpg_progressive_declared.jpg", 3, false, RASTER_DECLARED_SIZE_ERROR, {}},
       {"jpg_baseline_declared.jpg", 3, false, RASTER_DECLARED_SIZE_ERROR, {}},
       {"j2k_declared_huge.j2k", 12, false, RASTER_DECLARED_SIZE_ERROR, {}},
