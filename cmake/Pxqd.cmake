@@ -13,7 +13,13 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-class-memaccess>)
 endif()
 
-if(PXQD_SANITIZE)
+if(PXQD_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1 -g)
+  add_link_options(-fsanitize=thread)
+  # The resolvers of target_clones run while the program is loaded, before ThreadSanitizer's
+  # runtime is set up, and end every program there: this build takes the plain path instead.
+  add_compile_definitions(PXQD_NO_TARGET_CLONES)
+elseif(PXQD_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1)
   add_link_options(-fsanitize=address,undefined)
 endif()

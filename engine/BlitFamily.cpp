@@ -141,6 +141,13 @@ inline uint32_t LoadRgba(const uint8_t* s) {
 // are moved in and out with memcpy and lanes chosen with masks inside the kernels.
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef uint32_t U32x8 __attribute__((vector_size(32)));
+#if defined(PXQD_NO_TARGET_CLONES)
+// The ThreadSanitizer build takes the plain path: the clones' resolvers run while the program is
+// loaded, before the sanitizer's runtime is set up, and would end the program there.
+#define PXQD_ROW_CLONES
+#else
+#define PXQD_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
 
 // Accumulate() with w = (source alpha * factor) >> 8 over a row; sources of alpha 0 leave the
 // destination as it is.
@@ -206,13 +213,13 @@ PXQD_SPAN void AccumulateFullSpan(uint32_t* d, const uint8_t* s, int n) {
   }
 }
 
-__attribute__((target_clones("avx2", "default"))) void AccumulateRow(uint32_t* d, const uint8_t* s, int n,
+PXQD_ROW_CLONES void AccumulateRow(uint32_t* d, const uint8_t* s, int n,
                                                                       uint32_t factor) {
   AccumulateSpan(d, s, n, factor);
 }
 
 // Copies the pixels of a row whose alpha is not 0, eight at a time by a select.
-__attribute__((target_clones("avx2", "default"))) void CopyDrawnRow(uint32_t* d, const uint8_t* s, int n) {
+PXQD_ROW_CLONES void CopyDrawnRow(uint32_t* d, const uint8_t* s, int n) {
   int j = 0;
   for (; j + 8 <= n; j += 8) {
     U32x8 src, dst;
@@ -459,7 +466,7 @@ void OverRunsRows(const RunRows& rr, uint32_t factor) {
   }
 }
 
-__attribute__((target_clones("avx2", "default"))) void OnOpaqueRunsRows(const RunRows& rr, uint32_t factor) {
+PXQD_ROW_CLONES void OnOpaqueRunsRows(const RunRows& rr, uint32_t factor) {
   AlphaRunsRowsBody<true>(rr, factor);
 }
 
