@@ -13,11 +13,13 @@
 #include <random>
 #include <vector>
 
+#include "engine/AlphaRuns.h"
 #include "engine/BlitFamily.h"
 #include "engine/DrawDispatcher.h"
 #include "engine/ImageRecord.h"
 #include "engine/Screen.h"
 #include "platform/gdi/Gdi.h"
+#include "bench/SpritePictures.h"
 
 namespace {
 
@@ -299,6 +301,79 @@ void BM_PixmanRotatedOver(benchmark::State& state, pixman_filter_t filter) {
   SetRate(state, static_cast<int64_t>(s.w) * s.h);
 }
 
+// ---- sprites as the game's pictures are: opaque or transparent except at their edges
+
+// The alpha-over blit of a sprite onto an opaque back buffer, as the table draws its pictures,
+// with the runs the picture learnt when it was loaded.
+void BM_EngineSpriteOver(benchmark::State& state) {
+  const Size s = SIZES[state.range(0)];
+  const std::vector<uint32_t> sprite = bench::MakeSprite(s.w, s.h);
+  AlphaRuns runs;
+  runs.Learn(sprite.data(), s.w, s.h);
+  Dest dest(s.w, s.h);
+  for (auto _ : state) {
+    BlitImageRgbaAlpha(dest.pixels.data(), 0, 0, dest.w, dest.h, dest.All(), sprite.data(), 0, 0, s.w, s.h, s.w,
+                       s.h, 1.0, NOBACK, &runs);
+    benchmark::DoNotOptimize(dest.pixels.data());
+    benchmark::ClobberMemory();
+  }
+  SetRate(state, static_cast<int64_t>(s.w) * s.h);
+}
+
+// The dispatcher's draw of a sprite at twice its size.
+void BM_EngineSpriteScaledDraw(benchmark::State& state) {
+  const Size s = SIZES[state.range(0)];
+  std::vector<uint32_t> sprite = bench::MakeSprite(s.w, s.h);
+  Dest dest(s.w * 2, s.h * 2);
+  ImageRecord rec{};
+  rec.width = static_cast<uint16_t>(s.w);
+  rec.height = static_cast<uint16_t>(s.h);
+  rec.frameCount = 1;
+  rec.pixels = reinterpret_cast<uint8_t*>(sprite.data());
+  rec.bufferSize = static_cast<uint32_t>(sprite.size() * 4);
+  rec.flags = IMGFLAG_ALPHA;
+  // As a picture is loaded, it learns its runs.
+  LearnImageRuns(&rec);
+  PixelSurface surface;
+  surface.pixels = dest.pixels.data();
+  surface.width = dest.w;
+  surface.height = dest.h;
+  EntityPlacement p{};
+  p.width = s.w * 2;
+  p.height = s.h * 2;
+  p.viewX = p.x = (p.width + 1) / 2;
+  p.viewY = p.y = (p.height + 1) / 2;
+  for (auto _ : state) {
+    DrawEntityToBuffer(surface, p, rec, 0, 0, s.w, s.h, 1.0, DEFAULT_KEY_COLOR);
+    benchmark::ClobberMemory();
+  }
+  DropImageRuns(&rec);
+  SetRate(state, static_cast<int64_t>(s.w) * s.h * 4);
+}
+
+// pixman's OVER of the same sprite, premultiplied, onto the same opaque destination, unscaled
+// (scale 1) or at twice its size with nearest sampling (scale 2).
+void BM_PixmanSpriteOver(benchmark::State& state, int scale) {
+  const Size s = SIZES[state.range(0)];
+  std::vector<uint32_t> sprite = bench::Premultiplied(bench::MakeSprite(s.w, s.h));
+  Dest dest(s.w * scale, s.h * scale);
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, s.w, s.h, sprite.data(), s.w * 4);
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, dest.w, dest.h, dest.pixels.data(), dest.w * 4);
+  if (scale != 1) {
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(1.0 / scale), pixman_double_to_fixed(1.0 / scale));
+    pixman_image_set_transform(src, &t);
+    pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+  }
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, dest.w, dest.h);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  SetRate(state, static_cast<int64_t>(s.w) * s.h * scale * scale);
+}
+
 void BM_Memcpy(benchmark::State& state) {
   const Size s = SIZES[state.range(0)];
   std::vector<uint32_t> src(static_cast<size_t>(s.w) * s.h, 1), dst(src.size());
@@ -430,6 +505,13 @@ const int REGISTERED = [] {
                                [](benchmark::State& st) { BM_PixmanRotatedOver(st, PIXMAN_FILTER_BILINEAR); })
       ->DenseRange(0, 2);
   benchmark::RegisterBenchmark("Memcpy", BM_Memcpy)->DenseRange(0, 2);
+  benchmark::RegisterBenchmark("Engine/SpriteOver", BM_EngineSpriteOver)->DenseRange(0, 1);
+  benchmark::RegisterBenchmark("Engine/SpriteScaledDraw2x", BM_EngineSpriteScaledDraw)->DenseRange(0, 1);
+  benchmark::RegisterBenchmark("Pixman/SpriteOver", [](benchmark::State& st) { BM_PixmanSpriteOver(st, 1); })
+      ->DenseRange(0, 1);
+  benchmark::RegisterBenchmark("Pixman/SpriteScaledOver2xNearest",
+                               [](benchmark::State& st) { BM_PixmanSpriteOver(st, 2); })
+      ->DenseRange(0, 1);
   benchmark::RegisterBenchmark("Scene/TableFrame1024x768", BM_TableSceneFrame)->Unit(benchmark::kMillisecond);
   return 0;
 }();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/SpritePictures.h"
 #include "platform/gdi/Gdi.h"
 
 namespace {
@@ -145,6 +146,42 @@ void BM_PixmanOver(benchmark::State& state) {
   SetRate(state, int64_t(s.w) * s.h);
 }
 
+// A sprite made as the game data makes them (premultiplied, as AlphaBlend takes it) blended onto
+// an opaque window buffer, and pixman's OVER of the same pixels.
+struct SpritePair {
+  Target src, dst;
+  explicit SpritePair(Size s) : src(s.w, s.h, 1), dst(s.w, s.h, 2) {
+    const std::vector<uint32_t> sprite = bench::Premultiplied(bench::MakeSprite(s.w, s.h));
+    std::copy(sprite.begin(), sprite.end(), src.bits);
+    for (int i = 0; i < s.w * s.h; ++i) dst.bits[i] = 0xFF000000u | (dst.bits[i] & 0xFFFFFF);
+  }
+};
+
+void BM_GdiAlphaBlendSprite(benchmark::State& state) {
+  Size s = SIZES[state.range(0)];
+  SpritePair pair(s);
+  BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  for (auto _ : state) {
+    AlphaBlend(pair.dst.dc, 0, 0, s.w, s.h, pair.src.dc, 0, 0, s.w, s.h, bf);
+    benchmark::DoNotOptimize(pair.dst.bits[0]);
+  }
+  SetRate(state, int64_t(s.w) * s.h);
+}
+
+void BM_PixmanOverSprite(benchmark::State& state) {
+  Size s = SIZES[state.range(0)];
+  SpritePair pair(s);
+  pixman_image_t* si = pair.src.Image();
+  pixman_image_t* di = pair.dst.Image();
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_OVER, si, nullptr, di, 0, 0, 0, 0, 0, 0, s.w, s.h);
+    benchmark::DoNotOptimize(pair.dst.bits[0]);
+  }
+  pixman_image_unref(si);
+  pixman_image_unref(di);
+  SetRate(state, int64_t(s.w) * s.h);
+}
+
 // Stretching: the source is scaled up by 3/2 in both directions (range 1: the stretch mode).
 void BM_GdiStretchBlt(benchmark::State& state) {
   Size s = SIZES[state.range(0)];
@@ -193,6 +230,27 @@ void BM_PixmanScaled(benchmark::State& state) {
   SetRate(state, int64_t(dst.w) * dst.h);
 }
 
+// pixman's bilinear scaled copy of the same enlargement: for an enlargement HALFTONE's box filter
+// reads at most 2 x 2 source pixels per destination pixel, as bilinear sampling does.
+void BM_PixmanBilinear(benchmark::State& state) {
+  Size s = SIZES[state.range(0)];
+  Target src(s.w, s.h, 1), dst(s.w * 3 / 2, s.h * 3 / 2, 2);
+  pixman_image_t* si = src.Image();
+  pixman_image_t* di = dst.Image();
+  pixman_transform_t t;
+  pixman_transform_init_scale(&t, pixman_double_to_fixed(double(s.w) / dst.w),
+                              pixman_double_to_fixed(double(s.h) / dst.h));
+  pixman_image_set_transform(si, &t);
+  pixman_image_set_filter(si, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, si, nullptr, di, 0, 0, 0, 0, 0, 0, dst.w, dst.h);
+    benchmark::DoNotOptimize(dst.bits[0]);
+  }
+  pixman_image_unref(si);
+  pixman_image_unref(di);
+  SetRate(state, int64_t(dst.w) * dst.h);
+}
+
 }  // namespace
 
 BENCHMARK(BM_GdiBitBltSrcCopy)->DenseRange(0, 2);
@@ -202,7 +260,10 @@ BENCHMARK(BM_PixmanSrcPiece)->DenseRange(0, 1);
 BENCHMARK(BM_MemcpyCeiling)->DenseRange(0, 2);
 BENCHMARK(BM_GdiAlphaBlend)->DenseRange(0, 2);
 BENCHMARK(BM_PixmanOver)->DenseRange(0, 2);
+BENCHMARK(BM_GdiAlphaBlendSprite)->DenseRange(0, 1);
+BENCHMARK(BM_PixmanOverSprite)->DenseRange(0, 1);
 BENCHMARK(BM_GdiStretchBlt)->ArgsProduct({{0, 1, 2}, {COLORONCOLOR, HALFTONE}});
 BENCHMARK(BM_PixmanScaled)->ArgsProduct({{0, 1, 2}, {COLORONCOLOR, HALFTONE}});
+BENCHMARK(BM_PixmanBilinear)->DenseRange(0, 2);
 
 BENCHMARK_MAIN();

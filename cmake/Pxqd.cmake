@@ -13,10 +13,16 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-class-memaccess>)
 endif()
 
-# The sanitizer build runs at -Og, the level made for debugging: GCC compiles the checked code in
-# about two thirds of the time it takes at -O1 (-O0 saves no more and runs slower), and compiling
-# is most of what the test command's one build costs.
-if(PXQD_SANITIZE)
+if(PXQD_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1 -g)
+  add_link_options(-fsanitize=thread)
+  # The resolvers of target_clones run while the program is loaded, before ThreadSanitizer's
+  # runtime is set up, and end every program there: this build takes the plain path instead.
+  add_compile_definitions(PXQD_NO_TARGET_CLONES)
+# The address and undefined-behaviour build runs at -Og, the level made for debugging: GCC
+# compiles the checked code in about two thirds of the time it takes at -O1 (-O0 saves no more
+# and runs slower), and compiling is most of what the test command's one build costs.
+elseif(PXQD_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -Og)
   add_link_options(-fsanitize=address,undefined)
 endif()

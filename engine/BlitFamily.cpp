@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <immintrin.h>
+
+#include "engine/AlphaRuns.h"
 #include "engine/ImageRecord.h"
 
 // Pixels are handled as 32-bit words A << 24 | R << 16 | G << 8 | B, which is the byte order
@@ -138,11 +141,18 @@ inline uint32_t LoadRgba(const uint8_t* s) {
 // are moved in and out with memcpy and lanes chosen with masks inside the kernels.
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef uint32_t U32x8 __attribute__((vector_size(32)));
+#if defined(PXQD_NO_TARGET_CLONES)
+// The ThreadSanitizer build takes the plain path: the clones' resolvers run while the program is
+// loaded, before the sanitizer's runtime is set up, and would end the program there.
+#define PXQD_ROW_CLONES
+#else
+#define PXQD_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
 
 // Accumulate() with w = (source alpha * factor) >> 8 over a row; sources of alpha 0 leave the
 // destination as it is.
-__attribute__((target_clones("avx2", "default"))) void AccumulateRow(uint32_t* d, const uint8_t* s, int n,
-                                                                      uint32_t factor) {
+#define PXQD_SPAN inline __attribute__((always_inline))
+PXQD_SPAN void AccumulateSpan(uint32_t* d, const uint8_t* s, int n, uint32_t factor) {
   int j = 0;
   for (; j + 8 <= n; j += 8) {
     U32x8 src, dst;
@@ -172,8 +182,44 @@ __attribute__((target_clones("avx2", "default"))) void AccumulateRow(uint32_t* d
   }
 }
 
+// AccumulateSpan() at full opacity (w = source alpha), with each colour channel in a 16-bit lane:
+// s * w + d * (255 - w) stays below 65536, so the lanes compute MixColor()'s sums exactly, and an
+// empty destination takes the source pixel as it is.
+typedef uint16_t U16x16 __attribute__((vector_size(32)));
+PXQD_SPAN void AccumulateFullSpan(uint32_t* d, const uint8_t* s, int n) {
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    U32x8 src, dst;
+    std::memcpy(&src, s + 4 * j, sizeof src);
+    std::memcpy(&dst, d + j, sizeof dst);
+    const U32x8 sa = src >> 24;
+    const U16x16 w = reinterpret_cast<U16x16>(sa | (sa << 16));
+    const U16x16 iw = 255 - w;
+    const U16x16 rb = (reinterpret_cast<U16x16>(src & 0x00ff00ffu) * w +
+                       reinterpret_cast<U16x16>(dst & 0x00ff00ffu) * iw) >> 8;
+    const U16x16 ga = (reinterpret_cast<U16x16>((src >> 8) & 0x00ff00ffu) * w +
+                       reinterpret_cast<U16x16>((dst >> 8) & 0x00ff00ffu) * iw) >> 8;
+    const U32x8 da = dst >> 24;
+    const U32x8 larger = da > sa ? da : sa;
+    const U32x8 mixed = reinterpret_cast<U32x8>(rb) | ((reinterpret_cast<U32x8>(ga) & 0xffu) << 8) | (larger << 24);
+    const U32x8 blended = da == 0 ? src : mixed;
+    const U32x8 result = sa == 0 ? dst : blended;
+    std::memcpy(d + j, &result, sizeof result);
+  }
+  for (; j < n; ++j) {
+    const uint32_t color = LoadRgba(s + 4 * j);
+    const uint32_t sa = color >> 24;
+    if (sa != 0) Accumulate(d + j, color, sa);
+  }
+}
+
+PXQD_ROW_CLONES void AccumulateRow(uint32_t* d, const uint8_t* s, int n,
+                                                                      uint32_t factor) {
+  AccumulateSpan(d, s, n, factor);
+}
+
 // Copies the pixels of a row whose alpha is not 0, eight at a time by a select.
-__attribute__((target_clones("avx2", "default"))) void CopyDrawnRow(uint32_t* d, const uint8_t* s, int n) {
+PXQD_ROW_CLONES void CopyDrawnRow(uint32_t* d, const uint8_t* s, int n) {
   int j = 0;
   for (; j + 8 <= n; j += 8) {
     U32x8 src, dst;
@@ -188,6 +234,242 @@ __attribute__((target_clones("avx2", "default"))) void CopyDrawnRow(uint32_t* d,
     if ((color >> 24) != 0) d[j] = color;
   }
 }
+
+// Opaque source pixels (alpha 255) at full opacity, as Accumulate() blends them with w = 255: an
+// empty destination takes the pixel as it is, any other takes each colour channel one step darker
+// ((c * 255) >> 8 is c - 1, and 0 stays 0) and alpha 255.
+PXQD_SPAN void OverOpaqueSpan(uint32_t* d, const uint8_t* s, int n) {
+  typedef uint8_t U8x32 __attribute__((vector_size(32)));
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    U32x8 src, dst;
+    std::memcpy(&src, s + 4 * j, sizeof src);
+    std::memcpy(&dst, d + j, sizeof dst);
+    const U8x32 bytes = reinterpret_cast<U8x32>(src);
+    // (bytes != 0) is all ones where a byte is not 0: adding it takes one off.
+    const U32x8 darker = reinterpret_cast<U32x8>(bytes + reinterpret_cast<U8x32>(bytes != 0)) | ALPHA_MASK;
+    const U32x8 empty = reinterpret_cast<U32x8>((dst >> 24) == 0);
+    const U32x8 result = (src & empty) | (darker & ~empty);
+    std::memcpy(d + j, &result, sizeof result);
+  }
+  for (; j < n; ++j) {
+    const uint32_t color = LoadRgba(s + 4 * j);
+    d[j] = (d[j] >> 24) == 0 ? color : MixColor(color, d[j], 255) | ALPHA_MASK;
+  }
+}
+
+// The same on an opaque destination only: a destination pixel whose alpha is not 255 stays.
+PXQD_SPAN void OnOpaqueOpaqueSpan(uint32_t* d, const uint8_t* s, int n) {
+  typedef uint8_t U8x32 __attribute__((vector_size(32)));
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    U32x8 src, dst;
+    std::memcpy(&src, s + 4 * j, sizeof src);
+    std::memcpy(&dst, d + j, sizeof dst);
+    const U8x32 bytes = reinterpret_cast<U8x32>(src);
+    const U32x8 darker = reinterpret_cast<U32x8>(bytes + reinterpret_cast<U8x32>(bytes != 0)) | ALPHA_MASK;
+    const U32x8 opaque = reinterpret_cast<U32x8>((dst >> 24) == 255);
+    const U32x8 result = (darker & opaque) | (dst & ~opaque);
+    std::memcpy(d + j, &result, sizeof result);
+  }
+  for (; j < n; ++j) {
+    if ((d[j] >> 24) == 255) d[j] = MixColor(LoadRgba(s + 4 * j), d[j], 255) | ALPHA_MASK;
+  }
+}
+
+// Any source pixels on an opaque destination with w = (source alpha * factor) >> 8.
+PXQD_SPAN void OnOpaqueSpan(uint32_t* d, const uint8_t* s, int n, uint32_t factor) {
+  for (int j = 0; j < n; ++j) {
+    const uint32_t color = LoadRgba(s + 4 * j);
+    const uint32_t sa = color >> 24;
+    const uint32_t old = d[j];
+    if (sa == 0 || (old >> 24) != 255) continue;
+    d[j] = MixColor(color, old, (sa * factor) >> 8) | (old & ALPHA_MASK);
+  }
+}
+
+// The rows a blit by runs draws: columns x0 to x1 of h rows into the destination from d (column
+// x0 of the first row) on, each row i taken from picture row firstRow + i, or row
+// rowMap[firstRow + i] when there is a map (a scaled picture repeats rows); picture row r starts
+// at s + r * srcStride bytes (column x0) and has its runs in row r of runs.
+struct RunRows {
+  uint32_t* d;
+  ptrdiff_t destStride;
+  const uint8_t* s;
+  ptrdiff_t srcStride;
+  const AlphaRuns* runs;
+  const int32_t* rowMap;
+  int firstRow, h, x0, x1;
+  int PictureRow(int i) const { return rowMap ? rowMap[firstRow + i] : firstRow + i; }
+};
+
+// Rows of a picture by its runs. The kernels are inlined into one clone for each kind of
+// processor, so that a row of short runs costs no calls.
+template <bool ON_OPAQUE>
+PXQD_SPAN void AlphaRunsRowsBody(const RunRows& rows, uint32_t factor) {
+  // A copy of its own, which no pixel store can alias, keeps the fields in registers.
+  const RunRows rr = rows;
+  const int x0 = rr.x0, x1 = rr.x1;
+  uint32_t* d = rr.d;
+  for (int i = 0; i < rr.h; ++i, d += rr.destStride) {
+    const int row = rr.PictureRow(i);
+    const uint8_t* s = rr.s + row * rr.srcStride;
+    int count = 0;
+    const uint32_t* entries = rr.runs->Row(row, &count);
+    int start = 0;
+    for (int k = 0; k < count && start < x1; ++k) {
+      const int end = static_cast<int>(AlphaRuns::End(entries[k]));
+      const int a = std::max(start, x0);
+      const int b = std::min(end, x1);
+      start = end;
+      const AlphaRuns::Kind kind = AlphaRuns::KindOf(entries[k]);
+      if (a >= b || kind == AlphaRuns::SKIP) continue;
+      uint32_t* dd = d + (a - x0);
+      const uint8_t* ss = s + 4 * static_cast<ptrdiff_t>(a - x0);
+      if (kind == AlphaRuns::OPAQUE && factor == 256) {
+        if constexpr (ON_OPAQUE) {
+          OnOpaqueOpaqueSpan(dd, ss, b - a);
+        } else {
+          OverOpaqueSpan(dd, ss, b - a);
+        }
+      } else if constexpr (ON_OPAQUE) {
+        OnOpaqueSpan(dd, ss, b - a, factor);
+      } else if (factor == 256) {
+        AccumulateFullSpan(dd, ss, b - a);
+      } else {
+        AccumulateSpan(dd, ss, b - a, factor);
+      }
+    }
+  }
+}
+
+void OverRunsRowsPlain(const RunRows& rr, uint32_t factor) { AlphaRunsRowsBody<false>(rr, factor); }
+
+// The same at full opacity for processors with AVX2, written with its instructions: a byte-wise
+// saturating subtraction takes one off each colour channel of an opaque pixel, a byte shuffle
+// spreads each pixel's alpha over its 16-bit lanes, and a byte-wise maximum gives the larger alpha,
+// each where the portable form needs several steps. Lane by lane it computes what
+// AccumulateFullSpan() and OverOpaqueSpan() compute.
+#define PXQD_AVX2_SPAN __attribute__((target("avx2"), always_inline)) inline
+PXQD_AVX2_SPAN void OverOpaqueSpanAvx2(uint32_t* dd, const uint8_t* ss, int n) {
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(ALPHA_MASK));
+  const __m256i ones = _mm256_set1_epi8(1);
+  const __m256i zero = _mm256_setzero_si256();
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss + 4 * j));
+    const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dd + j));
+    const __m256i darker = _mm256_or_si256(_mm256_subs_epu8(sp, ones), alphaMask);
+    const __m256i empty = _mm256_cmpeq_epi32(_mm256_and_si256(dp, alphaMask), zero);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dd + j), _mm256_blendv_epi8(darker, sp, empty));
+  }
+  for (; j < n; ++j) {
+    const uint32_t color = LoadRgba(ss + 4 * j);
+    dd[j] = (dd[j] >> 24) == 0 ? color : MixColor(color, dd[j], 255) | ALPHA_MASK;
+  }
+}
+
+PXQD_AVX2_SPAN void AccumulateFullSpanAvx2(uint32_t* dd, const uint8_t* ss, int n) {
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(ALPHA_MASK));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low = _mm256_set1_epi32(0x00ff00ff);
+  const __m256i green = _mm256_set1_epi32(0x0000ff00);
+  const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7,
+                                          -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss + 4 * j));
+    const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dd + j));
+    const __m256i w = _mm256_shuffle_epi8(sp, spread);
+    const __m256i iw = _mm256_xor_si256(w, low);
+    const __m256i rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(sp, low), w),
+                                                          _mm256_mullo_epi16(_mm256_and_si256(dp, low), iw)),
+                                         8);
+    const __m256i ga = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(sp, 8), w),
+                                        _mm256_mullo_epi16(_mm256_srli_epi16(dp, 8), iw));
+    // The high byte of the green sum is the green result, already in its place.
+    const __m256i g = _mm256_and_si256(ga, green);
+    const __m256i a = _mm256_and_si256(_mm256_max_epu8(sp, dp), alphaMask);
+    const __m256i mixed = _mm256_or_si256(_mm256_or_si256(rb, g), a);
+    const __m256i empty = _mm256_cmpeq_epi32(_mm256_and_si256(dp, alphaMask), zero);
+    // The spread alpha is 0 in a whole pixel exactly where the source alpha is.
+    const __m256i clear = _mm256_cmpeq_epi32(w, zero);
+    const __m256i drawn = _mm256_blendv_epi8(mixed, sp, empty);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dd + j), _mm256_blendv_epi8(drawn, dp, clear));
+  }
+  for (; j < n; ++j) {
+    const uint32_t color = LoadRgba(ss + 4 * j);
+    const uint32_t sa = color >> 24;
+    if (sa != 0) Accumulate(dd + j, color, sa);
+  }
+}
+
+__attribute__((target("avx2"))) void OverRunsRowsAvx2(const RunRows& rows) {
+  const RunRows rr = rows;
+  const int x0 = rr.x0, x1 = rr.x1;
+  uint32_t* d = rr.d;
+  // A whole picture row (the common case) needs no cut of its runs to the columns drawn.
+  const bool whole = x0 == 0 && x1 == rr.runs->Width();
+  for (int i = 0; i < rr.h; ++i, d += rr.destStride) {
+    const int row = rr.PictureRow(i);
+    const uint8_t* s = rr.s + row * rr.srcStride;
+    int count = 0;
+    const uint32_t* entries = rr.runs->Row(row, &count);
+    int start = 0;
+    if (whole) {
+      for (int k = 0; k < count; ++k) {
+        const uint32_t entry = entries[k];
+        const int end = static_cast<int>(AlphaRuns::End(entry));
+        const AlphaRuns::Kind kind = AlphaRuns::KindOf(entry);
+        if (kind == AlphaRuns::OPAQUE) {
+          OverOpaqueSpanAvx2(d + start, s + 4 * static_cast<ptrdiff_t>(start), end - start);
+        } else if (kind == AlphaRuns::BLEND) {
+          AccumulateFullSpanAvx2(d + start, s + 4 * static_cast<ptrdiff_t>(start), end - start);
+        }
+        start = end;
+      }
+      continue;
+    }
+    for (int k = 0; k < count; ++k) {
+      const int end = static_cast<int>(AlphaRuns::End(entries[k]));
+      const AlphaRuns::Kind kind = AlphaRuns::KindOf(entries[k]);
+      const int a = std::max(start, x0);
+      const int b = std::min(end, x1);
+      start = end;
+      if (a < b && kind != AlphaRuns::SKIP) {
+        uint32_t* dd = d + (a - x0);
+        const uint8_t* ss = s + 4 * static_cast<ptrdiff_t>(a - x0);
+        if (kind == AlphaRuns::OPAQUE) {
+          OverOpaqueSpanAvx2(dd, ss, b - a);
+        } else {
+          AccumulateFullSpanAvx2(dd, ss, b - a);
+        }
+      }
+      if (end >= x1) break;
+    }
+  }
+}
+
+bool HasAvx2() {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2;
+}
+
+void OverRunsRows(const RunRows& rr, uint32_t factor) {
+  if (factor == 256 && HasAvx2()) {
+    OverRunsRowsAvx2(rr);
+  } else {
+    OverRunsRowsPlain(rr, factor);
+  }
+}
+
+PXQD_ROW_CLONES void OnOpaqueRunsRows(const RunRows& rr, uint32_t factor) {
+  AlphaRunsRowsBody<true>(rr, factor);
+}
+
 // The note on the vector ABI stays off to the end of the file: the compiler emits the kernels'
 // clones there.
 
@@ -209,7 +491,7 @@ template <bool PALETTISED, bool ON_OPAQUE>
 void StraightAlpha(uint32_t* dest, int destX, int destY, int destWidth, int destHeight,
                    const RECT& clip, const uint8_t* src, int srcX, int srcY, int srcStride,
                    int w, int h, uint32_t keyIndex, const uint8_t* palette, double alpha,
-                   uint32_t backColor) {
+                   uint32_t backColor, const AlphaRuns* runs = nullptr) {
   const BackColor back = ReadBackColor(backColor);
   if (!back.present && alpha == 0.0) {
     return;
@@ -225,6 +507,21 @@ void StraightAlpha(uint32_t* dest, int destX, int destY, int destWidth, int dest
     BuildPaletteTable(table, palette);
   }
   constexpr int BPP = PALETTISED ? 2 : 4;
+  if (!PALETTISED && !back.present && runs != nullptr && runs->Width() == srcStride && a.srcX >= 0 &&
+      a.srcY >= 0 && a.srcX + a.w <= srcStride && a.srcY + a.h <= runs->Rows()) {
+    const RunRows rr{dest + static_cast<ptrdiff_t>(a.destY) * destWidth + a.destX,
+                     destWidth,
+                     src + static_cast<ptrdiff_t>(a.srcX) * 4,
+                     static_cast<ptrdiff_t>(srcStride) * 4,
+                     runs,
+                     nullptr,
+                     a.srcY,
+                     a.h,
+                     a.srcX,
+                     a.srcX + a.w};
+    (ON_OPAQUE ? OnOpaqueRunsRows : OverRunsRows)(rr, factor);
+    return;
+  }
   if (back.present) {
     StraightLoop<BPP>(dest, destWidth, a, src, srcStride, [&](uint32_t* d, const uint8_t* s) {
       uint32_t color;
@@ -580,18 +877,34 @@ void BlitImagePal(uint32_t* dest, int destX, int destY, int destWidth, int destH
 void BlitImageRgbaAlpha(uint32_t* dest, int destX, int destY, int destWidth, int destHeight,
                         const RECT& clip, const uint32_t* src, int srcX, int srcY, int srcStride,
                         int srcHeight, int w, int h, double alpha, uint32_t backColor) {
-  StraightAlpha<false, false>(dest, destX, destY, destWidth, destHeight, clip,
-                              reinterpret_cast<const uint8_t*>(src), srcX, srcY, srcStride, w, h,
-                              0, nullptr, alpha, backColor);
+  BlitImageRgbaAlpha(dest, destX, destY, destWidth, destHeight, clip, src, srcX, srcY, srcStride, srcHeight, w, h,
+                     alpha, backColor, nullptr);
 }
 
 void BlitImageRgbaAlphaOnOpaque(uint32_t* dest, int destX, int destY, int destWidth,
                                 int destHeight, const RECT& clip, const uint32_t* src, int srcX,
                                 int srcY, int srcStride, int srcHeight, int w, int h,
                                 double alpha, uint32_t backColor) {
+  BlitImageRgbaAlphaOnOpaque(dest, destX, destY, destWidth, destHeight, clip, src, srcX, srcY, srcStride, srcHeight,
+                             w, h, alpha, backColor, nullptr);
+}
+
+void BlitImageRgbaAlpha(uint32_t* dest, int destX, int destY, int destWidth, int destHeight,
+                        const RECT& clip, const uint32_t* src, int srcX, int srcY, int srcStride,
+                        int srcHeight, int w, int h, double alpha, uint32_t backColor,
+                        const AlphaRuns* runs) {
+  StraightAlpha<false, false>(dest, destX, destY, destWidth, destHeight, clip,
+                              reinterpret_cast<const uint8_t*>(src), srcX, srcY, srcStride, w, h,
+                              0, nullptr, alpha, backColor, runs);
+}
+
+void BlitImageRgbaAlphaOnOpaque(uint32_t* dest, int destX, int destY, int destWidth,
+                                int destHeight, const RECT& clip, const uint32_t* src, int srcX,
+                                int srcY, int srcStride, int srcHeight, int w, int h,
+                                double alpha, uint32_t backColor, const AlphaRuns* runs) {
   StraightAlpha<false, true>(dest, destX, destY, destWidth, destHeight, clip,
                              reinterpret_cast<const uint8_t*>(src), srcX, srcY, srcStride, w, h,
-                             0, nullptr, alpha, backColor);
+                             0, nullptr, alpha, backColor, runs);
 }
 
 void BlitImageRgba(uint32_t* dest, int destX, int destY, int destWidth, int destHeight,
@@ -617,6 +930,34 @@ void BlitImageRgbaCopy(uint32_t* dest, int destX, int destY, int destWidth, int 
     d += destWidth;
     s += srcStride;
   }
+}
+
+void BlitImageRgbaAlphaRows(uint32_t* dest, int destX, int destY, int destWidth, int destHeight,
+                            const RECT& clip, const uint32_t* src, int srcStride, int srcRows,
+                            const int32_t* rowMap, int w, int h, double alpha, const AlphaRuns& runs,
+                            bool onOpaque) {
+  if (alpha == 0.0 || rowMap == nullptr || runs.Width() != srcStride || runs.Rows() < srcRows) {
+    return;
+  }
+  StraightArea a{destX, destY, 0, 0, w, h};
+  if (!ClipStraight(a, clip, destWidth, destHeight) || a.srcX + a.w > srcStride) {
+    return;
+  }
+  for (int i = a.srcY; i < a.srcY + a.h; ++i) {
+    if (rowMap[i] < 0 || rowMap[i] >= srcRows) return;
+  }
+  const uint32_t factor = (alpha <= 0.0 || alpha >= 1.0) ? 256u : BlitOpacityByte(alpha);
+  const RunRows rr{dest + static_cast<ptrdiff_t>(a.destY) * destWidth + a.destX,
+                   destWidth,
+                   reinterpret_cast<const uint8_t*>(src) + static_cast<ptrdiff_t>(a.srcX) * 4,
+                   static_cast<ptrdiff_t>(srcStride) * 4,
+                   &runs,
+                   rowMap,
+                   a.srcY,
+                   a.h,
+                   a.srcX,
+                   a.srcX + a.w};
+  (onOpaque ? OnOpaqueRunsRows : OverRunsRows)(rr, factor);
 }
 
 void BlitImageRotatedPalAlpha(uint32_t* dest, int destX, int destY, int destWidth,

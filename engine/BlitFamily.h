@@ -15,6 +15,8 @@
 
 #include "platform/base/WinTypes.h"
 
+class AlphaRuns;
+
 // The opacity byte: the low byte of alpha * 255 truncated toward zero.
 uint8_t BlitOpacityByte(double alpha);
 
@@ -58,12 +60,32 @@ void BlitImageRgbaAlphaOnOpaque(uint32_t* dest, int destX, int destY, int destWi
                                 int destHeight, const RECT& clip, const uint32_t* src, int srcX,
                                 int srcY, int srcStride, int srcHeight, int w, int h,
                                 double alpha, uint32_t backColor);
+// The same given the picture's runs (learnt over srcStride columns from its first row, or null):
+// they skip its transparent runs unread and take its opaque runs whole, with the same pixels as
+// without them. Runs of another width or with too few rows are not used.
+void BlitImageRgbaAlpha(uint32_t* dest, int destX, int destY, int destWidth, int destHeight,
+                        const RECT& clip, const uint32_t* src, int srcX, int srcY, int srcStride,
+                        int srcHeight, int w, int h, double alpha, uint32_t backColor,
+                        const AlphaRuns* runs);
+void BlitImageRgbaAlphaOnOpaque(uint32_t* dest, int destX, int destY, int destWidth,
+                                int destHeight, const RECT& clip, const uint32_t* src, int srcX,
+                                int srcY, int srcStride, int srcHeight, int w, int h,
+                                double alpha, uint32_t backColor, const AlphaRuns* runs);
 void BlitImageRgba(uint32_t* dest, int destX, int destY, int destWidth, int destHeight,
                    const RECT& clip, const uint32_t* src, int srcX, int srcY, int srcStride,
                    int srcHeight, int w, int h, double alpha, uint32_t backColor);
 void BlitImageRgbaCopy(uint32_t* dest, int destX, int destY, int destWidth, int destHeight,
                        const RECT& clip, const uint32_t* src, int srcX, int srcY, int srcStride,
                        int srcHeight, int w, int h, double alpha, uint32_t backColor);
+
+// The alpha members for a picture given row by row: row i of the w x h picture drawn is row
+// rowMap[i] of src (rows of srcStride pixels, each below srcRows), with its runs in that row of
+// runs (srcStride columns). The pixels are those of BlitImageRgbaAlpha (or ...OnOpaque) of that
+// picture without a back colour. A scaled picture repeats rows this way without copying them.
+void BlitImageRgbaAlphaRows(uint32_t* dest, int destX, int destY, int destWidth, int destHeight,
+                            const RECT& clip, const uint32_t* src, int srcStride, int srcRows,
+                            const int32_t* rowMap, int w, int h, double alpha, const AlphaRuns& runs,
+                            bool onOpaque);
 
 // Rotated members, nearest pixel. A positive angle (degrees) turns counter-clockwise.
 void BlitImageRotatedPalAlpha(uint32_t* dest, int destX, int destY, int destWidth,

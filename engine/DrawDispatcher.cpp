@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/AlphaRuns.h"
 #include "engine/BlitFamily.h"
 #include "engine/EngineUtil.h"
 #include "platform/base/RectUtil.h"
@@ -60,6 +61,32 @@ class RowScaler32 {
       m_columns[static_cast<size_t>(j)] = static_cast<int32_t>(std::min<int64_t>((j * stepX) >> 10, w - 1));
     }
   }
+  // The source column (from x) that target column j samples.
+  int32_t Column(int32_t j) const { return m_same ? j : m_columns[static_cast<size_t>(j)]; }
+  // Target columns ja to jb - 1 of the row that starts at srcRow, when the size changes.
+  void MakeColumns(const uint32_t* srcRow, int32_t ja, int32_t jb, uint32_t* out) const {
+    const int32_t* columns = m_columns.data();
+    int32_t j = ja;
+    if (m_newWidth == 2 * m_w) {
+      // Twice as wide: every source pixel twice, four source pixels to eight at a time.
+      typedef uint32_t Four __attribute__((vector_size(16)));
+      for (; j + 8 <= jb && (j & 1) == 0; j += 8) {
+        Four v;
+        std::memcpy(&v, srcRow + j / 2, 16);
+        const Four lo = __builtin_shuffle(v, Four{0, 0, 1, 1});
+        const Four hi = __builtin_shuffle(v, Four{2, 2, 3, 3});
+        std::memcpy(out + j, &lo, 16);
+        std::memcpy(out + j + 4, &hi, 16);
+      }
+    } else {
+      typedef uint32_t Four __attribute__((vector_size(16)));
+      for (; j + 4 <= jb; j += 4) {
+        const Four v = {srcRow[columns[j]], srcRow[columns[j + 1]], srcRow[columns[j + 2]], srcRow[columns[j + 3]]};
+        std::memcpy(out + j, &v, 16);
+      }
+    }
+    for (; j < jb; ++j) out[j] = srcRow[columns[j]];
+  }
   // The source row that target row i samples.
   int64_t SourceRow(int32_t i) const { return m_same ? i : std::min<int64_t>((i * m_stepY) >> 10, m_h - 1); }
   void MakeRow(int64_t sourceRow, uint32_t* out) const {
@@ -113,6 +140,77 @@ std::unique_ptr<uint32_t[]> ScalePixels32(const uint32_t* src, int32_t stride, i
   }
   return out;
 }
+
+namespace {
+
+// A picture that learnt its runs, scaled: each source row it samples is made once, with its runs,
+// only where it is not transparent (the blits given those runs never read the rest), and the
+// target rows map to them, so that rows an enlargement repeats are neither made nor copied again.
+struct ScaledWithRuns {
+  std::unique_ptr<uint32_t[]> pixels;  // rows x the target width
+  int32_t rows = 0;
+  AlphaRuns runs;
+  std::vector<int32_t> rowMap;  // the made row of each target row
+};
+
+bool ScaleWithRuns(const uint32_t* src, int32_t stride, const AlphaRuns& runs, int32_t x, int32_t y, int32_t w,
+                   int32_t h, int32_t newWidth, int32_t newHeight, ScaledWithRuns& out) {
+  if (newWidth <= 0 || newHeight <= 0 || w <= 0 || h <= 0) {
+    return false;
+  }
+  const RowScaler32 scaler(src, stride, x, y, w, h, newWidth, newHeight);
+  // first[c]: the first target column that samples source column c or one right of it; the
+  // columns sampled never decrease, so a run of source columns is a run of target columns.
+  std::vector<int32_t> first(static_cast<size_t>(w) + 1);
+  for (int32_t c = 0, j = 0; c <= w; ++c) {
+    while (j < newWidth && scaler.Column(j) < c) ++j;
+    first[static_cast<size_t>(c)] = j;
+  }
+  out.rowMap.resize(static_cast<size_t>(newHeight));
+  int64_t previous = -1;
+  int32_t made = 0;
+  for (int32_t i = 0; i < newHeight; ++i) {
+    const int64_t row = scaler.SourceRow(i);
+    if (row != previous) ++made;
+    previous = row;
+    out.rowMap[static_cast<size_t>(i)] = made - 1;
+  }
+  out.rows = made;
+  out.pixels.reset(new uint32_t[static_cast<size_t>(made) * newWidth]);
+  out.runs.Begin(newWidth);
+  // A scaled row has at most the runs of its source row.
+  int sourceEntries = 0;
+  runs.Row(0, &sourceEntries);
+  out.runs.Reserve(made, static_cast<size_t>(made) * static_cast<size_t>(std::max(sourceEntries, 4)) * 2);
+  previous = -1;
+  for (int32_t i = 0; i < newHeight; ++i) {
+    const int64_t row = scaler.SourceRow(i);
+    if (row == previous) continue;
+    previous = row;
+    uint32_t* outRow = out.pixels.get() + static_cast<size_t>(out.rowMap[static_cast<size_t>(i)]) * newWidth;
+    const uint32_t* srcRow = src + (y + row) * stride + x;
+    int count = 0;
+    const uint32_t* entries = runs.Row(static_cast<int>(y + row), &count);
+    for (int k = 0, start = 0; k < count; ++k) {
+      const int end = static_cast<int>(AlphaRuns::End(entries[k]));
+      const int a = std::max(start, x) - x;
+      const int b = std::min(end, x + w) - x;
+      start = end;
+      if (a >= b) continue;
+      const int32_t ja = first[static_cast<size_t>(a)];
+      const int32_t jb = first[static_cast<size_t>(b)];
+      if (ja >= jb) continue;
+      const AlphaRuns::Kind kind = AlphaRuns::KindOf(entries[k]);
+      out.runs.Add(kind, jb);
+      if (kind == AlphaRuns::SKIP) continue;
+      scaler.MakeColumns(srcRow, ja, jb, outRow);
+    }
+    out.runs.EndRow();
+  }
+  return true;
+}
+
+}  // namespace
 
 std::unique_ptr<uint8_t[]> ScalePixels(const uint8_t* src, int32_t stride, int32_t height,
                                        int32_t x, int32_t y, int32_t w, int32_t h,
@@ -183,6 +281,11 @@ void DrawEntityToBuffer(const PixelSurface& dest, EntityPlacement& placement, Im
   int32_t h = sourceHeight;
   std::unique_ptr<uint8_t[]> scaledPal;
   std::unique_ptr<uint32_t[]> scaled32;
+  // The runs of the pixels drawn: the picture's own, or its scaled rows with theirs.
+  const AlphaRuns* runs = nullptr;
+  ScaledWithRuns scaledRows;
+  const bool runsUsable = image.alphaRuns != nullptr && image.alphaRuns->Width() == image.width &&
+                          image.alphaRuns->Rows() >= totalHeight && backColor == DEFAULT_KEY_COLOR;
   const bool resized = placement.width != requestedWidth || placement.height != requestedHeight;
   const bool silhouetteWanted = (placement.flags & PLACEMENT_FLAG_SILHOUETTE) != 0 &&
                                 (image.flags & IMGFLAG_TRANSPARENT) != 0;
@@ -198,6 +301,13 @@ void DrawEntityToBuffer(const PixelSurface& dest, EntityPlacement& placement, Im
                               sourceWidth, sourceHeight, placement.width, placement.height,
                               image.flags);
       src = scaledPal.get();
+    } else if (runsUsable && (image.flags & IMGFLAG_ALPHA) != 0 && placement.angle == 0.0 && !silhouetteWanted) {
+      if (ScaleWithRuns(reinterpret_cast<const uint32_t*>(image.pixels), image.width, *image.alphaRuns, sourceX,
+                        sourceY, sourceWidth, sourceHeight, placement.width, placement.height, scaledRows)) {
+        src = reinterpret_cast<const uint8_t*>(scaledRows.pixels.get());
+      } else {
+        src = nullptr;
+      }
     } else {
       scaled32 = ScalePixels32(reinterpret_cast<const uint32_t*>(image.pixels), image.width,
                                totalHeight, sourceX, sourceY, sourceWidth, sourceHeight,
@@ -223,6 +333,7 @@ void DrawEntityToBuffer(const PixelSurface& dest, EntityPlacement& placement, Im
     h = placement.height;
   }
   const int32_t srcHeight = (src == image.pixels && !scaleByRows) ? totalHeight : h;
+  if (src == image.pixels && !scaleByRows && runsUsable) runs = image.alphaRuns;
   const bool sizeMatches = w == placement.width && h == placement.height;
 
   // 4. Position. The rotated blits and the silhouette draw the square around the centre; the
@@ -348,6 +459,11 @@ void DrawEntityToBuffer(const PixelSurface& dest, EntityPlacement& placement, Im
     }
     return;
   }
+  if (scaledRows.pixels) {
+    BlitImageRgbaAlphaRows(d, destX, destY, dw, dh, clip, src32, w, scaledRows.rows, scaledRows.rowMap.data(), w,
+                           h, alpha, scaledRows.runs, onOpaque);
+    return;
+  }
   if (silhouette) {
     BlitImageSilhouetteRgba(d, destX, destY, dw, dh, clip, src32, srcX, srcY, stride, srcHeight,
                             w, h, angle, alpha, backColor);
@@ -360,10 +476,10 @@ void DrawEntityToBuffer(const PixelSurface& dest, EntityPlacement& placement, Im
       }
       if (onOpaque) {
         BlitImageRgbaAlphaOnOpaque(d, destX, destY, dw, dh, clip, src32, srcX, srcY, stride,
-                                   srcHeight, w, h, alpha, backColor);
+                                   srcHeight, w, h, alpha, backColor, runs);
       } else {
         BlitImageRgbaAlpha(d, destX, destY, dw, dh, clip, src32, srcX, srcY, stride, srcHeight,
-                           w, h, alpha, backColor);
+                           w, h, alpha, backColor, runs);
       }
     } else if (smooth) {
       BlitImageSmoothRgba(d, destX, destY, dw, dh, clip, src32, srcX, srcY, stride, srcHeight, w,

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class AlphaRuns;
+
 // The value that means "no colour" wherever a key colour or a back colour is expected.
 constexpr uint32_t DEFAULT_KEY_COLOR = 0xff00ff;
 
@@ -60,7 +62,17 @@ struct ImageRecord {
   // Kept for the game: hotSpot[0] from the high 16 bits of the stored word, hotSpot[1] from
   // the low 16 bits.
   int16_t hotSpot[2];
+  // Where a 32-bit picture with an alpha channel is transparent, opaque or between, learnt when
+  // it is loaded (LearnImageRuns); owned; null for other pictures and when not learnt, and then
+  // the blits read every pixel.
+  AlphaRuns* alphaRuns;
 };
+
+// Learns the alpha runs of a 32-bit picture with an alpha channel again, after its pixels or flags
+// changed; drops them for any other picture. False when there was no memory for them.
+bool LearnImageRuns(ImageRecord* image);
+// Frees the picture's runs.
+void DropImageRuns(ImageRecord* image);
 
 // A picture is palettised when it has a palette of either kind.
 inline bool IsPalettised(const ImageRecord& image) {
@@ -68,6 +80,11 @@ inline bool IsPalettised(const ImageRecord& image) {
 }
 
 // Bytes per pixel of the picture's pixel format: 1, 2 or 4.
+// Makes `keyColor` (0x00BBGGRR) the picture's key: a palettised picture takes the nearest palette
+// index as its transparent index, a 32-bit picture clears the alpha of the pixels of that colour
+// and makes every other pixel without alpha opaque.
+void ApplyImageKey(ImageRecord& image, uint32_t keyColor);
+
 inline int BytesPerPixel(const ImageRecord& image) {
   if (!IsPalettised(image)) {
     return 4;

@@ -285,5 +285,6 @@ void FreePps(ImageRecord* image) {
   // table, and a palette flag beside the global one is never the record's.
   if ((image->flags & IMGFLAG_PALETTE) && !(image->flags & IMGFLAG_GLOBAL_PALETTE)) std::free(image->palette);
   std::free(image->pixels);
+  DropImageRuns(image);
   std::memset(image, 0, sizeof *image);
 }

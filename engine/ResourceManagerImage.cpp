@@ -258,8 +258,24 @@ int ResourceManager::LoadImage(ResourceRecord* record) {
     record->data = nullptr;
     return 0;
   }
+  // The picture's runs make its alpha blits skip what is transparent; without memory for them it
+  // is drawn pixel by pixel, as it would be anyway. A key learns them again from its alpha.
+  if (record->keyColor != DEFAULT_KEY_COLOR) {
+    ApplyImageKey(*image, record->keyColor);
+  } else {
+    LearnImageRuns(image);
+  }
   record->data = image;
   return 1;
+}
+
+void ResourceManager::SetImageKey(DWORD id, DWORD keyColor) {
+  auto it = m_records.find(id);
+  if (it == m_records.end() || it->second.kind != RESKIND_IMAGE) return;
+  it->second.keyColor = keyColor;
+  if (it->second.data != nullptr && keyColor != DEFAULT_KEY_COLOR) {
+    ApplyImageKey(*static_cast<ImageRecord*>(it->second.data), keyColor);
+  }
 }
 
 int ResourceManager::LoadPalette(ResourceRecord* record) {

@@ -74,6 +74,13 @@ int CFixHtmlView::LoadWhitelist(CStringList& list) {
   // The path is the hall's, with Windows separators: the platform's file functions take it.
   FILE* file = PlatformFopen(m_whitelistFile, "rb");
   if (file == nullptr) return 0;
+  const int count = ReadWhitelist(file, list);
+  std::fclose(file);
+  return count;
+}
+
+int CFixHtmlView::ReadWhitelist(FILE* file, CStringList& list) {
+  if (file == nullptr) return static_cast<int>(list.GetCount());
   BYTE record[RECORD_SIZE];
   while (std::fread(record, 1, RECORD_SIZE, file) == RECORD_SIZE) {
     BYTE plain[RECORD_SIZE + 16] = {};
@@ -85,7 +92,6 @@ int CFixHtmlView::LoadWhitelist(CStringList& list) {
     plain[RECORD_SIZE - 1] = 0;
     list.AddTail(AsciiLower(reinterpret_cast<const char*>(plain)).c_str());
   }
-  std::fclose(file);
   return static_cast<int>(list.GetCount());
 }
 

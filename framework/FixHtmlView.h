@@ -9,6 +9,7 @@
 // ignored. WriteWhitelistFile writes one in that form.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ class CFixHtmlView : public CHtmlView {
   virtual BOOL IsUrlAllowed(LPCSTR url);
   // Reads the whitelist into the list (lower-cased names); the number of names read.
   virtual int LoadWhitelist(CStringList& list);
+  // Reads the names of an open whitelist file into the list, as LoadWhitelist does; the number
+  // of names in the list.
+  static int ReadWhitelist(FILE* file, CStringList& list);
 
   // The host part of an address as the filter judges it: after the scheme's "//" and any user
   // name, up to the port, path, query or fragment; an address without "//" is taken whole up to

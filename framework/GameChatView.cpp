@@ -176,16 +176,23 @@ void CGameChatView::EnableLinks(BOOL enable) {
   m_display.SetAutoUrlDetect(enable);
 }
 
-void CGameChatView::LoadPhrases(LPCSTR fileName) {
-  if (fileName == nullptr || m_input.GetSafeHwnd() == nullptr) return;
-  FILE* file = std::fopen(fileName, "r");
-  if (file == nullptr) return;
+std::vector<std::string> CGameChatView::ReadPhrases(FILE* file) {
+  std::vector<std::string> phrases;
+  if (file == nullptr) return phrases;
   char line[1024];
   while (std::fgets(line, sizeof line, file) != nullptr) {
     size_t n = std::strlen(line);
     while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = '\0';
-    m_input.AddString(TrimSpaces(line));
+    phrases.emplace_back(TrimSpaces(line));
   }
+  return phrases;
+}
+
+void CGameChatView::LoadPhrases(LPCSTR fileName) {
+  if (fileName == nullptr || m_input.GetSafeHwnd() == nullptr) return;
+  FILE* file = std::fopen(fileName, "r");
+  if (file == nullptr) return;
+  for (const std::string& phrase : ReadPhrases(file)) m_input.AddString(phrase.c_str());
   std::fclose(file);
 }
 

@@ -4,6 +4,10 @@
 // is written into the display in the chat markup.
 #pragma once
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "controls/ChatRichEdit.h"
 #include "controls/ImageButton.h"
 #include "framework/FacePicker.h"
@@ -68,6 +72,9 @@ class CGameChatView : public CGameFormView, public CChatPaneHooks {
   virtual void SetFaceButtonIcon(int iconId);
   virtual void SetFaceFolder(LPCSTR folder);
   virtual void LoadPhrases(LPCSTR fileName);
+  // The phrases of an open Phrases.txt, one a line: line ends taken off, blanks trimmed, a line
+  // longer than 1023 bytes read as several.
+  static std::vector<std::string> ReadPhrases(FILE* file);
   virtual void EnableLinks(BOOL enable);
   virtual void ShowFaceButton(BOOL show);
   virtual void CreateInputFont();

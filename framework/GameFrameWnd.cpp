@@ -163,12 +163,27 @@ BOOL CGameFrameWnd::OnCopyData(CWnd*, COPYDATASTRUCT* copy) {
     LogPrintf("hall record %lu refused: %u bytes", static_cast<unsigned long>(kind), static_cast<unsigned>(copy->cbData));
     return FALSE;
   }
+  CGameApp* app = GetGameApp();
+  CGameConnection* connection = app->GetConnection();
+  const LONG connectionId = connection != nullptr ? connection->GetConnectionId() : 0;
+  // The session data is taken once per connection. A second record, whatever it holds, would
+  // overwrite the seats the server's notifications have kept since and enter the table again on
+  // a connection that already sits there, which the server takes for a leave and a new entry:
+  // its table and ours would then disagree for the rest of the game.
+  if (kind == HALL_SESSION_DATA && m_sessionTaken && m_sessionConnectionId == connectionId) {
+    LogPrintf("hall session data refused: it was taken already on this connection (%u bytes)",
+              static_cast<unsigned>(copy->cbData));
+    return FALSE;
+  }
   std::vector<BYTE> plain(copy->cbData);
   if (!DecryptHallData(HallKey(), copy->cbData, plain.data(), static_cast<const BYTE*>(copy->lpData))) return FALSE;
-  CGameApp* app = GetGameApp();
   switch (kind) {
     case HALL_SESSION_DATA:
-      if (app->LoadSessionData(plain.data(), plain.size())) PostMessage(WM_SESSION_DATA);
+      if (app->LoadSessionData(plain.data(), plain.size())) {
+        m_sessionTaken = true;
+        m_sessionConnectionId = connectionId;
+        PostMessage(WM_SESSION_DATA);
+      }
       break;
     case HALL_ONLOOKER_JOINED:
       OnOnlookerJoined(plain.data(), plain.size());

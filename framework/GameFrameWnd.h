@@ -104,4 +104,7 @@ class CGameFrameWnd : public CFrameWnd {
   std::list<std::shared_ptr<NotifyDownloadJob>> m_jobs;
   DWORD m_lastTraffic = 0;
   BOOL m_tableOpen = TRUE;
+  // Whether the hall's session data was taken, and on which connection.
+  bool m_sessionTaken = false;
+  LONG m_sessionConnectionId = 0;
 };

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "fuzz/FuzzInput.h"
 #include "platform/base/Gbk.h"
@@ -15,12 +17,17 @@
 
 namespace {
 
+// The file the ini functions read and write lies in a folder of this run's own (they rewrite it
+// through a temporary file beside it), which goes when the run ends.
 const std::string& ScratchFile() {
   static const std::string path = [] {
-    char name[] = "/tmp/pxqd-ini-fuzz-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    return std::string(name);
+    char folder[] = "/tmp/pxqd-ini-fuzz-XXXXXX";
+    static std::string made = mkdtemp(folder) != nullptr ? folder : "";
+    std::atexit([] {
+      std::error_code ignored;
+      if (!made.empty()) std::filesystem::remove_all(made, ignored);
+    });
+    return made.empty() ? std::string("/nonexistent-pxqd-fuzz/f.ini") : made + "/f.ini";
   }();
   return path;
 }

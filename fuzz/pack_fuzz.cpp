@@ -20,11 +20,16 @@ namespace {
 int QuietBox(const char*, const char*, UINT) { return 1; }
 void NoExit(int) {}
 
+// The package lies in a file of this run's own, which goes when the run ends.
 const std::string& ScratchFile() {
   static const std::string path = [] {
     char name[] = "/tmp/pxqd-pack-fuzz-XXXXXX";
     const int fd = mkstemp(name);
     if (fd >= 0) close(fd);
+    static std::string made = fd >= 0 ? name : "";
+    std::atexit([] {
+      if (!made.empty()) std::remove(made.c_str());
+    });
     // The engine log goes to a folder that does not exist, so its lines are dropped.
     platform::SetModuleFileNameOverride("/nonexistent-pxqd-fuzz/pxqd");
     SetEngineMessageBoxHook(QuietBox);

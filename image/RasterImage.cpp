@@ -81,6 +81,7 @@ BYTE* CRasterImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD type) {
     Fail("IMAGE_MAX_MEMORY exceeded");
     return nullptr;
   }
+  if (!CheckDeclaredPixels(static_cast<uint64_t>(width) * height)) return nullptr;
   switch (bpp) {
     case 1: m_header.biClrUsed = 2; break;
     case 4: m_header.biClrUsed = 16; break;
@@ -105,6 +106,18 @@ BYTE* CRasterImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD type) {
   memcpy(m_dib, &m_header, sizeof(m_header));
   m_info.pixels = GetBits(0);
   return m_dib;
+}
+
+uint64_t CRasterImage::DeclaredPixelLimitFor(uint64_t fileBytes) {
+  const uint64_t byData = fileBytes > RASTER_MAX_DECLARED_PIXELS / RASTER_PIXELS_PER_BYTE
+                              ? RASTER_MAX_DECLARED_PIXELS
+                              : fileBytes * RASTER_PIXELS_PER_BYTE;
+  return byData > RASTER_SMALL_FILE_PIXELS ? byData : RASTER_SMALL_FILE_PIXELS;
+}
+
+bool CRasterImage::CheckDeclaredPixels(uint64_t pixels) {
+  if (m_declaredPixelLimit == 0 || pixels <= m_declaredPixelLimit) return true;
+  return Fail(RASTER_DECLARED_SIZE_ERROR);
 }
 
 bool CRasterImage::Destroy() {

@@ -11,6 +11,7 @@
 // characters) as the last error.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "image/RasterFile.h"
@@ -38,6 +39,19 @@
 
 // The pixel data of one image may hold at most this many bytes.
 #define RASTER_MAX_MEMORY 268435456u
+
+// What a decoded picture may declare for the bytes it arrives in. A header of a few bytes can
+// declare any size, and a decoder that makes, clears, turns or composes a picture of that size
+// does work that follows the declaration, not the data. So a file may declare at most
+// RASTER_PIXELS_PER_BYTE pixels for each of its bytes, and any file the pixels of a 2048 x 1024
+// picture (a screen's size); no file declares more than RASTER_MAX_DECLARED_PIXELS, far beyond
+// the largest picture of the game (the window backgrounds of a screen's size). The codecs' own
+// compression stays well below that ratio even for large pictures of one colour.
+#define RASTER_SMALL_FILE_PIXELS (2048u * 1024u)
+#define RASTER_PIXELS_PER_BYTE 2048u
+#define RASTER_MAX_DECLARED_PIXELS (4096u * 4096u)
+// The last error of a decode refused for that reason.
+#define RASTER_DECLARED_SIZE_ERROR "declared picture size too large for its data"
 
 // The state copied as one unit between an image and the decoders (CopyInfo, Copy, Transfer).
 struct RasterInfo {
@@ -277,6 +291,12 @@ class RASTER_EXPORT CRasterImage {
   void SetKeptFrames(CRasterImage** frames, long count);
   // A quarter turn; `left` selects the direction.
   bool Rotate(CRasterImage* destination, bool left);
+  // The most pixels the picture being decoded may declare (0: no limit beyond the memory
+  // limit), and whether `pixels` are within it; false with the declared-size error otherwise.
+  uint64_t DeclaredPixelLimit() const { return m_declaredPixelLimit; }
+  bool CheckDeclaredPixels(uint64_t pixels);
+  // The limit for a file of that many bytes.
+  static uint64_t DeclaredPixelLimitFor(uint64_t fileBytes);
   // Turns `pixels` 16- or 32-bit bit-field pixels into 24-bit B, G, R. False when a mask is
   // empty or not a contiguous run of bits (whatever the count).
   static bool BitfieldRowToRGB(const BYTE* source, BYTE* destination, long pixels, DWORD redMask,
@@ -291,6 +311,10 @@ class RASTER_EXPORT CRasterImage {
   // Entries of m_frames. Kept beside the frame count of the info block, which arrives with the
   // info block on its own and so cannot bound the array.
   long m_keptFrames;
+  // Set by the decode dispatch on the decoder it runs, from the length of the file; Create and
+  // the decoders that allocate before it check what a file declares against it. It is not part
+  // of the info block, so it never reaches the decoded image.
+  uint64_t m_declaredPixelLimit = 0;
 
  private:
   enum class CodecResult { NoDecoder, Failed, Decoded };

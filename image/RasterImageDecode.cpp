@@ -19,6 +19,10 @@ CRasterImage::CodecResult CRasterImage::RunCodec(CRasterFile* file, bool allForm
   // The decoder sees this image's settings: frame index, keep-all-frames flag, codec options.
   Codec codec;
   codec.CopyInfo(*this);
+  const long position = file->Tell();
+  const long size = file->Size();
+  codec.m_declaredPixelLimit =
+      DeclaredPixelLimitFor(size > position && position >= 0 ? static_cast<uint64_t>(size - position) : 0);
   if (codec.Decode(file, args...)) {
     Transfer(codec, true);
     return CodecResult::Decoded;

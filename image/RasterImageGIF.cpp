@@ -438,6 +438,20 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
   if (chosen < 0 || chosen >= frameCount) return false;
   if (frameCount == 1) trueColorCandidates = 0;
 
+  // The screen is what every frame is composed on, so its size is what the file declares. Each
+  // background that is made, cleared or restored, each kept copy and each picture saved for
+  // "restore to previous" costs a screen, and each frame drawn its own size: the composing stops
+  // once it has cost twice what the file may declare, so that the work follows what the file
+  // holds, not how many frames it declares on a large screen.
+  const uint64_t screenPixels = static_cast<uint64_t>(screen.width) * static_cast<uint64_t>(screen.height);
+  if (!CheckDeclaredPixels(screenPixels)) return false;
+  const uint64_t composeLimit = DeclaredPixelLimit() * 2;
+  uint64_t composed = 0;
+  auto charge = [&](uint64_t pixels) {
+    composed += pixels;
+    return composeLimit == 0 || composed <= composeLimit;
+  };
+
   // Keeping a composed copy of every frame must stay within the memory one picture may use.
   const bool keepFrames = m_info.retrieveAllFrames;
   if (keepFrames) {
@@ -504,6 +518,11 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
     const int entries = table ? table->entries : screen.global.entries;
     const DWORD bpp = entries <= 2 ? 1 : entries <= 16 ? 4 : 8;
 
+    const bool newBackground = frameNo == 0 || previousDisposal == 2 || (previousDisposal == 3 && saved);
+    if (!charge(static_cast<uint64_t>(width) * static_cast<uint64_t>(height) +
+                (!trueColorMode && newBackground ? screenPixels : 0)))
+      return Fail(RASTER_DECLARED_SIZE_ERROR);
+
     // The background may come from an earlier frame's copy; this frame's own values stay.
     const DWORD frameDelay = m_info.frameDelay;
     const BYTE disposal = m_info.disposalMethod;
@@ -517,7 +536,10 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
         firstTrans = m_info.transIndex;
         // A new picture starts zeroed, so a fill with index 0 has nothing to do.
         if (m_gce.transIndex != 0) background.Clear(m_gce.transIndex);
-        if (restoreAhead(0)) saved = std::make_unique<CRasterImage>(background);
+        if (restoreAhead(0)) {
+          if (!charge(screenPixels)) return Fail(RASTER_DECLARED_SIZE_ERROR);
+          saved = std::make_unique<CRasterImage>(background);
+        }
       } else if (previousDisposal == 2) {
         background.Copy(*this, false);
         if (static_cast<BYTE>(firstTrans) != 0) background.Clear(static_cast<BYTE>(firstTrans));
@@ -571,6 +593,7 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
       m_info.disposalMethod = disposal;
     } else {
       if (!trueColor) {
+        if (!charge(screenPixels)) return Fail(RASTER_DECLARED_SIZE_ERROR);
         trueColor = std::make_unique<CRasterImage>(RASTER_FORMAT_GIF);
         trueColor->CopyInfo(*this);
         if (!trueColor->Create(static_cast<DWORD>(screen.width),
@@ -598,12 +621,14 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
       }
       // The counting pass and this one see the same frames; the check guards the table anyway.
       if (frameNo < m_keptFrames && m_frames) {
+        if (!charge(screenPixels)) return Fail(RASTER_DECLARED_SIZE_ERROR);
         CRasterImage* copy = new CRasterImage(*this);
         copy->SetRetrieveAllFrames(false);
         m_frames[frameNo] = copy;
       }
     }
     if ((previousDisposal == 0 || previousDisposal == 1) && restoreAhead(frameNo + 1)) {
+      if (!charge(screenPixels)) return Fail(RASTER_DECLARED_SIZE_ERROR);
       saved = std::make_unique<CRasterImage>(*this);
     }
     if (frameNo == chosen) {

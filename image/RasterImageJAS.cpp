@@ -161,6 +161,9 @@ bool CRasterImageJAS::Decode(CRasterFile* file, DWORD type) {
   for (OPJ_UINT32 i = 0; i < numComps; ++i)
     samples += static_cast<uint64_t>(image->comps[i].w) * image->comps[i].h;
   if (samples > RASTER_MAX_MEMORY) return Fail("IMAGE_MAX_MEMORY exceeded");
+  // The codec decodes every sample of every component, four bytes each, before the picture is
+  // made: what the stream declares is checked against what it holds first.
+  if (!CheckDeclaredPixels(samples)) return false;
   if (!opj_decode(st.codec, st.stream, image) || !opj_end_decompress(st.codec, st.stream))
     return Fail("error: cannot load image data");
   for (OPJ_UINT32 i = 0; i < numComps; ++i) {

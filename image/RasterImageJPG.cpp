@@ -68,6 +68,13 @@ bool CRasterImageJPG::Decode(CRasterFile* file) {
   jpeg_create_decompress(&cinfo);
   cinfo.src = &source;
   jpeg_read_header(&cinfo, TRUE);
+  // A progressive or multi-scan picture is read whole into the library's coefficient buffers,
+  // two bytes for every sample it declares, before the picture is made: what the file declares
+  // is checked against what it holds first.
+  if (!CheckDeclaredPixels(static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
   // Colour pictures come out of the library as B, G, R, the order of the DIB's rows, so that
   // they are written straight into the pixels.
   if (cinfo.out_color_space == JCS_RGB) cinfo.out_color_space = JCS_EXT_BGR;

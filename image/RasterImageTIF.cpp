@@ -209,7 +209,18 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
     bpp = 8;
   }
 
+  // The colour path reads the whole picture into a raster of four bytes a pixel before it is
+  // stored: what the file declares is checked against what it holds first.
+  if (!CheckDeclaredPixels(static_cast<uint64_t>(width) * height)) return false;
   if (!Create(width, height, bpp, RASTER_FORMAT_TIF)) return Fail("CRasterImageTIF can't create image");
+  // libtiff reads a strip or a tile whole, with every sample the file declares for its pixels,
+  // and the rows are taken apart a sample a byte: those buffers, too, may hold at most four bytes
+  // for each pixel the file may declare, as the colour raster does.
+  if (DeclaredPixelLimit() != 0) {
+    const tmsize_t unit = TIFFIsTiled(tif) ? TIFFTileSize(tif) : TIFFStripSize(tif);
+    const uint64_t buffers = (unit > 0 ? static_cast<uint64_t>(unit) : 0) + static_cast<uint64_t>(width) * spp;
+    if (buffers > 4 * DeclaredPixelLimit()) return Fail(RASTER_DECLARED_SIZE_ERROR);
+  }
   if (spp == 4 || (spp == 2 && bps == 8)) AlphaCreate();
   SetCodecOption(compression, RASTER_FORMAT_TIF);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures every speed goal side by side: each row's own benchmark and its reference run in the
 # same invocation of one benchmark program (5 repetitions, medians), and prints one table.
-# Exit status 0 only when every row meets its goal.
+# The client rows measure the client process itself (launch, memory over two hands, an idle
+# table). Exit status 0 only when every row meets its goal.
 #   scripts/bench-goals.sh [--build DIR] [--pin CPU]
 # --build DIR  the build tree (default: build)
 # --pin CPU    run the benchmark programs pinned to CPU; the round trip is then measured both
@@ -40,9 +41,36 @@ rows=(
   "image_decode_bench|JPEG decode 1024x768|BM_Jpeg_Photo_Ours|BM_Jpeg_Photo_Libjpeg|>=|0.9"
   "image_decode_bench|JPEG decode 64x64|BM_Jpeg_Icon_Ours|BM_Jpeg_Icon_Libjpeg|>=|0.9"
   "image_decode_bench|PNG decode with alpha 1024x768|BM_Png_Alpha_Ours|BM_Png_Alpha_Libpng|>=|0.9"
+  # Sprites made as the game data makes them: opaque inside, transparent outside, blended edges.
+  "engine_blit_bench|engine alpha over, sprite 32x32|Engine/SpriteOver/0|Pixman/SpriteOver/0|>=|1.2"
+  "engine_blit_bench|engine alpha over, sprite 64x96|Engine/SpriteOver/1|Pixman/SpriteOver/1|>=|1.2"
+  "engine_blit_bench|engine 2x scaled over, sprite 32x32|Engine/SpriteScaledDraw2x/0|Pixman/SpriteScaledOver2xNearest/0|>=|1.2"
+  "engine_blit_bench|engine 2x scaled over, sprite 64x96|Engine/SpriteScaledDraw2x/1|Pixman/SpriteScaledOver2xNearest/1|>=|1.2"
+  "gdi_blit_bench|GDI AlphaBlend, sprite 32x32|BM_GdiAlphaBlendSprite/0|BM_PixmanOverSprite/0|>=|1.2"
+  "gdi_blit_bench|GDI AlphaBlend, sprite 64x96|BM_GdiAlphaBlendSprite/1|BM_PixmanOverSprite/1|>=|1.2"
+  "gdi_blit_bench|HALFTONE 3/2 enlargement 32x32|BM_GdiStretchBlt/0/4|BM_PixmanBilinear/0|>=|1.0"
+  "gdi_blit_bench|HALFTONE 3/2 enlargement 64x96|BM_GdiStretchBlt/1/4|BM_PixmanBilinear/1|>=|1.0"
+  "gdi_blit_bench|HALFTONE 3/2 enlargement 1024x768|BM_GdiStretchBlt/2/4|BM_PixmanBilinear/2|>=|1.0"
+  "gdi_text_bench|TextOutA, one chat line|BM_TextOutChatLine32|BM_FreeTypeCachedChatLine|>=|1.0"
 )
 if [ -n "$pin" ]; then
   rows+=("connection_bench@$pin|round trip, pinned to CPU $pin|BM_SendAndWaitRoundTrip/real_time|BM_PlainTcpPingPong/real_time|<=|1.5")
+fi
+
+# The client as a process, one run of client_bench (the launch five times, two hands, an idle
+# table): program | row | benchmark | figure (the median time in ms, or a counter) | scale | goal
+# (the figure divided by the scale must stay at or below the goal). With xvfb-run at hand the
+# hands and the idle table are measured again with the real window.
+client_rows=(
+  "client_bench|launch to game window (ms)|BM_WindowUp/iterations:5/manual_time|time_ms|1|300"
+  "client_bench|client peak RSS, two hands (MB)|BM_RssInGame/iterations:1|peak_rss_kB|1024|50"
+  "client_bench|client idle at a table (% of a core)|BM_IdleTableCpu/iterations:1|cpu_percent|1|1"
+)
+if command -v xvfb-run >/dev/null; then
+  client_rows+=(
+    "client_bench@sdl|peak RSS with a real window (MB)|BM_RssInGame/iterations:1|peak_rss_kB|1024|50"
+    "client_bench@sdl|idle with a real window (% of a core)|BM_IdleTableCpu/iterations:1|cpu_percent|1|1"
+  )
 fi
 
 out=$(mktemp -d)
@@ -64,7 +92,9 @@ for prog in "${!names[@]}"; do
     run=(taskset -c "$pin" "$exe")
   fi
   echo "running ${run[*]}" >&2
+  # Repetitions of ours and the reference take turns, so that a busy moment weighs on both.
   "${run[@]}" --benchmark_filter="^(${names[$prog]})(/real_time)?\$" --benchmark_repetitions=5 \
+    --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_out="$out/$prog.json" --benchmark_out_format=json \
     >/dev/null 2>"$out/$prog.log" || { cat "$out/$prog.log" >&2; exit 2; }
   # name <tab> median time in ns (wall time for the real-time benchmarks, else CPU time)
@@ -72,6 +102,25 @@ for prog in "${!names[@]}"; do
          | [.run_name, (if (.run_name | endswith("/real_time")) then .real_time else .cpu_time end)
             * ({"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[.time_unit])] | @tsv' \
     "$out/$prog.json" | sed "s|^|$prog\t|" >>"$out/medians.tsv"
+done
+
+# The client runs: each figure from its own benchmark entry (a median time, or a counter).
+for prog in client_bench client_bench@sdl; do
+  if [ "$prog" = client_bench@sdl ] && ! command -v xvfb-run >/dev/null; then continue; fi
+  exe="$build/bench/client_bench"
+  [ -x "$exe" ] || { echo "missing $exe (build the bench targets first)" >&2; exit 2; }
+  run=("$exe")
+  filter='^(BM_WindowUp|BM_RssInGame|BM_IdleTableCpu)'
+  if [ "$prog" = client_bench@sdl ]; then
+    run=(env PXQD_DISPLAY=sdl xvfb-run -a -s "-screen 0 1280x1024x24" "$exe")
+    filter='^(BM_RssInGame|BM_IdleTableCpu)'
+  fi
+  [ -n "$pin" ] && run=(taskset -c "$pin" "${run[@]}")
+  echo "running ${run[*]}" >&2
+  "${run[@]}" --benchmark_filter="$filter" --benchmark_out="$out/$prog.json" --benchmark_out_format=json \
+    >/dev/null 2>"$out/$prog.log" || { cat "$out/$prog.log" >&2; exit 2; }
+  jq -r '.benchmarks[] | [.run_name, (.real_time * ({"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[.time_unit])),
+         (.peak_rss_kB // ""), (.cpu_percent // "")] | @tsv' "$out/$prog.json" | sed "s|^|$prog\t|" >>"$out/client.tsv"
 done
 
 all_met=0
@@ -88,6 +137,18 @@ for r in "${rows[@]}"; do
       printf "%-36s %12s %12s %6.3fx %14s  %s\n", l, show(a), show(b), ratio, gl, met ? "met" : "NOT MET"
       exit !met
     }' "$out/medians.tsv") || all_met=1
+  echo "$line"
+done
+for r in "${client_rows[@]}"; do
+  IFS='|' read -r prog label bench figure scale goal <<<"$r"
+  line=$(awk -F'\t' -v p="$prog" -v b="$bench" -v f="$figure" -v s="$scale" -v g="$goal" -v l="$label" '
+    $1 == p && $2 == b { v = (f == "time_ms") ? $3 : (f == "peak_rss_kB") ? $4 : $5 }
+    END {
+      if (v == "") { printf "%-36s %s\n", l, "no result"; exit 1 }
+      x = v / s; met = x <= g
+      printf "%-36s %12.2f %12s %7s %14s  %s\n", l, x, "-", "-", "<= " g, met ? "met" : "NOT MET"
+      exit !met
+    }' "$out/client.tsv") || all_met=1
   echo "$line"
 done
 exit $all_met

@@ -120,6 +120,7 @@ void CTableTurn::StopTurnTimers() {
   if (m_drawTimer && m_hooks.stopTimer) m_hooks.stopTimer(DRAW_TIMER);
   if (m_discardTimer && m_hooks.stopTimer) m_hooks.stopTimer(DISCARD_TIMER);
   m_drawTimer = m_discardTimer = false;
+  m_drawPosted = m_discardPosted = false;
 }
 
 void CTableTurn::OnTurnTimer(int timer) {
@@ -127,9 +128,16 @@ void CTableTurn::OnTurnTimer(int timer) {
   const int side = m_model.Clock().pointTo / 2;
   if (m_info.SideToChair(side) == OwnChair()) return;
   const bool drawn = m_model.HasDrawnTile(side) != 0;
-  // The timers stay set: they go on until a notification of the table stops them.
-  if (timer == DRAW_TIMER && !drawn) Send([this] { return m_requests.PostDrawForTurnHolder(); });
-  if (timer == DISCARD_TIMER && drawn) Send([this] { return m_requests.PostDiscardForTurnHolder(); });
+  // The timers stay set until a notification of the table stops them, but each posts once: the
+  // server refused a post that the table did not follow, and it would refuse the same again.
+  const bool draw = timer == DRAW_TIMER && !drawn;
+  const bool discard = timer == DISCARD_TIMER && drawn;
+  if (!draw && !discard) return;
+  bool& posted = draw ? m_drawPosted : m_discardPosted;
+  if (posted) return;
+  posted = true;
+  if (draw) Send([this] { return m_requests.PostDrawForTurnHolder(); });
+  if (discard) Send([this] { return m_requests.PostDiscardForTurnHolder(); });
 }
 
 // ---- input --------------------------------------------------------------------------------
@@ -616,7 +624,7 @@ int CTableTurn::DoFlowerReplace(int index) {
   if (IsLookOn()) return 0;
   const int tile = HandTile(index);
   if (tile < 0) return 0;
-  PlayActionVoice("hua0");
+  PlayActionVoice(GetVoiceName(VOICE_OWN_FLOWER));
   BYTE record[DRAW_RECORD_SIZE] = {};
   const int ok = Send([this, tile, &record] { return m_requests.RequestFlowerReplace(tile, record); });
   if (!ok) {

@@ -191,6 +191,12 @@ class CTableTurn : public CTurnActions {
   bool m_managed = false;
   bool m_drawTimer = false;
   bool m_discardTimer = false;
+  // Whether each running timer has posted its request for the turn in the absent player's name.
+  // Such a request wants no reply, so a server that refuses it says nothing and the table stands
+  // as it stood: the timer posts once a turn, and the notification of the table that moves the
+  // turn on stops the timers and lets the next turn's post go.
+  bool m_drawPosted = false;
+  bool m_discardPosted = false;
   int m_refused = 0;
   int m_idleTicks = 0;
   // The pair of the own chi the server holds: its retry at the countdown's end sends the same

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 
+#include <immintrin.h>
 #include <pixman.h>
 
 #include "platform/base/WinError.h"
@@ -316,6 +318,148 @@ Taps BoxTaps(int dstLen, int srcStart, int srcLen, bool flip, int srcLimit) {
   return t;
 }
 
+// The box filter of an enlargement: every destination column (row) takes at most two source
+// columns (rows), so each has exactly two taps, the second of weight 0 where there is one. The
+// filter's arithmetic stays as the general form has it: across, h = (b0 * w0 + b1 * w1) >> 6 per
+// channel (8.8 fixed point, at most 65280, so 16 bits hold it); down, the sum of (h * wy) >> 8
+// over the rows' taps, rounded as (sum + 8192) >> 14 and kept to 255. A row of one tap (weight
+// 1 << 14) is (h + 128) >> 8, the same value.
+struct TwoTaps {
+  std::vector<int> first, second;  // source index per destination index
+  std::vector<int> weight;         // w0 | w1 << 16 per destination index
+  bool Make(const Taps& t, int n) {
+    first.resize(size_t(n));
+    second.resize(size_t(n));
+    weight.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+      const int k = t.start[size_t(i)], count = t.start[size_t(i) + 1] - k;
+      if (count < 1 || count > 2) return false;
+      first[size_t(i)] = t.index[size_t(k)];
+      second[size_t(i)] = count == 2 ? t.index[size_t(k) + 1] : t.index[size_t(k)];
+      weight[size_t(i)] = t.weight[size_t(k)] | ((count == 2 ? t.weight[size_t(k) + 1] : 0) << 16);
+    }
+    return true;
+  }
+};
+
+// The taps of a stretch, with their two-tap form when every index has at most two.
+struct StretchTaps {
+  Taps taps;
+  TwoTaps two;
+  bool hasTwo = false;
+};
+
+// A stretch is mostly drawn again at the same sizes (a picture scaled to its place every frame),
+// so the last taps made on each thread are kept and given again for the same extents.
+std::shared_ptr<const StretchTaps> CachedBoxTaps(int dstLen, int srcStart, int srcLen, bool flip, int srcLimit) {
+  struct Entry {
+    int dstLen = -1, srcStart = 0, srcLen = 0, srcLimit = 0;
+    bool flip = false;
+    std::shared_ptr<const StretchTaps> taps;
+  };
+  static constexpr int KEPT = 4;
+  thread_local Entry kept[KEPT];
+  thread_local int next = 0;
+  for (const Entry& e : kept) {
+    if (e.taps && e.dstLen == dstLen && e.srcStart == srcStart && e.srcLen == srcLen && e.flip == flip &&
+        e.srcLimit == srcLimit) {
+      return e.taps;
+    }
+  }
+  auto made = std::make_shared<StretchTaps>();
+  made->taps = BoxTaps(dstLen, srcStart, srcLen, flip, srcLimit);
+  made->hasTwo = made->two.Make(made->taps, dstLen);
+  Entry& e = kept[next];
+  next = (next + 1) % KEPT;
+  e = Entry{dstLen, srcStart, srcLen, srcLimit, flip, made};
+  return made;
+}
+
+bool HasAvx2() {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2;
+}
+
+// One source row filtered across into n destination columns, four 16-bit channels each. Each
+// channel's two samples and two weights sit side by side in 16-bit lanes, so that one
+// multiply-add gives b0 * w0 + b1 * w1 in 32 bits.
+__attribute__((target("avx2"), noinline)) void HalftoneAcrossAvx2(const uint32_t* row, const int* first,
+                                                                 const int* second, const int* weight, int n,
+                                                                 uint16_t* out) {
+  int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    const __m128i a = _mm_setr_epi32(int(row[first[j]]), int(row[first[j + 1]]), int(row[first[j + 2]]),
+                                     int(row[first[j + 3]]));
+    const __m128i b = _mm_setr_epi32(int(row[second[j]]), int(row[second[j + 1]]), int(row[second[j + 2]]),
+                                     int(row[second[j + 3]]));
+    const __m256i x01 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(a, b));
+    const __m256i x23 = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(a, b));
+    const __m256i w01 = _mm256_setr_epi32(weight[j], weight[j], weight[j], weight[j], weight[j + 1], weight[j + 1],
+                                          weight[j + 1], weight[j + 1]);
+    const __m256i w23 = _mm256_setr_epi32(weight[j + 2], weight[j + 2], weight[j + 2], weight[j + 2], weight[j + 3],
+                                          weight[j + 3], weight[j + 3], weight[j + 3]);
+    const __m256i s01 = _mm256_srli_epi32(_mm256_madd_epi16(x01, w01), 6);
+    const __m256i s23 = _mm256_srli_epi32(_mm256_madd_epi16(x23, w23), 6);
+    // The pack works within 128-bit halves: pixels j, j + 2 | j + 1, j + 3, put back in order.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(s01, s23), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j), packed);
+  }
+  for (; j < n; ++j) {
+    const uint32_t p0 = row[first[j]], p1 = row[second[j]];
+    const uint32_t w0 = uint32_t(weight[j]) & 0xFFFF, w1 = uint32_t(weight[j]) >> 16;
+    for (int c = 0; c < 4; ++c) {
+      out[4 * j + c] = uint16_t((((p0 >> (8 * c)) & 0xFF) * w0 + ((p1 >> (8 * c)) & 0xFF) * w1) >> 6);
+    }
+  }
+  _mm256_zeroupper();
+}
+
+// count channels of one filtered row rounded to bytes: (h + 128) >> 8.
+__attribute__((target("avx2"), noinline)) void HalftoneRoundAvx2(const uint16_t* h, int count, uint8_t* out) {
+  const __m256i half = _mm256_set1_epi16(128);
+  int k = 0;
+  for (; k + 16 <= count; k += 16) {
+    const __m256i v = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + k)), half), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                     _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+  }
+  for (; k < count; ++k) out[k] = uint8_t((h[k] + 128u) >> 8);
+  _mm256_zeroupper();
+}
+
+// count channels of two filtered rows weighed down: min(255, ((h0 * w0 >> 8) + (h1 * w1 >> 8) +
+// 8192) >> 14), in 32-bit lanes.
+__attribute__((target("avx2"), noinline)) void HalftoneDownAvx2(const uint16_t* h0, uint32_t w0, const uint16_t* h1,
+                                                               uint32_t w1, int count, uint8_t* out) {
+  const __m256i wa = _mm256_set1_epi32(int(w0)), wb = _mm256_set1_epi32(int(w1));
+  const __m256i round = _mm256_set1_epi32(8192);
+  int k = 0;
+  auto eight = [&](__m128i a, __m128i b) __attribute__((target("avx2"))) {
+    const __m256i ta = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_cvtepu16_epi32(a), wa), 8);
+    const __m256i tb = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_cvtepu16_epi32(b), wb), 8);
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(ta, tb), round), 14);
+  };
+  for (; k + 16 <= count; k += 16) {
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h0 + k));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h0 + k + 8));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h1 + k));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h1 + k + 8));
+    // Channels 0-3 and 8-11 | 4-7 and 12-15 after the pack within halves, put back in order.
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(eight(a0, b0), eight(a1, b1)), 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                     _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
+  }
+  for (; k < count; ++k) {
+    const uint32_t c = (((uint32_t(h0[k]) * w0) >> 8) + ((uint32_t(h1[k]) * w1) >> 8) + 8192) >> 14;
+    out[k] = uint8_t(c < 255 ? c : 255);
+  }
+  _mm256_zeroupper();
+}
+
 // Scales the source rectangle onto the destination rectangle (surface coordinates, width and
 // height may be negative to mirror) with the stretch mode and the raster operation.
 void StretchCore(DeviceContext& dc, int dx, int dy, int dw, int dh, const BlitSource& src,
@@ -355,13 +499,63 @@ void StretchCore(DeviceContext& dc, int dx, int dy, int dw, int dh, const BlitSo
   const Surface& ss = *src.surface;
   RECT target{dx, dy, dx + dw, dy + dh};
   RowBuffers buf;
-  std::vector<uint32_t> line(static_cast<size_t>(ss.Width()));
+  // A whole source row, for the paths that convert rows first.
+  std::vector<uint32_t> line;
   bool shrinking = sw > dw || sh > dh;
   if (mode == HALFTONE) {
     // A separable box filter: each source row is filtered across once per destination span
     // (8.8 fixed point per channel) and kept while the next destination rows reuse it.
-    Taps tx = BoxTaps(dw, sx, sw, flipX, ss.Width());
-    Taps ty = BoxTaps(dh, sy, sh, flipY, ss.Height());
+    const std::shared_ptr<const StretchTaps> tapsX = CachedBoxTaps(dw, sx, sw, flipX, ss.Width());
+    const std::shared_ptr<const StretchTaps> tapsY = CachedBoxTaps(dh, sy, sh, flipY, ss.Height());
+    const Taps& tx = tapsX->taps;
+    const Taps& ty = tapsY->taps;
+    if (HasAvx2() && ss.Is32() && src.conversion == BlitSource::DIRECT && tapsX->hasTwo && tapsY->hasTwo) {
+      const TwoTaps& cols = tapsX->two;
+      const TwoTaps& rows = tapsY->two;
+      // An enlargement: every row filtered across once into 16-bit channels, kept while the
+      // destination rows below use it.
+      struct Across {
+        int srow = -1, x0 = 0, n = 0;
+        std::vector<uint16_t> h;
+      } cache[2];
+      int nextSlot = 0;
+      auto across = [&](int srow, int x0, int n) -> const uint16_t* {
+        for (int i = 0; i < 2; ++i) {
+          if (cache[i].srow == srow && cache[i].x0 == x0 && cache[i].n == n) {
+            // The row just asked for is kept for the next one asked.
+            nextSlot = i ^ 1;
+            return cache[i].h.data();
+          }
+        }
+        Across& a = cache[nextSlot];
+        nextSlot ^= 1;
+        a.srow = srow;
+        a.x0 = x0;
+        a.n = n;
+        a.h.resize(size_t(n) * 4);
+        const size_t c = size_t(x0 - dx);
+        HalftoneAcrossAvx2(ss.Row32(srow), cols.first.data() + c, cols.second.data() + c, cols.weight.data() + c, n,
+                           a.h.data());
+        return a.h.data();
+      };
+      ForEachSpan(dc.EffectiveClip(), target, [&](int y, int x0, int x1) {
+        const int n = x1 - x0;
+        const size_t r = size_t(y - dy);
+        buf.src.resize(size_t(n));
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(buf.src.data());
+        const uint32_t w0 = uint32_t(rows.weight[r]) & 0xFFFF, w1 = uint32_t(rows.weight[r]) >> 16;
+        const uint16_t* h0 = across(rows.first[r], x0, n);
+        if (w1 == 0 && w0 == 16384) {
+          HalftoneRoundAvx2(h0, n * 4, bytes);
+        } else {
+          const uint16_t* h1 = across(rows.second[r], x0, n);
+          HalftoneDownAvx2(h0, w0, h1, w1, n * 4, bytes);
+        }
+        CompositeRow(dc, *ds, y, x0, n, buf.src.data(), rop, nullptr, buf);
+      });
+      return;
+    }
+    line.resize(static_cast<size_t>(ss.Width()));
     // Four channels of one pixel side by side, so that a tap weighs all of them in one step.
     typedef uint32_t Lanes __attribute__((vector_size(16)));
     typedef uint8_t Bytes __attribute__((vector_size(4)));
@@ -444,6 +638,7 @@ void StretchCore(DeviceContext& dc, int dx, int dy, int dw, int dh, const BlitSo
     });
     return;
   }
+  line.resize(static_cast<size_t>(ss.Width()));
   std::vector<int> mapX = NearestMap(dw, sx, sw, flipX, ss.Width());
   std::vector<int> mapY = NearestMap(dh, sy, sh, flipY, ss.Height());
   // BLACKONWHITE and WHITEONBLACK keep dark (light) detail when shrinking by combining the
@@ -731,53 +926,51 @@ void BlendRow(uint32_t* d, const uint32_t* s, int n, uint32_t sca, bool perPixel
   }
 }
 
-// Per-pixel alpha at full constant alpha, the most common blend, over one row. Processors with
-// AVX2 run a clone that blends eight pixels per step: the two channels of each half of a pixel
-// sit in 16-bit lanes, as in the row path above, and every lane computes the same products with
-// the same rounding and saturation (and pixman's OVER):
-// d = min(255, s + (t + (t >> 8)) >> 8) with t = d * (255 - sa) + 128, per channel.
-typedef uint32_t Pixels8 __attribute__((vector_size(32)));
-typedef uint16_t Lanes16 __attribute__((vector_size(32)));
-// Blends the whole steps of eight pixels and returns how many pixels it blended. It ends with a
-// plain return, never a jump into other code, so that the wide clone clears the upper vector
-// halves on the way out and leaves no penalty to code that uses the narrow ones.
-#if defined(__clang__)
-// (clang refuses noinline beside target_clones; its clones are only reached through the
-// dispatcher, so they are never inlined either.)
-#define PXQD_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define PXQD_WIDE_CLONES __attribute__((target_clones("avx2", "default"), noinline))
-#endif
-PXQD_WIDE_CLONES int BlendRowFullSteps(uint32_t* __restrict d,
-                                                                                   const uint32_t* __restrict s,
-                                                                                   int n) {
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    Pixels8 sp, dp;
-    std::memcpy(&sp, s + i, 32);
-    std::memcpy(&dp, d + i, 32);
-    const Pixels8 alpha = sp >> 24;
-    const Lanes16 inv = 255 - reinterpret_cast<Lanes16>(alpha | (alpha << 16));
-    const Lanes16 dRb = reinterpret_cast<Lanes16>(dp & 0x00FF00FFu);
-    const Lanes16 dAg = reinterpret_cast<Lanes16>(dp) >> 8;
-    const Lanes16 tRb = dRb * inv + 128;
-    const Lanes16 tAg = dAg * inv + 128;
-    Lanes16 rb = ((tRb + (tRb >> 8)) >> 8) + reinterpret_cast<Lanes16>(sp & 0x00FF00FFu);
-    Lanes16 ag = ((tAg + (tAg >> 8)) >> 8) + (reinterpret_cast<Lanes16>(sp) >> 8);
-    rb = rb > 255 ? 255 : rb;
-    ag = ag > 255 ? 255 : ag;
-    const Pixels8 out = reinterpret_cast<Pixels8>(rb) | (reinterpret_cast<Pixels8>(ag) << 8);
-    std::memcpy(d + i, &out, 32);
+// Per-pixel alpha at full constant alpha, the most common blend, over the rows of a rectangle
+// (strides in bytes), on processors with AVX2. Pictures are mostly opaque or fully transparent,
+// with partly transparent pixels only at their edges, so each step of eight source pixels is
+// looked at first: all 0 leaves the destination as it is (the blend adds 0 to an unchanged
+// destination), all of alpha 255 is copied (the destination's share is 0). Any other step is
+// blended with the two channels of each half of a pixel in 16-bit lanes, as the row path above
+// does, every lane computing the same products with the same rounding and saturation (and
+// pixman's OVER): d = min(255, s + (t + (t >> 8)) >> 8) with t = d * (255 - sa) + 128, per
+// channel. The upper vector halves are cleared on the way out: left set, they would slow every
+// legacy SSE instruction after the call (pixman's among them).
+__attribute__((target("avx2"), noinline)) void BlendRowsFullAvx2(uint8_t* dRow, ptrdiff_t dStride, const uint8_t* sRow,
+                                                                ptrdiff_t sStride, int n, int rows) {
+  const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i half = _mm256_set1_epi16(128);
+  const __m256i top = _mm256_set1_epi16(255);
+  const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7,
+                                          -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+  for (int r = 0; r < rows; ++r, dRow += dStride, sRow += sStride) {
+    uint32_t* __restrict d = reinterpret_cast<uint32_t*>(dRow);
+    const uint32_t* __restrict s = reinterpret_cast<const uint32_t*>(sRow);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+      if (_mm256_testz_si256(sp, sp)) continue;
+      if (_mm256_testc_si256(sp, alphaBytes)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), sp);
+        continue;
+      }
+      const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+      const __m256i inv = _mm256_xor_si256(_mm256_shuffle_epi8(sp, spread), low);
+      const __m256i tRb = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(dp, low), inv), half);
+      const __m256i tAg = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(dp, 8), inv), half);
+      __m256i rb = _mm256_srli_epi16(_mm256_add_epi16(tRb, _mm256_srli_epi16(tRb, 8)), 8);
+      __m256i ag = _mm256_srli_epi16(_mm256_add_epi16(tAg, _mm256_srli_epi16(tAg, 8)), 8);
+      rb = _mm256_min_epu16(_mm256_add_epi16(rb, _mm256_and_si256(sp, low)), top);
+      ag = _mm256_min_epu16(_mm256_add_epi16(ag, _mm256_srli_epi16(sp, 8)), top);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8)));
+    }
+    for (; i < n; ++i) BlendOne<true, true>(d, s, i, 255);
   }
-  return i;
+  _mm256_zeroupper();
 }
 
-void BlendRowFull(uint32_t* d, const uint32_t* s, int n) {
-  const int i = BlendRowFullSteps(d, s, n);
-  BlendRowT<true, true>(d + i, s + i, n - i, 255);
-}
-
-// Whether this processor runs the wide clone of BlendRowFull.
+// Whether this processor runs BlendRowsFullAvx2.
 bool WideBlendRows() {
   static const bool wide = [] {
     __builtin_cpu_init();
@@ -943,7 +1136,8 @@ BOOL AlphaBlend(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
       !ds->BottomUp() && WideBlendRows()) {
     ForEachClipRect(dc->EffectiveClip(), RECT{dp.x, dp.y, dp.x + w, dp.y + h}, [&](int x0, int y0, int x1, int y1) {
       const int sx0 = sp.x + (x0 - dp.x), sy0 = sp.y + (y0 - dp.y);
-      for (int y = y0; y < y1; ++y) BlendRowFull(ds->Row32(y) + x0, ss->Row32(sy0 + (y - y0)) + sx0, x1 - x0);
+      BlendRowsFullAvx2(reinterpret_cast<uint8_t*>(ds->Row32(y0) + x0), ds->Stride(),
+                        reinterpret_cast<const uint8_t*>(ss->Row32(sy0) + sx0), ss->Stride(), x1 - x0, y1 - y0);
     });
     return TRUE;
   }

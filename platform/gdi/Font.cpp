@@ -20,7 +20,8 @@ int Clamp(int v, int lo, int hi) {
 
 }  // namespace
 
-FontObject::FontObject(const LOGFONTA& logFont) : gdi::GdiObject(OBJ_FONT), m_logFont(logFont), m_metrics{} {
+FontObject::FontObject(const LOGFONTA& logFont)
+    : gdi::GdiObject(OBJ_FONT), m_logFont(logFont), m_metrics{}, m_runs(std::make_unique<GlyphRunCache>()) {
   // The face name may come without a terminator: keep at most LF_FACESIZE - 1 bytes and never a
   // lead byte without its trail byte.
   size_t n = strnlen(m_logFont.lfFaceName, LF_FACESIZE - 1);
@@ -91,6 +92,10 @@ int FontObject::Advance(char32_t codePoint) const {
 
 std::shared_ptr<const Glyph> FontObject::GlyphOf(char32_t codePoint) const {
   return GlyphCache::Instance().Get(m_style, Sanitize(codePoint));
+}
+
+std::shared_ptr<const GlyphRun> FontObject::Run(std::wstring_view text, const int* offsets, int extra) const {
+  return m_runs->Get(*this, text, offsets, extra);
 }
 
 SIZE FontObject::Extent(std::wstring_view text) const {

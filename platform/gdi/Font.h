@@ -14,6 +14,7 @@
 #include "platform/gdi/DcInternal.h"
 #include "platform/gdi/FontMatcher.h"
 #include "platform/gdi/GlyphCache.h"
+#include "platform/gdi/GlyphRun.h"
 
 #define LF_FACESIZE 32
 
@@ -138,6 +139,8 @@ class FontObject : public gdi::GdiObject {
   std::shared_ptr<const Glyph> GlyphOf(char32_t codePoint) const;
   // Width of the text and the cell height.
   SIZE Extent(std::wstring_view text) const;
+  // The line of text as this font draws it, kept for the next time (see GlyphRunCache::Get).
+  std::shared_ptr<const GlyphRun> Run(std::wstring_view text, const int* offsets, int extra) const;
 
   // Underline and strike-out lines, in rows below the top of the character cell.
   int UnderlineRow() const;
@@ -151,6 +154,7 @@ class FontObject : public gdi::GdiObject {
   FontMatch m_match;
   GlyphStyle m_style;
   TEXTMETRICA m_metrics;
+  std::unique_ptr<GlyphRunCache> m_runs;
 };
 
 // GDI's font calls. Face names are GBK; a face name is cut at LF_FACESIZE - 1 bytes without

@@ -53,15 +53,30 @@ void DrawGlyph(DeviceContext& dc, const Glyph& g, int x, int baseline, const REC
 // Draws characters placed at surface x positions on a line whose cells start at top (surface
 // coordinates): the opaque background, the glyphs, the font's underline and strike-out, and
 // the prefix underlines.
+// A run of the line's characters, when given, draws their glyphs with one blend of its coverage.
 void DrawLine(DeviceContext& dc, const FontObject& font, const std::vector<PlacedChar>& chars, int left, int width,
-              int top, const RECT* clip, bool prefixOnly = false) {
+              int top, const RECT* clip, bool prefixOnly = false, const GlyphRun* run = nullptr) {
   const TEXTMETRICA& tm = font.Metrics();
   const DcState& st = dc.m_state;
   int thick = font.LineThickness();
   if (!prefixOnly) {
     if (st.bkMode == OPAQUE && width > 0) Fill(dc, RECT{left, top, left + width, top + tm.tmHeight}, clip, st.bkColour);
     int baseline = top + tm.tmAscent;
-    for (const PlacedChar& c : chars) DrawGlyph(dc, *font.GlyphOf(c.ch), c.x, baseline, clip, st.textColour);
+    if (run && run->composed && !chars.empty()) {
+      if (run->width > 0) {
+        RECT box{chars[0].x + run->left, baseline + run->top, chars[0].x + run->left + run->width,
+                 baseline + run->top + run->height};
+        RECT visible = clip ? Intersect(box, *clip) : box;
+        if (visible.left < visible.right && visible.top < visible.bottom) {
+          const uint8_t* start = run->coverage.data() + static_cast<size_t>(visible.top - box.top) * run->width +
+                                 (visible.left - box.left);
+          gdi::BlendCoverage(dc, visible.left, visible.top, visible.right - visible.left, visible.bottom - visible.top,
+                             start, run->width, st.textColour);
+        }
+      }
+    } else {
+      for (const PlacedChar& c : chars) DrawGlyph(dc, *font.GlyphOf(c.ch), c.x, baseline, clip, st.textColour);
+    }
   }
   if (tm.tmUnderlined && width > 0 && !prefixOnly) {
     int y = top + font.UnderlineRow();
@@ -152,12 +167,21 @@ BOOL TextOutCore(HDC h, int x, int y, UINT options, const RECT* rect, std::wstri
     x = st.currentPos.x;
     y = st.currentPos.y;
   }
-  std::vector<int> advances(text.size());
-  int width = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    advances[i] = dx ? dx[i] : font->Advance(static_cast<char32_t>(text[i])) + st.textCharExtra;
-    width += advances[i];
+  // The line as the font draws it: kept by the font with its advances, or made for the given ones.
+  std::shared_ptr<const GlyphRun> run;
+  std::vector<int> advances;
+  std::vector<int> offsets;
+  if (dx) {
+    advances.assign(dx, dx + text.size());
+    offsets.resize(text.size());
+    for (size_t i = 1; i < text.size(); ++i) offsets[i] = offsets[i - 1] + advances[i - 1];
+    run = font->Run(text, offsets.data(), 0);
+  } else {
+    run = font->Run(text, nullptr, st.textCharExtra);
+    advances = run->advances;
   }
+  int width = 0;
+  for (int a : advances) width += a;
   int left = x;
   if ((align & TA_CENTER) == TA_CENTER) left = x - width / 2;
   else if (align & TA_RIGHT) left = x - width;
@@ -184,7 +208,7 @@ BOOL TextOutCore(HDC h, int x, int y, UINT options, const RECT* rect, std::wstri
   if (int turns = QuarterTurns(*font); turns != 0) {
     DrawTurnedLine(*dc, *font, chars, width, turns, dc->ToSurface(x, y), left - x, top - y, clip);
   } else {
-    DrawLine(*dc, *font, chars, left + off.x, width, top + off.y, clip);
+    DrawLine(*dc, *font, chars, left + off.x, width, top + off.y, clip, false, run.get());
   }
 
   if (align & TA_UPDATECP) {
@@ -239,9 +263,23 @@ int DrawTextCore(HDC h, std::wstring_view text, LPRECT rect, UINT format) {
   POINT off = dc->LogicalOffset();
   RECT clipRect = Offset(*rect, off);
   const RECT* clip = (format & DT_NOCLIP) ? nullptr : &clipRect;
+  std::wstring lineText;
+  std::vector<int> offsets;
   for (LayoutLine& line : layout.lines) {
     for (PlacedChar& c : line.chars) c.x += off.x;
-    DrawLine(*dc, *font, line.chars, line.x + off.x, line.width, line.y + off.y, clip, (format & DT_PREFIXONLY) != 0);
+    // The line's characters where the layout put them, drawn as a run the font keeps.
+    std::shared_ptr<const GlyphRun> run;
+    if (!line.chars.empty() && !(format & DT_PREFIXONLY)) {
+      lineText.clear();
+      offsets.clear();
+      for (const PlacedChar& c : line.chars) {
+        lineText.push_back(static_cast<wchar_t>(c.ch));
+        offsets.push_back(c.x - line.chars[0].x);
+      }
+      run = font->Run(lineText, offsets.data(), 0);
+    }
+    DrawLine(*dc, *font, line.chars, line.x + off.x, line.width, line.y + off.y, clip, (format & DT_PREFIXONLY) != 0,
+             run.get());
   }
   return layout.height;
 }

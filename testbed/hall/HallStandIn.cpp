@@ -19,6 +19,8 @@ namespace {
 const char HALL_CLASS[] = "ZuzaRuziFrame";
 // The hall's own messages to itself: work that must not run inside the client's send.
 const UINT WM_APP_SEND_SESSION = WM_APP + 1;
+// The timer that sends the copies of the session data a test asked for.
+const UINT_PTR TIMER_SESSION_COPY = 1;
 const UINT WM_APP_ANSWER_SIGN = WM_APP + 2;
 const UINT WM_APP_SEND_DETAILS = WM_APP + 3;
 
@@ -346,6 +348,17 @@ LRESULT HallStandIn::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_APP_SEND_SESSION:
       SendSession();
+      m_sessionCopiesLeft = m_options.sessionCopies > 1 ? m_options.sessionCopies - 1 : 0;
+      if (m_sessionCopiesLeft > 0) SetTimer(m_window, TIMER_SESSION_COPY, m_options.sessionCopyIntervalMs, nullptr);
+      return 0;
+    case WM_TIMER:
+      if (wParam == TIMER_SESSION_COPY) {
+        if (m_sessionCopiesLeft > 0) {
+          --m_sessionCopiesLeft;
+          SendSession();
+        }
+        if (m_sessionCopiesLeft <= 0) KillTimer(m_window, TIMER_SESSION_COPY);
+      }
       return 0;
     case WM_HALL_SIGN_QUERY:
       note("sign-query", "sign query");

@@ -51,6 +51,10 @@ struct HallOptions {
   std::vector<HallPlayer> onlookers;
   // The session data goes to the game window as soon as the client announces it.
   bool sendSessionOnAnnounce = true;
+  // For tests of the client's defences: the session data is sent this many times in all, the
+  // copies `sessionCopyIntervalMs` apart, as a hall that repeats itself would.
+  int sessionCopies = 1;
+  UINT sessionCopyIntervalMs = 500;
   // How long each record may wait for the client (SendMessageTimeout); the hall waits 5 s.
   DWORD sendLimitMs = 5000;
   // The user id the sign answers carry; 0 means the launch user id.
@@ -142,6 +146,7 @@ class HallStandIn {
   bool m_ready = false;
   bool m_failed = false;
   HWND m_gameWindow = nullptr;
+  int m_sessionCopiesLeft = 0;  // the hall window's thread only
   std::vector<HallEvent> m_events;
   std::vector<size_t> m_taken;  // events already handed out by WaitForEvent
 };

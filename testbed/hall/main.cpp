@@ -5,7 +5,7 @@
 //             [--user ID] [--game ID] [--room ID] [--table N] [--chair N] [--look-on]
 //             [--proxy-need N] [--proxy-host HOST] [--proxy-port N] [--proxy-sock N]
 //             [--proxy-user USER] [--proxy-pwd PASSWORD] [--log FILE] [--web URL] [--room-name NAME]
-//             [--rejoin N] [--accounts FILE]
+//             [--rejoin N] [--accounts FILE] [--session-copies N]
 // The players' names go to the game server's account database (--accounts, by default the
 // accounts.db of a server on this machine with its default data folder, when there is one), as
 // the real hall and game server share their users.
@@ -15,6 +15,8 @@
 // same launch line, as the hall lets a player back into his chair, up to N times (--rejoin, 0 by
 // default). When the client ends, the hall says how on standard error ("client PID ended: status
 // S" or "client PID ended: signal S") and ends with the client's status.
+// --session-copies N sends the session data N times in all, half a second apart, to try the
+// client against a hall that repeats itself.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,7 +41,7 @@ int Usage(const char* program) {
                "       [--game ID] [--room ID] [--table N] [--chair N] [--look-on] [--proxy-need N]\n"
                "       [--proxy-host HOST] [--proxy-port N] [--proxy-sock N] [--proxy-user USER]\n"
                "       [--proxy-pwd PASSWORD] [--log FILE] [--web URL] [--room-name NAME] [--rejoin N]\n"
-               "       [--accounts FILE]\n",
+               "       [--accounts FILE] [--session-copies N]\n",
                program);
   return 2;
 }
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
                   : arg == "--proxy-port" ? &options.proxyPort
                   : arg == "--proxy-sock" ? &options.proxySock
                   : arg == "--rejoin"     ? &rejoins
+                  : arg == "--session-copies" ? &options.sessionCopies
                                           : nullptr;
     if (number) {
       if (!ParseInt(value, number)) return Usage(argv[0]);
@@ -109,7 +112,8 @@ int main(int argc, char** argv) {
       return Usage(argv[0]);
     }
   }
-  if (options.hallDir.empty() || options.serverPort < 0 || options.serverPort > 65535 || rejoins < 0)
+  if (options.hallDir.empty() || options.serverPort < 0 || options.serverPort > 65535 || rejoins < 0 ||
+      options.sessionCopies < 1)
     return Usage(argv[0]);
 
   // The hall program's path in the shared settings file names a link to this program inside the

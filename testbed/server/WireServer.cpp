@@ -13,13 +13,11 @@
 
 #include "net/WireBytes.h"
 #include "testbed/LoopbackListener.h"
+#include "testbed/server/WireStreamReader.h"
 
 namespace testbed {
 
 namespace {
-// A greeting is a short text; anything longer is not a client of this protocol.
-const DWORD MAX_GREETING = 1024;
-const size_t MAX_PACKET = 1024 * 1024;
 // A session's block for the replies it sends is kept up to this size.
 const size_t KEPT_UNITS_CAPACITY = 64 * 1024;
 }  // namespace
@@ -129,79 +127,23 @@ void WireServer::AcceptLoop() {
 }
 
 void WireServer::ReadLoop(std::shared_ptr<Session> session) {
-  // Received bytes not yet taken as units: stream[taken, have). Reads go straight behind them.
-  Bytes stream(8192);
-  size_t have = 0;
-  bool greeted = false;
-  DWORD packetSerial = 0;
-  bool packetReplyWanted = false;
-  // The payloads of a packet of several units, joined; a packet of one unit is decoded where it
-  // lies in the stream.
-  Bytes joined;
-  DWORD packetUnits = 0;
+  WireStreamReader reader(
+      m_params, m_expectedGreeting,
+      [this, &session](const Bytes& greeting) {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_greetings.push_back(greeting);
+        ++m_greeted;
+        m_lastSession = session->id;
+        m_changed.notify_all();
+      },
+      [this, &session](DWORD requestSerial, bool replyWanted, const BYTE* encoded, size_t length) {
+        HandlePacket(session, requestSerial, replyWanted, encoded, length);
+      });
   const size_t READ_SIZE = 4096;
   while (session->open) {
-    if (stream.size() < have + READ_SIZE) stream.resize(have + READ_SIZE);
-    ssize_t got = recv(session->fd, stream.data() + have, READ_SIZE, 0);
+    ssize_t got = recv(session->fd, reader.Space(READ_SIZE), READ_SIZE, 0);
     if (got <= 0) break;
-    have += static_cast<size_t>(got);
-    size_t taken = 0;
-    if (!greeted) {
-      if (have < 4) continue;
-      DWORD n = ReadU32Le(stream.data());
-      if (n > MAX_GREETING) break;
-      if (have < 4 + n) continue;
-      Bytes greeting(stream.begin() + 4, stream.begin() + 4 + n);
-      taken = 4 + n;
-      if (!m_expectedGreeting.empty() && greeting != m_expectedGreeting) break;
-      greeted = true;
-      std::lock_guard<std::mutex> g(m_lock);
-      m_greetings.push_back(greeting);
-      ++m_greeted;
-      m_lastSession = session->id;
-      m_changed.notify_all();
-    }
-    UnitView unit;
-    long size = 0;
-    bool bad = false;
-    while ((size = ReadUnit(m_params, stream.data() + taken, have - taken, &unit)) > 0) {
-      taken += static_cast<size_t>(size);
-      if (unit.kind != 1 || unit.requestSerial == 0 || unit.segmentNumber == 0) {
-        bad = true;
-        break;
-      }
-      if (unit.segmentNumber == 1) {
-        joined.clear();
-        packetUnits = 0;
-        packetSerial = unit.requestSerial;
-        packetReplyWanted = unit.replyWanted != 0;
-      } else if (unit.requestSerial != packetSerial || unit.segmentNumber != packetUnits + 1) {
-        bad = true;
-        break;
-      }
-      ++packetUnits;
-      if (packetUnits == 1 && unit.lastFlag) {
-        HandlePacket(session, packetSerial, packetReplyWanted, unit.payload, unit.payloadLength);
-        packetUnits = 0;
-        continue;
-      }
-      if (joined.size() + unit.payloadLength > MAX_PACKET) {
-        bad = true;
-        break;
-      }
-      joined.insert(joined.end(), unit.payload, unit.payload + unit.payloadLength);
-      if (unit.lastFlag) {
-        HandlePacket(session, packetSerial, packetReplyWanted, joined.data(), joined.size());
-        joined.clear();
-        packetUnits = 0;
-      }
-    }
-    if (bad || size < 0) break;
-    // What is left of a unit moves to the front for the next read.
-    if (taken > 0) {
-      memmove(stream.data(), stream.data() + taken, have - taken);
-      have -= taken;
-    }
+    if (!reader.Received(static_cast<size_t>(got))) break;
   }
   session->open = false;
   // The socket goes with its reader, so that a long-running server keeps no descriptor per

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/AlphaRuns.h"
 #include "engine/BlitFamily.h"
 #include "engine/ImageRecord.h"
 #include "tests/engine/BlitReference.h"
@@ -309,6 +310,86 @@ TEST(BlitFamily, SilhouetteOfOneBytePicturesReadsOneBytePerPixel) {
   int inverted = 0;
   for (uint32_t p : f.dest) inverted += p == 0xffefdfcfu ? 1 : 0;
   EXPECT_EQ(inverted, 2);
+}
+
+// Pictures as the game's are: shapes opaque inside and transparent outside with a few
+// anti-aliased pixels between, drawn with the runs they learnt, give exactly the pixels of the
+// reference, clipped, cut from a strip and at every opacity.
+TEST(BlitFamily, SpritesDrawnByTheirRunsMatchTheReference) {
+  const uint32_t seed = BaseSeed();
+  std::printf("sprite runs seed %u (set PXQD_SEED to repeat)\n", seed);
+  std::mt19937 rng(seed ^ 0x5eedu);
+  auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (BlitMember member : {BlitMember::RgbaAlpha, BlitMember::RgbaAlphaOnOpaque}) {
+    for (int n = 0; n < 400; ++n) {
+      RandomCase rc;
+      MakeCase(rng, member, rc);
+      BlitCall& c = rc.call;
+      // The picture becomes a blob: an ellipse opaque inside, with edge alphas and an opaque
+      // rectangle cut through it, over a transparent surround.
+      const int w = c.srcStride, h = c.srcHeight;
+      const double cx = rnd(0, w), cy = rnd(0, h), rx = rnd(1, w + 8), ry = rnd(1, h + 8);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const double dx = (x - cx) / rx, dy = (y - cy) / ry, r = dx * dx + dy * dy;
+          // Edge alphas next to 0 and 255 are the ones a wrong run would take for either.
+          static const uint32_t NEAR[] = {1, 2, 254, 253};
+          const uint32_t edge = rnd(0, 1) != 0 ? NEAR[rnd(0, 3)] : static_cast<uint32_t>(rnd(1, 254));
+          uint32_t a = r < 0.8 ? 255 : (r < 1.0 ? edge : 0);
+          if (rnd(0, 30) == 0) a = rnd(0, 1) != 0 ? NEAR[rnd(0, 3)] : static_cast<uint32_t>(rnd(0, 255));
+          rc.source[(static_cast<size_t>(y) * w + x) * 4 + 3] = static_cast<uint8_t>(a);
+        }
+      }
+      AlphaRuns runs;
+      runs.Learn(reinterpret_cast<const uint32_t*>(rc.source.data()), w, h);
+      std::vector<uint32_t> expected = rc.dest;
+      BlitCall ref = c;
+      ref.dest = expected.data();
+      RunReferenceBlit(member, ref);
+      const uint32_t* src = reinterpret_cast<const uint32_t*>(c.src);
+      if (member == BlitMember::RgbaAlpha) {
+        BlitImageRgbaAlpha(c.dest, c.destX, c.destY, c.destWidth, c.destHeight, c.clip, src, c.srcX, c.srcY,
+                           c.srcStride, c.srcHeight, c.w, c.h, c.alpha, c.backColor, &runs);
+      } else {
+        BlitImageRgbaAlphaOnOpaque(c.dest, c.destX, c.destY, c.destWidth, c.destHeight, c.clip, src, c.srcX,
+                                   c.srcY, c.srcStride, c.srcHeight, c.w, c.h, c.alpha, c.backColor, &runs);
+      }
+      ASSERT_EQ(expected, rc.dest) << BlitMemberName(member) << " case " << n << " seed " << seed << " src "
+                                   << c.srcX << "," << c.srcY << " " << c.w << "x" << c.h << " alpha " << c.alpha;
+    }
+  }
+}
+
+// A run holds only what its kind says, steps of eight pixels are never split, and runs of
+// another width are not used.
+TEST(BlitFamily, RunsOfAPicture) {
+  // Row 0: 8 clear, 8 with an edge, 16 opaque, 3 clear. Row 1: all opaque. Row 2: all clear.
+  std::vector<uint32_t> px(35 * 3, 0);
+  for (int x = 8; x < 32; ++x) px[x] = 0xff102030u;
+  px[9] = 0x80102030u;
+  for (int x = 0; x < 35; ++x) px[35 + x] = 0xff000000u;
+  AlphaRuns runs;
+  runs.Learn(px.data(), 35, 3);
+  ASSERT_EQ(runs.Rows(), 3);
+  auto row = [&](int r) {
+    int count = 0;
+    const uint32_t* e = runs.Row(r, &count);
+    std::vector<std::pair<int, int>> out;
+    for (int k = 0; k < count; ++k) out.emplace_back(AlphaRuns::KindOf(e[k]), AlphaRuns::End(e[k]));
+    return out;
+  };
+  using V = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(row(0), (V{{AlphaRuns::SKIP, 8}, {AlphaRuns::BLEND, 16}, {AlphaRuns::OPAQUE, 32}, {AlphaRuns::SKIP, 35}}));
+  EXPECT_EQ(row(1), (V{{AlphaRuns::OPAQUE, 35}}));
+  EXPECT_EQ(row(2), (V{{AlphaRuns::SKIP, 35}}));
+  // Runs learnt for a narrower picture are ignored: every pixel is read.
+  AlphaRuns narrow;
+  narrow.Learn(px.data(), 34, 3);
+  Fixture f(35, 3, 0xff000000u);
+  BlitImageRgbaAlpha(f.dest.data(), 0, 0, 35, 3, f.All(), px.data(), 0, 0, 35, 3, 35, 3, 1.0, DEFAULT_KEY_COLOR,
+                     &narrow);
+  EXPECT_EQ(f.At(8, 0), 0xff0f1f2fu);
+  EXPECT_EQ(f.At(34, 1), 0xff000000u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/AlphaRuns.h"
 #include "engine/BlitFamily.h"
 #include "engine/DrawDispatcher.h"
 
@@ -425,6 +426,56 @@ TEST(DrawDispatcher, ScalingWholeTakesTheSourcePixelOfEachStep) {
             << "at " << j << "," << i;
       }
     }
+  }
+}
+
+// A picture that learnt its runs is drawn, straight and scaled, with exactly the pixels of the
+// same picture drawn without them.
+TEST(DrawDispatcher, RunsChangeNoPixel) {
+  struct Case {
+    uint32_t placementFlags;
+    double alpha;
+    int srcW, srcH, frames, srcX, srcY, reqW, reqH, newW, newH, cx, cy;
+    bool clip;
+  };
+  const Case cases[] = {
+      {0, 1.0, 32, 32, 1, 0, 0, 32, 32, 32, 32, 20, 20, false},     // straight
+      {0, 1.0, 32, 32, 1, 0, 0, 32, 32, 64, 64, 30, 25, false},     // twice the size
+      {0, 1.0, 40, 24, 3, 3, 26, 30, 20, 45, 31, 22, 18, true},     // a frame of a strip, 3/2, clipped
+      {0, 0.5, 32, 32, 1, 0, 0, 32, 32, 20, 17, 10, 40, false},     // reduced, half opacity
+      {PLACEMENT_FLAG_ON_OPAQUE, 1.0, 33, 21, 1, 0, 0, 33, 21, 70, 40, 30, 25, true},
+      {0, 1.0, 9, 9, 1, 0, 0, 9, 9, 61, 3, 30, 25, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.srcW << "x" << c.srcH << " to " << c.newW << "x" << c.newH);
+    Picture pic(c.srcW, c.srcH, c.frames, IMGFLAG_ALPHA | IMGFLAG_TRANSPARENT);
+    const int rows = c.srcH * c.frames;
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < c.srcW; ++x) {
+        const int dx = 2 * x - c.srcW, dy = 2 * (y % c.srcH) - c.srcH;
+        const int r = dx * dx + dy * dy, edge = c.srcW * c.srcW / 2;
+        const uint32_t a = r < edge ? 255 : (r < edge + 4 * c.srcW ? static_cast<uint32_t>(r % 253 + 1) : 0);
+        pic.pixels[static_cast<size_t>(y) * c.srcW + x] = (a << 24) | ((static_cast<uint32_t>(y * 977 + x) * 2654435761u) & 0xffffffu);
+      }
+    }
+    EntityPlacement p = PlacementAt(c.cx, c.cy, c.newW, c.newH);
+    p.flags = c.placementFlags;
+    if (c.clip) {
+      p.flags |= PLACEMENT_FLAG_CLIP;
+      p.clip = RECT{c.cx - c.newW / 4, c.cy - c.newH / 3, c.cx + c.newW / 3, c.cy + c.newH};
+    }
+    Target plain(60, 50), byRuns(60, 50);
+    for (size_t i = 0; i < plain.pixels.size(); ++i) {
+      plain.pixels[i] = byRuns.pixels[i] = (i % 7 == 0 ? 0u : 0xff000000u) | static_cast<uint32_t>(i * 40503u & 0xffffff);
+    }
+    EntityPlacement q = p;
+    DrawEntityToBuffer(plain.surface, q, pic.record, c.srcX, c.srcY, c.reqW, c.reqH, c.alpha, DEFAULT_KEY_COLOR);
+    ASSERT_TRUE(LearnImageRuns(&pic.record));
+    ASSERT_NE(pic.record.alphaRuns, nullptr);
+    q = p;
+    DrawEntityToBuffer(byRuns.surface, q, pic.record, c.srcX, c.srcY, c.reqW, c.reqH, c.alpha, DEFAULT_KEY_COLOR);
+    DropImageRuns(&pic.record);
+    EXPECT_EQ(plain.pixels, byRuns.pixels);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/AlphaRuns.h"
 #include "engine/Pps.h"
 #include "engine/ResourceManager.h"
 #include "tests/engine/EngineResFixture.h"
@@ -91,6 +92,17 @@ TEST_F(EngineResTest, PngWithAlphaKeepsTheKeyFlag) {
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->flags & (IMGFLAG_ALPHA | IMGFLAG_TRANSPARENT), IMGFLAG_ALPHA | IMGFLAG_TRANSPARENT);
   EXPECT_EQ(BytesPerPixel(*image), 4);
+}
+
+// A 32-bit picture with alpha learns its runs when it is loaded; keying a picture that had no
+// alpha channel gives it one and its runs.
+TEST_F(EngineResTest, PicturesWithAlphaLearnTheirRuns) {
+  const DWORD id = Manager()->RegisterFile(TestData("image/png_rgba_8.png").c_str(), nullptr, ".imge", 1, 0);
+  ImageRecord* image = Manager()->GetImage(id);
+  ASSERT_NE(image, nullptr);
+  ASSERT_NE(image->alphaRuns, nullptr);
+  EXPECT_EQ(image->alphaRuns->Width(), image->width);
+  EXPECT_EQ(image->alphaRuns->Rows(), image->height * image->frameCount);
 }
 
 TEST_F(EngineResTest, UndecodablePicturesFail) {

@@ -225,6 +225,30 @@ TEST_F(FrameworkFlowTest, StartEnterChatAndClose) {
   EXPECT_TRUE(WaitSent(REQ_CHAT));
 }
 
+// The hall's session data is taken once per connection: a second record, the same one again or
+// one that moves the players about, is refused before it touches the seats, and the table is not
+// entered a second time.
+TEST_F(FrameworkFlowTest, ASecondSessionDataIsRefused) {
+  StartAndEnter();
+  auto enters = [this] {
+    size_t n = 0;
+    for (const Request& r : m_server.Requests()) n += r.code == REQ_ENTER_GAME ? 1 : 0;
+    return n;
+  };
+  ASSERT_EQ(1u, enters());
+  Bytes moved = SessionData();
+  PutInt(moved, SESSION_PLAYERS_OFFSET + PLAYER_RECORD_SIZE, 3003);
+  const Bytes again = SessionData();
+  // A copy cut short that still holds every record it announces.
+  const Bytes cut(again.begin(), again.begin() + SESSION_PLAYERS_OFFSET + 2 * PLAYER_RECORD_SIZE);
+  for (const Bytes& record : {again, moved, cut}) {
+    SendHallRecord(HALL_SESSION_DATA, record);
+    testsupport::Pump();
+  }
+  EXPECT_EQ(1u, enters()) << "the table was entered again";
+  EXPECT_EQ(2002, m_app.GetSeatUserID(0)) << "the second record overwrote the seats";
+}
+
 TEST_F(FrameworkFlowTest, NoticeTimerOnlyForAPositivePeriod) {
   StartAndEnter(0);
   EXPECT_EQ(0u, m_app.m_frame->GetNoticeTimer()) << "a period of 0 would fire without pause";
@@ -256,7 +280,9 @@ TEST_F(FrameworkFlowTest, NoticeReachesTheChatPane) {
     m_app.m_frame->StartNotifyDownload();
     ASSERT_TRUE(testsupport::PumpUntil([&] { return m_app.m_frame->GetDownloadJobCount() == 0; }, 30000));
     EXPECT_EQ(c.shown ? before + 1 : before, m_app.m_frame->m_log.Count("Chat.ShowNotice:")) << c.body;
-    if (c.shown) EXPECT_TRUE(m_app.m_frame->m_log.Has("Chat.ShowNotice:" + c.body));
+    if (c.shown) {
+      EXPECT_TRUE(m_app.m_frame->m_log.Has("Chat.ShowNotice:" + c.body));
+    }
   }
 }
 

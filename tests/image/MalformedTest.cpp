@@ -240,6 +240,24 @@ std::vector<MalformedCase> Cases() {
          EXPECT_EQ(image.GetWidth(), 33u);
          EXPECT_EQ(image.GetBpp(), 24);
        }},
+      // A few bytes that declare a picture far larger than they can hold are refused before
+      // the decoder makes, clears, turns or composes it.
+      {"bmp_rle8_topdown_declared.bmp", 1, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      {"bmp_32_declared.bmp", 1, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      {"gif_screen_huge.gif", 2, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      // Its first frame costs one screen; composing all its frames would cost thirty.
+      {"gif_frames_beyond_data.gif", 2, true, "",
+       [](CRasterImage& image) {
+         EXPECT_EQ(image.GetWidth(), 1400u);
+         EXPECT_EQ(image.GetNumFrames(), 30);
+       }},
+      {"tif_declared_huge.tif", 6, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      // Found by fuzzing: samples declared for every pixel that make libtiff's strip and the
+      // decoder's band of rows 124 MB for a picture that is within its size.
+      {"tif_fuzz_sample_band.tif", 6, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      {"jpg_progressive_declared.jpg", 3, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      {"jpg_baseline_declared.jpg", 3, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      {"j2k_declared_huge.j2k", 12, false, RASTER_DECLARED_SIZE_ERROR, {}},
       {"empty.bin", 0, false, "Decode: Unknown or wrong format", {}},
   };
 }

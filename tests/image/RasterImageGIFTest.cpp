@@ -174,15 +174,48 @@ std::vector<BYTE> ManyFrames(int n, int screen) {
   return g;
 }
 
-TEST(RasterImageGIF, KeptFramesStayWithinTheMemoryLimit) {
-  std::vector<BYTE> bytes = ManyFrames(8, 6000);
-  CRasterImage one;
-  ASSERT_TRUE(DecodeBytes(one, bytes, RASTER_FORMAT_GIF, 7));
-  EXPECT_EQ(one.GetNumFrames(), 8);
-  EXPECT_EQ(one.GetPixelIndex(0, 5999), 1);
-  CRasterImage all;
-  EXPECT_FALSE(DecodeBytes(all, bytes, RASTER_FORMAT_GIF, 7, true));
-  EXPECT_STREQ(all.GetLastError(), "IMAGE_MAX_MEMORY exceeded");
+// What a GIF costs follows what it holds: a screen larger than its bytes may declare is refused
+// at once, and composing stops with the same text once its frames, the kept copies and the
+// pictures saved for "restore to previous" have cost twice what it may declare.
+TEST(RasterImageGIF, ScreensAndFramesBeyondTheDataAreRefused) {
+  // Each one-pixel frame is 15 bytes: 8 of them may declare 2048 x 1024 pixels.
+  struct Case {
+    int frames, screen;
+    long frame;
+    bool keep, decodes;
+  } cases[] = {
+      {8, 6000, 0, false, false},  // the screen alone is beyond what the file may declare
+      {8, 1400, 7, false, true},   // 1400 x 1400 is within it: frame 7 composes on it
+      {8, 1400, 7, true, false},   // keeping every frame besides costs 16 screens
+      {2, 1000, 1, true, true},
+      {1, 2048, 0, true, false},   // a square of 2048 is beyond a screen's size
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames on " << c.screen << ", frame " << c.frame
+                                    << (c.keep ? " keeping all" : ""));
+    std::vector<BYTE> bytes = ManyFrames(c.frames, c.screen);
+    CRasterImage image;
+    EXPECT_EQ(DecodeBytes(image, bytes, RASTER_FORMAT_GIF, c.frame, c.keep), c.decodes) << image.GetLastError();
+    if (c.decodes) {
+      EXPECT_EQ(image.GetNumFrames(), c.frames);
+      EXPECT_EQ(image.GetPixelIndex(0, c.screen - 1), 1);
+      // The picture and its kept copies hold what was composed, nothing more.
+      uint64_t held = image.GetSize();
+      for (long f = 0; f < image.GetNumFrames(); ++f) held += image.GetFrame(f) ? image.GetFrame(f)->GetSize() : 0;
+      EXPECT_LE(held, 32u << 20);
+    } else {
+      EXPECT_STREQ(image.GetLastError(), RASTER_DECLARED_SIZE_ERROR);
+      EXPECT_FALSE(image.IsValid());
+    }
+  }
+  // The file of many frames restored one to another composes its first frame only.
+  std::vector<BYTE> restoring = ReadData("malformed/gif_frames_beyond_data.gif");
+  for (bool keep : {false, true}) {
+    CRasterImage image;
+    EXPECT_FALSE(DecodeBytes(image, restoring, RASTER_FORMAT_GIF, 29, keep));
+    EXPECT_STREQ(image.GetLastError(), RASTER_DECLARED_SIZE_ERROR);
+    EXPECT_EQ(image.GetNumFrames(), 30);
+  }
 }
 
 TEST(RasterImageGIF, DamagedFiles) {

@@ -445,6 +445,55 @@ TEST(GdiBlit, FullAlphaBlendMatchesTheRowPathForEveryAlphaAndDestination) {
   }
 }
 
+// Sprites as pictures are: steps of eight pixels that are all 0, all opaque or mixed, between top-down
+// surfaces (the fast path, which skips and copies whole steps) give what the row path of bottom-up
+// surfaces gives; a pixel of alpha 0 whose colour is not 0 is still added, and a step of alpha 255
+// whose colours are above nothing is still copied as it is.
+TEST(GdiBlit, AlphaBlendOfSpritesMatchesTheRowPath) {
+  const int W = 53, H = 19;
+  std::vector<uint32_t> results[2];
+  for (int topDown = 0; topDown < 2; ++topDown) {
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), W, topDown ? -H : H, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    uint32_t* sb = nullptr;
+    uint32_t* db = nullptr;
+    HBITMAP sbmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&sb), nullptr, 0);
+    HBITMAP dbmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&db), nullptr, 0);
+    ASSERT_TRUE(sbmp && dbmp);
+    auto at = [&](uint32_t* bits, int x, int y) -> uint32_t& { return bits[(topDown ? y : H - 1 - y) * W + x]; };
+    uint32_t v = 12345;
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        v = v * 1664525u + 1013904223u;
+        // A disc of radius 8 around (26, 9) with a ring of edge pixels, clear outside; a few clear
+        // pixels with colour, and a band of opaque pixels along row 3.
+        const int dx = x - 26, dy = y - 9, r = dx * dx + dy * dy;
+        uint32_t p = r < 49 ? (v | 0xFF000000u) : r < 81 ? ((v >> 8) & 0x7F7F7Fu) | 0x80000000u : 0u;
+        if (y == 3 && x < 40) p = v | 0xFF000000u;
+        if (y == 14 && x % 11 == 0) p = v & 0x00FFFFFFu;
+        at(sb, x, y) = p;
+        at(db, x, y) = (x % 5 == 0 ? 0u : 0xFF000000u) | ((v >> 3) & 0xFFFFFFu);
+      }
+    }
+    HDC sdc = CreateCompatibleDC(nullptr), ddc = CreateCompatibleDC(nullptr);
+    HGDIOBJ so = SelectObject(sdc, sbmp), dso = SelectObject(ddc, dbmp);
+    BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    EXPECT_TRUE(AlphaBlend(ddc, 2, 1, W - 3, H - 1, sdc, 1, 0, W - 3, H - 1, bf));
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) results[topDown].push_back(at(db, x, y));
+    SelectObject(sdc, so);
+    SelectObject(ddc, dso);
+    DeleteDC(sdc);
+    DeleteDC(ddc);
+    DeleteObject(sbmp);
+    DeleteObject(dbmp);
+  }
+  ASSERT_EQ(results[0].size(), results[1].size());
+  for (size_t i = 0; i < results[0].size(); ++i) {
+    ASSERT_EQ(results[0][i], results[1][i]) << "pixel " << i % W << "," << i / W;
+  }
+}
+
 // Blends among more bitmaps than the block path keeps views of, each pair blended twice in an
 // order that makes the views come and go, give the pixels the row-by-row path gives.
 TEST(GdiBlit, AlphaBlendAmongManyBitmapsMatchesTheRowByRowPath) {
@@ -821,6 +870,61 @@ TEST(GdiDib, BitmapBitsRoundTripAndCreateDIBitmap) {
   SelectObject(screen, old);
   DeleteObject(d);
   DeleteDC(screen);
+}
+
+// HALFTONE enlargements from a 32-bit source (the vector path) give the pixels the general box
+// filter gives from a 24-bit source with the same colours: sizes that are and are not multiples of
+// the vector step, mirrored, clipped, and from an offset in the source.
+TEST(GdiBlit, HalftoneEnlargementMatchesTheGeneralFilter) {
+  struct Case {
+    int sw, sh, dw, dh, sx, sy;
+  } cases[] = {{32, 32, 48, 48, 0, 0}, {7, 5, 37, 11, 0, 0}, {20, 9, 21, 10, 3, 2}, {13, 13, -26, 39, 1, 1},
+               {16, 12, 24, -18, 0, 0}, {5, 40, 64, 41, 2, 0}, {11, 1, 17, 3, 0, 0}};
+  const int SW = 40, SH = 40, DW = 70, DH = 50;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh);
+    std::vector<uint32_t> results[2];
+    for (int bpp : {32, 24}) {
+      BITMAPINFO bi{};
+      bi.bmiHeader = {sizeof(BITMAPINFOHEADER), SW, -SH, 1, WORD(bpp), BI_RGB, 0, 0, 0, 0, 0};
+      uint8_t* bits = nullptr;
+      HBITMAP sbmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+      ASSERT_NE(sbmp, nullptr);
+      const int stride = ((SW * bpp + 31) / 32) * 4;
+      uint32_t v = 777;
+      for (int y = 0; y < SH; ++y) {
+        for (int x = 0; x < SW; ++x) {
+          v = v * 1664525u + 1013904223u;
+          uint8_t* p = bits + y * stride + x * (bpp / 8);
+          p[0] = uint8_t(v >> 8);
+          p[1] = uint8_t(v >> 16);
+          p[2] = uint8_t(v >> 24);
+          if (bpp == 32) p[3] = 0;
+        }
+      }
+      Canvas dst(DW, DH, RGB(10, 20, 30));
+      HRGN clip = CreateRectRgn(3, 2, 60, 45);
+      HRGN other = CreateRectRgn(0, 30, 20, 50);
+      CombineRgn(clip, clip, other, RGN_OR);
+      SelectClipRgn(dst.Dc(), clip);
+      DeleteObject(clip);
+      DeleteObject(other);
+      HDC sdc = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(sdc, sbmp);
+      SetStretchBltMode(dst.Dc(), HALFTONE);
+      const int x = c.dw < 0 ? 2 - c.dw : 2, y = c.dh < 0 ? 1 - c.dh : 1;
+      EXPECT_TRUE(StretchBlt(dst.Dc(), x, y, c.dw, c.dh, sdc, c.sx, c.sy, c.sw, c.sh, SRCCOPY));
+      for (int yy = 0; yy < DH; ++yy)
+        for (int xx = 0; xx < DW; ++xx) results[bpp == 24].push_back(GetPixel(dst.Dc(), xx, yy));
+      SelectObject(sdc, old);
+      DeleteDC(sdc);
+      DeleteObject(sbmp);
+    }
+    ASSERT_EQ(results[0].size(), results[1].size());
+    for (size_t i = 0; i < results[0].size(); ++i) {
+      ASSERT_EQ(results[0][i], results[1][i]) << "pixel " << i % DW << "," << i / DW;
+    }
+  }
 }
 
 TEST(GdiBlit, SceneRendering) {

@@ -370,6 +370,66 @@ TEST_F(GdiTextDraw, DrawStateText) {
 
 // Pinned renderings: a change of font, metrics, blending or layout shows here. The PNG files
 // show what the hashes stand for.
+// A line is drawn as a run the font keeps: the same pixels as its characters drawn one by one at
+// their pen positions, the first time and from the font's keeping, anti-aliased or solid, with
+// glyphs that overlap (a slanted face, advances narrower than the glyphs), with given advances,
+// and clipped by a rectangle and by the DC's region.
+TEST(GdiTextRender, LinesDrawnAsRunsMatchTheirCharactersOneByOne) {
+  const std::wstring text = GbkToWide("麻将 chat 你好！AVWAfij 0123");
+  struct Case {
+    const char* what;
+    int height;
+    bool italic;
+    int dx;  // the first of the given advances, 0 for the font's
+    bool clipped;
+  } cases[] = {{"song12", 12, false, 0, false},
+               {"song20 anti-aliased", 20, false, 0, true},
+               {"slanted", 16, true, 0, false},
+               {"squeezed", 20, false, 4, false},
+               {"given advances", 13, false, 8, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int> dx(text.size());
+    for (size_t i = 0; i < dx.size(); ++i) dx[i] = c.dx + static_cast<int>(i * 7 % 5);
+    auto draw = [&](Canvas& canvas, bool oneByOne) {
+      HFONT font = Song(c.height, FW_NORMAL, c.italic);
+      HGDIOBJ old = SelectObject(canvas.Dc(), font);
+      SetTextColor(canvas.Dc(), RGB(0x20, 0x40, 0x80));
+      SetBkMode(canvas.Dc(), TRANSPARENT);
+      HRGN region = CreateRectRgn(0, 0, 120, 40);
+      HRGN second = CreateRectRgn(150, 10, 300, 40);
+      CombineRgn(region, region, second, RGN_OR);
+      if (c.clipped) SelectClipRgn(canvas.Dc(), region);
+      DeleteObject(region);
+      DeleteObject(second);
+      const RECT box{4, 6, 260, 30};
+      const UINT options = c.clipped ? ETO_CLIPPED : 0;
+      const int* advances = c.dx ? dx.data() : nullptr;
+      if (!oneByOne) {
+        ExtTextOutW(canvas.Dc(), 3, 5, options, &box, text.data(), static_cast<UINT>(text.size()), advances);
+      } else {
+        int pen = 3;
+        for (size_t i = 0; i < text.size(); ++i) {
+          ExtTextOutW(canvas.Dc(), pen, 5, options, &box, &text[i], 1, advances ? advances + i : nullptr);
+          SIZE one{};
+          GetTextExtentPoint32W(canvas.Dc(), &text[i], 1, &one);
+          pen += advances ? advances[i] : one.cx;
+        }
+      }
+      SelectClipRgn(canvas.Dc(), nullptr);
+      SelectObject(canvas.Dc(), old);
+      DeleteObject(font);
+    };
+    Canvas single(320, 40, RGB(0xF0, 0xE0, 0xD0)), first(320, 40, RGB(0xF0, 0xE0, 0xD0)),
+        again(320, 40, RGB(0xF0, 0xE0, 0xD0));
+    draw(single, true);
+    draw(first, false);
+    draw(again, false);
+    EXPECT_EQ(single.Hash(), first.Hash());
+    EXPECT_EQ(single.Hash(), again.Hash());
+  }
+}
+
 TEST(GdiTextRender, Hashes) {
   struct {
     const char* name;

@@ -69,6 +69,58 @@ TEST_F(PxqdProcessTest, EntersTheTableAndReportsItsExit) {
   EXPECT_NE(log.find("entered room 12 table 3 chair 1"), std::string::npos) << log;
 }
 
+// A hall that sends the session data three times, half a second apart: the client takes the
+// first record only, logs the copies it refused, enters the table once and plays its hand with
+// the computer players to the end. Entering the table again on the same connection would make
+// the server take each copy for a leave and a new entry, and its table and the client's would
+// then disagree.
+class PxqdHallRepeats : public testsupport::ClientTableFixture {};
+
+TEST_F(PxqdHallRepeats, ASessionDataSentAgainIsRefusedAndTheHandPlaysToItsEnd) {
+  constexpr int CLOCK_SCALE = 20;
+  testbed::ServerConfig config;
+  auto clock = std::make_shared<testbed::ScaledClock>(CLOCK_SCALE);
+  config.clock = [clock] { return clock->Now(); };
+  config.tickGivenClock = true;
+  config.tableGames = [](int32_t room, int32_t table) {
+    testbed::TableConfig tableConfig;
+    tableConfig.seed = 11;
+    return std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig, nullptr);
+  };
+  ASSERT_TRUE(StartServer(std::move(config)));
+  testbed::HallOptions options = ClientOptions("pxqd", 12, 3, 1, 1001);
+  options.sessionCopies = 3;
+  // The client's countdown keeps pace with the server's clock; its requests keep their own
+  // time-outs, so that a busy machine only makes the hand take longer.
+  m_env.Set("PXQD_HEADLESS_HANDS", "1");
+  m_env.Set("PXQD_HEADLESS_TICK_MS", "50");
+  const std::string summary = m_dir.File("summary.txt");
+  testbed::HallStandIn* hall = Launch(options, summary);
+  m_env.Unset("PXQD_HEADLESS_HANDS");
+  m_env.Unset("PXQD_HEADLESS_TICK_MS");
+  ASSERT_NE(hall, nullptr);
+  for (int copy = 0; copy < 3; ++copy) EXPECT_TRUE(hall->WaitForEvent("session-sent", WAIT_MS)) << "copy " << copy;
+  const int code = WaitForExit(*hall, 180000);
+  ASSERT_NE(code, -1) << "the client did not finish its hand: " << testsupport::TempDir::Read(summary);
+  EXPECT_EQ(0, code);
+  EXPECT_EQ(0u, testsupport::TempDir::Read(summary).rfind("hands 1 refused ", 0)) << testsupport::TempDir::Read(summary);
+  const std::string log = ClientLog();
+  size_t refused = 0;
+  for (size_t at = log.find("hall session data refused"); at != std::string::npos;
+       at = log.find("hall session data refused", at + 1))
+    ++refused;
+  EXPECT_EQ(2u, refused) << log;
+  size_t entered = 0;
+  for (size_t at = log.find("entered room 12 table 3 chair 1"); at != std::string::npos;
+       at = log.find("entered room 12 table 3 chair 1", at + 1))
+    ++entered;
+  EXPECT_EQ(1u, entered) << log;
+  size_t enters = 0;
+  for (const std::string& line : Server().Core().LogLines())
+    enters += line.find("user 1001 enters room 12 table 3 chair 1") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(1u, enters) << "the server saw the player enter again";
+}
+
 // Four headless clients, one per chair, at one table of a server of the test's own: each plays
 // `hands` hands in managed play and exits. The server's clock and the clients' countdown both run
 // fast; the limits are generous, so a busy machine only makes the hands take longer. Each client

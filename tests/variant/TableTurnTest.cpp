@@ -90,6 +90,10 @@ struct Table {
     void ClaimOfferClosed() override {
       if (turn) turn->OnClaimOfferClosed();
     }
+    // A notification that moves the turn on stops the turn's timers, as the scene has it.
+    void StopTurnTimers() override {
+      if (turn) turn->StopTurnTimers();
+    }
     void PlayActionVoice(int side, const char* name) override {
       heard.push_back(std::to_string(side) + " " + name);
     }
@@ -465,6 +469,35 @@ TEST(TableTurn, FallbackTimersWaitLongerForEveryPlayerPresent) {
     t.turn.OnTurnTimer(CTableTurn::DRAW_TIMER);
     EXPECT_EQ(1u, t.connection.sent.size());
   }
+}
+
+// A draw or discard posted in an absent player's name wants no reply, so a server that refuses
+// it says nothing and the table stands as it stood. The timer goes on firing, but posts once for
+// the turn: repeating it would only be refused again, several times a second on a fast clock.
+// The table's notification of the draw moves the turn on, and the discard is posted once in turn.
+TEST(TableTurn, ARequestTheServerLeftUnfollowedIsNotRepeatedInTheSameTurn) {
+  std::vector<int> hand = PlainHand();
+  hand.erase(hand.begin());
+  Table t(hand, false, 0, {0, 0, 1, 0}, 2);
+  t.turn.StartTurnTimers(0);
+  ASSERT_EQ(1u, t.timers.size());
+  ASSERT_EQ(CTableTurn::DRAW_TIMER, t.timers[0].first);
+  for (int fired = 0; fired < 5; ++fired) t.turn.OnTurnTimer(CTableTurn::DRAW_TIMER);
+  ASSERT_EQ(std::vector<int>{REQ_DRAW}, t.connection.Codes());
+  EXPECT_EQ(2, t.connection.Word(0, 12));
+
+  // The server's own deadline plays the chair after all: its draw stops the timers.
+  const std::vector<BYTE> drawn = DrawRecord(2, Id(2, 5, 3), 93, 0);
+  ASSERT_TRUE(t.model.OnTileDrawn(drawn.data(), drawn.size()));
+  EXPECT_FALSE(t.turn.TurnTimerRunning(CTableTurn::DRAW_TIMER));
+  t.turn.StartTurnTimers(0);
+  ASSERT_EQ(2u, t.timers.size());
+  ASSERT_EQ(CTableTurn::DISCARD_TIMER, t.timers[1].first);
+  for (int fired = 0; fired < 5; ++fired) {
+    t.turn.OnTurnTimer(CTableTurn::DISCARD_TIMER);
+    t.turn.OnTurnTimer(CTableTurn::DRAW_TIMER);
+  }
+  EXPECT_EQ((std::vector<int>{REQ_DRAW, REQ_DISCARD}), t.connection.Codes());
 }
 
 TEST(TableTurn, GangChoiceCancelsOnASecondPress) {

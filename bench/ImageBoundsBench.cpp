@@ -1,0 +1,136 @@
+// What a small input can cost the image library: every file under 1 KiB of the decoders' fuzz
+// corpora and of the malformed test files, decoded as its own format (a GIF also as its last
+// frame with every frame kept, as the engine's loader asks) and as an unknown format. Each
+// decode is timed and its peak resident memory measured (the kernel's high-water mark, reset
+// before each decode); the counters give the worst of each, and the worst inputs are named on
+// standard error. The goal: every such input decodes or is refused within 50 ms and 32 MB.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "image/RasterImage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Input {
+  std::string name;
+  std::vector<BYTE> bytes;
+  DWORD type;
+};
+
+DWORD TypeOf(const fs::path& path) {
+  std::string ext = path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext == ".bmp") return RASTER_FORMAT_BMP;
+  if (ext == ".gif") return RASTER_FORMAT_GIF;
+  if (ext == ".jpg" || ext == ".jpeg") return RASTER_FORMAT_JPG;
+  if (ext == ".png") return RASTER_FORMAT_PNG;
+  if (ext == ".ico" || ext == ".cur") return RASTER_FORMAT_ICO;
+  if (ext == ".tif" || ext == ".tiff") return RASTER_FORMAT_TIF;
+  if (ext == ".tga") return RASTER_FORMAT_TGA;
+  if (ext == ".wbmp") return RASTER_FORMAT_WBMP;
+  if (ext == ".jp2") return RASTER_FORMAT_JP2;
+  if (ext == ".j2k" || ext == ".jpc") return RASTER_FORMAT_JPC;
+  return RASTER_FORMAT_UNKNOWN;
+}
+
+std::vector<Input> SmallInputs() {
+  std::vector<Input> inputs;
+  const std::string top = PXQD_SOURCE_DIR;
+  std::vector<std::string> folders = {top + "/tests/data/image/malformed", top + "/tests/data/image"};
+  for (const char* corpus : {"bmp", "gif", "ico", "jp2", "jpeg", "png", "tga", "tiff", "wbmp"})
+    folders.push_back(top + "/fuzz/corpus/" + corpus);
+  for (const std::string& folder : folders) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+      if (!entry.is_regular_file() || entry.file_size() >= 1024) continue;
+      std::ifstream file(entry.path(), std::ios::binary);
+      Input input{entry.path().string(), std::vector<BYTE>(std::istreambuf_iterator<char>(file), {}),
+                  TypeOf(entry.path())};
+      inputs.push_back(std::move(input));
+    }
+  }
+  return inputs;
+}
+
+// The process's resident memory and its high-water mark, in KiB.
+long StatusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(field);
+  while (std::getline(status, line)) {
+    if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
+  }
+  return 0;
+}
+
+void ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+struct Cost {
+  double ms = 0;
+  long peakKb = 0;
+};
+
+// frame -1 is the last frame, found by a first decode that is not measured.
+Cost Measure(const Input& input, DWORD type, long frame, bool allFrames) {
+  if (frame < 0) {
+    CRasterImage probe;
+    std::vector<BYTE> copy = input.bytes;
+    probe.Decode(copy.data(), static_cast<DWORD>(copy.size()), type);
+    frame = probe.GetNumFrames() > 0 ? probe.GetNumFrames() - 1 : 0;
+  }
+  ResetPeak();
+  const long before = StatusKb("VmRSS:");
+  const auto start = std::chrono::steady_clock::now();
+  {
+    CRasterImage image;
+    image.SetFrame(frame);
+    image.SetRetrieveAllFrames(allFrames);
+    std::vector<BYTE> copy = input.bytes;
+    image.Decode(copy.data(), static_cast<DWORD>(copy.size()), type);
+    benchmark::DoNotOptimize(image.IsValid());
+  }
+  Cost cost;
+  cost.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  cost.peakKb = StatusKb("VmHWM:") - before;
+  return cost;
+}
+
+void BM_SmallInputs(benchmark::State& state) {
+  static const std::vector<Input> inputs = SmallInputs();
+  Cost worstTime, worstPeak;
+  std::string slowest, largest;
+  for (auto _ : state) {
+    for (const Input& input : inputs) {
+      std::vector<Cost> costs = {Measure(input, input.type, 0, false), Measure(input, RASTER_FORMAT_UNKNOWN, 0, false)};
+      if (input.type == RASTER_FORMAT_GIF) costs.push_back(Measure(input, input.type, -1, true));
+      for (const Cost& c : costs) {
+        if (c.ms > worstTime.ms) worstTime = c, slowest = input.name;
+        if (c.peakKb > worstPeak.peakKb) worstPeak = c, largest = input.name;
+      }
+    }
+  }
+  state.counters["inputs"] = static_cast<double>(inputs.size());
+  state.counters["worst_ms"] = worstTime.ms;
+  state.counters["worst_peak_MB"] = static_cast<double>(worstPeak.peakKb) / 1024.0;
+  std::fprintf(stderr, "slowest: %s (%.1f ms); largest peak: %s (%.1f MB)\n", slowest.c_str(), worstTime.ms,
+               largest.c_str(), static_cast<double>(worstPeak.peakKb) / 1024.0);
+}
+BENCHMARK(BM_SmallInputs)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
