@@ -200,8 +200,9 @@ bool CVariantTableScene::DropAt(int x, int y) {
   // The drawn tile stands apart: nothing is put in front of it.
   if (target <= 0) return false;
   const RECT& r = m_ownRects[target];
-  // The left half of a tile puts the dragged one before it, the right half after it.
-  const int index = x < (r.left + r.right) / 2 ? target - 1 : target;
+  // The own row runs from record 1 at the right to the left: the right half of a tile puts the
+  // dragged one to its right (one record lower), the left half to its left.
+  const int index = x > (r.left + r.right) / 2 ? target - 1 : target;
   const MJTile* t = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, from);
   if (!DropDraggedTile(m_model.Tiles(), SIDE_OWN, from, t->tileId, index, x, y, OWN_H)) return false;
   PlaySoundResource(29100, 0x11);

@@ -159,6 +159,8 @@ void CVariantTableScene::OnLayout() {
 
 void CVariantTableScene::OnShutdown() {
   StopHandStart();
+  // The model outlives the scene and its metrics.
+  m_model.SetLayout(nullptr, nullptr);
   // The engine deletes its controls and entities with the world.
   m_controls.Forget();
   for (ControlRecord*& c : m_claimButtons) c = nullptr;
@@ -253,6 +255,8 @@ void CVariantTableScene::BuildBoard() {
     m_metrics.systemBarHeight = systemBar->GetHeight();
     m_bars.Layout(m_metrics);
   }
+  // The hand places stand where the table's metrics put them, relative to their hand areas.
+  m_model.SetLayout(&m_metrics, nullptr);
   if (UsePictures() && !m_panels.Built() && m_pictures.Id(TPIC_BUFF) != 0) m_panels.Build(m_pictures.Id(TPIC_BUFF));
   if (UsePictures()) m_stake.Build(m_metrics, m_pictures.Id(TPIC_BUFF));
   if (UsePictures()) m_banner.Build(m_metrics);

@@ -263,7 +263,8 @@ TEST_F(TableInputTest, TheRightButtonMovesATileWithinTheHand) {
   std::vector<int> dealt = Hand();
   dealt.erase(dealt.begin());
   Deal(dealt, false);
-  // The hand stands sorted; drag the leftmost standing tile onto the right half of the fourth.
+  // The hand stands sorted from record 1 at the right; drag the rightmost standing tile onto the
+  // left half of the fourth: it goes to the fourth's left.
   const int from = CTileTable::FIRST_STANDING;
   const int dragged = Own(from)->tileId;
   const int target = from + 3;
@@ -278,9 +279,9 @@ TEST_F(TableInputTest, TheRightButtonMovesATileWithinTheHand) {
   // The plain board lifts a drawn copy of the tile that goes with the mouse.
   const CDragPicture& picture = m_scene->DragPicture();
   EXPECT_TRUE(picture.Active());
-  const LPARAM drop = MAKELPARAM(onto.right - 3, (onto.top + onto.bottom) / 2);
+  const LPARAM drop = MAKELPARAM(onto.left + 3, (onto.top + onto.bottom) / 2);
   Move(drop);
-  EXPECT_EQ(onto.right - 3, picture.Centre().x) << "grabbed by its middle, the copy's middle is under the mouse";
+  EXPECT_EQ(onto.left + 3, picture.Centre().x) << "grabbed by its middle, the copy's middle is under the mouse";
   SendMessageA(m_view.Window(), WM_RBUTTONUP, 0, drop);
   Advance(40);
   EXPECT_EQ(dragged, Own(target)->tileId);
@@ -523,7 +524,8 @@ TEST_F(TableInputPicturesTest, TheMouseRaisesATileAndTheRightButtonMovesIt) {
   SendMessageA(m_view.Window(), WM_RBUTTONDOWN, 0, Centre(m_scene->OwnTileRect(from)));
   Advance(20);
   EXPECT_EQ(from, m_scene->DragIndex());
-  const LPARAM drop = MAKELPARAM(onto.right - 3, (onto.top + onto.bottom) / 2);
+  // On the left half of the fourth tile from the right: the tile goes to its left.
+  const LPARAM drop = MAKELPARAM(onto.left + 3, (onto.top + onto.bottom) / 2);
   Move(drop);
   SendMessageA(m_view.Window(), WM_RBUTTONUP, 0, drop);
   Advance(40);

@@ -346,7 +346,8 @@ TEST_F(TableTouchTest, TheManagedBannerBlinksInRandomColoursEveryTenthOfASecondW
 
 TEST_F(TableTouchTest, TheDraggedTilesPictureFollowsTheMouseAlongTheHandAndGoesOnTheDrop) {
   Deal(DealSpec{Hand()});
-  const int from = CTileTable::FIRST_STANDING;
+  // The last standing place lies at the left end of the row.
+  const int from = CTileTable::LAST_STANDING;
   const int dragged = Own(from)->tileId;
   const RECT home = m_scene->OwnTileRect(from);
   ASSERT_LT(home.left, home.right);
@@ -371,7 +372,7 @@ TEST_F(TableTouchTest, TheDraggedTilesPictureFollowsTheMouseAlongTheHandAndGoesO
   }
   Capture("drag");
   // Let go on the right half of the fourth tile: the picture goes and the tile is there.
-  const int target = from + 3;
+  const int target = from - 3;
   const RECT onto = m_scene->OwnTileRect(target);
   Move(onto.right - 3, (onto.top + onto.bottom) / 2);
   SendMessageA(m_view.Window(), WM_RBUTTONUP, 0, At(onto.right - 3, (onto.top + onto.bottom) / 2));
@@ -392,34 +393,36 @@ TEST_F(TableTouchTest, ADragThatLeavesTheHandEndsWhereTheTileWasLastInsideIt) {
   SendMessageA(m_view.Window(), WM_RBUTTONDOWN, 0, At(grab.x, grab.y));
   Advance(20);
   ASSERT_EQ(from, m_scene->DragIndex());
-  // Over the right half of the fifth tile, then straight up off the hand.
+  // Over the right half of the tile four places to the left, then straight up off the hand: the
+  // tile goes just right of it.
   const RECT onto = m_scene->OwnTileRect(from + 4);
   Move(onto.right - 3, (onto.top + onto.bottom) / 2);
   Move(onto.right - 3, 200);
   EXPECT_EQ(-1, m_scene->DragIndex());
   EXPECT_FALSE(m_scene->DragPicture().Active());
-  EXPECT_EQ(dragged, Own(from + 4)->tileId);
+  EXPECT_EQ(dragged, Own(from + 3)->tileId);
   // The button let go later finds no drag.
   SendMessageA(m_view.Window(), WM_RBUTTONUP, 0, At(onto.right - 3, 200));
   Advance(40);
-  EXPECT_EQ(dragged, Own(from + 4)->tileId);
+  EXPECT_EQ(dragged, Own(from + 3)->tileId);
 }
 
 TEST_F(TableTouchTest, ADragGivenUpByTheTurnDropsTheTileWhereTheMouseIs) {
   Deal(DealSpec{Hand()});
-  const int from = CTileTable::FIRST_STANDING;
+  // The last standing place lies at the left end of the row.
+  const int from = CTileTable::LAST_STANDING;
   const int dragged = Own(from)->tileId;
   const POINT grab = Centre(m_scene->OwnTileRect(from));
   Move(grab.x, grab.y);
   SendMessageA(m_view.Window(), WM_RBUTTONDOWN, 0, At(grab.x, grab.y));
   Advance(20);
-  const RECT onto = m_scene->OwnTileRect(from + 2);
+  const RECT onto = m_scene->OwnTileRect(from - 2);
   Move(onto.right - 3, (onto.top + onto.bottom) / 2);
   m_turn.CancelHandDrag();
   Advance(20);
   EXPECT_EQ(-1, m_scene->DragIndex());
   EXPECT_FALSE(m_scene->DragPicture().Active());
-  EXPECT_EQ(dragged, Own(from + 2)->tileId);
+  EXPECT_EQ(dragged, Own(from - 2)->tileId);
 }
 
 TEST_F(TableTouchTest, ANewTableSizeGivesADragUpAndLeavesTheHandAsItWas) {
