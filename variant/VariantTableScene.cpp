@@ -140,6 +140,7 @@ bool CVariantTableScene::ResumeHand() {
   if (m_hooks.refreshSeats) m_hooks.refreshSeats();
   // The hand is joined, not started: no dice are thrown and no winner of the last hand is marked.
   m_winnerSide = -1;
+  m_winMark.Hide();
   ++m_handStartGeneration;
   ShowWholeTable();
   for (int& d : m_dice) d = 0;
@@ -176,6 +177,7 @@ void CVariantTableScene::OnShutdown() {
   m_board = nullptr;
   m_startButton = nullptr;
   m_slideTile = nullptr;
+  m_winMark.Forget();
 }
 
 int CVariantTableScene::OnCommand(Event event) {
@@ -276,6 +278,10 @@ void CVariantTableScene::BuildBoard() {
       return IsJokerTile(tile, info.GetJokerTile1(), info.GetJokerTile2(), m_model.GetRuleFlags()) != 0;
     });
     m_binder.ReleaseAll(m_model.Tiles());
+    if (m_winMark.Mark() == nullptr) {
+      SetResourceFolder("skins\\Common");
+      m_winMark.Build(m_pictures.Id(TPIC_HU), LoadImageResource("partical.png", 1, nullptr, CTilePictureSet::KEY, 1));
+    }
     if (m_slideTile == nullptr) {
       // The picture of the own drawn tile on its way from the wall.
       const int w = m_metrics.Metric(METRIC_LARGE_WIDTH), h = m_metrics.Metric(METRIC_LARGE_HEIGHT);
@@ -314,6 +320,7 @@ void CVariantTableScene::OnFrame() {
   const bool playing = m_model.IsPlaying() != 0;
   if (playing && !m_wasPlaying) {
     m_winnerSide = -1;
+    m_winMark.Hide();
     m_extras.HideReadyIcons();
     // A new hand starts play (the clock, the offers, the banker and the stake) at the end of its
     // hand start; a hand joined while it runs (or dealt before the table ran) is played from its
