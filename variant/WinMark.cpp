@@ -30,11 +30,6 @@ void CWinMark::Build(uint32_t winPicture, uint32_t particleStrip) {
 
 Entity* CWinMark::Mark() const { return m_markId != 0 ? m_scene.FindEntity(m_markId) : nullptr; }
 
-bool CWinMark::Shown() const {
-  const Entity* mark = Mark();
-  return mark != nullptr && mark->IsVisible();
-}
-
 void CWinMark::Play(POINT at) {
   Entity* mark = Mark();
   if (mark == nullptr) return;

@@ -30,7 +30,6 @@ class CWinMark {
   void Forget();
 
   Entity* Mark() const;
-  bool Shown() const;
 
  private:
   GameBase& m_scene;

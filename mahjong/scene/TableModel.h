@@ -207,6 +207,7 @@ class CMJTableModel {
   int StandingLimit(int side) const;
   void LayOutHandFromList(int side, const int* list, int count, int drawnTile);
   void SetDrawnTile(int side, int tile);
+  void LayOutHandWithDrawn(int side, int* list, int n, int named);
   // Where standing place i (0-13) of a side stands, and its level.
   void PlaceStanding(int side, int i, MJTile* t) const;
   // Whether record i of a side belongs to a meld group in use.

@@ -472,8 +472,8 @@ TEST(TableModel, HandResultLaysHandsOpenWithinTheStandingPlaces) {
   // Twenty final ids stop at the thirteen standing places.
   EXPECT_EQ(13u, t.Held(1).size());
   for (int i = 14; i < 32; ++i) EXPECT_FALSE(t.model.Tiles().GetTileRecord(MJ_ZONE_HAND, 1, i)->present);
-  // The own side held its drawn tile and +676 is -1: the last listed tile is the drawn one.
-  EXPECT_EQ(0, t.Drawn(SIDE_OWN).tileId);
+  // The own side held its drawn tile and +676 is -1: its highest tile is the drawn one.
+  EXPECT_EQ(75, t.Drawn(SIDE_OWN).tileId);
   EXPECT_EQ(13u, t.Held(SIDE_OWN).size());
 }
 
@@ -499,7 +499,7 @@ TEST(TableModel, HandResultLaysTheOpenHandsOutSorted) {
     std::vector<int> standing;
     int drawn;
   } const cases[] = {
-      {0, {108, 75, 40, 57, 5, 1}, 30},
+      {0, {75, 40, 57, 5, 30, 1}, 108},
       {1, {77, 42, 3}, 44},
       {2, {110, 50, 7}, -1},
   };
@@ -509,6 +509,37 @@ TEST(TableModel, HandResultLaysTheOpenHandsOutSorted) {
     EXPECT_EQ(c.standing, t.Held(side));
     if (c.drawn >= 0) EXPECT_EQ(c.drawn, t.Drawn(side).tileId);
     else EXPECT_FALSE(t.Drawn(side).present);
+  }
+}
+
+// A hand that holds its drawn tile when another player wins keeps one of its own tiles in the
+// drawn place: the winning tile when it holds it, else its highest; the winner's tile never
+// shows as a fifteenth tile in it.
+TEST(TableModel, AHandHoldingItsDrawnTileAtTheResultKeepsItsOwnTileThere) {
+  const struct {
+    std::vector<int> own;
+    int drawn;
+  } cases[] = {
+      {{1, 2, 3, 44, 72}, 44},
+      {{1, 2, 3, 40, 72}, 72},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drawn);
+    Table t;
+    testbed::RoundResultRecord r;
+    r.flags = 0;
+    r.win = {0, 1, 0, 0};
+    r.firstShown = 1;
+    r.winTile = 44;
+    r.word676 = 0;
+    r.finalTiles[0] = c.own;
+    r.finalTiles[1] = {44, 45, 46};
+    r.seats.resize(4);
+    testbed::BodyData body = r.Write();
+    ASSERT_GE(t.info.CopyRoundResult(body.data(), body.size()), 0);
+    ASSERT_TRUE(t.model.OnHandResult(body.data(), body.size()));
+    EXPECT_EQ(c.drawn, t.Drawn(SIDE_OWN).tileId);
+    EXPECT_EQ(c.own.size() - 1, t.Held(SIDE_OWN).size());
   }
 }
 

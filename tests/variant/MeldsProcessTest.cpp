@@ -28,6 +28,7 @@
 #include "testbed/hall/HallStandIn.h"
 #include "testbed/server/GameServer.h"
 #include "testbed/table/MahjongTableGame.h"
+#include "testbed/table/TableBodies.h"
 #include "testbed/table/TableCodes.h"
 #include "testbed/table/WallScript.h"
 #include "tests/support/ClientTableFixture.h"
@@ -325,6 +326,30 @@ TEST_P(MeldsProcessTest, EveryMeldLiesAsItsFamilyLaysItOnTheSideOfItsChair) {
   EXPECT_EQ(1u, Groups(s[Key("melds", 2)]).size()) << s.line;
   EXPECT_EQ(1u, Groups(s[Key("melds", 0)]).size()) << s.line;
   EXPECT_EQ("-", s[Key("melds", SILENT_CHAIR)]) << s.line;
+
+  // Watching the silent player in the middle of his turn, the onlooker is let see his tiles: the
+  // fourteen come in one list and the hand keeps its drawn place, now with a face.
+  if (watched != SILENT_CHAIR) return;
+  int drawnTile = -1;
+  {
+    std::lock_guard<std::mutex> g(m_logLock);
+    for (const json& e : m_handLog)
+      if (e.value("ev", "") == "draw" && e.value("chair", -9) == SILENT_CHAIR) drawnTile = e.value("tile", -1);
+  }
+  const PermissionBody permission{Identity{SILENT_USER, ROOM, TABLE, SILENT_CHAIR}, ONLOOKER, 1};
+  EXPECT_EQ(RESULT_SUCCESS, player.Ask(REQ_SEE_HAND_PERMISSION, permission.Write()).result);
+  ASSERT_TRUE(WaitForStep("07-tiles-seen", [&](const Step& st) { return st["tiles3"].find("200") == std::string::npos; },
+                          &s));
+  EXPECT_EQ("13", s["hand3"]) << s.line;
+  ASSERT_NE("-", s["drawn3"]) << s.line;
+  EXPECT_NE("200", s["drawn3"]) << s.line;
+  std::vector<int> held;
+  std::stringstream ids(s["tiles3"]);
+  for (std::string id; std::getline(ids, id, '.');) held.push_back(std::atoi(id.c_str()));
+  held.push_back(std::atoi(s["drawn3"].c_str()));
+  EXPECT_NE(std::find(held.begin(), held.end(), drawnTile), held.end()) << drawnTile << " in " << s.line;
+  std::sort(held.begin(), held.end());
+  EXPECT_EQ(held.end(), std::adjacent_find(held.begin(), held.end())) << s.line;
 }
 
 INSTANTIATE_TEST_SUITE_P(FromEachChair, MeldsProcessTest, ::testing::Values(0, 1, 2, 3));
