@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "controls/CustomTabCtrl.h"
 #include "framework/BodyReader.h"
 #include "framework/GameApp.h"
 #include "framework/GameFrameWnd.h"
@@ -61,7 +62,8 @@ BEGIN_MESSAGE_MAP(CAdvertBetView, CGameFormView)
   ON_MESSAGE(0x85BA, OnAdvertUrl)
 END_MESSAGE_MAP()
 
-CAdvertBetView::CAdvertBetView() : CGameFormView(IDD_ADVERT_BET_FORM) {}
+// The form's template names the tab class, which must exist before the form is made.
+CAdvertBetView::CAdvertBetView() : CGameFormView(IDD_ADVERT_BET_FORM) { CCustomTabCtrl::RegisterTabClass(); }
 
 CAdvertBetView::~CAdvertBetView() {
   if (m_html.GetSafeHwnd() != nullptr) m_html.DestroyWindow();

@@ -1,11 +1,13 @@
 #include "mahjong/MJGameFrameWnd.h"
 
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "framework/AdvertView.h"
 #include "framework/GameApp.h"
+#include "mahjong/AdvertBetView.h"
 #include "mahjong/MJChatView2.h"
 #include "mahjong/MJGameApp.h"
 #include "mahjong/MJGameChatView.h"
@@ -109,7 +111,7 @@ BOOL CMJGameFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {
   }
   if (!m_right.CreateView(0, 0, RUNTIME_CLASS(CMJOperateView), CSize(0, info->GetOperatePaneHeight(facts)),
                           pContext) ||
-      !m_right.CreateView(1, 0, RUNTIME_CLASS(CAdvertView), CSize(0, info->GetAdvertPaneHeight(facts)), pContext) ||
+      !m_right.CreateView(1, 0, RUNTIME_CLASS(CAdvertBetView), CSize(0, info->GetAdvertPaneHeight(facts)), pContext) ||
       !m_right.CreateView(2, 0, RUNTIME_CLASS(CMJGamePlayerView), CSize(0, GetMinPaneHeight()), pContext)) {
     return FALSE;
   }

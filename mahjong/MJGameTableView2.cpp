@@ -1,6 +1,7 @@
 #include "mahjong/MJGameTableView2.h"
 
 #include "framework/GameFrameWnd.h"
+#include "mahjong/AdvertBetView.h"
 #include "mahjong/MJGameApp.h"
 #include "mahjong/MJGameFrameWnd.h"
 #include "mahjong/MJGameTableView.h"
@@ -15,7 +16,7 @@ BEGIN_MESSAGE_MAP(CMJGameTableView2, CView)
   ON_MESSAGE(WM_PANE_UPDATE, OnPaneUpdate)
 END_MESSAGE_MAP()
 
-CMJGameTableView2::CMJGameTableView2() = default;
+CMJGameTableView2::CMJGameTableView2() { CreateFonts(); }
 
 CMJGameTableView2::~CMJGameTableView2() = default;
 
@@ -36,6 +37,27 @@ void CMJGameTableView2::OnDestroy() {
   CallSceneHook48();
   if (m_host.Window() != nullptr) ::DestroyWindow(m_host.Window());
   CView::OnDestroy();
+}
+
+void CMJGameTableView2::CreateFonts() {
+  m_buttonFont.DeleteObject();
+  m_largeFont.DeleteObject();
+  m_buttonFont.CreateFont(-16, 0, 0, 0, 700, 0, 0, 0, 134, 3, 2, 1, 2, "楷体_GB2312");
+  m_largeFont.CreateFont(40, 24, 0, 0, 700, 0, 0, 0, 134, 3, 2, 1, 2, "System");
+}
+
+BOOL CMJGameTableView2::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg != nullptr && pMsg->message >= WM_KEYFIRST && pMsg->message <= 0x108 && m_host.Window() != nullptr) {
+    ::SendMessageA(m_host.Window(), pMsg->message, pMsg->wParam, pMsg->lParam);
+    return TRUE;
+  }
+  return CView::PreTranslateMessage(pMsg);
+}
+
+void CMJGameTableView2::NotifyAdvertPane() {
+  if (CSeatPainter* painter = GetSeatPainter()) painter->RefreshSeats();
+  auto* frame = dynamic_cast<CMJGameFrameWnd*>(AfxGetMainWnd());
+  if (auto* bet = frame != nullptr ? dynamic_cast<CAdvertBetView*>(frame->GetAdvertPane()) : nullptr) bet->ReloadPlayers();
 }
 
 CSeatPainter* CMJGameTableView2::GetSeatPainter() {

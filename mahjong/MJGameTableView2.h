@@ -9,6 +9,7 @@
 #include "mahjong/XYGameTableView.h"
 #include "mahjong/SeatPainter.h"
 #include "platform/mfc/DocView.h"
+#include "platform/mfc/GdiObject.h"
 
 class CMJGameTableView2 : public CView, public CTablePaneHooks {
   DECLARE_DYNCREATE(CMJGameTableView2)
@@ -18,6 +19,19 @@ class CMJGameTableView2 : public CView, public CTablePaneHooks {
   ~CMJGameTableView2() override;
 
   CXYGameTableView& Host() { return m_host; }
+  // The table scene the host view runs (null before it is attached).
+  GameBase* GetScene() const { return m_host.Game(); }
+  // Key messages go to the engine's window and no further, so that no dialog navigation of the
+  // frame takes them from the table.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  // The players were seated anew by the system: the seat records are taken again, and the
+  // advert-bet pane, when the frame has one, reloads its players.
+  void OnRandomSeated(const BYTE* data, size_t length) override { NotifyAdvertPane(); }
+  virtual void NotifyAdvertPane();
+  // The view's two fonts: the buttons' face and the large one.
+  virtual void CreateFonts();
+  CFont& ButtonFont() { return m_buttonFont; }
+  CFont& LargeFont() { return m_largeFont; }
   // Binds the table scene to the host view.
   int AttachGame(GameBase* game) { return m_host.AttachGame(game); }
 
@@ -53,4 +67,6 @@ class CMJGameTableView2 : public CView, public CTablePaneHooks {
 
   CXYGameTableView m_host;
   CKickCountdown m_kick;
+  CFont m_buttonFont;
+  CFont m_largeFont;
 };

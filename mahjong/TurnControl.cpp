@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "mahjong/scene/TilePictures.h"
+
 bool CTurnControl::SwitchManagedPlay(bool bannerShown, std::string* chat) {
   chat->clear();
   if (m_actions.IsLookOn()) return bannerShown;
@@ -42,7 +44,7 @@ CTurnControl::ReplyKind CTurnControl::OnClaimReply(int code, int pending) {
 
 void CTurnControl::OnPengButton() {
   if (m_actions.IsLookOn()) return;
-  m_actions.PlayActionVoice("peng0");
+  m_actions.PlayActionVoice(GetVoiceName(VOICE_OWN_PENG));
   for (int b = CLAIM_PENG; b <= CLAIM_PASS; ++b) m_actions.ShowClaimButton(b, 0);
   m_actions.RequestPengClaim();
   m_actions.DoPengMeld();
@@ -53,7 +55,7 @@ void CTurnControl::OnGangButton() {
   if (IsOwnTurn() && m_actions.HasDrawnTile()) {
     // On the own turn the button opens and closes the choice of the tile to gang.
     if (m_actions.GetButtonFrame(CLAIM_GANG) != BUTTON_FRAME_CHOICE) {
-      m_actions.PlayActionVoice("gang0");
+      m_actions.PlayActionVoice(GetVoiceName(VOICE_OWN_TURN_GANG));
       m_actions.EnableConcealedGangTiles();
       m_actions.ShowHand();
       SetPendingClaim(PENDING_GANG);
@@ -66,7 +68,7 @@ void CTurnControl::OnGangButton() {
     }
     return;
   }
-  m_actions.PlayActionVoice("gang0");
+  m_actions.PlayActionVoice(GetVoiceName(VOICE_OWN_GANG_CLAIM));
   for (int b = CLAIM_PENG; b <= CLAIM_PASS; ++b) m_actions.ShowClaimButton(b, 0);
   if (m_actions.RequestGangClaim()) m_actions.DoGangClaim();
 }
@@ -74,7 +76,7 @@ void CTurnControl::OnGangButton() {
 void CTurnControl::OnChiButton() {
   if (m_actions.IsLookOn() || !IsOwnTurn()) return;
   if (m_actions.GetButtonFrame(CLAIM_CHI) != BUTTON_FRAME_CHOICE) {
-    m_actions.PlayActionVoice("chi0");
+    m_actions.PlayActionVoice(GetVoiceName(VOICE_OWN_CHI));
     m_actions.ShowClaimButton(CLAIM_GANG, 0);
     m_actions.ShowClaimButton(CLAIM_PASS, 0);
     m_actions.RequestChiClaim();

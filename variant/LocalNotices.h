@@ -26,6 +26,11 @@ class CLocalNotices {
   bool Post(int code, const uint8_t* body, size_t length);
   // A new round numbers its notices from 1 again.
   void ResetCounter() { m_counter = 0; }
+  // A new hand starts the list afresh: no records, and the numbers from 1 again.
+  void Clear() {
+    m_records.clear();
+    ResetCounter();
+  }
   int Counter() const { return m_counter; }
   const std::deque<Record>& Records() const { return m_records; }
 

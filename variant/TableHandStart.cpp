@@ -258,7 +258,7 @@ void CVariantTableScene::StartPlay() {
   // The clock points at the chair in turn with its time, and the own turn's offers are made.
   if (m_turn != nullptr) m_turn->StartHand();
   ShowStakePanel();
-  m_stale = true;
+  RefreshZone(ZONE_ALL);
 }
 
 bool CVariantTableScene::OnSequenceCommand(const Event& event) {

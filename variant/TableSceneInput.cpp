@@ -185,26 +185,62 @@ void CVariantTableScene::FollowDrag(int x, int y) {
 
 void CVariantTableScene::CancelHandDrag() {
   if (m_dragIndex < 0) return;
+  // The drag ends where the mouse is now, as if the button had been let go there.
   POINT p{};
   GetMousePos(&p);
-  DropAt(p.x, p.y);
+  OnHandMouseUp(0, p.x, p.y);
+}
+
+int CVariantTableScene::OnHandMouseUp(UINT, int x, int y) {
+  if (m_dragIndex >= 0) DropAt(x, y);
+  ::ReleaseCapture();
+  return 0;
+}
+
+int CVariantTableScene::PlainInsertIndex(int x, int y) const {
+  const int i = OwnTileAt(x, y, -1);
+  if (i < 0) return INT_MIN;
+  const RECT& r = m_ownRects[i];
+  // The half of the tile that faces the places below it puts the dragged tile between them,
+  // whichever way the board runs the hand.
+  bool lowerToRight = true;
+  for (int j = 0; j < CTileTable::HAND_SIZE; ++j) {
+    const RECT& o = m_ownRects[j];
+    if (j == i || o.right <= o.left) continue;
+    lowerToRight = (j < i) == (o.left > r.left);
+    break;
+  }
+  const bool rightHalf = (r.left + r.right) / 2 < x;
+  return rightHalf == lowerToRight ? i - 1 : i;
 }
 
 bool CVariantTableScene::DropAt(int x, int y) {
   const int from = m_dragIndex;
   m_dragIndex = -1;
   if (from < 0) return false;
+  int index = INT_MIN, dropX = x, dropY = y, thickness = OWN_H;
+  if (UsePictures()) {
+    // The dragged picture stands where the mouse put it; its centre, taken relative to the own
+    // hand area, finds the place among the records' places (-1: the right half of the drawn
+    // tile, -2: on no standing tile).
+    if (m_drag.Active()) m_drag.Follow(x);
+    const POINT centre = m_drag.Active() ? m_drag.Centre() : POINT{x, y};
+    const CTableMetrics& metrics = m_binder.Metrics();
+    RECT area{};
+    metrics.GetHandArea(SIDE_OWN, &area);
+    dropX = centre.x - area.left;
+    dropY = centre.y - area.top;
+    thickness = metrics.GetHandThickness(SIDE_OWN);
+    index = metrics.HitTestHandInsert(m_model.Tiles(), dropX, dropY, m_model.GetHandPlaceCount());
+  } else {
+    // The plain board draws its own places: the tile under the mouse decides, and a drop
+    // beside every tile changes nothing.
+    index = PlainInsertIndex(x, y);
+  }
   EndDragPicture(from);
-  // Where the tile goes is found from the places the board drew, the dragged one left out.
-  const int target = OwnTileAt(x, y, from);
-  // The drawn tile stands apart: nothing is put in front of it.
-  if (target <= 0) return false;
-  const RECT& r = m_ownRects[target];
-  // The own row runs from record 1 at the right to the left: the right half of a tile puts the
-  // dragged one to its right (one record lower), the left half to its left.
-  const int index = x > (r.left + r.right) / 2 ? target - 1 : target;
+  if (index == INT_MIN) return false;
   const MJTile* t = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, from);
-  if (!DropDraggedTile(m_model.Tiles(), SIDE_OWN, from, t->tileId, index, x, y, OWN_H)) return false;
+  if (!DropDraggedTile(m_model.Tiles(), SIDE_OWN, from, t->tileId, index, dropX, dropY, thickness)) return false;
   PlaySoundResource(29100, 0x11);
   m_stale = true;
   return true;

@@ -616,7 +616,7 @@ int CTableTurn::DoFlowerReplace(int index) {
   if (IsLookOn()) return 0;
   const int tile = HandTile(index);
   if (tile < 0) return 0;
-  PlayActionVoice("hua0");
+  PlayActionVoice(GetVoiceName(VOICE_OWN_FLOWER));
   BYTE record[DRAW_RECORD_SIZE] = {};
   const int ok = Send([this, tile, &record] { return m_requests.RequestFlowerReplace(tile, record); });
   if (!ok) {

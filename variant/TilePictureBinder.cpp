@@ -217,13 +217,13 @@ void CTilePictureBinder::BuildFlowers(CTileTable& tiles, int side) {
   const int next = (side + 1) % 4;
   if (!m_metrics.GetHandArea(side, &hand) || !m_wall.GetWallSideRect(next, &nextWall)) return;
   GetRiverRect(next, nextWall, m_metrics.IsSmallScreen(), 4, &nextRiver);
-  if (!GetFlowerArea(side, hand, FLOWER_PLACES, m_metrics.IsSmallScreen(), 4, nextRiver, &area)) return;
-  for (int i = 0; i < FLOWER_PLACES; ++i) {
+  if (!GetFlowerArea(side, hand, m_flowerCount, m_metrics.IsSmallScreen(), 4, nextRiver, &area)) return;
+  for (int i = 0; i < m_flowerCount; ++i) {
     MJTile* t = tiles.GetTileRecord(MJ_ZONE_FLOWERS, side, i);
     if (!t->present || t->nObject != 0) continue;
     RiverPlace p;
     TilePictureChoice c;
-    if (!GetFlowerPlace(side, i, FLOWER_PLACES, &p) || !ChooseFlowerPicture(*t, side, m_metrics, &c)) continue;
+    if (!GetFlowerPlace(side, i, m_flowerCount, &p) || !ChooseFlowerPicture(*t, side, m_metrics, &c)) continue;
     Place(*t, MJ_ZONE_FLOWERS, side, i, c, area.left + p.x + c.w / 2 + 1, area.top + p.y + c.h / 2 + 1,
           p.level, 1.0);
   }

@@ -47,6 +47,8 @@ class CTilePictureBinder {
   void SetShown(const bool hands[4], const bool flowers[4]) {
     for (int i = 0; i < 4; ++i) m_handShown[i] = hands[i], m_flowersShown[i] = flowers[i];
   }
+  // How many flowers a side's flower zone shows (the rule set's count, at most FLOWER_PLACES).
+  void SetFlowerCount(int count) { m_flowerCount = count < 0 ? 0 : (count > FLOWER_PLACES ? FLOWER_PLACES : count); }
   // While set, the own drawn tile shows the joker mark in place of its face.
   void SetJokerMark(bool on) { m_jokerMark = on; }
   // While set, the own drawn place is kept free: its tile is on its way there (a picture of its
@@ -106,5 +108,6 @@ class CTilePictureBinder {
   bool m_drawnPlaced = false;
   POINT m_drawnCentre{};
   int m_drawnLevel = 0;
+  int m_flowerCount = FLOWER_PLACES;
   std::function<bool(int tile)> m_isJoker;
 };

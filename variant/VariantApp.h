@@ -133,7 +133,11 @@ class CVariantApp : public CMJGameApp {
     void OnCountdownExpired() override { if (m_scene) m_scene->OnCountdownExpired(); }
     void ClaimOfferClosed() override { if (m_scene) m_scene->ClaimOfferClosed(); }
     void AddChatLine(const std::string& line) override { if (m_scene) m_scene->AddChatLine(line); }
-    void NewHandDealt() override { if (m_scene) m_scene->NewHandDealt(); }
+    // A new hand clears the table's notice list and its numbering.
+    void NewHandDealt() override {
+      m_app.m_localNotices.Clear();
+      if (m_scene) m_scene->NewHandDealt();
+    }
     void TableNoticeArrived() override { if (m_scene) m_scene->TableNoticeArrived(); }
     void TableRebuilt() override { if (m_scene) m_scene->TableRebuilt(); }
     void HideAllTileEntities() override { if (m_scene) m_scene->HideAllTileEntities(); }

@@ -66,18 +66,43 @@ bool CVariantTableScene::LoadStyle(const std::string& folder) {
 
 bool CVariantTableScene::IsLookOnNow() const { return m_hooks.isLookOn && m_hooks.isLookOn(); }
 
+void CVariantTableScene::InitGameData() {
+  // The style's tile pictures, once: the table's entities are made from them as it is built.
+  Log("游戏数据初始化开始");
+  LoadTablePictures();
+  Log("游戏数据初始化完毕");
+}
+
+void CVariantTableScene::LoadTablePictures() {
+  if (m_picturesTried) return;
+  m_picturesTried = true;
+  m_bars.ReadSettings();
+  const std::string ini = m_hooks.iniPath ? m_hooks.iniPath() : std::string();
+  if (!m_pictures.Load(*this, ini.empty() ? nullptr : ini.c_str(), m_metrics.IsSmallScreen()))
+    Log("tile pictures of the style " + m_pictures.Style() + " are missing; the table draws plain tiles");
+}
+
+void CVariantTableScene::RefreshZone(int zone) {
+  // Zone 100 is the whole table; any other number redraws its own zone.
+  const bool all = zone == ZONE_ALL;
+  if (all) InvalidateAll();
+  if (all || zone == MJ_ZONE_WALL) ShowWall();
+  for (int side = 0; side < SIDE_COUNT; ++side) {
+    if (all || zone == MJ_ZONE_HAND) ShowHand(side);
+    if (all || zone == MJ_ZONE_RIVER) LayOutRiver(side);
+    if (all || zone == MJ_ZONE_FLOWERS) LayOutFlowers(side);
+    if (all || zone == MJ_ZONE_PLAYED) ShowPlayedTile(side);
+  }
+  m_stale = true;
+}
+
 void CVariantTableScene::OnGameStart() {
   // The seats as the table has them: the names, and the folders the players' voices come from.
   if (m_hooks.seatsChanged) m_hooks.seatsChanged();
   // Bars nobody gave hooks to still know the onlooker and the game ini from the scene.
   if (!m_barHooksSet) SetBarHooks(CTableBars::Hooks{});
-  if (!m_picturesTried) {
-    m_picturesTried = true;
-    m_bars.ReadSettings();
-    const std::string ini = m_hooks.iniPath ? m_hooks.iniPath() : std::string();
-    if (!m_pictures.Load(*this, ini.empty() ? nullptr : ini.c_str(), m_metrics.IsSmallScreen()))
-      Log("tile pictures of the style " + m_pictures.Style() + " are missing; the table draws plain tiles");
-  }
+  // A scene started without its data init still gets its pictures.
+  LoadTablePictures();
   // Entered into a hand under way (back after a lost connection, or looking on): the table shows
   // that hand at once and plays on from it.
   const bool withTableData = m_hooks.enteredWithTableData && m_hooks.enteredWithTableData();
@@ -156,6 +181,7 @@ void CVariantTableScene::OnLayout() {
   if (m_board == nullptr) return;
   if (GetLogicalWidth() == m_width && GetLogicalHeight() == m_height) return;
   BuildBoard();
+  RefreshZone(ZONE_ALL);
 }
 
 void CVariantTableScene::OnShutdown() {
@@ -257,7 +283,9 @@ void CVariantTableScene::BuildBoard() {
     m_metrics.systemBarHeight = systemBar->GetHeight();
     m_bars.Layout(m_metrics);
   }
-  // The hand places stand where the table's metrics put them, relative to their hand areas.
+  // The hand places stand where the table's metrics put them, relative to their hand areas, so
+  // that the pictures stand there and a drop in the own hand finds its place among them.
+  m_metrics.handSize = m_model.GetHandSize();
   m_model.SetLayout(&m_metrics, nullptr);
   if (UsePictures() && !m_panels.Built() && m_pictures.Id(TPIC_BUFF) != 0) m_panels.Build(m_pictures.Id(TPIC_BUFF));
   if (UsePictures()) m_stake.Build(m_metrics, m_pictures.Id(TPIC_BUFF));
@@ -270,6 +298,7 @@ void CVariantTableScene::BuildBoard() {
   if (UsePictures()) {
     // A new size moves every tile: the rows are let go and the next paint places them anew.
     m_binder.SetLayout(m_metrics, m_model.GetTileCount());
+    m_binder.SetFlowerCount(m_model.GetFlowerCount());
     m_binder.Init(*this, m_pictures, [this](const std::string& line) { Log(line); });
     m_binder.SetControlHooks([this](TileEntityRow& row) { TakeTileControl(row); },
                              [this](TileEntityRow& row) { m_controls.Release(row); });

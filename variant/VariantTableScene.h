@@ -228,7 +228,12 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   void ShowStartWithKick();
 
   // GameBase.
+  // The data init: the table's pictures and entities, logged at its start and end.
+  void InitGameData() override;
   void OnGameStart() override;
+  // Redraws a zone of the table (MJ_ZONE_ numbers), or all of it with ZONE_ALL.
+  static constexpr int ZONE_ALL = 100;
+  void RefreshZone(int zone);
   void OnFrame() override;
   void OnLayout() override;
   void OnShutdown() override;
@@ -305,6 +310,9 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   // drag that leaves the hand ends there as if the button had been let go.
   const CDragPicture& DragPicture() const { return m_drag; }
   void CancelHandDrag();
+  // The right button let go at a point of the scene while a drag runs: the tile goes to the
+  // place that point gives (the same as the release over the tile). Always lets the mouse go.
+  int OnHandMouseUp(UINT flags, int x, int y);
   // An onlooker's mouse over a tile of the watched hand: the tile goes a little transparent,
   // the cursor becomes the hand and the hover sound plays; leaving it brings it back whole
   // under the arrow. The own standing tile under the mouse, or -1.
@@ -348,6 +356,7 @@ class CVariantTableScene : public GameBase, public CTableEffects {
 
  private:
   void ClearSeatNote(int chair);
+  void LoadTablePictures();
   // Plays the voice file that `file` names in the side's voice folder.
   void PlayVoiceFile(int side, const std::function<std::string(const std::string&)>& file);
   uint64_t ModelFingerprint() const;
@@ -376,6 +385,9 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   void EndManagedPlay();
   bool BeginTileDrag(int index);
   bool DropAt(int x, int y);
+  // The plain board's insertion index for a point (the own tiles as it drew them); INT_MIN
+  // when the point is on no tile.
+  int PlainInsertIndex(int x, int y) const;
   int OwnTileAt(int x, int y, int skip) const;
   void DrawBanner();
   void DrawDice();

@@ -89,6 +89,11 @@ class CMJTableModel {
   virtual ~CMJTableModel() = default;
   virtual int GetRuleFlags() const { return static_cast<int>(0xB004B20B); }
   virtual int GetTileCount() const { return 136; }
+  // The tiles a side's flower zone may show, the hand places that the hand, meld and automatic
+  // play operations scan, and the tiles of a full hand.
+  virtual int GetFlowerCount() const { return 8; }
+  virtual int GetHandPlaceCount() const { return 18; }
+  virtual int GetHandSize() const { return 14; }
   // The voice of a gang announced by the server (229180) of a kind: "gang2" for every kind here;
   // a rule set may tell the kinds apart.
   virtual const char* GangVoice(int kind) const { return "gang2"; }

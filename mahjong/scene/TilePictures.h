@@ -25,6 +25,12 @@ int CountIdList(const int ids[TILE_ID_LIST_SIZE]);
 
 // The voice of an action (0 to 13), or the empty text.
 const char* GetVoiceName(int action);
+// The actions of the player's own voices.
+constexpr int VOICE_OWN_PENG = 0;
+constexpr int VOICE_OWN_GANG_CLAIM = 2;
+constexpr int VOICE_OWN_TURN_GANG = 4;
+constexpr int VOICE_OWN_CHI = 8;
+constexpr int VOICE_OWN_FLOWER = 12;
 // The files played: the side's folder (ending in '\') and the action or the tile's number.
 std::string ActionVoiceFile(const std::string& folder, const char* name);
 std::string TileVoiceFile(const std::string& folder, int voiceNumber);

@@ -81,5 +81,7 @@ constexpr int GANG_NOTE_CONCEALED = 3;
 // Kinds of 229500.
 constexpr int BACK_IN_GAME = 1;
 constexpr int LEFT_GAME = 2;
+// The banker was followed: he pays each other chair one stake.
+constexpr int BANKER_FOLLOWED = 6;
 
 }  // namespace testbed

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/AdvertView.h"
+#include "mahjong/AdvertBetView.h"
 #include "mahjong/MJGameFrameWnd.h"
 #include "mahjong/MJGamePlayerView.h"
 #include "mahjong/MJOperateView.h"
@@ -43,9 +44,9 @@ TEST_F(FrameTest, MahjongLayoutWithAndWithoutTheBank) {
     std::vector<std::string> panes;
     std::vector<int> heights;  // all rows but the last
   } cases[] = {
-      {0, 768, {"CMJOperateView", "CAdvertView", "CMJGamePlayerView", "CMJGameChatView"}, {36, 164, 200}},
-      {1, 768, {"CMJOperateView", "CAdvertView", "CMJGamePlayerView", "CMJToolView", "CMJGameChatView"}, {36, 164, 200, 20}},
-      {1, 600, {"CMJOperateView", "CAdvertView", "CMJGamePlayerView", "CMJToolView", "CMJGameChatView"}, {36, 132, 120, 20}},
+      {0, 768, {"CMJOperateView", "CAdvertBetView", "CMJGamePlayerView", "CMJGameChatView"}, {36, 164, 200}},
+      {1, 768, {"CMJOperateView", "CAdvertBetView", "CMJGamePlayerView", "CMJToolView", "CMJGameChatView"}, {36, 164, 200, 20}},
+      {1, 600, {"CMJOperateView", "CAdvertBetView", "CMJGamePlayerView", "CMJToolView", "CMJGameChatView"}, {36, 132, 120, 20}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.bank) + " " + std::to_string(c.screenHeight));
@@ -66,7 +67,7 @@ TEST_F(FrameTest, MahjongLayoutWithAndWithoutTheBank) {
     EXPECT_EQ(c.bank != 0, frame->GetToolView() != nullptr);
     EXPECT_EQ("CMJGameChatView", ClassOf(dynamic_cast<CWnd*>(frame->GetChatView())));
     EXPECT_EQ("CMJGamePlayerView", ClassOf(dynamic_cast<CWnd*>(frame->GetPlayerView())));
-    EXPECT_EQ("CAdvertView", ClassOf(frame->GetAdvertView()));
+    EXPECT_EQ("CAdvertBetView", ClassOf(frame->GetAdvertView()));
     EXPECT_NE(nullptr, frame->GetDialogBar());
     // The hall's player details go to the application's card.
     BYTE details[320] = {};
@@ -141,7 +142,7 @@ TEST_F(FrameTest, ThePaneUpdatePostsTheWindowAdvertToTheAdvertPane) {
   m_app->Launch().gameId = 7;
   auto* frame = MakeFrame<CMJGameFrameWnd>(1024, 768);
   ASSERT_NE(nullptr, frame);
-  auto* advert = dynamic_cast<CAdvertView*>(frame->GetAdvertView());
+  auto* advert = dynamic_cast<CAdvertBetView*>(frame->GetAdvertView());
   ASSERT_NE(nullptr, advert);
   advert->GetHtml().SetFilterOn(FALSE);
   frame->SendMessage(WM_PANE_UPDATE, 0, 0);
@@ -353,3 +354,54 @@ TEST_F(OptionsRendering, TheDialogShowsTheSettings) {
 }
 
 }  // namespace
+
+// The engine table pane of the mahjong frame: its two fonts, the key messages kept for the
+// engine's window, the scene it runs, and the random seating, which takes the seats again and
+// has the advert-bet pane in row 1 reload its players.
+TEST_F(FrameTest, TheEngineTablePaneKeepsTheKeysAndReloadsTheSeatsOnARandomSeating) {
+  MakeApp(1024, 768);
+  m_app->info.SetOwnChair(0);
+  auto* frame = MakeFrame<CMJGameFrameWnd>(1024, 768);
+  ASSERT_NE(nullptr, frame);
+  auto* table = dynamic_cast<CMJGameTableView2*>(frame->GetTablePane());
+  ASSERT_NE(nullptr, table);
+  struct FontCase {
+    CFont* font;
+    const char* face;
+    int height, width, weight;
+  } fonts[] = {{&table->ButtonFont(), "楷体_GB2312", -16, 0, 700}, {&table->LargeFont(), "System", 40, 24, 700}};
+  for (const FontCase& f : fonts) {
+    SCOPED_TRACE(f.face);
+    LOGFONT lf{};
+    ASSERT_NE(0, f.font->GetLogFont(&lf));
+    EXPECT_STREQ(f.face, lf.lfFaceName);
+    EXPECT_EQ(f.height, lf.lfHeight);
+    EXPECT_EQ(f.width, lf.lfWidth);
+    EXPECT_EQ(f.weight, lf.lfWeight);
+    EXPECT_EQ(134, lf.lfCharSet);
+  }
+  EXPECT_EQ(nullptr, table->GetScene()) << "no scene attached in this frame";
+  // Keys go to the engine's window and are taken; the mouse goes its own way.
+  for (UINT message : {UINT(WM_KEYDOWN), UINT(WM_KEYUP), UINT(WM_CHAR), UINT(0x108)}) {
+    MSG msg{table->Host().Window(), message, 'A', 0};
+    EXPECT_TRUE(table->PreTranslateMessage(&msg)) << message;
+  }
+  MSG mouse{table->Host().Window(), WM_MOUSEMOVE, 0, 0};
+  EXPECT_FALSE(table->PreTranslateMessage(&mouse));
+  // A random seating: the seats are taken again from the own chair, and the advert-bet pane
+  // lists the seated players.
+  auto* bet = dynamic_cast<CAdvertBetView*>(frame->GetAdvertView());
+  ASSERT_NE(nullptr, bet);
+  for (int chair : {1, 3}) {
+    PlayerRecord* seat = m_app->Tables().Seat(chair);
+    ASSERT_NE(nullptr, seat);
+    seat->userId = 2000 + chair;
+    seat->chair = chair;
+    std::snprintf(seat->name, sizeof seat->name, "座%d", chair);
+  }
+  const int before = bet->GetList().GetItemCount();
+  table->OnRandomSeated(nullptr, 0);
+  EXPECT_EQ(before + 2, bet->GetList().GetItemCount());
+  EXPECT_EQ(1, m_app->painter.GetSeat(m_app->painter.ChairToSide(1)).chair);
+  EXPECT_EQ(3, m_app->painter.GetSeat(m_app->painter.ChairToSide(3)).chair);
+}

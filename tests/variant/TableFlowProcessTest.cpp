@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@
 #include "testbed/server/GameServer.h"
 #include "testbed/server/ProtocolCodes.h"
 #include "testbed/server/ScaledClock.h"
+#include "testbed/table/ExchangeActivity.h"
 #include "testbed/table/MahjongTableGame.h"
+#include "testbed/table/TableBodies.h"
 #include "testbed/table/TableCodes.h"
 #include "tests/support/AutomationClient.h"
 #include "tests/support/ClientTableFixture.h"
@@ -95,12 +98,16 @@ class TableFlowProcessTest : public testsupport::ClientTableFixture {
     } else {
       config.clock = [this] { return m_now.load(); };
     }
-    config.tableGames = [minHands](int32_t room, int32_t table) {
+    // The ticket-exchange activity runs, its tickets and prizes kept in memory.
+    auto exchange = std::make_shared<testbed::ExchangeActivity>(std::make_shared<testbed::MemoryLedger>());
+    config.tableGames = [minHands, exchange](int32_t room, int32_t table) {
       testbed::TableConfig tableConfig;
       tableConfig.seed = 11;
       tableConfig.minHands = minHands;
       tableConfig.botReadyMs = 100;
-      return std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig);
+      auto game = std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig);
+      game->SetExchange(exchange);
+      return game;
     };
     ASSERT_TRUE(StartServer(std::move(config), [this](testbed::GameServer& server) {
       server.SetRequestObserver([this](const testbed::Request& r, const testbed::Reply& reply) {
@@ -114,13 +121,14 @@ class TableFlowProcessTest : public testsupport::ClientTableFixture {
   }
 
   // Launches a client for the player with its automation socket; the hall has sent the session.
-  testbed::HallStandIn* LaunchPlayer(const Player& p, int roomOptions = 0) {
+  // A player started again takes a socket of another name.
+  testbed::HallStandIn* LaunchPlayer(const Player& p, int roomOptions = 0, const std::string& again = "") {
     testbed::HallOptions options =
         ClientOptions("pxqd", ROOM, TABLE, p.chair, p.userId, "hall" + std::to_string(p.userId));
     options.playerName = p.name;
     options.room.options = roomOptions;
     options.accountsPath = m_dir.File("accounts.db");
-    const std::string socket = m_dir.File("ui" + std::to_string(p.userId) + ".sock");
+    const std::string socket = m_dir.File("ui" + std::to_string(p.userId) + again + ".sock");
     m_env.Set("PXQD_AUTOMATION", socket);
     testbed::HallStandIn* hall = ClientTableFixture::Launch(options);
     m_env.Unset("PXQD_AUTOMATION");
@@ -292,6 +300,90 @@ TEST_F(TableFlowProcessTest, AChairCutOffMidHandIsPlayedByTheNextClient) {
   }
 }
 
+// A player cut off in the middle of a hand starts the game again: the other player's chat
+// welcomes him back by name.
+TEST_F(TableFlowProcessTest, AChairThatComesBackIsWelcomedByTheOthers) {
+  StartTableServer(0);
+  testbed::HallStandIn* first = LaunchPlayer(FIRST);
+  LaunchPlayer(SECOND);
+  ASSERT_NE(nullptr, first);
+  AutomationClient& second = *m_uis[1];
+  ASSERT_TRUE(Server().Core().MakeReady(FIRST.userId));
+  ASSERT_TRUE(Server().Core().MakeReady(SECOND.userId));
+  ASSERT_TRUE(RunServerUntil([&] { return Server().Core().TablePlaying(ROOM, TABLE); })) << "no hand was dealt";
+
+  ASSERT_TRUE(TerminateProcess(first->ClientProcess(), 1));
+  ASSERT_NE(-1, WaitForExit(*first));
+  first->Stop();
+  EXPECT_TRUE(AutomationClient::WaitUntil(
+      [&] { return Contains(ChatText(second), std::string(FIRST.name) + "断线了!"); }, WAIT_MS))
+      << ChatText(second);
+
+  // The hand is still running: the player enters it again in his kept chair.
+  ASSERT_NE(nullptr, LaunchPlayer(FIRST, 0, "-again"));
+  const std::string back = std::string(FIRST.name) + "重新回到了游戏!";
+  EXPECT_TRUE(AutomationClient::WaitUntil([&] { return Contains(ChatText(second), back); }, WAIT_MS))
+      << ChatText(second);
+}
+
+// The server tells the table that the banker was followed: the chat names the banker with his
+// three stakes paid and every other player with the stake he gets, from the hand's own stake.
+TEST_F(TableFlowProcessTest, AFollowedBankerIsToldWithWhatEachPlayerGets) {
+  StartTableServer(0);
+  LaunchPlayer(SECOND);
+  AutomationClient& ui = *m_uis[0];
+  ASSERT_TRUE(Server().Core().MakeReady(SECOND.userId));
+  ASSERT_TRUE(RunServerUntil([&] { return Server().Core().TablePlaying(ROOM, TABLE); })) << "no hand was dealt";
+  // The hand's stake is the table's, 100 两; the banker is the computer player in chair 0. The
+  // notice follows the new hand on the same connection.
+  testbed::Identity banker;
+  banker.userId = Server().Core().TableUsers(ROOM, TABLE)[0];
+  banker.roomId = ROOM;
+  banker.table = TABLE;
+  banker.chair = 0;
+  const testbed::BodyData notice = testbed::ChairNote{banker, testbed::BANKER_FOLLOWED}.Write();
+  ASSERT_EQ(1, Server().Core().NotifyTable(ROOM, TABLE, testbed::NTF_PLAYER_BACK_OR_LEFT,
+                                            testbed::Bytes(notice.begin(), notice.end())));
+  const std::string paid = std::string(SECOND.name) + ": 100两";
+  ASSERT_TRUE(AutomationClient::WaitUntil([&] { return Contains(ChatText(ui), paid); }, WAIT_MS)) << ChatText(ui);
+  const std::string chat = ChatText(ui);
+  const size_t followed = chat.find("被跟庄");
+  ASSERT_NE(std::string::npos, followed) << chat;
+  const std::string lines = chat.substr(followed);
+  EXPECT_NE(std::string::npos, lines.find(": -300两")) << lines;
+  int gets = 0;
+  for (size_t at = lines.find(": 100两"); at != std::string::npos; at = lines.find(": 100两", at + 1)) ++gets;
+  EXPECT_EQ(3, gets) << lines;
+  EXPECT_FALSE(Contains(chat, "断线了!")) << "nobody dropped out";
+}
+
+// The table asks the server whether the ticket-exchange activity runs once it is built; the
+// activity runs, so its button shows at the table's top right corner, and a click on it asks
+// for the prize page that the exchange panel opens on.
+TEST_F(TableFlowProcessTest, TheActivityIsAskedForWithTheTableAndItsButtonAsksForThePrizes) {
+  StartTableServer(0);
+  LaunchPlayer(SECOND);
+  AutomationClient& ui = *m_uis[0];
+  const int session = SessionOf(SECOND.userId);
+  auto sent = [&](int code) {
+    for (const Traffic::Item& i : RequestsOf(static_cast<DWORD>(code)))
+      if (i.session == session) return true;
+    return false;
+  };
+  EXPECT_TRUE(testsupport::WaitFor([&] { return sent(testbed::REQ_ACTIVITY_STATE); })) << "the activity was not asked for";
+  EXPECT_FALSE(sent(testbed::REQ_PRIZE_LIST)) << "nobody opened the activity";
+  const std::optional<ShownWindow> table =
+      ui.WaitForWindow([](const ShownWindow& w) { return w.visible && w.className == "PxqdTableView"; }, WAIT_MS);
+  ASSERT_TRUE(table);
+  EXPECT_TRUE(AutomationClient::WaitUntil(
+      [&] {
+        ui.Click(table->right - 40, table->top + 40);
+        return AutomationClient::WaitUntil([&] { return sent(testbed::REQ_PRIZE_LIST); }, 500);
+      },
+      WAIT_MS))
+      << "the activity button asked for nothing";
+}
+
 // The server closes the table because a player left by force: the box names him and what he
 // lost, and dismissing it ends the client, which reports to the hall.
 TEST_F(TableFlowProcessTest, TheServerClosingTheTableEndsTheClient) {
@@ -355,5 +447,54 @@ TEST_F(TableFlowProcessTest, APlayerWhoNeverStartsIsSentAwayInAKickRoom) {
   EXPECT_TRUE(Contains(ClientLog(), "did not start in time")) << ClientLog();
   EXPECT_EQ(0, Server().Core().TableUsers(ROOM, TABLE)[SECOND.chair]) << "the player left his chair";
 }
+
+// The start button, clicked where it stands (in the middle of the table, six sevenths down),
+// gets the player ready in his room's way: with the silver test where the room's options have
+// bits 6 and 7, with the plain request elsewhere. The server tells only the others; the
+// player's own chat says that he has started.
+struct StartCase {
+  const char* name;
+  int roomOptions;
+  DWORD request;
+  DWORD notSent;
+};
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class StartButtonProcessTest : public TableFlowProcessTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartButtonProcessTest, TheStartButtonSendsTheRoomsReadyRequest) {
+  const StartCase& c = GetParam();
+  StartTableServer(0);
+  LaunchPlayer(SECOND, c.roomOptions);
+  AutomationClient& ui = *m_uis[0];
+  const std::optional<ShownWindow> table =
+      ui.WaitForWindow([](const ShownWindow& w) { return w.visible && w.className == "PxqdTableView"; }, WAIT_MS);
+  ASSERT_TRUE(table);
+  const int x = table->CenterX(), y = table->top + 6 * (table->bottom - table->top) / 7;
+  const int session = SessionOf(SECOND.userId);
+  auto sent = [&](DWORD code) {
+    int n = 0;
+    for (const Traffic::Item& i : RequestsOf(code)) n += i.session == session ? 1 : 0;
+    return n;
+  };
+  // The button shows once the table has started; until then a click there does nothing.
+  ASSERT_TRUE(AutomationClient::WaitUntil(
+      [&] {
+        ui.Click(x, y);
+        return AutomationClient::WaitUntil([&] { return sent(c.request) > 0; }, 500);
+      },
+      WAIT_MS))
+      << "no ready request";
+  const std::string started = std::string(SECOND.name) + " 已经开始";
+  EXPECT_TRUE(AutomationClient::WaitUntil([&] { return Contains(ChatText(ui), started); }, WAIT_MS)) << ChatText(ui);
+  EXPECT_EQ(0, sent(c.notSent));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, StartButtonProcessTest,
+                         ::testing::Values(StartCase{"Plain", 0, testbed::REQ_READY, testbed::REQ_READY_CHECKED},
+                                           StartCase{"OnlyBitSix", 1 << 6, testbed::REQ_READY, testbed::REQ_READY_CHECKED},
+                                           StartCase{"SilverChecked", (1 << 6) | (1 << 7), testbed::REQ_READY_CHECKED,
+                                                     testbed::REQ_READY}),
+                         [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

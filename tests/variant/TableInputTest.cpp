@@ -263,14 +263,16 @@ TEST_F(TableInputTest, TheRightButtonMovesATileWithinTheHand) {
   std::vector<int> dealt = Hand();
   dealt.erase(dealt.begin());
   Deal(dealt, false);
-  // The hand stands sorted from record 1 at the right; drag the rightmost standing tile onto the
-  // left half of the fourth: it goes to the fourth's left.
+  // The hand stands sorted; drag its first standing tile onto the half of the fourth that faces
+  // the third: the tile goes between them, into place 3, and the tiles it passed move up.
   const int from = CTileTable::FIRST_STANDING;
   const int dragged = Own(from)->tileId;
   const int target = from + 3;
   const int targetTile = Own(target)->tileId;
+  const int passed = Own(target - 1)->tileId;
   const RECT onto = m_scene->OwnTileRect(target);
   ASSERT_LT(onto.left, onto.right);
+  const bool thirdOnTheLeft = m_scene->OwnTileRect(target - 1).left < onto.left;
   Move(Centre(m_scene->OwnTileRect(from)));
   const RECT grabbed = m_scene->OwnTileRect(from);
   SendMessageA(m_view.Window(), WM_RBUTTONDOWN, 0, Centre(grabbed));
@@ -279,13 +281,15 @@ TEST_F(TableInputTest, TheRightButtonMovesATileWithinTheHand) {
   // The plain board lifts a drawn copy of the tile that goes with the mouse.
   const CDragPicture& picture = m_scene->DragPicture();
   EXPECT_TRUE(picture.Active());
-  const LPARAM drop = MAKELPARAM(onto.left + 3, (onto.top + onto.bottom) / 2);
+  const int dropX = thirdOnTheLeft ? onto.left + 3 : onto.right - 3;
+  const LPARAM drop = MAKELPARAM(dropX, (onto.top + onto.bottom) / 2);
   Move(drop);
-  EXPECT_EQ(onto.left + 3, picture.Centre().x) << "grabbed by its middle, the copy's middle is under the mouse";
+  EXPECT_EQ(dropX, picture.Centre().x) << "grabbed by its middle, the copy's middle is under the mouse";
   SendMessageA(m_view.Window(), WM_RBUTTONUP, 0, drop);
   Advance(40);
-  EXPECT_EQ(dragged, Own(target)->tileId);
-  EXPECT_EQ(targetTile, Own(target - 1)->tileId);
+  EXPECT_EQ(dragged, Own(target - 1)->tileId);
+  EXPECT_EQ(passed, Own(target - 2)->tileId);
+  EXPECT_EQ(targetTile, Own(target)->tileId);
   EXPECT_EQ(-1, m_scene->DragIndex());
   EXPECT_FALSE(picture.Active());
   // Every id is still in the hand, and nothing was sent.
@@ -433,6 +437,15 @@ TEST_F(TableInputTest, TheClockHandTurnsStepByStep) {
   EXPECT_TRUE(Logged("KV_MoveClockHand()ERROR,nEnd%2==1"));
 }
 
+// The table's data init runs as the view starts the table, between its two log lines.
+TEST_F(TableInputTest, TheDataInitIsLoggedAtItsStartAndEnd) {
+  const auto start = std::find(m_logs.begin(), m_logs.end(), "游戏数据初始化开始");
+  const auto end = std::find(m_logs.begin(), m_logs.end(), "游戏数据初始化完毕");
+  ASSERT_NE(m_logs.end(), start);
+  ASSERT_NE(m_logs.end(), end);
+  EXPECT_LT(start, end);
+}
+
 TEST_F(TableInputTest, TheClockTimerCountsTheTurnDown) {
   Deal(Hand(), true);
   ASSERT_EQ(15, m_model.Clock().remainingSeconds);
@@ -497,7 +510,7 @@ TEST_F(TableInputPicturesTest, EveryTileOfAFullHandClicksThroughItsOwnControl) {
   }
 }
 
-TEST_F(TableInputPicturesTest, TheMouseRaisesATileAndTheRightButtonMovesIt) {
+TEST_F(TableInputPicturesTest, TheMouseRaisesATile) {
   std::vector<int> dealt = Hand();
   dealt.erase(dealt.begin());
   Deal(dealt, false);
@@ -517,24 +530,70 @@ TEST_F(TableInputPicturesTest, TheMouseRaisesATileAndTheRightButtonMovesIt) {
   Move(Centre(rest));
   EXPECT_LT(m_scene->OwnTileRect(from).top, rest.top) << "the tile under the mouse stands raised";
   EXPECT_NE(table, above()) << "and the screen shows it raised";
-  const int dragged = Own(from)->tileId;
-  const int target = from + 3;
-  const int targetTile = Own(target)->tileId;
-  const RECT onto = m_scene->OwnTileRect(target);
-  SendMessageA(m_view.Window(), WM_RBUTTONDOWN, 0, Centre(m_scene->OwnTileRect(from)));
-  Advance(20);
-  EXPECT_EQ(from, m_scene->DragIndex());
-  // On the left half of the fourth tile from the right: the tile goes to its left.
-  const LPARAM drop = MAKELPARAM(onto.left + 3, (onto.top + onto.bottom) / 2);
-  Move(drop);
-  SendMessageA(m_view.Window(), WM_RBUTTONUP, 0, drop);
-  Advance(40);
-  EXPECT_EQ(dragged, Own(target)->tileId);
-  EXPECT_EQ(targetTile, Own(target - 1)->tileId);
-  EXPECT_EQ(-1, m_scene->DragIndex());
-  // The moved tiles were drawn anew with controls of their own.
-  ExpectControlsOnLiveRows();
-  EXPECT_EQ(13, m_scene->TileControls().BoundCount());
+}
+
+// The right button drags an own tile along the hand: where its picture is let go, taken relative
+// to the own hand area, gives the place among the records' places (the half of a tile toward the
+// drawn place puts it between that tile and the next one toward the drawn place; the right half
+// of the drawn tile makes it the drawn tile; a gap or the row's end puts it at the end of the
+// row next to the drawn place). The tiles it passes move one place, and a tile that stays in the
+// row leaves the drawn tile where it is.
+TEST_F(TableInputPicturesTest, ADroppedTileIsInsertedWhereItIsLetGo) {
+  enum Where { LOWER_HALF, UPPER_HALF, GAP_BEFORE_DRAWN };
+  struct Case {
+    const char* what;
+    int from;
+    int onto;  // the place the drop point is on
+    Where where;
+    std::vector<int> order;  // the places' former tiles, by place 0-13, after the drop
+  } const cases[] = {
+      {"onto the half of place 1 away from the drawn tile", 3, 1, UPPER_HALF, {0, 1, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+      {"onto its own place", 3, 3, LOWER_HALF, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+      {"onto the next place's half toward it", 3, 4, LOWER_HALF, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+      {"onto the half of place 6 toward the drawn tile", 3, 6, LOWER_HALF, {0, 1, 2, 4, 5, 3, 6, 7, 8, 9, 10, 11, 12, 13}},
+      {"into the gap before the drawn tile", 5, 0, GAP_BEFORE_DRAWN, {0, 5, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13}},
+      {"onto the outer half of the drawn tile", 5, 0, LOWER_HALF, {5, 0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13}},
+      {"the drawn tile onto the upper half of place 2", 0, 2, UPPER_HALF, {1, 2, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EndHand();
+    Deal(Hand(), true);
+    int before[CTileTable::HAND_SIZE];
+    for (int i = 0; i < CTileTable::HAND_SIZE; ++i) {
+      ASSERT_TRUE(Own(i)->present && Own(i)->standing) << i;
+      before[i] = Own(i)->tileId;
+    }
+    RECT area{};
+    const CTableMetrics& metrics = m_scene->Binder().Metrics();
+    ASSERT_TRUE(metrics.GetHandArea(SIDE_OWN, &area));
+    const int w = metrics.Metric(METRIC_LARGE_WIDTH);
+    // Place 0 stands at the right end of the row and the places count up leftward, so the half
+    // toward the drawn tile is the right half.
+    const MJTile* onto = Own(c.onto);
+    int x = area.left + onto->x + (c.where == LOWER_HALF ? 3 * w / 4 : w / 4);
+    if (c.where == GAP_BEFORE_DRAWN) x = area.left + Own(0)->x - 4;
+    ASSERT_LT(Own(1)->x + w, Own(0)->x) << "the hand places stand where the metrics put them";
+    const int y = area.top + onto->y + metrics.Metric(METRIC_LARGE_HEIGHT) / 2;
+    ASSERT_GE(x, area.left);
+    ASSERT_LT(x, area.right);
+    Move(Centre(m_scene->OwnTileRect(c.from)));
+    SendMessageA(m_view.Window(), WM_RBUTTONDOWN, 0, Centre(m_scene->OwnTileRect(c.from)));
+    Advance(20);
+    ASSERT_EQ(c.from, m_scene->DragIndex());
+    Move(MAKELPARAM(x, y));
+    SendMessageA(m_view.Window(), WM_RBUTTONUP, 0, MAKELPARAM(x, y));
+    Advance(40);
+    EXPECT_EQ(-1, m_scene->DragIndex());
+    std::vector<int> order;
+    for (int i = 0; i < CTileTable::HAND_SIZE; ++i) {
+      const int* was = std::find(std::begin(before), std::end(before), Own(i)->tileId);
+      order.push_back(was != std::end(before) ? static_cast<int>(was - before) : -1);
+    }
+    EXPECT_EQ(c.order, order);
+    ExpectControlsOnLiveRows();
+    EXPECT_EQ(14, m_scene->TileControls().BoundCount());
+  }
   EXPECT_TRUE(m_connection.codes.empty());
 }
 

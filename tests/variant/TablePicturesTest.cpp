@@ -38,7 +38,10 @@ class TablePicturesTest : public tabletest::VariantTableFixture {
     m_info.SetOwnChair(0);
     CVariantTableScene::Hooks hooks;
     hooks.sideName = [](int side) { return std::string(side == 3 ? "甲" : "乙"); };
-    hooks.log = [this](const std::string& line) { m_logs.push_back(line); };
+    // The data init's two lines tell the table started; the tests look for what went wrong.
+    hooks.log = [this](const std::string& line) {
+      if (line != "游戏数据初始化开始" && line != "游戏数据初始化完毕") m_logs.push_back(line);
+    };
     hooks.isLookOn = [this] { return m_lookOn; };
     MakeScene(hooks)->SetSmallScreen(SmallScreen());
     OpenScene();

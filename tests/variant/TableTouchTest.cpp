@@ -108,6 +108,16 @@ class TableTouchTest : public tabletest::TurnTableFixture {
   }
   const MJTile* Own(int i) const { return m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i); }
   Entity* OwnEntity(int i) const { return m_scene->Binder().RowEntity(Own(i)->nObject); }
+  // A point on the half of an own place that faces the drawn place (the right half: the places
+  // count up leftward from the drawn place at the right end), where the hand area and the
+  // place's record put it.
+  POINT TowardDrawn(int place) const {
+    RECT area{};
+    const CTableMetrics& metrics = m_scene->Binder().Metrics();
+    metrics.GetHandArea(SIDE_OWN, &area);
+    const int w = metrics.Metric(METRIC_LARGE_WIDTH), h = metrics.Metric(METRIC_LARGE_HEIGHT);
+    return POINT{area.left + Own(place)->x + w - 3, area.top + Own(place)->y + h / 2};
+  }
   HCURSOR Cursor() {
     auto* dispatcher = dynamic_cast<InputDispatcher*>(m_scene->GetWorldRef().GetRootHandler());
     return dispatcher != nullptr ? dispatcher->GetCursor() : nullptr;
@@ -346,7 +356,7 @@ TEST_F(TableTouchTest, TheManagedBannerBlinksInRandomColoursEveryTenthOfASecondW
 
 TEST_F(TableTouchTest, TheDraggedTilesPictureFollowsTheMouseAlongTheHandAndGoesOnTheDrop) {
   Deal(DealSpec{Hand()});
-  // The last standing place lies at the left end of the row.
+  // The last standing place lies at the left end of the row, the drawn place at the right.
   const int from = CTileTable::LAST_STANDING;
   const int dragged = Own(from)->tileId;
   const RECT home = m_scene->OwnTileRect(from);
@@ -371,15 +381,19 @@ TEST_F(TableTouchTest, TheDraggedTilesPictureFollowsTheMouseAlongTheHandAndGoesO
     EXPECT_EQ(y, picture.Centre().y);
   }
   Capture("drag");
-  // Let go on the right half of the fourth tile: the picture goes and the tile is there.
+  // Let go with the mouse on the fourth tile's half toward the drawn tile: the picture, held 10
+  // pixels from its left edge, then stands over the left half of the tile beside it, so the
+  // picture goes and the tile stands between the two, in the fourth tile's place.
   const int target = from - 3;
-  const RECT onto = m_scene->OwnTileRect(target);
-  Move(onto.right - 3, (onto.top + onto.bottom) / 2);
-  SendMessageA(m_view.Window(), WM_RBUTTONUP, 0, At(onto.right - 3, (onto.top + onto.bottom) / 2));
+  const int passed = Own(target)->tileId;
+  const POINT onto = TowardDrawn(target);
+  Move(onto.x, onto.y);
+  SendMessageA(m_view.Window(), WM_RBUTTONUP, 0, At(onto.x, onto.y));
   Advance(40);
   EXPECT_FALSE(picture.Active());
   EXPECT_FALSE(picture.Picture()->IsVisible());
   EXPECT_EQ(dragged, Own(target)->tileId);
+  EXPECT_EQ(passed, Own(target + 1)->tileId);
   EXPECT_TRUE(OwnEntity(target)->IsVisible());
   EXPECT_TRUE(OwnEntity(from)->IsVisible());
 }
@@ -393,36 +407,35 @@ TEST_F(TableTouchTest, ADragThatLeavesTheHandEndsWhereTheTileWasLastInsideIt) {
   SendMessageA(m_view.Window(), WM_RBUTTONDOWN, 0, At(grab.x, grab.y));
   Advance(20);
   ASSERT_EQ(from, m_scene->DragIndex());
-  // Over the right half of the tile four places to the left, then straight up off the hand: the
-  // tile goes just right of it.
-  const RECT onto = m_scene->OwnTileRect(from + 4);
-  Move(onto.right - 3, (onto.top + onto.bottom) / 2);
-  Move(onto.right - 3, 200);
+  // Over the half of the fifth tile after it toward the drawn tile, then straight up off the
+  // hand: the tile goes before that fifth tile.
+  const POINT onto = TowardDrawn(from + 4);
+  Move(onto.x, onto.y);
+  Move(onto.x, 200);
   EXPECT_EQ(-1, m_scene->DragIndex());
   EXPECT_FALSE(m_scene->DragPicture().Active());
   EXPECT_EQ(dragged, Own(from + 3)->tileId);
   // The button let go later finds no drag.
-  SendMessageA(m_view.Window(), WM_RBUTTONUP, 0, At(onto.right - 3, 200));
+  SendMessageA(m_view.Window(), WM_RBUTTONUP, 0, At(onto.x, 200));
   Advance(40);
   EXPECT_EQ(dragged, Own(from + 3)->tileId);
 }
 
 TEST_F(TableTouchTest, ADragGivenUpByTheTurnDropsTheTileWhereTheMouseIs) {
   Deal(DealSpec{Hand()});
-  // The last standing place lies at the left end of the row.
-  const int from = CTileTable::LAST_STANDING;
+  const int from = CTileTable::FIRST_STANDING;
   const int dragged = Own(from)->tileId;
   const POINT grab = Centre(m_scene->OwnTileRect(from));
   Move(grab.x, grab.y);
   SendMessageA(m_view.Window(), WM_RBUTTONDOWN, 0, At(grab.x, grab.y));
   Advance(20);
-  const RECT onto = m_scene->OwnTileRect(from - 2);
-  Move(onto.right - 3, (onto.top + onto.bottom) / 2);
+  const POINT onto = TowardDrawn(from + 2);
+  Move(onto.x, onto.y);
   m_turn.CancelHandDrag();
   Advance(20);
   EXPECT_EQ(-1, m_scene->DragIndex());
   EXPECT_FALSE(m_scene->DragPicture().Active());
-  EXPECT_EQ(dragged, Own(from - 2)->tileId);
+  EXPECT_EQ(dragged, Own(from + 1)->tileId);
 }
 
 TEST_F(TableTouchTest, ANewTableSizeGivesADragUpAndLeavesTheHandAsItWas) {

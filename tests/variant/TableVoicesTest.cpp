@@ -14,6 +14,8 @@
 #include "mahjong/scene/TableModel.h"
 #include "mahjong/scene/TilePictures.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/user/Resources.h"
+#include "resources/ProgramResources.h"
 #include "variant/VariantGameInfo.h"
 #include "variant/VariantSeatPainter.h"
 #include "variant/VariantTableScene.h"
@@ -112,6 +114,21 @@ TEST(TableVoices, TheSubstituteSpeaksAsTheTreasureTileUnlessItStandsForItself) {
     scene.PlayTileVoice(SIDE_OWN, c.tile);
     ASSERT_EQ(1u, played.size());
     EXPECT_EQ(c.file, played[0]);
+  }
+}
+
+// The table's effects are the program's numbered sounds (the countdown, the buttons, the hover,
+// the dice, the hand shown, the deal, the draw, a drawn hand, the sort, the follow-banker and the
+// leave request), and the music the style's sound folder plays is in every style's folder of the
+// generated data.
+TEST(TableVoices, EveryEffectAndTheMusicAreInTheProgramAndTheGameData) {
+  ASSERT_TRUE(resources::RegisterProgramResources());
+  for (int id : {29000, 29010, 29011, 29012, 29015, 29100, 29101, 29102, 29103, 29104, 29106, 29108}) {
+    EXPECT_NE(nullptr, FindResourceA(nullptr, MAKEINTRESOURCEA(id), "SOUND")) << id;
+  }
+  for (const char* style : {"Classic", "Jade"}) {
+    const std::string music = std::string(PXQD_BIN_DIR) + "\\sound\\" + style + "\\default.mp3";
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(music.c_str())) << music;
   }
 }
 

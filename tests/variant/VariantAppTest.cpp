@@ -32,7 +32,11 @@ TEST(VariantApp, SettingsMembersAndTheirJoins) {
   // The start-up takes the table's view mode: the engine-drawn table.
   app.SetViewMode(app.GetSceneViewMode());
   EXPECT_EQ(2, app.Info().GetViewMode());
-  // A new hand through the sink reaches the description, the seat painter and the table.
+  // A new hand through the sink reaches the description, the seat painter and the table, and
+  // starts the table's notice list afresh.
+  const BYTE notice[8] = {};
+  ASSERT_TRUE(app.LocalNotices().Post(NTF_TILE_DISCARDED, notice, sizeof notice));
+  ASSERT_EQ(1, app.LocalNotices().Counter());
   testbed::TableInfoRecord t;
   t.handNumber = 2;
   t.banker = 1;
@@ -49,6 +53,8 @@ TEST(VariantApp, SettingsMembersAndTheirJoins) {
   EXPECT_EQ(1, app.Painter().GetSeat(SIDE_RIGHT).banker);
   EXPECT_EQ(1, app.IsPlaying());
   EXPECT_TRUE(app.Table().HasDrawnTile(SIDE_RIGHT));
+  EXPECT_EQ(0, app.LocalNotices().Counter());
+  EXPECT_TRUE(app.LocalNotices().Records().empty());
 }
 
 }  // namespace
