@@ -816,6 +816,26 @@ TEST(TableModelMelds, TheTurnedTileAndTheGangsTopTile) {
   }
 }
 
+// A new layout (here the 800-pixel screen's smaller own tiles) moves every hand place to where
+// the new metrics put it, the melds included, and leaves what they hold alone.
+TEST(TableModelMelds, ANewLayoutMovesThePlacesAndKeepsTheirTiles) {
+  LaidTable t;
+  ASSERT_TRUE(t.Meld(PENG, 0, 2, {18, 0, 9, -1}));
+  const int meldTile = t.Record(3, 17).tileId;
+  const int standingTile = t.Record(3, 1).tileId;
+  EXPECT_EQ(25, t.Record(3, 17).y);
+  EXPECT_EQ(768 - 12 - 2 * 54, t.Record(3, 1).x);
+  t.metrics.SetSmallScreen(true);
+  t.model.SetLayout(&t.metrics, nullptr);
+  // The own hand is 600 long and 70 thick with 42-pixel tiles.
+  EXPECT_EQ((70 - 25 - 11) / 2, t.Record(3, 17).y);
+  EXPECT_EQ(0, t.Record(3, 17).x);
+  EXPECT_EQ(600 - 12 - 2 * 42, t.Record(3, 1).x);
+  EXPECT_EQ(meldTile, t.Record(3, 17).tileId);
+  EXPECT_EQ(standingTile, t.Record(3, 1).tileId);
+  EXPECT_EQ(MELD_FAMILY_PENG, t.model.MeldFamily(3, 0));
+}
+
 // The standing tiles sort by descending code from the first record given, so that the player
 // reads them rising from left to right; nothing is lost however many share a code, a hidden hand
 // stays as it is, a meld stays where it lies, and the joker mark and dim mark go with their tile.
