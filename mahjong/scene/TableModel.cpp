@@ -133,7 +133,7 @@ void CMJTableModel::RebuildFromGameInfo() {
         if (f.family == MELD_FAMILY_ADDED_GANG) {
           // Laid as it came about: the peng, then its fourth tile on top.
           const MeldTiles peng{tiles.claimed, tiles.second, tiles.third, -1};
-          if (!PlaceMeld(MELD_FAMILY_PENG, side, source, peng) || !AddToPeng(side, tiles.fourth)) break;
+          if (!PlacePengMeld(side, source, peng) || !PlaceAddedGang(side, tiles.fourth)) break;
         } else if (!PlaceMeld(f.family, side, source, tiles)) {
           break;
         }

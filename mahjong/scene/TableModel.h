@@ -156,7 +156,8 @@ class CMJTableModel {
   // The meld laid in a group (0-3, from the top of the hand zone down) of a side: one of the
   // MELD_FAMILY_ values, or -1 when the group is free.
   int MeldFamily(int side, int group) const {
-    return CTileTable::ValidSide(side) && group >= 0 && group < CTileTable::MELD_GROUPS ? m_meldFamilies[side][group] : -1;
+    const bool known = CTileTable::ValidSide(side) && group >= 0 && group < CTileTable::MELD_GROUPS;
+    return known ? m_meldFamilies[side][group] : -1;
   }
   int MeldGroupsInUse(int side) const;
 
@@ -223,10 +224,24 @@ class CMJTableModel {
   // Lays a meld of a family into the side's first free group; sourceSide is the side whose
   // discard was claimed (none for a concealed gang).
   bool PlaceMeld(int family, int side, int sourceSide, const MeldTiles& tiles);
-  bool AddToPeng(int side, int tile);
+  // The meld families by name.
+  bool PlaceChiMeld(int side, int sourceSide, const MeldTiles& tiles) {
+    return PlaceMeld(MELD_FAMILY_CHI, side, sourceSide, tiles);
+  }
+  bool PlacePengMeld(int side, int sourceSide, const MeldTiles& tiles) {
+    return PlaceMeld(MELD_FAMILY_PENG, side, sourceSide, tiles);
+  }
+  bool PlaceExposedGang(int side, int sourceSide, const MeldTiles& tiles) {
+    return PlaceMeld(MELD_FAMILY_EXPOSED_GANG, side, sourceSide, tiles);
+  }
+  bool PlaceConcealedGang(int side, const MeldTiles& tiles) {
+    return PlaceMeld(MELD_FAMILY_CONCEALED_GANG, side, -1, tiles);
+  }
+  // The fourth tile onto the first group from the top whose first tile has its code.
+  bool PlaceAddedGang(int side, int tile);
   void AddTileToRiver(int side, int tile);
   void AddFlower(int side, int flower);
-  void MoveFirstStandingToDrawn(int side);
+  void MoveFirstTileToDrawnSlot(int side);
 
   CGameInfo& m_info;
   CTableEffects& m_effects;

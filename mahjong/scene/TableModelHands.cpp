@@ -164,7 +164,7 @@ void CMJTableModel::InsertDrawnTile(int side) {
   SortStanding(side);
 }
 
-void CMJTableModel::MoveFirstStandingToDrawn(int side) {
+void CMJTableModel::MoveFirstTileToDrawnSlot(int side) {
   MJTile* drawn = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, CTileTable::DRAWN_PLACE);
   MJTile* first = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, CTileTable::FIRST_STANDING);
   if (drawn->present || !first->present) return;

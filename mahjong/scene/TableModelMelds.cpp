@@ -64,7 +64,7 @@ bool CMJTableModel::PlaceMeld(int family, int side, int sourceSide, const MeldTi
   return true;
 }
 
-bool CMJTableModel::AddToPeng(int side, int tile) {
+bool CMJTableModel::PlaceAddedGang(int side, int tile) {
   const int flags = GetRuleFlags(), joker1 = m_info.GetJokerTile1(), substitute = m_info.GetSubstituteFlag();
   const int code = GetTileSortCode(tile, joker1, substitute, flags);
   for (int group = 0; group < CTileTable::MELD_GROUPS; ++group) {
@@ -74,7 +74,8 @@ bool CMJTableModel::AddToPeng(int side, int tile) {
     // The first group from the top whose first tile has the added tile's code takes it; a gang
     // has no room for a fifth tile.
     if (family < 0 || family == MELD_FAMILY_EXPOSED_GANG || family == MELD_FAMILY_CONCEALED_GANG ||
-        family == MELD_FAMILY_ADDED_GANG || !first->present || GetTileSortCode(first->tileId, joker1, substitute, flags) != code)
+        family == MELD_FAMILY_ADDED_GANG || !first->present ||
+        GetTileSortCode(first->tileId, joker1, substitute, flags) != code)
       continue;
     const MJTile* second = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, top - 1);
     MeldTilePlace p;
@@ -123,8 +124,12 @@ bool CMJTableModel::OnMeld(int code, const void* body, size_t length) {
   // The claimer must discard now: one standing tile goes to the drawn place before the meld is
   // laid, so that with a fourth meld the standing tiles are down to record 1 when the group
   // above it is taken.
-  MoveFirstStandingToDrawn(side);
-  PlaceMeld(code == NTF_CHI_MELD_CODE ? MELD_FAMILY_CHI : MELD_FAMILY_PENG, side, giver, tiles);
+  MoveFirstTileToDrawnSlot(side);
+  if (code == NTF_CHI_MELD_CODE) {
+    PlaceChiMeld(side, giver, tiles);
+  } else {
+    PlacePengMeld(side, giver, tiles);
+  }
   SortStanding(side);
   m_effects.ShowHand(side);
   MJTile* played = m_tiles.GetTileRecord(MJ_ZONE_PLAYED, giver, 0);
@@ -165,7 +170,7 @@ bool CMJTableModel::OnGangMeld(int code, const void* body, size_t length) {
       RemoveHiddenTiles(side, 3);
     }
     SortStanding(side);
-    PlaceMeld(MELD_FAMILY_EXPOSED_GANG, side, giver, tiles);
+    PlaceExposedGang(side, giver, tiles);
     MJTile* played = m_tiles.GetTileRecord(MJ_ZONE_PLAYED, giver, 0);
     played->present = 0;
     m_effects.ShowPlayedTile(giver);
@@ -180,7 +185,7 @@ bool CMJTableModel::OnGangMeld(int code, const void* body, size_t length) {
       RemoveHiddenTiles(side, 1);
     }
     InsertDrawnTile(side);
-    AddToPeng(side, ids[0]);
+    PlaceAddedGang(side, ids[0]);
     m_clock.remainingSeconds = m_info.GetDiscardTime();
   } else {
     m_effects.PlayActionVoice(side, "gang1");
@@ -191,7 +196,7 @@ bool CMJTableModel::OnGangMeld(int code, const void* body, size_t length) {
       RemoveHiddenTiles(side, 3);
     }
     InsertDrawnTile(side);
-    PlaceMeld(MELD_FAMILY_CONCEALED_GANG, side, -1, tiles);
+    PlaceConcealedGang(side, tiles);
     m_clock.remainingSeconds += 3;
   }
   SortStanding(side);
