@@ -81,6 +81,7 @@ void CVariantTableScene::NewHandDealt() {
   m_binder.SetJokerMark(false);
   for (int side = 0; side < SIDE_COUNT; ++side) m_handShown[side] = m_flowersShown[side] = false;
   m_winnerSide = -1;
+  m_winMark.Hide();
   // The last hand's banker and stake go as the new hand is dealt; the new ones show with play.
   m_panels.ResetSideEffects();
   ResetClockHand();

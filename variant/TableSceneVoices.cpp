@@ -42,4 +42,7 @@ void CVariantTableScene::PlayVoiceFile(int side, const std::function<std::string
 void CVariantTableScene::PlayWinEffect(int side) {
   m_winnerSide = side;
   m_stale = true;
+  // The mark grows where the side's ready icon stands, before the settlement covers the table.
+  RECT area{};
+  if (UsePictures() && m_metrics.GetHandArea(side, &area)) m_winMark.Play(CTableExtras::ReadyIconPoint(side, area));
 }

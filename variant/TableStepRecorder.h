@@ -5,8 +5,12 @@
 //   playing=0|1 wall=<wall places still standing> clock=<side the clock points to> winner=<side>
 //   walls=<the wall places still standing in front of sides 0, 1, 2 and 3, joined by .>
 //   and per side s (3 is the own side, 0 the next chair's, 1 the opposite one, 2 the one
-//   before): hand<s>=<standing tiles> tiles<s>=<their ids joined by ., or ->
-//   drawn<s>=<drawn tile id or -> melds<s>=<groups, each kind:id.id.id[.id], joined by +, or ->
+//   before): hand<s>=<the hand's tiles outside its melds and drawn place: standing, or laid open
+//   at the hand's end> tiles<s>=<their ids in record order joined by ., or ->
+//   drawn<s>=<drawn tile id or -> melds<s>=<groups from the top of the hand zone, each
+//   family:id.id.id[.id] with the ids in record order, joined by +, or ->; the families are chi,
+//   peng, gang (exposed), concealed and added; an id is followed by t when it lies turned towards
+//   the side it was claimed from, h when it lies face down and u when it lies on top of the others
 //   river<s>=<ids joined by ., or -> flowers<s>=<count> played<s>=<id or ->
 // Hidden tiles show as 200. With PXQD_TABLE_STEPS_PICTURES=0 only the lines are written.
 // A dialog of the table that opens or closes appends a line of its own, after the line of the

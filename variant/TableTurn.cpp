@@ -217,7 +217,7 @@ void CTableTurn::TestOwnGang() {
   for (int& id : list) id = -1;
   for (int i = 0; i < 18; ++i) {
     const MJTile* t = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i);
-    // Gangs already laid take no part; pengs do (a fourth tile may be added).
+    // Gangs already laid and chis take no part; pengs do (a fourth tile may be added).
     if (t->present && t->meldKind != 2 && t->meldKind != 3) list[i] = t->tileId;
   }
   ClaimOffer& gang = m_model.MutableOffer(CLAIM_GANG);

@@ -296,10 +296,6 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   bars.userId = [app] { return app->GetUserID(); };
   bars.dialect = [app] { return app->Painter().GetDialectVoice(); };
   bars.setDialect = [app](int on) { app->Painter().SetDialectVoice(on); };
-  bars.sortRule = [app](int* joker1, int* substitute) {
-    *joker1 = app->Info().GetJokerTile1();
-    *substitute = app->Info().GetSubstituteFlag();
-  };
   bars.seeHandAllowed = [app] {
     return app->RoomOptionBit3() == 0 && app->Table().HasHandTiles(SIDE_OWN) == 0 && app->Info().IsHandRunning() != 0;
   };

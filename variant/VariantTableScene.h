@@ -24,6 +24,7 @@
 #include "variant/ManagedBanner.h"
 #include "variant/TableBars.h"
 #include "variant/TableExtras.h"
+#include "variant/WinMark.h"
 #include "variant/TableSidePanels.h"
 #include "variant/TableStakePanel.h"
 #include "variant/TableTimers.h"
@@ -344,6 +345,8 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   // The start button's press, as a click on it makes it.
   void PressStart();
   int WinnerSide() const { return m_winnerSide; }
+  const CWinMark& WinMark() const { return m_winMark; }
+  const CTableMetrics& Metrics() const { return m_metrics; }
 
   // The tile's label on its face ("5万", "东", "花3"), empty for no tile.
   static std::string FaceLabel(int tile);
@@ -439,6 +442,7 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   CTableBars m_bars{*this, m_model};
   CTableSidePanels m_panels{*this};
   CTableExtras m_extras{*this};
+  CWinMark m_winMark{*this};
   CTableStakePanel m_stake{*this};
   CManagedBanner m_banner{*this};
   CDragPicture m_drag{*this};

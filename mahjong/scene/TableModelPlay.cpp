@@ -70,7 +70,7 @@ bool CMJTableModel::ApplyOwnDiscard(int tile) {
   bool held = false;
   for (int i = CTileTable::DRAWN_PLACE; i <= CTileTable::LAST_STANDING; ++i) {
     const MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i);
-    if (t->present && !t->meldKind && t->tileId == tile) held = true;
+    if (t->present && t->standing && !t->meldKind && t->tileId == tile) held = true;
   }
   if (!held) return false;
   RemoveHandTile(SIDE_OWN, tile);
@@ -204,8 +204,8 @@ bool CMJTableModel::OnTileDrawn(const void* body, size_t length) {
   MJTile* d = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, CTileTable::DRAWN_PLACE);
   d->present = 1;
   d->standing = 1;
+  d->nFace = StandingFace(side);
   if (HasHandTiles(side)) {
-    d->nFace = 1;
     d->tileId = tile;
   } else {
     d->tileId = MJ_TILE_HIDDEN;

@@ -430,8 +430,8 @@ void ScriptedHandTest::PlayTheHand(bool clientPlays) {
   ASSERT_TRUE(RunUntil("peng", 2));
   Step peng;
   ASSERT_TRUE(WaitForStep("03-peng", [&](const Step& s) { return s["melds0"] != "-" && held(s, 2) == 11; }, &peng));
-  EXPECT_EQ(peng["melds0"].substr(0, 4), "set:") << peng.line;
-  EXPECT_EQ(Sorted(Step{0, {{"m", peng["melds0"].substr(4)}}}.Ids("m")),
+  EXPECT_EQ(peng["melds0"].substr(0, 5), "peng:") << peng.line;
+  EXPECT_EQ(Sorted(Step{0, {{"m", peng["melds0"].substr(5)}}}.Ids("m")),
             Sorted({SOUTH_OF_BANKER, SOUTH_PAIR[0], SOUTH_PAIR[1]}))
       << peng.line;
   EXPECT_EQ(peng["played2"], "-");
@@ -589,8 +589,8 @@ TEST_F(ScriptedHandTest, AClientStartedAgainMidHandShowsTheHandAndPlaysItOn) {
   };
   Step back;
   ASSERT_TRUE(WaitForStep("10-back-in-the-hand", [](const Step& s) { return s.Int("playing") == 1; }, &back));
-  EXPECT_EQ(back["melds0"].substr(0, 4), "set:") << back.line;
-  EXPECT_EQ(Sorted(Step{0, {{"m", back["melds0"].substr(4)}}}.Ids("m")),
+  EXPECT_EQ(back["melds0"].substr(0, 5), "peng:") << back.line;
+  EXPECT_EQ(Sorted(Step{0, {{"m", back["melds0"].substr(5)}}}.Ids("m")),
             Sorted({SOUTH_OF_BANKER, SOUTH_PAIR[0], SOUTH_PAIR[1]}))
       << back.line;
   EXPECT_EQ(Sorted(Step{0, {{"m", back["melds1"].substr(5)}}}.Ids("m")),
