@@ -649,10 +649,13 @@ int CTableTurn::DoDiscard(int index) {
   // Only an accepted discard leaves the hand; a refusal or a lost answer keeps the tile.
   if (!CTurnControl::IsDiscardAccepted(code)) return 0;
   for (int b = CLAIM_PENG; b <= CLAIM_PASS; ++b) ShowClaimButton(b, 0);
+  if (m_hooks.playSound) m_hooks.playSound(SOUND_OWN_DISCARD, 1);
+  // The scene takes the tile's picture from its place before the place is given up; the tile is
+  // voiced once it lies on the table (the server's echo of the discard says nothing more).
+  if (m_hooks.tileDiscarded) m_hooks.tileDiscarded(tile);
   m_model.EnableAllHandTiles();
   m_control.SetPendingClaim(PENDING_NONE);
   if (!m_model.ApplyOwnDiscard(tile)) Log("the discarded tile was no longer in the hand");
-  if (m_hooks.playSound) m_hooks.playSound(SOUND_OWN_DISCARD, 1);
   Redraw();
   return 1;
 }

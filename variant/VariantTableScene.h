@@ -145,6 +145,10 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   static constexpr uint32_t CMD_DRAWN_TILE_SLID = 210058;
   static constexpr int SLIDE_FROM = 10;
   static constexpr int SLIDE_SPEED = 4;
+  // The own discard lies on the table: the tile that left the hand is shown there and voiced.
+  static constexpr uint32_t CMD_OWN_DISCARD_SHOWN = 210059;
+  // The own discard's tile stands above the hand's tiles while it leaves its place.
+  static constexpr int DISCARD_LEVEL = 1800;
   // One step of the clock hand's turn.
   static constexpr uint32_t CMD_CLOCK_STEP = 210042;
   static constexpr uint32_t CLOCK_STEP_MS = 100;
@@ -282,6 +286,13 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   bool DrawnTileSliding() const { return m_slide; }
   // The picture that slides (null before the table is built).
   Entity* SlidingTile() const { return m_slideTile; }
+  // The own accepted discard of a tile, before it leaves the hand: the moving tile takes its
+  // face where the tile stands, and the next engine command (CMD_OWN_DISCARD_SHOWN) puts it
+  // away, shows the own played tile and voices it. Without a running table the voice comes at
+  // once.
+  void ShowOwnDiscard(int tile);
+  // Whether the moving tile shows the own discard on its way out of the hand.
+  bool OwnDiscardMoving() const { return m_discardMoving; }
   // The position (0-7) the clock hand shows now.
   int ClockHandShown() const;
   // The own drawn tile shows the joker mark for a second.
@@ -508,6 +519,9 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   int m_jokerTicket = 0;
   Entity* m_slideTile = nullptr;
   bool m_slide = false;
+  // The moving tile shows the own discard until its command comes (the ticket of the latest).
+  bool m_discardMoving = false;
+  int m_discardTicket = 0;
   int m_slideTicket = 0;
   // The clock hand: the position it shows while it has turned in this hand, and the ticket of
   // its latest turn.

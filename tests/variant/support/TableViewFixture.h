@@ -124,6 +124,8 @@ class RecordingConnection : public CMJGameConnection {
   std::vector<int> codes;
   std::vector<std::vector<BYTE>> bodies;
   std::map<int, std::vector<BYTE>> replies;
+  // The answer code of a waited request of that code (none: accepted, 10).
+  std::map<int, int> answers;
 
  protected:
   int Exchange(CString&, int code, int* length, const BYTE* body, int* result, BYTE** replyData, int wait) override;
