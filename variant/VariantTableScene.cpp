@@ -209,7 +209,7 @@ int CVariantTableScene::OnCommand(Event event) {
     if (m_hooks.quit) m_hooks.quit();
     return 1;
   }
-  if (OnSequenceCommand(event) || OnClockStep(event)) return 1;
+  if (OnSequenceCommand(event) || OnClockCommand(event)) return 1;
   POINT p{};
   GetMousePos(&p);
   if (event.code == CMD_START) {
@@ -416,7 +416,7 @@ uint64_t CVariantTableScene::ModelFingerprint() const {
     const MJTile* played = t.GetTileRecord(MJ_ZONE_PLAYED, side, 0);
     mix(played->tileId), mix(played->present);
   }
-  const ClockBlock& c = m_model.Clock();
+  const TurnClock& c = m_model.Clock();
   mix(c.pointTo), mix(c.remainingSeconds), mix(c.turnActive), mix(m_winnerSide);
   if (m_turn != nullptr) {
     for (int b = CLAIM_PENG; b <= CLAIM_PASS; ++b) mix(m_turn->IsButtonActive(b)), mix(m_turn->ButtonFrame(b));

@@ -254,8 +254,8 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   void PlayTileVoice(int side, int tile) override;
   void PlayActionVoice(int side, const char* name) override;
   // The clock hand turns to the new position one position every 100 ms (backwards across the
-  // opposite side, the short way between the own side and side 0).
-  void MoveClockHand(int from, int to) override;
+  // opposite side, the short way between the own side and side 0); an odd target is logged.
+  void KV_MoveClockHand(int from, int to) override;
   void HideAllTileEntities() override;
   void Log(const std::string& line) override;
   void ShowClaimButton(int button, int enabled) override;
@@ -421,8 +421,13 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   // The scene closes: whatever is on its way is complete now.
   void StopHandStart();
   bool OnSequenceCommand(const Event& event);
-  // The clock hand's step (true when the command was one); its turns start anew with a hand.
-  bool OnClockStep(const Event& event);
+  // The commands of the clock and the tiles' effects (true when the command was one of them):
+  // the clock hand's step, the own discard laid on the table.
+  bool OnClockCommand(const Event& event);
+  // One step of the clock hand's turn: the first position left in the list is shown and crossed
+  // off. A null list is logged.
+  void KV_Moveing(int* steps);
+  // The hand's turns start anew with a hand.
   void ResetClockHand();
   void FlushReplacement();
   void TakeReplacement(const BYTE* record);
@@ -523,10 +528,9 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   bool m_discardMoving = false;
   int m_discardTicket = 0;
   int m_slideTicket = 0;
-  // The clock hand: the position it shows while it has turned in this hand, and the ticket of
-  // its latest turn.
+  // The clock hand has turned in this hand (until then it shows the turn's position), and the
+  // ticket of its latest turn.
   bool m_handMoving = false;
-  int m_handPos = -1;
   int m_clockTicket = 0;
   uint32_t m_lastAutoStart = 0;
   bool m_autoStarted = false;

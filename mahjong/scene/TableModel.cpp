@@ -33,8 +33,13 @@ void CMJTableModel::CloseClaimOffer() {
 }
 
 void CMJTableModel::MoveClock(int to) {
-  m_effects.MoveClockHand(m_clock.pointTo, to);
+  m_effects.KV_MoveClockHand(m_clock.pointTo, to);
   m_clock.pointTo = to;
+}
+
+int CMJTableModel::KV_GetPointTo() const {
+  if (m_clock.pointTo % 2 != 0) m_effects.Log("Error:KV_GetPointTo():nPointTo%2==1");
+  return m_clock.pointTo;
 }
 
 void CMJTableModel::ResetTable() {
@@ -43,7 +48,7 @@ void CMJTableModel::ResetTable() {
   if (m_wall) m_wall->InitWall(m_tiles);
   InitHandPlaces();
   ResetPlayedTiles();
-  m_clock = ClockBlock{};
+  ResetClock(&m_clock);
   for (ClaimOffer& o : m_offers) {
     o = ClaimOffer{};
     o.choices.fill(-1);

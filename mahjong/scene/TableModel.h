@@ -9,6 +9,7 @@
 #include <string>
 
 #include "mahjong/GameInfo.h"
+#include "mahjong/TurnClock.h"
 #include "mahjong/scene/TableMetrics.h"
 #include "mahjong/scene/TileTable.h"
 #include "mahjong/scene/WallLayout.h"
@@ -36,13 +37,6 @@ struct ClaimOffer {
   int robbedKind = 0;
 };
 
-struct ClockBlock {
-  int turnActive = 0;
-  int remainingSeconds = 0;
-  int pointTo = 6;
-  int pendingClaim = 0;
-};
-
 // What the model asks of the scene around it; every operation does nothing by default.
 class CTableEffects {
  public:
@@ -58,7 +52,8 @@ class CTableEffects {
   virtual void ShowClaimButton(int button, int enabled) {}
   virtual void ShowClaimButtons(int show) {}
   virtual void PlayWinEffect(int side) {}
-  virtual void MoveClockHand(int from, int to) {}
+  // The clock hand turns from one position to another (the block's pointTo is the target's).
+  virtual void KV_MoveClockHand(int from, int to) {}
   virtual void StopTurnTimers() {}
   virtual void OnCountdownExpired() {}
   // A draw, a flower replacement or a meld closed the claim offer: a claim the player started
@@ -159,8 +154,13 @@ class CMJTableModel {
 
   CTileTable& Tiles() { return m_tiles; }
   const CTileTable& Tiles() const { return m_tiles; }
-  const ClockBlock& Clock() const { return m_clock; }
-  ClockBlock& Clock() { return m_clock; }
+  const TurnClock& Clock() const { return m_clock; }
+  TurnClock& Clock() { return m_clock; }
+  // The position the clock points at; an odd one (between two sides) is logged, and answered
+  // all the same.
+  int KV_GetPointTo() const;
+  // The clock points at a new position at once, and its hand turns there.
+  void MoveClock(int to);
   const ClaimOffer& Offer(int button) const { return m_offers[button >= 1 && button <= 5 ? button : 0]; }
   // The own turn's offers (a gang of own tiles, a self-drawn win) are made by the scene.
   ClaimOffer& MutableOffer(int button) { return m_offers[button >= 1 && button <= 5 ? button : 0]; }
@@ -183,7 +183,6 @@ class CMJTableModel {
   bool IsWallPlace(int index) const { return index >= 0 && index < GetTileCount(); }
   void ClearWallPlace(int index);
   void CloseClaimOffer();
-  void MoveClock(int to);
   void RemoveHandTile(int side, int tile);
   void RemoveHiddenTiles(int side, int count);
   void InsertDrawnTile(int side);
@@ -201,7 +200,7 @@ class CMJTableModel {
   const CTableMetrics* m_metrics = nullptr;
   const CWallLayout* m_wall = nullptr;
   CTileTable m_tiles;
-  ClockBlock m_clock;
+  TurnClock m_clock;
   std::array<ClaimOffer, 6> m_offers{};
   int m_playing = 0;
   bool m_lookOn = false;

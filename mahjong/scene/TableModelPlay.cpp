@@ -128,7 +128,7 @@ bool CMJTableModel::OnTileDiscarded(const void* body, size_t length) {
   m_clock.turnActive = 0;
   m_clock.remainingSeconds = m_info.GetClaimTime();
   const int next = m_info.PrevSide(side);
-  m_effects.MoveClockHand(2 * side, 2 * next);
+  m_effects.KV_MoveClockHand(2 * side, 2 * next);
   m_clock.pointTo = 2 * next;
   if (m_lookOn || side == SIDE_OWN) return true;
 

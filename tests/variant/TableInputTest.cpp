@@ -418,6 +418,15 @@ TEST_F(TableInputTest, TheClockHandTurnsStepByStep) {
       {"its discard", [&] { Discard(2, Id(2, 9, 2)); }, {2, 1, 0}},
       {"a draw of side 2 (chair 3)", [&] { Drew(3, 200, 92); }, {0, 7, 6, 5, 4}},
       {"its discard", [&] { Discard(3, Id(2, 9, 3)); }, {4, 3, 2}},
+      {"a discard of chair 2 that the player may peng", [&] {
+         testbed::TileDiscardedNote n;
+         n.chair = 2;
+         n.tile = Id(1, 1, 2);
+         n.words = {MJOP_PENG | MJOP_PASS, 0, 0, 0};
+         const testbed::BodyData note = n.Write();
+         ASSERT_TRUE(m_model.OnTileDiscarded(note.data(), note.size()));
+       }, {2, 1, 0}},
+      {"the player's peng of it", [&] { ASSERT_TRUE(m_turn.PressClaimButton(CLAIM_PENG)); }, {0, 7, 6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -435,8 +444,14 @@ TEST_F(TableInputTest, TheClockHandTurnsStepByStep) {
     EXPECT_GE(shortest, 100u) << "one position every 100 ms";
     EXPECT_EQ(c.shown.back(), m_model.Clock().pointTo);
   }
-  // An odd target is told in the log and turned to all the same.
-  m_scene->MoveClockHand(4, 3);
+  int melded = 0;
+  for (int i = 0; i < CTileTable::HAND_PLACES; ++i) melded += Own(i)->present && Own(i)->meldKind != 0 ? 1 : 0;
+  EXPECT_EQ(3, melded) << "the peng was laid";
+  // A hand that stays where it is says nothing; an odd target is told in the log and turned to
+  // all the same, and the turn read there is told again.
+  m_scene->KV_MoveClockHand(3, 3);
+  EXPECT_FALSE(Logged("KV_MoveClockHand()ERROR,nEnd%2==1"));
+  m_scene->KV_MoveClockHand(4, 3);
   EXPECT_TRUE(Logged("KV_MoveClockHand()ERROR,nEnd%2==1"));
 }
 
