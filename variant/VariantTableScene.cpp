@@ -66,6 +66,8 @@ bool CVariantTableScene::LoadStyle(const std::string& folder) {
 
 bool CVariantTableScene::IsLookOnNow() const { return m_hooks.isLookOn && m_hooks.isLookOn(); }
 
+void CVariantTableScene::OnScreenReady() { LoadTablePictures(); }
+
 void CVariantTableScene::InitGameData() {
   // The style's tile pictures, once: the table's entities are made from them as it is built.
   Log("游戏数据初始化开始");

@@ -231,7 +231,11 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   void ShowStartWithKick();
 
   // GameBase.
-  // The data init: the table's pictures and entities, logged at its start and end.
+  // The screen exists: the common pictures and the style the game ini chooses are loaded, with
+  // the music and dialect settings.
+  void OnScreenReady() override;
+  // The data init, logged at its start and end: the table's pictures, when the screen-ready step
+  // has not loaded them.
   void InitGameData() override;
   void OnGameStart() override;
   // Redraws a zone of the table (MJ_ZONE_ numbers), or all of it with ZONE_ALL.
