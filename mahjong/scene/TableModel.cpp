@@ -8,6 +8,7 @@
 
 #include "mahjong/TileRules.h"
 #include "mahjong/scene/TableModelPlaces.h"
+#include "mahjong/scene/TilePictures.h"
 
 using namespace TableModelPlaces;
 
@@ -36,6 +37,8 @@ void CMJTableModel::MoveClock(int to) {
   m_effects.KV_MoveClockHand(m_clock.pointTo, to);
   m_clock.pointTo = to;
 }
+
+const char* CMJTableModel::GangVoice(int) const { return GetVoiceName(VOICE_GANG_OPEN); }
 
 int CMJTableModel::KV_GetPointTo() const {
   if (m_clock.pointTo % 2 != 0) m_effects.Log("Error:KV_GetPointTo():nPointTo%2==1");

@@ -88,9 +88,9 @@ class CMJTableModel {
   virtual int GetFlowerCount() const { return 8; }
   virtual int GetHandPlaceCount() const { return 18; }
   virtual int GetHandSize() const { return 14; }
-  // The voice of a gang announced by the server (229180) of a kind: "gang2" for every kind here;
-  // a rule set may tell the kinds apart.
-  virtual const char* GangVoice(int kind) const { return "gang2"; }
+  // The voice of a gang announced by the server (229180) of a kind: the exposed gang's for every
+  // kind here; a rule set may tell the kinds apart.
+  virtual const char* GangVoice(int kind) const;
 
   // The notification handlers. Each returns false when it refused the body (too short, or a
   // chair, wall place or count that does not fit the table): the table keeps its state then.

@@ -10,6 +10,7 @@
 #include "mahjong/MahjongRequests.h"
 #include "mahjong/TileRules.h"
 #include "mahjong/scene/TableModelPlaces.h"
+#include "mahjong/scene/TilePictures.h"
 
 using namespace TableModelPlaces;
 
@@ -239,7 +240,7 @@ bool CMJTableModel::ReplaceFlower(int side, int flower, int replacement, int wal
   }
   m_effects.TableNoticeArrived();
   m_effects.StopTurnTimers();
-  if (announce) m_effects.PlayActionVoice(side, "hua1");
+  if (announce) m_effects.PlayActionVoice(side, GetVoiceName(VOICE_FLOWER));
   if (HasHandTiles(side)) {
     RemoveHandTile(side, flower);
     InsertDrawnTile(side);
