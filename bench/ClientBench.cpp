@@ -1,14 +1,15 @@
 // The table client as the player meets it, each figure from the real pxqd process launched by the
 // hall stand-in against a game server of the benchmark's own (computer players fill the table):
 //   BM_WindowUp        launch to the game window announced to the hall (the first run is cold,
-//                      the others warm; goal: under 1 s warm);
+//                      the others warm; goal: 300 ms);
 //   BM_RssInGame       the client's peak resident memory while it plays two hands headless in
-//                      managed play (goal: under 100 MB), reported as the counter peak_rss_kB;
-//   BM_IdleTableCpu    the client's CPU share of one core over 5 s at a table where no hand is
-//                      running (goal: under 5 %), reported as the counter cpu_percent.
+//                      managed play (goal: 50 MB), reported as the counter peak_rss_kB;
+//   BM_IdleTableCpu    the client's CPU time over 5 s at a table where no hand is running, as a
+//                      share of one core (goal: under 1 %), reported as the counter cpu_percent.
 // The client runs headless unless a display is set and PXQD_DISPLAY says sdl. Run with
 // build/bench/client_bench; the figures are read from /proc.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -124,23 +124,22 @@ long StatusKb(int pid, const char* key) {
   return 0;
 }
 
-// User and system CPU time of a process, in clock ticks.
-long CpuTicks(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; fields >> field; ++i) {
-    if (i == 14) utime = std::atol(field.c_str());
-    if (i == 15) {
-      stime = std::atol(field.c_str());
-      break;
-    }
+// The CPU time all threads of a process have run, in nanoseconds, from the scheduler's own
+// account of each thread (/proc/PID/task/TID/schedstat). The clock-tick figures of /proc/PID/stat
+// are sampled at the tick and cannot tell a tenth of a percent from nothing over a few seconds.
+long long CpuNanoseconds(int pid) {
+  long long total = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (dir == nullptr) return 0;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+    long long ran = 0;
+    if (in >> ran) total += ran;
   }
-  return utime + stime;
+  closedir(dir);
+  return total;
 }
 
 void BM_WindowUp(benchmark::State& state) {
@@ -188,12 +187,12 @@ void BM_IdleTableCpu(benchmark::State& state) {
     if (!bench.Launch(1) || !bench.WaitFor("session-sent", 60000)) return state.SkipWithError("the client does not start");
     const int pid = bench.Pid();
     std::this_thread::sleep_for(std::chrono::seconds(2));  // settled at the table
-    const long before = CpuTicks(pid);
+    const long long before = CpuNanoseconds(pid);
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    const long used = CpuTicks(pid) - before;
+    const long long used = CpuNanoseconds(pid) - before;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    percent = 100.0 * static_cast<double>(used) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+    percent = 100.0 * static_cast<double>(used) / 1e9 / seconds;
     bench.Stop();
   }
   state.counters["cpu_percent"] = percent;

@@ -126,24 +126,35 @@ void GameBase::CreateBackBuffers(HDC dc, int32_t width, int32_t height) {
   m_backBitmap = CreateCompatibleBitmap(dc, width, height);
   m_backOld = SelectObject(m_backDc, m_backBitmap);
 
-  if (m_overlayDc) {
-    if (m_overlayOldPen) SelectObject(m_overlayDc, m_overlayOldPen);
-    m_overlayOldPen = nullptr;
-  } else if (m_overlayPen == nullptr) {
-    m_overlayPen = CreatePen(PS_SOLID, 1, OVERLAY_PEN_COLOR);
-  }
-  ReleaseBuffer(m_overlayDc, m_overlayBitmap, m_overlayOld);
-  m_overlayDc = CreateCompatibleDC(dc);
-  m_overlayBitmap = CreateCompatibleBitmap(dc, width, height);
-  m_overlayOld = SelectObject(m_overlayDc, m_overlayBitmap);
-  SetBkMode(m_overlayDc, TRANSPARENT);
-  ::SetTextColor(m_overlayDc, OVERLAY_TEXT_COLOR);
-  m_overlayOldPen = SelectObject(m_overlayDc, m_overlayPen);
+  // The overlay buffer is made at the new size when a debug display first needs it.
+  ReleaseOverlayBuffer();
 
   if (Screen* screen = GetScreen()) {
     screen->InvalidateRect(0, 0, m_deviceWidth, m_deviceHeight);
     if (m_world.DrawScreen(m_backDc) >= 0) m_presentSource = PRESENT_BACK;
   }
+}
+
+bool GameBase::EnsureOverlayBuffer() {
+  if (m_overlayDc != nullptr) return true;
+  if (m_backDc == nullptr) return false;
+  if (m_overlayPen == nullptr) m_overlayPen = CreatePen(PS_SOLID, 1, OVERLAY_PEN_COLOR);
+  m_overlayDc = CreateCompatibleDC(m_backDc);
+  if (m_overlayDc == nullptr) return false;
+  m_overlayBitmap = CreateCompatibleBitmap(m_backDc, m_logicalWidth, m_logicalHeight);
+  m_overlayOld = SelectObject(m_overlayDc, m_overlayBitmap);
+  SetBkMode(m_overlayDc, TRANSPARENT);
+  ::SetTextColor(m_overlayDc, OVERLAY_TEXT_COLOR);
+  m_overlayOldPen = SelectObject(m_overlayDc, m_overlayPen);
+  return true;
+}
+
+void GameBase::ReleaseOverlayBuffer() {
+  if (m_overlayDc && m_overlayOldPen) SelectObject(m_overlayDc, m_overlayOldPen);
+  m_overlayOldPen = nullptr;
+  ReleaseBuffer(m_overlayDc, m_overlayBitmap, m_overlayOld);
+  // A frame presented from the overlay shows the back buffer until the overlay is drawn again.
+  if (m_presentSource == PRESENT_OVERLAY) m_presentSource = PRESENT_BACK;
 }
 
 void GameBase::CreateDeviceBuffer(HDC dc, int32_t width, int32_t height) {
@@ -171,6 +182,7 @@ int GameBase::Render() {
   if (!IsMainWindowVisible()) return 0;
   const int r = m_world.DrawScreen(m_backDc);
   if (r < 0) return r;
+  m_pictureChanged = 1;
   m_presentSource = PRESENT_BACK;
   HDC source = m_backDc;
   if (DrawDebugOverlay()) {
@@ -206,9 +218,7 @@ void GameBase::Cleanup() {
   m_input = nullptr;
   ResourceManager::Instance()->Release();
   ReleaseBuffer(m_backDc, m_backBitmap, m_backOld);
-  if (m_overlayDc && m_overlayOldPen) SelectObject(m_overlayDc, m_overlayOldPen);
-  m_overlayOldPen = nullptr;
-  ReleaseBuffer(m_overlayDc, m_overlayBitmap, m_overlayOld);
+  ReleaseOverlayBuffer();
   if (m_presentSource != PRESENT_DEVICE) m_presentSource = PRESENT_NONE;
   Log("GameBase系统清理完毕...!");
 }

@@ -133,6 +133,14 @@ class GameBase : public WorldObject {
   RECT GetDeviceRect() const { return RECT{0, 0, m_deviceWidth, m_deviceHeight}; }
   int IsFrameDue() { return m_world.FrameDue(); }
   int Render();
+  // 1 when a Render since the last call put a new picture into the buffer Present copies, else
+  // 0; the host invalidates its window only then, so that a table where nothing moves costs no
+  // copy of the whole buffer thirty times a second.
+  int TakePictureChanged() {
+    const int changed = m_pictureChanged;
+    m_pictureChanged = 0;
+    return changed;
+  }
   int Present(HDC dc);
   void Cleanup();
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -353,6 +361,10 @@ class GameBase : public WorldObject {
                    uint32_t key, uint32_t flags);
   uint32_t FrameInterval(int32_t interval) const;
   void ReleaseBuffer(HDC& dc, HBITMAP& bitmap, HGDIOBJ& old);
+  // The debug displays' overlay buffer at the logical size, made on first use; false without a
+  // back buffer to copy.
+  bool EnsureOverlayBuffer();
+  void ReleaseOverlayBuffer();
 
   int32_t m_mouseMoveSpeed = 0;
   int32_t m_fixedLogicalSize = 0;
@@ -375,6 +387,7 @@ class GameBase : public WorldObject {
   HBITMAP m_deviceBitmap = nullptr;
   HGDIOBJ m_deviceOld = nullptr;
   int m_presentSource = 0;
+  int m_pictureChanged = 0;
   uint32_t m_frameInterval = 0;
   int32_t m_showFps = 0;
   int32_t m_ready = 0;

@@ -45,7 +45,7 @@ int GameBase::OnConsoleCommand(const char* line) {
 
 int GameBase::DrawDebugOverlay() {
   if (!m_showFps && !m_showDirty) return 0;
-  if (m_overlayDc == nullptr || m_backDc == nullptr) return 0;
+  if (m_backDc == nullptr || !EnsureOverlayBuffer()) return 0;
   BitBlt(m_overlayDc, 0, 0, m_logicalWidth, m_logicalHeight, m_backDc, 0, 0, SRCCOPY);
   OnDrawDebugOverlay();
   if (m_showFps) {

@@ -300,40 +300,13 @@ uint32_t GameBase::LoadImageResource(const char* path, int loadNow, const char* 
   ResourceManager* manager = ResourceManager::Instance();
   const uint32_t id = manager->RegisterFile(path, name, ".imge", loadNow, relative);
   if (id == 0 || keyColor == DEFAULT_KEY_COLOR) return id;
-  ImageRecord* image = manager->GetImage(id);
-  if (image == nullptr || image->pixels == nullptr) return id;
-  const uint32_t frames = image->frameCount ? image->frameCount : 1;
-  const size_t count = static_cast<size_t>(image->width) * image->height * frames;
-  if (IsPalettised(*image)) {
-    image->flags |= IMGFLAG_TRANSPARENT;
-    ColorPalette palette;
-    palette.Set(image->palette, image->paletteEntries, "");
-    image->transparent = palette.FindNearest(keyColor);
-    if ((image->flags & IMGFLAG_ALPHA) && image->bufferSize >= count * 2) {
-      for (size_t i = 0; i < count; ++i) {
-        uint8_t* px = image->pixels + i * 2;
-        if (px[0] == image->transparent) {
-          px[1] = 0;
-        } else if (px[1] == 0) {
-          px[1] = 255;
-        }
-      }
-    }
-  } else if (image->bufferSize >= count * 4) {
-    image->flags |= IMGFLAG_TRANSPARENT | IMGFLAG_ALPHA;
-    image->transparent = keyColor;
-    const uint8_t r = keyColor & 0xff;
-    const uint8_t g = (keyColor >> 8) & 0xff;
-    const uint8_t b = (keyColor >> 16) & 0xff;
-    for (size_t i = 0; i < count; ++i) {
-      uint8_t* px = image->pixels + i * 4;
-      if (px[0] == b && px[1] == g && px[2] == r) {
-        px[3] = 0;
-      } else if (px[3] == 0) {
-        px[3] = 255;
-      }
-    }
+  if (loadNow == 0) {
+    // A picture registered for later is keyed when it is first used, so that pictures a table may
+    // never show (the dice of other throws) cost no memory until then.
+    manager->SetImageKey(id, keyColor);
+    return id;
   }
+  if (ImageRecord* image = manager->GetImage(id)) ApplyImageKey(*image, keyColor);
   return id;
 }
 

@@ -68,6 +68,11 @@ inline bool IsPalettised(const ImageRecord& image) {
 }
 
 // Bytes per pixel of the picture's pixel format: 1, 2 or 4.
+// Makes `keyColor` (0x00BBGGRR) the picture's key: a palettised picture takes the nearest palette
+// index as its transparent index, a 32-bit picture clears the alpha of the pixels of that colour
+// and makes every other pixel without alpha opaque.
+void ApplyImageKey(ImageRecord& image, uint32_t keyColor);
+
 inline int BytesPerPixel(const ImageRecord& image) {
   if (!IsPalettised(image)) {
     return 4;

@@ -54,6 +54,9 @@ struct ResourceRecord {
   // An ImageRecord for pictures, a byte buffer with one extra 0 byte for raw kinds; null when not
   // loaded.
   void* data = nullptr;
+  // The colour a picture registered to load later is keyed on once it is loaded
+  // (GameBase::LoadImageResource); DEFAULT_KEY_COLOR for none.
+  DWORD keyColor = DEFAULT_KEY_COLOR;
 };
 
 // One memory block handed out by NewMemRes.
@@ -134,6 +137,8 @@ class ResourceManager {
   ResourceRecord* FindByName(const char* name);
   void* GetData(DWORD id);
   ImageRecord* GetImage(DWORD id);
+  // Keys the picture `id` on `keyColor` when it is loaded, at once when it already is.
+  void SetImageKey(DWORD id, DWORD keyColor);
   void* GetDataByName(const char* name);
   ImageRecord* GetImageByName(const char* name);
   int Load(ResourceRecord* record);

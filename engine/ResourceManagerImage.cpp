@@ -258,8 +258,18 @@ int ResourceManager::LoadImage(ResourceRecord* record) {
     record->data = nullptr;
     return 0;
   }
+  if (record->keyColor != DEFAULT_KEY_COLOR) ApplyImageKey(*image, record->keyColor);
   record->data = image;
   return 1;
+}
+
+void ResourceManager::SetImageKey(DWORD id, DWORD keyColor) {
+  auto it = m_records.find(id);
+  if (it == m_records.end() || it->second.kind != RESKIND_IMAGE) return;
+  it->second.keyColor = keyColor;
+  if (it->second.data != nullptr && keyColor != DEFAULT_KEY_COLOR) {
+    ApplyImageKey(*static_cast<ImageRecord*>(it->second.data), keyColor);
+  }
 }
 
 int ResourceManager::LoadPalette(ResourceRecord* record) {

@@ -71,10 +71,30 @@ void Screen::RecreateSurfaces(HDC target, int32_t width, int32_t height) {
     DeleteObject(m_bitmap);
     m_bitmap = nullptr;
   }
+  m_sharedBits = nullptr;
+  m_sharedCount = 0;
   m_memoryDc = CreateCompatibleDC(target);
   if (m_memoryDc != nullptr) {
     SetGraphicsMode(m_memoryDc, GM_ADVANCED);
-    m_bitmap = CreateCompatibleBitmap(target, width, height);
+    if (m_bytesPerPixel == 4 && width > 0 && height > 0) {
+      // On a 32-bit device the memory bitmap's pixels are the back buffer itself, laid out row by
+      // row from the top as the back buffer is: the frame's copy into it costs nothing and the
+      // view's pixels are held once.
+      BITMAPINFO info{};
+      info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+      info.bmiHeader.biWidth = width;
+      info.bmiHeader.biHeight = -height;
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 32;
+      info.bmiHeader.biCompression = BI_RGB;
+      void* bits = nullptr;
+      m_bitmap = CreateDIBSection(m_memoryDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+      if (m_bitmap != nullptr && bits != nullptr) {
+        m_sharedBits = static_cast<uint32_t*>(bits);
+        m_sharedCount = static_cast<size_t>(width) * static_cast<size_t>(height);
+      }
+    }
+    if (m_bitmap == nullptr) m_bitmap = CreateCompatibleBitmap(target, width, height);
     m_oldBitmap = SelectObject(m_memoryDc, m_bitmap);
     SetBkMode(m_memoryDc, TRANSPARENT);
   }
@@ -91,6 +111,10 @@ void Screen::ReleaseSurfaces() {
     DeleteObject(m_bitmap);
     m_bitmap = nullptr;
   }
+  m_sharedBits = nullptr;
+  m_sharedCount = 0;
+  m_backData = nullptr;
+  m_backCount = 0;
   m_backPixels.clear();
   m_backPixels.shrink_to_fit();
   m_backgroundPixels.clear();
@@ -114,19 +138,35 @@ void Screen::Resize(int32_t width, int32_t height) {
   ClampCentre();
   SetupLayerViews();
   const size_t count = static_cast<size_t>(width) * height;
-  m_backPixels.assign(count, 0);
-  m_backBuffer.pixels = m_backPixels.data();
+  if (m_sharedBits != nullptr && count == m_sharedCount) {
+    // The memory bitmap was made for this size a moment ago, cleared.
+    m_backPixels.clear();
+    m_backPixels.shrink_to_fit();
+    m_backData = m_sharedBits;
+  } else {
+    m_backPixels.assign(count, 0);
+    m_backData = m_backPixels.data();
+  }
+  m_backCount = count;
+  m_backBuffer.pixels = m_backData;
   m_backBuffer.width = width;
   m_backBuffer.height = height;
-  m_backgroundPixels.assign(count, 0);
+  m_backgroundPixels.clear();
+  m_backgroundPixels.shrink_to_fit();
   if (m_bytesPerPixel == 2) {
     m_pixels16.assign(count, 0);
   } else if (m_bytesPerPixel == 3) {
     m_pixels24.assign(count * 3, 0);
   }
-  if ((m_backgroundFlags & BG_FLAG_BUFFERED) != 0) {
-    DrawBackground(m_backgroundPixels.data());
-  }
+  if (BufferedBackground() != nullptr) DrawBackground(m_backgroundPixels.data());
+}
+
+uint32_t* Screen::BufferedBackground() {
+  // The background buffer exists only while the background asks for it and the view has its
+  // size; a screen drawn straight from its background picture never holds a copy of it.
+  if ((m_backgroundFlags & BG_FLAG_BUFFERED) == 0 || m_backCount == 0) return nullptr;
+  if (m_backgroundPixels.size() != m_backCount) m_backgroundPixels.assign(m_backCount, 0);
+  return m_backgroundPixels.data();
 }
 
 void Screen::SetupLayerViews() {
@@ -173,8 +213,8 @@ void Screen::SetScroll(int32_t x, int32_t y, int32_t redraw) {
   m_view.centreX = x;
   m_view.centreY = y;
   ClampCentre();
-  if ((m_backgroundFlags & BG_FLAG_BUFFERED) != 0 && redraw != 0 && !m_backgroundPixels.empty()) {
-    DrawBackground(m_backgroundPixels.data());
+  if (redraw != 0) {
+    if (uint32_t* background = BufferedBackground()) DrawBackground(background);
   }
   for (int i = 0; i < 3; ++i) {
     m_layers[i].SetViewCentre(m_view);
@@ -185,9 +225,7 @@ void Screen::ScrollBy(int32_t dx, int32_t dy) {
   m_view.centreX += dx;
   m_view.centreY += dy;
   ClampCentre();
-  if ((m_backgroundFlags & BG_FLAG_BUFFERED) != 0 && !m_backgroundPixels.empty()) {
-    DrawBackground(m_backgroundPixels.data());
-  }
+  if (uint32_t* background = BufferedBackground()) DrawBackground(background);
   for (int i = 0; i < 3; ++i) {
     m_layers[i].SetViewCentre(m_view);
   }
@@ -252,17 +290,13 @@ int Screen::SetBackground(uint32_t resourceId, int32_t x, int32_t y, int32_t w, 
   m_tileWidth = pictureWidth - x;
   m_tileHeight = pictureHeight - y;
   m_backgroundFlags = flags;
-  if ((m_backgroundFlags & BG_FLAG_BUFFERED) != 0 && !m_backgroundPixels.empty()) {
-    DrawBackground(m_backgroundPixels.data());
-  }
+  if (uint32_t* background = BufferedBackground()) DrawBackground(background);
   InvalidateRect(0, 0, m_view.width, m_view.height);
   return ENGINE_OK;
 }
 
 void Screen::RestoreBackground() {
-  if ((m_backgroundFlags & BG_FLAG_BUFFERED) != 0 && !m_backgroundPixels.empty()) {
-    DrawBackground(m_backgroundPixels.data());
-  }
+  if (uint32_t* background = BufferedBackground()) DrawBackground(background);
 }
 
 void Screen::SetFullInvalidate(int32_t flag) {
@@ -456,14 +490,13 @@ void Screen::DrawTiles(uint32_t* pixels) {
 }
 
 void Screen::PrepareBackBuffer() {
-  if (m_backPixels.empty()) {
+  if (m_backCount == 0) {
     return;
   }
-  if ((m_backgroundFlags & BG_FLAG_BUFFERED) != 0 &&
-      m_backgroundPixels.size() == m_backPixels.size()) {
-    std::memcpy(m_backPixels.data(), m_backgroundPixels.data(), m_backPixels.size() * 4);
+  if ((m_backgroundFlags & BG_FLAG_BUFFERED) != 0 && m_backgroundPixels.size() == m_backCount) {
+    std::memcpy(m_backData, m_backgroundPixels.data(), m_backCount * 4);
   } else {
-    DrawBackground(m_backPixels.data());
+    DrawBackground(m_backData);
   }
 }
 
@@ -479,21 +512,21 @@ uint32_t Screen::UnpackRgb565(uint16_t v) {
 void Screen::CaptureWindow(HDC target) {
   m_backBuffer.bytesPerPixel = m_bytesPerPixel;
   BitBlt(m_memoryDc, 0, 0, m_view.width, m_view.height, target, 0, 0, SRCCOPY);
-  if (m_captureFlag == 2 && m_bitmap != nullptr && !m_backPixels.empty()) {
-    const size_t count = m_backPixels.size();
+  if (m_captureFlag == 2 && m_bitmap != nullptr && m_backCount != 0) {
+    const size_t count = m_backCount;
     if (m_bytesPerPixel == 2) {
       std::vector<uint16_t> words(count);
       GetBitmapBits(m_bitmap, static_cast<LONG>(count * 2), words.data());
-      for (size_t i = 0; i < count; ++i) m_backPixels[i] = UnpackRgb565(words[i]);
+      for (size_t i = 0; i < count; ++i) m_backData[i] = UnpackRgb565(words[i]);
     } else if (m_bytesPerPixel == 3) {
       // Packed B, G, R triples; the captured pixels get alpha 0 as the 16-bit ones do.
       std::vector<uint8_t> bytes(count * 3);
       GetBitmapBits(m_bitmap, static_cast<LONG>(count * 3), bytes.data());
       for (size_t i = 0; i < count; ++i) {
-        m_backPixels[i] = bytes[3 * i] | (bytes[3 * i + 1] << 8) | (bytes[3 * i + 2] << 16);
+        m_backData[i] = bytes[3 * i] | (bytes[3 * i + 1] << 8) | (bytes[3 * i + 2] << 16);
       }
-    } else {
-      GetBitmapBits(m_bitmap, static_cast<LONG>(count * 4), m_backPixels.data());
+    } else if (m_backData != m_sharedBits) {
+      GetBitmapBits(m_bitmap, static_cast<LONG>(count * 4), m_backData);
     }
   }
   m_backBuffer.bytesPerPixel = 4;
@@ -516,23 +549,23 @@ void Screen::DrawLayer(int layer) {
 }
 
 void Screen::WriteBitmapBits(HBITMAP bitmap) {
-  if (bitmap == nullptr || m_backPixels.empty()) {
+  if (bitmap == nullptr || m_backCount == 0) {
     return;
   }
-  const size_t count = m_backPixels.size();
+  const size_t count = m_backCount;
   if (m_bytesPerPixel == 2 && m_pixels16.size() == count) {
-    for (size_t i = 0; i < count; ++i) m_pixels16[i] = PackRgb565(m_backPixels[i]);
+    for (size_t i = 0; i < count; ++i) m_pixels16[i] = PackRgb565(m_backData[i]);
     SetBitmapBits(bitmap, static_cast<DWORD>(count * 2), m_pixels16.data());
   } else if (m_bytesPerPixel == 3 && m_pixels24.size() == count * 3) {
     for (size_t i = 0; i < count; ++i) {
-      const uint32_t p = m_backPixels[i];
+      const uint32_t p = m_backData[i];
       m_pixels24[3 * i] = static_cast<uint8_t>(p);
       m_pixels24[3 * i + 1] = static_cast<uint8_t>(p >> 8);
       m_pixels24[3 * i + 2] = static_cast<uint8_t>(p >> 16);
     }
     SetBitmapBits(bitmap, static_cast<DWORD>(count * 3), m_pixels24.data());
-  } else {
-    SetBitmapBits(bitmap, static_cast<DWORD>(count * 4), m_backPixels.data());
+  } else if (bitmap != m_bitmap || m_backData != m_sharedBits) {
+    SetBitmapBits(bitmap, static_cast<DWORD>(count * 4), m_backData);
   }
 }
 

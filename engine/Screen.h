@@ -128,6 +128,8 @@ class Screen {
   void CaptureWindow(HDC target);
   void DrawLayer(int layer);
   void WriteBitmapBits(HBITMAP bitmap);
+  // The background buffer when the background is buffered, made at the view's size; else null.
+  uint32_t* BufferedBackground();
   EntityPlacement ViewPlacement() const;
   bool ValidLayer(int layer) const { return layer >= 0 && layer < SCREEN_LAYER_COUNT; }
 
@@ -144,7 +146,12 @@ class Screen {
   HBITMAP m_bitmap = nullptr;
   HGDIOBJ m_oldBitmap = nullptr;
   HDC m_memoryDc = nullptr;
+  // The back buffer: the memory bitmap's own pixels on a 32-bit device, else m_backPixels.
   std::vector<uint32_t> m_backPixels;
+  uint32_t* m_backData = nullptr;
+  size_t m_backCount = 0;
+  uint32_t* m_sharedBits = nullptr;
+  size_t m_sharedCount = 0;
   PixelSurface m_backBuffer;
   int32_t m_backgroundMode = BG_MODE_COLOR;
   std::vector<uint32_t> m_backgroundPixels;

@@ -39,7 +39,7 @@ int CGameNotifySink::OnNotify(int code, const BYTE* data, size_t length) {
     case NOTIFY_PLAYER_CALLED: OnPlayerCalled(data, length); break;
     case NOTIFY_CHAT_MESSAGE: OnChatMessage(data, length); break;
     case NOTIFY_TABLE_CLOSED: OnTableClosed(data, length); break;
-    case NOTIFY_PLAYER_LEFT: OnPlayerLeft(data, length); break;
+    case NOTIFY_PLAYER_LEFT: OnWatchedPlayerLeft(data, length); break;
     case NOTIFY_PLAYER_SEATED: OnPlayerSeated(data, length); break;
     case NOTIFY_ONLOOKER_LEFT: OnOnlookerLeft(data, length); break;
     case NOTIFY_HALL_FORWARD: OnHallForward(data, length); break;

@@ -44,6 +44,9 @@ class CGameNotifySink {
   virtual void OnSystemText(const BYTE* data, size_t length);
   virtual void OnPlayerSeated(const BYTE* data, size_t length);
   virtual void OnPlayerLeft(const BYTE* data, size_t length);
+  // A player left a chair of the table (211010); the sink's dispatch calls this. Here it is the
+  // framework's handler, OnPlayerLeft; a game layer's sink that adds to it runs it first.
+  virtual void OnWatchedPlayerLeft(const BYTE* data, size_t length) { OnPlayerLeft(data, length); }
   virtual void OnRandomSeated(const BYTE* data, size_t length);
   // The bytes behind the random seating's player records; empty here for the game layers.
   virtual void OnRandomSeatedExtra(const BYTE* tail, size_t length) {}

@@ -4,21 +4,34 @@
 
 namespace {
 
-// Words 0 to 3 of the common body: own user id, room id, own table number, own chair.
-void PutCommonWords(CBodyWriter& w, const RequestContext& c) {
-  w.Int(0, c.userId);
-  w.Int(4, c.roomId);
-  w.Int(8, c.tableNo);
-  w.Int(12, c.chair);
+// Words 0 to 3 of the common body: user id, room id, table number, chair.
+void PutCommonWords(CBodyWriter& w, const CommonRequestBody& b) {
+  w.Int(0, b.userId);
+  w.Int(4, b.roomId);
+  w.Int(8, b.tableNo);
+  w.Int(12, b.chair);
 }
+
+void PutCommonWords(CBodyWriter& w, const RequestContext& c) { PutCommonWords(w, CommonRequestBody::Of(c)); }
 
 }  // namespace
 
-RequestBody MakeCommonBody(const RequestContext& c) {
+CommonRequestBody CommonRequestBody::Of(const RequestContext& c) {
+  CommonRequestBody b;
+  b.userId = c.userId;
+  b.roomId = c.roomId;
+  b.tableNo = c.tableNo;
+  b.chair = c.chair;
+  return b;
+}
+
+RequestBody CommonRequestBody::Bytes() const {
   CBodyWriter w(COMMON_BODY_SIZE);
-  PutCommonWords(w, c);
+  PutCommonWords(w, *this);
   return w.Data();
 }
+
+RequestBody MakeCommonBody(const RequestContext& c) { return CommonRequestBody::Of(c).Bytes(); }
 
 RequestBody MakeEnterGameRecord(const RequestContext& c, const PlayerRecord* own, int quickCatch, int roomValue304) {
   CBodyWriter w(ENTER_GAME_RECORD_SIZE);

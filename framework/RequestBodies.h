@@ -57,6 +57,20 @@ struct RequestContext {
 
 using RequestBody = std::vector<BYTE>;
 
+// The body of most table requests, and the first 16 bytes of many others: the four identity words
+// (user id, room id, table number, chair), then 16 zero bytes.
+struct CommonRequestBody {
+  int32_t userId = 0;
+  int32_t roomId = 0;
+  int32_t tableNo = 0;
+  int32_t chair = 0;
+
+  // The own identity of the moment, from the application's values.
+  static CommonRequestBody Of(const RequestContext& c);
+  // The 32 bytes as they go out.
+  RequestBody Bytes() const;
+};
+
 RequestBody MakeCommonBody(const RequestContext& c);
 // The own record's user id and flags (zero when it is missing), the quick-catch setting and the
 // room value at offset 304.

@@ -102,8 +102,12 @@ int CXYGameTableView::FrameTick() {
   if (world.IsBusy()) world.RunApplies();
   m_game->Render();
   m_game->TakeRedrawFlag();
-  const RECT device = m_game->GetDeviceRect();
-  InvalidateRect(m_hwnd, &device, FALSE);
+  // A frame that drew nothing leaves the window's picture as it is; an exposure still repaints
+  // through the window's own invalidation.
+  if (m_game->TakePictureChanged()) {
+    const RECT device = m_game->GetDeviceRect();
+    InvalidateRect(m_hwnd, &device, FALSE);
+  }
   const uint32_t t1 = UpdateEngineClock();
   m_game->SetAverageFrameTime(AddFrameTime(t1 - t0));
   return 1;
@@ -117,8 +121,12 @@ int CXYGameTableView::DrawFrame() {
   if (world.IsBusy()) world.RunApplies();
   m_game->Render();
   m_game->TakeRedrawFlag();
-  const RECT device = m_game->GetDeviceRect();
-  InvalidateRect(m_hwnd, &device, FALSE);
+  // A frame that drew nothing leaves the window's picture as it is; an exposure still repaints
+  // through the window's own invalidation.
+  if (m_game->TakePictureChanged()) {
+    const RECT device = m_game->GetDeviceRect();
+    InvalidateRect(m_hwnd, &device, FALSE);
+  }
   const uint32_t t1 = UpdateEngineClock();
   m_game->SetAverageFrameTime(AddFrameTime(t1 - t0));
   return 1;

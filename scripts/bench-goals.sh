@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures every speed goal side by side: each row's own benchmark and its reference run in the
 # same invocation of one benchmark program (5 repetitions, medians), and prints one table.
-# Exit status 0 only when every row meets its goal.
+# The client rows measure the client process itself (launch, memory over two hands, an idle
+# table). Exit status 0 only when every row meets its goal.
 #   scripts/bench-goals.sh [--build DIR] [--pin CPU]
 # --build DIR  the build tree (default: build)
 # --pin CPU    run the benchmark programs pinned to CPU; the round trip is then measured both
@@ -45,6 +46,22 @@ if [ -n "$pin" ]; then
   rows+=("connection_bench@$pin|round trip, pinned to CPU $pin|BM_SendAndWaitRoundTrip/real_time|BM_PlainTcpPingPong/real_time|<=|1.5")
 fi
 
+# The client as a process, one run of client_bench (the launch five times, two hands, an idle
+# table): program | row | benchmark | figure (the median time in ms, or a counter) | scale | goal
+# (the figure divided by the scale must stay at or below the goal). With xvfb-run at hand the
+# hands and the idle table are measured again with the real window.
+client_rows=(
+  "client_bench|launch to game window (ms)|BM_WindowUp/iterations:5/manual_time|time_ms|1|300"
+  "client_bench|client peak RSS, two hands (MB)|BM_RssInGame/iterations:1|peak_rss_kB|1024|50"
+  "client_bench|client idle at a table (% of a core)|BM_IdleTableCpu/iterations:1|cpu_percent|1|1"
+)
+if command -v xvfb-run >/dev/null; then
+  client_rows+=(
+    "client_bench@sdl|peak RSS with a real window (MB)|BM_RssInGame/iterations:1|peak_rss_kB|1024|50"
+    "client_bench@sdl|idle with a real window (% of a core)|BM_IdleTableCpu/iterations:1|cpu_percent|1|1"
+  )
+fi
+
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
@@ -74,6 +91,25 @@ for prog in "${!names[@]}"; do
     "$out/$prog.json" | sed "s|^|$prog\t|" >>"$out/medians.tsv"
 done
 
+# The client runs: each figure from its own benchmark entry (a median time, or a counter).
+for prog in client_bench client_bench@sdl; do
+  if [ "$prog" = client_bench@sdl ] && ! command -v xvfb-run >/dev/null; then continue; fi
+  exe="$build/bench/client_bench"
+  [ -x "$exe" ] || { echo "missing $exe (build the bench targets first)" >&2; exit 2; }
+  run=("$exe")
+  filter='^(BM_WindowUp|BM_RssInGame|BM_IdleTableCpu)'
+  if [ "$prog" = client_bench@sdl ]; then
+    run=(env PXQD_DISPLAY=sdl xvfb-run -a -s "-screen 0 1280x1024x24" "$exe")
+    filter='^(BM_RssInGame|BM_IdleTableCpu)'
+  fi
+  [ -n "$pin" ] && run=(taskset -c "$pin" "${run[@]}")
+  echo "running ${run[*]}" >&2
+  "${run[@]}" --benchmark_filter="$filter" --benchmark_out="$out/$prog.json" --benchmark_out_format=json \
+    >/dev/null 2>"$out/$prog.log" || { cat "$out/$prog.log" >&2; exit 2; }
+  jq -r '.benchmarks[] | [.run_name, (.real_time * ({"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[.time_unit])),
+         (.peak_rss_kB // ""), (.cpu_percent // "")] | @tsv' "$out/$prog.json" | sed "s|^|$prog\t|" >>"$out/client.tsv"
+done
+
 all_met=0
 printf '%-36s %12s %12s %7s %14s  %s\n' row ours reference ratio goal result
 for r in "${rows[@]}"; do
@@ -88,6 +124,18 @@ for r in "${rows[@]}"; do
       printf "%-36s %12s %12s %6.3fx %14s  %s\n", l, show(a), show(b), ratio, gl, met ? "met" : "NOT MET"
       exit !met
     }' "$out/medians.tsv") || all_met=1
+  echo "$line"
+done
+for r in "${client_rows[@]}"; do
+  IFS='|' read -r prog label bench figure scale goal <<<"$r"
+  line=$(awk -F'\t' -v p="$prog" -v b="$bench" -v f="$figure" -v s="$scale" -v g="$goal" -v l="$label" '
+    $1 == p && $2 == b { v = (f == "time_ms") ? $3 : (f == "peak_rss_kB") ? $4 : $5 }
+    END {
+      if (v == "") { printf "%-36s %s\n", l, "no result"; exit 1 }
+      x = v / s; met = x <= g
+      printf "%-36s %12.2f %12s %7s %14s  %s\n", l, x, "-", "-", "<= " g, met ? "met" : "NOT MET"
+      exit !met
+    }' "$out/client.tsv") || all_met=1
   echo "$line"
 done
 exit $all_met

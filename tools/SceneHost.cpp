@@ -117,8 +117,10 @@ int SceneHost::FrameTick() {
   if (world.IsBusy()) world.RunApplies();
   m_scene->Render();
   m_scene->TakeRedrawFlag();
-  const RECT device = m_scene->GetDeviceRect();
-  InvalidateRect(m_hwnd, &device, FALSE);
+  if (m_scene->TakePictureChanged()) {
+    const RECT device = m_scene->GetDeviceRect();
+    InvalidateRect(m_hwnd, &device, FALSE);
+  }
   const uint32_t t1 = UpdateEngineClock();
   m_ring[m_ringIndex] = t1 - t0;
   m_ringIndex = (m_ringIndex + 1) % FRAME_RING;

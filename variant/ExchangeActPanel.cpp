@@ -68,7 +68,9 @@ CExchangeActPanel::CExchangeActPanel(GameBase& game, const ExchangeTable& table)
   m_popup.SetTable(table);
   m_game.SetResourceFolder("skins\\Common");
   const std::string package = std::string(GetModuleFolder()) + "skins\\Common\\ExchangeAct.xyr";
-  m_game.LoadPackage(package.c_str(), 1, nullptr);
+  // The package's pages are large and shown only when the player opens the panel: each picture
+  // is decoded when it is first drawn.
+  m_game.LoadPackage(package.c_str(), 0, nullptr);
 }
 
 CExchangeActPanel::~CExchangeActPanel() = default;

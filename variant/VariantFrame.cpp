@@ -118,12 +118,12 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     // The server does not tell the player of his own start: the table tells itself, as the
     // server tells the others.
     if (auto* sink = dynamic_cast<CMJGameNotify*>(app->GetNotifySink())) {
-      RequestContext own;
+      CommonRequestBody own;
       own.userId = app->GetUserID();
       own.roomId = app->GetRoomID();
       own.tableNo = app->GetTableNO();
       own.chair = app->GetChairNO();
-      const RequestBody body = MakeCommonBody(own);
+      const RequestBody body = own.Bytes();
       sink->OnPlayerStarted(body.data(), body.size());
     }
     return ok;

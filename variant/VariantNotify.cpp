@@ -75,8 +75,8 @@ void CVariantNotify::OnPlayerSeated(const BYTE* data, size_t length) {
   if (m_scene.playerSeated && body.Has(SEATED_CHAIR_OFFSET + 4)) m_scene.playerSeated(body.Int(SEATED_CHAIR_OFFSET));
 }
 
-void CVariantNotify::OnPlayerLeft(const BYTE* data, size_t length) {
-  CMJGameNotify::OnPlayerLeft(data, length);
+void CVariantNotify::OnWatchedPlayerLeft(const BYTE* data, size_t length) {
+  CMJGameNotify::OnWatchedPlayerLeft(data, length);
   CBodyReader body(data, length);
   if (m_scene.playerLeft && body.Has(LEFT_CHAIR_OFFSET + 4)) m_scene.playerLeft(body.Int(LEFT_CHAIR_OFFSET));
 }

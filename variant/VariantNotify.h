@@ -37,7 +37,7 @@ class CVariantNotify : public CMJGameNotify {
   void OnNewHand(const BYTE* data, size_t length) override;
   void OnHandResult(const BYTE* data, size_t length) override;
   void OnPlayerSeated(const BYTE* data, size_t length) override;
-  void OnPlayerLeft(const BYTE* data, size_t length) override;
+  void OnWatchedPlayerLeft(const BYTE* data, size_t length) override;
   void OnRandomSeated(const BYTE* data, size_t length) override;
   void OnPlayerBackOrLeft(const BYTE* data, size_t length) override;
 

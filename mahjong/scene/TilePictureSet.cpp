@@ -151,7 +151,8 @@ bool CTilePictureSet::Load(GameBase& scene, const char* iniPath, bool smallScree
     char file[32], name[32];
     std::snprintf(file, sizeof file, "dice%d.bmp", i + 1);
     std::snprintf(name, sizeof name, "骰子%d", i + 1);
-    m_ids[TPIC_DICE1 + i] = scene.LoadImageResource(file, 1, name, 0xFF0000, 1);
+    // A hand throws two or four dice: each strip is decoded when a throw first shows it.
+    m_ids[TPIC_DICE1 + i] = scene.LoadImageResource(file, 0, name, 0xFF0000, 1);
   }
   scene.LoadImageResource("start.bmp", 1, nullptr, KEY, 1);
   scene.LoadImageResource("AskKanPai.bmp", 1, nullptr, KEY, 1);

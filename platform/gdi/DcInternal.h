@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -261,7 +262,11 @@ class DeviceContext : public GdiObject {
   std::vector<DcState> m_saved;
   // Non-memory DCs: the surface, the origin of device (0, 0) in it, and the visible region in
   // surface coordinates (null = the whole surface).
-  std::shared_ptr<Surface> m_windowSurface;
+  // A surface made only when something draws or reads (the composed desktop): until then the
+  // DC answers its questions from the size alone.
+  mutable std::shared_ptr<Surface> m_windowSurface;
+  mutable std::function<std::shared_ptr<Surface>()> m_makeSurface;
+  SIZE m_deferredSize{0, 0};
   POINT m_origin{0, 0};
   std::shared_ptr<Region> m_visible;
   // The region drawing is limited to, in surface coordinates (see UpdateClip).
@@ -276,6 +281,9 @@ std::shared_ptr<DeviceContext> LookupDc(HDC dc);
 // client and paint DCs with it; DeleteDC releases them.
 HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin,
                     std::shared_ptr<Region> visible);
+// The same over a surface of `size` that `make` provides the first time the DC's pixels are
+// drawn or read; a DC that is only asked about the device never makes it.
+HDC CreateDeferredSurfaceDC(SIZE size, std::function<std::shared_ptr<Surface>()> make);
 // Changes a surface DC's visible region and origin (the window moved or was covered).
 void SetSurfaceDCVisible(HDC dc, POINT origin, std::shared_ptr<Region> visible);
 

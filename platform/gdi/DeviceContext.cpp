@@ -68,16 +68,26 @@ std::shared_ptr<DeviceContext> LookupDc(HDC h) {
 
 Surface* DeviceContext::GetSurface() const {
   if (m_isMemory) return m_state.bitmap ? &m_state.bitmap->m_surface : nullptr;
+  if (!m_windowSurface && m_makeSurface) {
+    auto make = std::move(m_makeSurface);
+    m_makeSurface = nullptr;
+    m_windowSurface = make();
+  }
   return m_windowSurface.get();
 }
 
 void DeviceContext::UpdateClip() {
-  Surface* s = GetSurface();
-  if (!s || !s->Valid()) {
+  SIZE size{0, 0};
+  if (!m_windowSurface && m_makeSurface) {
+    size = m_deferredSize;
+  } else if (Surface* s = GetSurface(); s && s->Valid()) {
+    size = SIZE{s->Width(), s->Height()};
+  }
+  if (size.cx <= 0 || size.cy <= 0) {
     m_effectiveClip.SetEmpty();
     return;
   }
-  Region base(RECT{0, 0, s->Width(), s->Height()});
+  Region base(RECT{0, 0, size.cx, size.cy});
   if (m_visible) base = Region::Combine(base, *m_visible, RGN_AND);
   if (m_state.clip) {
     Region c = *m_state.clip;
@@ -94,6 +104,14 @@ HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, POINT origin,
   dc->m_windowSurface = std::move(surface);
   dc->m_origin = origin;
   dc->m_visible = std::move(visible);
+  return NewDc(dc);
+}
+
+HDC CreateDeferredSurfaceDC(SIZE size, std::function<std::shared_ptr<Surface>()> make) {
+  auto dc = std::make_shared<DeviceContext>(OBJ_DC);
+  dc->m_isMemory = false;
+  dc->m_deferredSize = size;
+  dc->m_makeSurface = std::move(make);
   return NewDc(dc);
 }
 

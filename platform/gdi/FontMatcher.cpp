@@ -140,7 +140,10 @@ FontMatch FontMatcher::Match(const std::string& faceGbk, int weight, bool italic
   if (it != g_cache.end()) return it->second;
 
   FontMatch match;
-  FcConfig* config = FcInitLoadConfigAndFonts();
+  // The configuration and the font caches are read once for the process: every font the program
+  // makes is matched against the same set, and reading them again for each style cost start-up
+  // time for nothing.
+  static FcConfig* const config = FcInitLoadConfigAndFonts();
   FoundFace face;
   if (config && (FindPreferred(config, bold, italic, face) || FindFallback(config, face))) {
     match.file = face.file;
@@ -150,7 +153,6 @@ FontMatch FontMatcher::Match(const std::string& faceGbk, int weight, bool italic
     match.emboldened = bold && face.weight < 600;
     match.slanted = italic && !face.italic;
   }
-  if (config) FcConfigDestroy(config);
   g_cache.emplace(key, match);
   return match;
 }

@@ -4,8 +4,14 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -39,6 +45,59 @@ struct KeyHash {
 
 bool IsWide(char32_t cp) {
   return cp >= 0x2E80;
+}
+
+// A face's file read piece by piece as FreeType asks for it. A mapped CJK font of 16 MB kept
+// several megabytes resident for the few hundred glyphs a table shows (the kernel maps whole runs
+// of pages around each one touched); read this way, only the tables FreeType keeps and the glyph
+// in hand are in memory, and the glyph cache keeps the rendered results.
+struct FontFileStream {
+  FT_StreamRec stream{};
+  int fd = -1;
+};
+
+unsigned long ReadFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  const int fd = static_cast<int>(stream->descriptor.value);
+  // A seek alone (count 0) reports success with 0, as FreeType expects of a stream.
+  unsigned long done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<unsigned long>(n);
+  }
+  return done;
+}
+
+void CloseFontFile(FT_Stream stream) {
+  const int fd = static_cast<int>(stream->descriptor.value);
+  if (fd >= 0) ::close(fd);
+  stream->descriptor.value = -1;
+}
+
+// Opens face `index` of `file` over a read stream; false when the file or the face is not there.
+bool OpenFaceOverStream(FT_Library library, const std::string& file, int index, FT_Face* face,
+                        std::unique_ptr<FontFileStream>* owner) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size <= 0 || static_cast<unsigned long long>(st.st_size) > 0xFFFFFFFFull) {
+    ::close(fd);
+    return false;
+  }
+  auto s = std::make_unique<FontFileStream>();
+  s->fd = fd;
+  s->stream.size = static_cast<unsigned long>(st.st_size);
+  s->stream.descriptor.value = fd;
+  s->stream.read = &ReadFontFile;
+  s->stream.close = &CloseFontFile;
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = &s->stream;
+  // FreeType calls the stream's close when the face goes, or when the face cannot be opened.
+  if (FT_Open_Face(library, &args, index, face) != 0) return false;
+  *owner = std::move(s);
+  return true;
 }
 
 // The blank cell used when there is no font at all: layout still works, nothing is drawn.
@@ -123,6 +182,8 @@ struct GlyphCache::Impl {
   std::mutex mutex;
   FT_Library library = nullptr;
   std::vector<FT_Face> faces;
+  // The streams the faces read their files through; each lives as long as its face.
+  std::vector<std::unique_ptr<FontFileStream>> streams;
   std::map<std::pair<std::string, int>, int> faceIds;
   std::unordered_map<Key, std::shared_ptr<const Glyph>, KeyHash> glyphs;
   size_t bytes = 0;
@@ -199,7 +260,9 @@ int GlyphCache::FaceId(const std::string& file, int index) {
   if (it != m_impl->faceIds.end()) return it->second;
   FT_Face face = nullptr;
   int id = -1;
-  if (FT_New_Face(m_impl->library, file.c_str(), index, &face) == 0) {
+  std::unique_ptr<FontFileStream> stream;
+  if (OpenFaceOverStream(m_impl->library, file, index, &face, &stream)) {
+    m_impl->streams.push_back(std::move(stream));
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
     id = static_cast<int>(m_impl->faces.size());
     m_impl->faces.push_back(face);

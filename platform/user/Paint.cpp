@@ -310,9 +310,11 @@ HWND DesktopLocked() {
 }
 
 HDC DesktopDc() {
-  auto composed = ComposeDesktop();
-  if (!composed) return nullptr;
-  HDC dc = gdi::CreateSurfaceDC(composed, POINT{0, 0}, nullptr);
+  // The desktop is composed from the windows only when the DC's pixels are used: a DC taken for
+  // the device's resolution or depth costs no picture of the whole screen.
+  const RECT screen = UserScreenRect();
+  const SIZE size{std::max<LONG>(RectWidth(screen), 1), std::max<LONG>(RectHeight(screen), 1)};
+  HDC dc = gdi::CreateDeferredSurfaceDC(size, [] { return ComposeDesktop(); });
   auto lock = UserLock();
   if (dc) Paint().dcs[dc] = DesktopLocked();
   return dc;

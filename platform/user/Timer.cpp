@@ -10,6 +10,7 @@ using namespace platform;
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
   UINT_PTR result = 0;
+  DWORD owner = 0;
   {
     auto lock = UserLock();
     ThreadQueue* q = nullptr;
@@ -44,13 +45,17 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     it->due = MonotonicMs() + elapse;
     it->fired = false;
     ++q->timerSerial;
+    owner = q->threadId;
     result = (hwnd && id == 0) ? 1 : id;
   }
-  NotifyWaiters();
+  // The timers are served by their thread's message waits alone, so only that thread looks
+  // again at when its next timer is due.
+  NotifyThreadMessageWaiters(owner);
   return result;
 }
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+  DWORD owner = 0;
   {
     auto lock = UserLock();
     ThreadQueue* q = nullptr;
@@ -72,7 +77,8 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
     }
     q->timers.erase(it);
     ++q->timerSerial;
+    owner = q->threadId;
   }
-  NotifyWaiters();
+  NotifyThreadMessageWaiters(owner);
   return TRUE;
 }

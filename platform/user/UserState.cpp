@@ -313,7 +313,9 @@ void WakeQueue(DWORD threadId, UINT bits) {
     auto lock = UserLock();
     if (ThreadQueue* q = FindQueue(threadId)) q->changedBits |= bits;
   }
-  NotifyWaiters();
+  // Only that thread's message waits read its queue: the other threads sleep on, which keeps a
+  // view that repaints thirty times a second from waking every thread of the process as often.
+  NotifyThreadMessageWaiters(threadId);
 }
 
 }  // namespace platform

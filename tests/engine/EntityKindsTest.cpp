@@ -248,6 +248,15 @@ TEST_F(EntityKindsTest, FacadeResourcesAndDebugCommands) {
   EXPECT_NE(k->flags & IMGFLAG_TRANSPARENT, 0);
   EXPECT_EQ(k->pixels[3], 0);
   EXPECT_EQ(k->pixels[7], 255);
+  // A picture registered for later is decoded at its first use, keyed all the same.
+  const DWORD later = scene->LoadImageResource(Put("k3.bmp", MakeBmp24(2, 1, {0x0000ff, 1})).c_str(),
+                                               0, "k3", 0xff0000, 0);
+  ASSERT_NE(later, 0u);
+  const ImageRecord* l = Manager()->GetImage(later);
+  ASSERT_NE(l, nullptr);
+  EXPECT_NE(l->flags & IMGFLAG_TRANSPARENT, 0);
+  EXPECT_EQ(l->pixels[3], 0);
+  EXPECT_EQ(l->pixels[7], 255);
   // A resource folder whose path does not fit is refused.
   EXPECT_EQ(scene->SetResourceFolder(std::string(300, 'a').c_str()), 0);
 

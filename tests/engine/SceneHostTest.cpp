@@ -90,6 +90,40 @@ TEST_F(SceneHostTest, TimersDriveFramesAndPaintPresentsThem) {
   delete scene;
 }
 
+// A frame that draws nothing leaves the window valid, so that a still table costs no paint; a
+// frame that draws invalidates it and the paint shows the new picture.
+TEST_F(SceneHostTest, OnlyAFrameThatDrawsInvalidatesTheWindow) {
+  SceneHost host;
+  ASSERT_NE(host.Create("host", 64, 48), nullptr);
+  auto* scene = new CountingScene();
+  ASSERT_EQ(host.AttachGame(scene), 1);
+  host.Start();
+  Entity* red = scene->CreatePlane(1, 10, 10, 8, 8, 0x0000ff, "");
+  scene->ShowEntity(red, 1);
+  Advance(100);
+  const int frames = scene->frames;
+  RECT update{};
+  for (int i = 0; i < 3; ++i) {
+    platform::AdvanceClock(30);
+    ASSERT_EQ(host.FrameTick(), 1);
+    EXPECT_FALSE(GetUpdateRect(host.Window(), &update, FALSE)) << "still frame " << i;
+  }
+  EXPECT_EQ(scene->frames, frames + 3);
+  scene->MoveEntity(red, 30, 20);
+  platform::AdvanceClock(30);
+  ASSERT_EQ(host.FrameTick(), 1);
+  EXPECT_TRUE(GetUpdateRect(host.Window(), &update, FALSE));
+  testsupport::Pump();
+  std::vector<uint32_t> pixels;
+  int w = 0;
+  int h = 0;
+  ASSERT_TRUE(platform::CaptureWindow(host.Window(), pixels, w, h));
+  EXPECT_EQ(pixels[static_cast<size_t>(20) * w + 30] & 0xffffff, 0xfe0000u);
+  EXPECT_NE(pixels[static_cast<size_t>(10) * w + 10] & 0xffffff, 0xfe0000u);
+  DestroyWindow(host.Window());
+  delete scene;
+}
+
 TEST_F(SceneHostTest, TheDemoSceneRunsItsSpritesBackAndForth) {
   SceneHost host;
   ASSERT_NE(host.Create("demo", 320, 240), nullptr);

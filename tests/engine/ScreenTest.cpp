@@ -188,6 +188,32 @@ TEST_F(ScreenFixture, PictureBackgroundAndItsRefusals) {
   EXPECT_EQ(target.At(W - 1, H - 1), GREEN);
 }
 
+// A buffered background is kept at the view's size: a target of another size remakes the
+// surfaces, and the next frames still start from the whole picture, not from a stale or empty
+// buffer.
+TEST_F(ScreenFixture, BufferedBackgroundFollowsTheTargetsSize) {
+  images.AddSolid(5, 200, 200, GREEN);
+  ASSERT_EQ(screen.SetBackground(5, 0, 0, 200, 200, BG_FLAG_BUFFERED), 999999);
+  ASSERT_EQ(screen.RenderFrame(1, target.Dc()), 0);
+  TestTarget wider(W + 20, H + 10);
+  wider.Fill(PATTERN);
+  screen.InvalidateAll();
+  ASSERT_EQ(screen.RenderFrame(2, wider.Dc()), 0);
+  screen.InvalidateRect(0, 0, W + 20, H + 10);
+  TestPicture a(1, W + 10, H + 5, 8, 8);
+  images.AddSolid(1, 8, 8, RED);
+  a.Attach(screen, 1, 3);
+  ASSERT_EQ(screen.RenderFrame(3, wider.Dc()), 0);
+  EXPECT_EQ(wider.At(0, 0), GREEN);
+  EXPECT_EQ(wider.At(W + 19, 0), GREEN);
+  EXPECT_EQ(wider.At(W + 19, H + 9), GREEN);
+  EXPECT_EQ(wider.At(W + 10, H + 5), RED);
+  // Without the flag the background is drawn straight from the picture.
+  ASSERT_EQ(screen.SetBackground(5, 0, 0, 200, 200, 0), 999999);
+  ASSERT_EQ(screen.RenderFrame(4, wider.Dc()), 0);
+  EXPECT_EQ(wider.At(W + 19, H + 9), GREEN);
+}
+
 // Background mode 1 takes what the window shows as the background of each frame: items are drawn
 // over the window's own pixels, which the back buffer gets with alpha as the window had it.
 TEST_F(ScreenFixture, WindowBackgroundKeepsTheWindowsPixels) {

@@ -256,7 +256,9 @@ TEST_F(FrameworkFlowTest, NoticeReachesTheChatPane) {
     m_app.m_frame->StartNotifyDownload();
     ASSERT_TRUE(testsupport::PumpUntil([&] { return m_app.m_frame->GetDownloadJobCount() == 0; }, 30000));
     EXPECT_EQ(c.shown ? before + 1 : before, m_app.m_frame->m_log.Count("Chat.ShowNotice:")) << c.body;
-    if (c.shown) EXPECT_TRUE(m_app.m_frame->m_log.Has("Chat.ShowNotice:" + c.body));
+    if (c.shown) {
+      EXPECT_TRUE(m_app.m_frame->m_log.Has("Chat.ShowNotice:" + c.body));
+    }
   }
 }
 

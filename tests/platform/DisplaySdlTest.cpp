@@ -4,10 +4,10 @@
 #include <signal.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +21,7 @@
 
 #include "platform/kernel/Kernel.h"
 #include "tests/platform/PaintTestSupport.h"
+#include "tests/support/WaitFor.h"
 
 // The X and SDL libraries keep allocations for the life of the process; they are not ours.
 extern "C" const char* __lsan_default_suppressions() {
@@ -47,44 +48,46 @@ bool OnPath(const char* program) {
   return false;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-// An Xvfb server on the first free display number from 73 on; stopped when it goes.
+// An Xvfb server on a display number that it picks itself; stopped when it goes. The server
+// chooses the number and reports it once it listens, so that tests run at the same time on one
+// machine never take the same display.
 class Xvfb {
  public:
   bool Start(int width, int height) {
-    for (int n = 73; n < 200; ++n) {
-      if (Exists("/tmp/.X11-unix/X" + std::to_string(n)) || Exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      m_display = n;
-      break;
-    }
-    if (m_display < 0) return false;
-    std::string name = ":" + std::to_string(m_display);
+    int ready[2];
+    if (pipe(ready) != 0) return false;
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::string fd = std::to_string(ready[1]);
     m_pid = fork();
     if (m_pid == 0) {
+      close(ready[0]);
       int devnull = open("/dev/null", O_WRONLY);
       if (devnull >= 0) {
         dup2(devnull, 1);
         dup2(devnull, 2);
       }
-      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr);
       _exit(127);
     }
-    if (m_pid < 0) return false;
-    for (int i = 0; i < 500; ++i) {
-      if (Exists("/tmp/.X11-unix/X" + std::to_string(m_display))) return true;
-      int status = 0;
-      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-        m_pid = -1;
-        return false;
-      }
-      usleep(10000);
+    close(ready[1]);
+    if (m_pid < 0) {
+      close(ready[0]);
+      return false;
     }
-    return false;
+    // The number arrives as a line once the server listens; the pipe closes without one when
+    // the server fails to start.
+    std::string number;
+    char c = 0;
+    for (;;) {
+      const ssize_t got = read(ready[0], &c, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got != 1 || c == '\n') break;
+      number += c;
+    }
+    close(ready[0]);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    m_display = std::stoi(number);
+    return true;
   }
   ~Xvfb() {
     // The display goes first: Xlib ends the process when its server disappears under it.
@@ -185,15 +188,15 @@ TEST(SdlDisplay, ShowsAPaintedWindowOnARealXServer) {
   HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 10, 30, 20, top, RGB(0, 0, 255));
   ASSERT_NE(nullptr, child);
   // Paint, then wait until the pixels are on the X server.
+  // Each wait lasts until what it waits for has happened; its limit only ends a wait for
+  // something that never comes, so a loaded machine makes the test longer, never wrong.
   Dump screen;
-  bool seen = false;
-  for (int i = 0; i < 100 && !seen; ++i) {
+  bool seen = testsupport::WaitFor([&] {
     Pump();
-    Sleep(30);
-    if (platform::PresentCount() == 0) continue;
-    seen = ReadScreen(server.Name(), &screen) && screen.At(40 + 100, 30 + 60) == RGB(255, 0, 0) &&
+    if (platform::PresentCount() == 0) return false;
+    return ReadScreen(server.Name(), &screen) && screen.At(40 + 100, 30 + 60) == RGB(255, 0, 0) &&
            screen.At(40 + 15, 30 + 15) == RGB(0, 0, 255);
-  }
+  }, testsupport::PROCESS_WAIT_MS, 30);
   ASSERT_TRUE(seen) << "the window's pixels never reached the screen: presented " << platform::PresentCount()
                     << " times, screen " << screen.width << "x" << screen.height << ", pixel "
                     << (screen.width ? screen.At(140, 90) : 0) << ", masks " << screen.red << " " << screen.green << " "
@@ -218,25 +221,23 @@ TEST(SdlDisplay, ShowsAPaintedWindowOnARealXServer) {
   strcpy(text.text.text, "\xE4\xB8\xAD");  // UTF-8 of the character GBK writes D6 D0
   SDL_PushEvent(&text);
   std::string chars;
-  for (int i = 0; i < 100 && chars.size() < 3; ++i) {
-    Sleep(10);
+  testsupport::WaitFor([&] {
     Pump();
     chars.clear();
     for (const Seen& s : TheLog().seen) {
       if (s.message == WM_CHAR && s.hwnd == child) chars += static_cast<char>(s.wParam);
     }
-  }
+    return chars.size() >= 3;
+  }, testsupport::PROCESS_WAIT_MS, 10);
   EXPECT_EQ(std::string("a\xD6\xD0"), chars);
 
   // Moving the window moves it on the screen.
   MoveWindow(top, 300, 200, 120, 80, TRUE);
-  seen = false;
-  for (int i = 0; i < 100 && !seen; ++i) {
+  seen = testsupport::WaitFor([&] {
     Pump();
-    Sleep(30);
-    seen = ReadScreen(server.Name(), &screen) && screen.At(300 + 100, 200 + 60) == RGB(255, 0, 0) &&
+    return ReadScreen(server.Name(), &screen) && screen.At(300 + 100, 200 + 60) == RGB(255, 0, 0) &&
            screen.At(40 + 100, 30 + 60) != RGB(255, 0, 0);
-  }
+  }, testsupport::PROCESS_WAIT_MS, 30);
   EXPECT_TRUE(seen) << "the moved window did not show at its new place";
   DestroyWindow(top);
   Pump();

@@ -190,11 +190,20 @@ class TableFlowProcessTest : public testsupport::ClientTableFixture {
     }
     return out;
   }
+  // The session of a player's connection. The hall hands the client its session data before
+  // the client enters, so the entry may still be on its way: wait for it.
   int SessionOf(int userId) const {
-    for (const Traffic::Item& i : m_traffic.All()) {
-      if (i.request && i.code == testbed::REQ_ENTER && IntAt(i.body, 0) == userId) return i.session;
-    }
-    return -1;
+    int session = -1;
+    testsupport::WaitFor([&] {
+      for (const Traffic::Item& i : m_traffic.All()) {
+        if (i.request && i.code == testbed::REQ_ENTER && IntAt(i.body, 0) == userId) {
+          session = i.session;
+          return true;
+        }
+      }
+      return false;
+    });
+    return session;
   }
 
   std::atomic<int64_t> m_now{1'700'000'000'000};
@@ -365,6 +374,7 @@ TEST_F(TableFlowProcessTest, TheActivityIsAskedForWithTheTableAndItsButtonAsksFo
   LaunchPlayer(SECOND);
   AutomationClient& ui = *m_uis[0];
   const int session = SessionOf(SECOND.userId);
+  ASSERT_GT(session, 0);
   auto sent = [&](int code) {
     for (const Traffic::Item& i : RequestsOf(static_cast<DWORD>(code)))
       if (i.session == session) return true;

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -490,6 +491,49 @@ TEST_F(TableProcessTest, TheOptionsDialogsCheckBoxesTakeClicksAndTheIniKeepsThem
   EXPECT_EQ(0, setting("QuickCatch"));
   EXPECT_EQ(1, setting("Silence"));
   EXPECT_EQ(1, setting("RejectKanPaiAsk"));
+}
+
+}  // namespace
+
+namespace {
+
+// The rules button hands the rules page of the web site to the desktop's opener. Where an opener
+// exists it gets the address; where none does, the client says so in its log (and in its wait
+// dialog, for a few seconds) instead of the click doing nothing.
+TEST_F(TableProcessTest, TheRulesButtonOpensTheRulesPageOrSaysWhyNot) {
+  namespace fs = std::filesystem;
+  const std::string base = "http://127.0.0.1:9/";
+  const std::string rules = base + "rules/Pxqd.html";
+  m_env.Set("PXQD_WEB_BASE", base);
+  const fs::path tools = m_dir.File("tools");
+  const fs::path opened = m_dir.File("opened.txt");
+  fs::create_directories(tools);
+  {
+    std::ofstream opener(tools / "xdg-open");
+    opener << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened.string() << "'\n";
+  }
+  fs::permissions(tools / "xdg-open", fs::perms::owner_all);
+  auto clickRules = [&](AutomationClient& ui) {
+    std::optional<ShownWindow> button = ui.WaitForWindow(
+        [](const ShownWindow& w) { return w.visible && w.id == 1001 && w.className == "Button"; }, SEEN_MS);
+    ASSERT_TRUE(button) << "no rules button";
+    ASSERT_TRUE(ui.Click(*button));
+  };
+
+  m_env.Set("PATH", tools.string());
+  AutomationClient& asker = Launch(ASKER);
+  clickRules(asker);
+  EXPECT_TRUE(AutomationClient::WaitUntil([&] { return testsupport::TempDir::Read(opened.string()) == rules + "\n"; },
+                                          SEEN_MS))
+      << testsupport::TempDir::Read(opened.string());
+
+  m_env.Set("PATH", m_dir.File("nowhere"));
+  AutomationClient& answerer = Launch(ANSWERER);
+  clickRules(answerer);
+  EXPECT_TRUE(AutomationClient::WaitUntil(
+      [&] { return Contains(ClientLog(), "no browser could be started for " + rules); }, SEEN_MS))
+      << ClientLog();
+  EXPECT_EQ(testsupport::TempDir::Read(opened.string()), rules + "\n");
 }
 
 }  // namespace
