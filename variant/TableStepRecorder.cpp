@@ -154,6 +154,12 @@ void CTableStepRecorder::Dialog(const std::string& name, bool open, const std::s
   if (!m_hasPending) FlushDialogLines();
 }
 
+void CTableStepRecorder::Voice(const std::string& path) {
+  m_dialogLines.push_back("voice " + path);
+  // A voice is heard with the picture painted before it, so it follows that picture's line.
+  if (!m_hasPending) FlushDialogLines();
+}
+
 void CTableStepRecorder::FlushDialogLines() {
   if (m_dialogLines.empty()) return;
   std::ofstream steps(std::filesystem::path(m_folder) / "steps.txt", std::ios::app);

@@ -18,6 +18,8 @@
 //   dialog <name> open|closed [<key>=<value> ...]
 // (the settlement's open line carries the record board's numbers: last=<each chair's silver of
 // the last hand, chairs 0-3 joined by .> total=<each chair's total, the same way>).
+// A voice the table plays appends, the same way, the line
+//   voice <the voice file's path>
 #pragma once
 
 #include <cstdint>
@@ -50,7 +52,9 @@ class CTableStepRecorder {
 
   // A dialog came up or went; `details` (key=value pairs) follow on its line when not empty.
   void Dialog(const std::string& name, bool open, const std::string& details = std::string());
-  // Writes the dialog lines that wait for a picture (the table goes away).
+  // The table played the voice file at `path`.
+  void Voice(const std::string& path);
+  // Writes the dialog and voice lines that wait for a picture (the table goes away).
   void FlushDialogLines();
 
   int Steps() const { return m_steps; }
@@ -65,7 +69,7 @@ class CTableStepRecorder {
   bool m_pictures = true;
   bool m_hasPending = false;
   std::string m_lastState;
-  // Dialog lines that follow the pending picture's line.
+  // Dialog and voice lines that follow the pending picture's line.
   std::vector<std::string> m_dialogLines;
   int m_steps = 0;
 };

@@ -241,6 +241,9 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   turn.tileDrawn = [this] {
     if (m_scene != nullptr) m_scene->SlideDrawnTile();
   };
+  turn.tileDiscarded = [this](int tile) {
+    if (m_scene != nullptr) m_scene->ShowOwnDiscard(tile);
+  };
   // A table request that failed on a live connection has the table asked for again at once,
   // before anything else is played on a table that may have missed the request's effect.
   turn.afterRequest = [app] { app->RunWantedResync(); };

@@ -66,6 +66,8 @@ bool CVariantTableScene::LoadStyle(const std::string& folder) {
 
 bool CVariantTableScene::IsLookOnNow() const { return m_hooks.isLookOn && m_hooks.isLookOn(); }
 
+void CVariantTableScene::OnScreenReady() { LoadTablePictures(); }
+
 void CVariantTableScene::InitGameData() {
   // The style's tile pictures, once: the table's entities are made from them as it is built.
   Log("游戏数据初始化开始");
@@ -213,7 +215,7 @@ int CVariantTableScene::OnCommand(Event event) {
     if (m_hooks.quit) m_hooks.quit();
     return 1;
   }
-  if (OnSequenceCommand(event) || OnClockStep(event)) return 1;
+  if (OnSequenceCommand(event) || OnClockCommand(event)) return 1;
   POINT p{};
   GetMousePos(&p);
   if (event.code == CMD_START) {
@@ -425,7 +427,7 @@ uint64_t CVariantTableScene::ModelFingerprint() const {
     const MJTile* played = t.GetTileRecord(MJ_ZONE_PLAYED, side, 0);
     mix(played->tileId), mix(played->present);
   }
-  const ClockBlock& c = m_model.Clock();
+  const TurnClock& c = m_model.Clock();
   mix(c.pointTo), mix(c.remainingSeconds), mix(c.turnActive), mix(m_winnerSide);
   if (m_turn != nullptr) {
     for (int b = CLAIM_PENG; b <= CLAIM_PASS; ++b) mix(m_turn->IsButtonActive(b)), mix(m_turn->ButtonFrame(b));

@@ -8,6 +8,7 @@
 
 #include "mahjong/TileRules.h"
 #include "mahjong/scene/TableModelPlaces.h"
+#include "mahjong/scene/TilePictures.h"
 
 using namespace TableModelPlaces;
 
@@ -34,8 +35,15 @@ void CMJTableModel::CloseClaimOffer() {
 }
 
 void CMJTableModel::MoveClock(int to) {
-  m_effects.MoveClockHand(m_clock.pointTo, to);
+  m_effects.KV_MoveClockHand(m_clock.pointTo, to);
   m_clock.pointTo = to;
+}
+
+const char* CMJTableModel::GangVoice(int) const { return GetVoiceName(VOICE_GANG_OPEN); }
+
+int CMJTableModel::KV_GetPointTo() const {
+  if (m_clock.pointTo % 2 != 0) m_effects.Log("Error:KV_GetPointTo():nPointTo%2==1");
+  return m_clock.pointTo;
 }
 
 void CMJTableModel::ResetTable() {
@@ -45,7 +53,7 @@ void CMJTableModel::ResetTable() {
   InitHandPlaces();
   for (auto& side : m_meldFamilies) side.fill(-1);
   ResetPlayedTiles();
-  m_clock = ClockBlock{};
+  ResetClock(&m_clock);
   for (ClaimOffer& o : m_offers) {
     o = ClaimOffer{};
     o.choices.fill(-1);

@@ -10,6 +10,7 @@
 
 #include "mahjong/GameInfo.h"
 #include "mahjong/MeldPlacement.h"
+#include "mahjong/TurnClock.h"
 #include "mahjong/scene/TableMetrics.h"
 #include "mahjong/scene/TileTable.h"
 #include "mahjong/scene/WallLayout.h"
@@ -37,13 +38,6 @@ struct ClaimOffer {
   int robbedKind = 0;
 };
 
-struct ClockBlock {
-  int turnActive = 0;
-  int remainingSeconds = 0;
-  int pointTo = 6;
-  int pendingClaim = 0;
-};
-
 // What the model asks of the scene around it; every operation does nothing by default.
 class CTableEffects {
  public:
@@ -59,7 +53,8 @@ class CTableEffects {
   virtual void ShowClaimButton(int button, int enabled) {}
   virtual void ShowClaimButtons(int show) {}
   virtual void PlayWinEffect(int side) {}
-  virtual void MoveClockHand(int from, int to) {}
+  // The clock hand turns from one position to another (the block's pointTo is the target's).
+  virtual void KV_MoveClockHand(int from, int to) {}
   virtual void StopTurnTimers() {}
   virtual void OnCountdownExpired() {}
   // A draw, a flower replacement or a meld closed the claim offer: a claim the player started
@@ -94,9 +89,9 @@ class CMJTableModel {
   virtual int GetFlowerCount() const { return 8; }
   virtual int GetHandPlaceCount() const { return 18; }
   virtual int GetHandSize() const { return 14; }
-  // The voice of a gang announced by the server (229180) of a kind: "gang2" for every kind here;
-  // a rule set may tell the kinds apart.
-  virtual const char* GangVoice(int kind) const { return "gang2"; }
+  // The voice of a gang announced by the server (229180) of a kind: the exposed gang's for every
+  // kind here; a rule set may tell the kinds apart.
+  virtual const char* GangVoice(int kind) const;
   // Where side 0's meld column begins along its hand area; a rule set may start it lower.
   virtual int MeldColumnStart() const { return 0; }
 
@@ -179,8 +174,13 @@ class CMJTableModel {
 
   CTileTable& Tiles() { return m_tiles; }
   const CTileTable& Tiles() const { return m_tiles; }
-  const ClockBlock& Clock() const { return m_clock; }
-  ClockBlock& Clock() { return m_clock; }
+  const TurnClock& Clock() const { return m_clock; }
+  TurnClock& Clock() { return m_clock; }
+  // The position the clock points at; an odd one (between two sides) is logged, and answered
+  // all the same.
+  int KV_GetPointTo() const;
+  // The clock points at a new position at once, and its hand turns there.
+  void MoveClock(int to);
   const ClaimOffer& Offer(int button) const { return m_offers[button >= 1 && button <= 5 ? button : 0]; }
   // The own turn's offers (a gang of own tiles, a self-drawn win) are made by the scene.
   ClaimOffer& MutableOffer(int button) { return m_offers[button >= 1 && button <= 5 ? button : 0]; }
@@ -203,7 +203,6 @@ class CMJTableModel {
   bool IsWallPlace(int index) const { return index >= 0 && index < GetTileCount(); }
   void ClearWallPlace(int index);
   void CloseClaimOffer();
-  void MoveClock(int to);
   void RemoveHandTile(int side, int tile);
   void RemoveHiddenTiles(int side, int count);
   void InsertDrawnTile(int side);
@@ -248,7 +247,7 @@ class CMJTableModel {
   const CTableMetrics* m_metrics = nullptr;
   const CWallLayout* m_wall = nullptr;
   CTileTable m_tiles;
-  ClockBlock m_clock;
+  TurnClock m_clock;
   std::array<ClaimOffer, 6> m_offers{};
   int m_playing = 0;
   bool m_lookOn = false;

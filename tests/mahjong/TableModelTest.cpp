@@ -412,6 +412,28 @@ TEST(TableModel, AFourthMeldOfThreeLeavesTheStandingTilesAlone) {
   EXPECT_EQ(0, t.model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_LEFT, 2)->meldKind);
 }
 
+// A new hand clears the turn clock: off the table, no turn, no claim, the hand and the digits
+// at their places on the face. An odd position read as the turn is told in the log.
+TEST(TableModel, ANewHandClearsTheClockAndAnOddTurnIsLogged) {
+  Table t;
+  TurnClock& c = t.model.Clock();
+  c = TurnClock{1, 1, 5, 1, 6, 5, 0, 0, 0, 0, 2};
+  ASSERT_TRUE(t.model.ResetRound());
+  EXPECT_EQ(0, c.clockShown);
+  EXPECT_EQ(0, c.turnActive);
+  EXPECT_EQ(0, c.remainingSeconds);
+  EXPECT_EQ(0, c.digitsShown);
+  EXPECT_EQ(0, c.pendingClaim);
+  EXPECT_EQ(0, c.handPos);
+  EXPECT_EQ((std::vector<int>{4, 4, 24, 25}), (std::vector<int>{c.handOffsetX, c.handOffsetY, c.digitsX, c.digitsY}));
+  t.effects.events.clear();
+  for (int position : {0, 6, 3, 7}) {
+    c.pointTo = position;
+    EXPECT_EQ(position, t.model.KV_GetPointTo());
+  }
+  EXPECT_EQ((std::vector<std::string>(2, "log Error:KV_GetPointTo():nPointTo%2==1")), t.effects.events);
+}
+
 TEST(TableModel, FlowerWithoutReplacementPassesTheTurn) {
   Table t;
   testbed::FlowerNote f;

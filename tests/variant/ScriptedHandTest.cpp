@@ -208,6 +208,15 @@ class ScriptedHandTest : public testsupport::ClientTableFixture {
     return steps;
   }
 
+  // The voice files the client played so far, in their order.
+  std::vector<std::string> ReadVoices() {
+    std::vector<std::string> voices;
+    std::ifstream in(m_stepDir + "/steps.txt");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("voice ", 0) == 0) voices.push_back(line.substr(6));
+    return voices;
+  }
+
   // Waits (in real time, generously) for a picture of the client whose state satisfies `shows`,
   // the last one found or a later one (one picture may show two moves), and keeps it as
   // <name>.png.
@@ -509,6 +518,19 @@ void ScriptedHandTest::PlayTheHand(bool clientPlays) {
   bankerHand.erase(std::find(bankerHand.begin(), bankerHand.end(), SOUTH_OF_BANKER));
   EXPECT_EQ(Sorted(win.Ids("tiles2")), Sorted(bankerHand)) << win.line;
   EXPECT_EQ(win["drawn2"], std::to_string(EAST_DRAWN)) << win.line;
+
+  // What the table said, each once: every tile let go by its number (the own east wind too,
+  // whether the player or the table let it go, and not again for the server's echo), the peng,
+  // the exposed gang and the win, each from a voice folder of the game data.
+  std::map<std::string, int> heard;
+  for (const std::string& path : ReadVoices()) {
+    ++heard[path.substr(path.find_last_of('\\') + 1)];
+    EXPECT_NE(path.find("sound\\"), std::string::npos) << path;
+  }
+  std::string said;
+  for (const auto& [file, n] : heard) said += file + "x" + std::to_string(n) + " ";
+  for (const char* file : {"32.wav", "33.wav", "34.wav", "36.wav", "31.wav", "peng1.wav", "gang2.wav", "hu1.wav"})
+    EXPECT_EQ(heard[file], 1) << file << " in " << said;
 
   // The player closes the window: the client leaves the table, reports its exit and ends.
   PostMessageA(m_hall->GameWindow(), WM_CLOSE, 0, 0);

@@ -42,8 +42,9 @@ class TableBarsTest : public tabletest::VariantTableFixture {
                             "Default=0\n";
     m_info.SetOwnChair(0);
   }
-  // The table starts once the test has chosen the ini and whether the user looks on.
-  void Start() {
+  // The table starts once the test has chosen the ini and whether the user looks on (with
+  // `start` false only its screen is made).
+  void Start(bool start = true) {
     CVariantTableScene::Hooks hooks;
     hooks.sideName = [](int side) { return std::string(side == SIDE_OWN ? "甲" : "乙"); };
     hooks.log = [this](const std::string& line) { m_logs.push_back(line); };
@@ -97,7 +98,7 @@ class TableBarsTest : public tabletest::VariantTableFixture {
     bars.setTimer = [this](uintptr_t id, UINT ms) { ::SetTimer(m_view.Window(), id, ms, nullptr); };
     bars.killTimer = [this](uintptr_t id) { ::KillTimer(m_view.Window(), id); };
     m_scene->SetBarHooks(bars);
-    OpenScene();
+    OpenScene(start);
   }
   void Mouse(UINT message, int x, int y) {
     SendMessageA(m_view.Window(), message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(x, y));
@@ -217,6 +218,32 @@ TEST_F(TableBarsTest, ADialectSavedOnIsReadAtTheStart) {
   Start();
   EXPECT_EQ(1, m_painter.GetDialectVoice());
   EXPECT_STREQ("屿", Bars().DialectButton()->Look().caption);
+}
+
+// Once the table's screen exists, before the table is entered, the common pictures and the
+// style the game ini chooses are there, the style's sound folder is the music's and the saved
+// dialect is on; the data init, when the table is entered, only logs its two lines around what
+// is left to do.
+TEST_F(TableBarsTest, TheScreenReadyStepLoadsTheCommonPicturesAndTheChosenStyle) {
+  WritePrivateProfileStringA("SKIN", "Default", "1", m_ini.c_str());
+  WritePrivateProfileStringA("GAMESET", "fangyan", "1", m_ini.c_str());
+  Start(false);
+  EXPECT_TRUE(m_scene->Pictures().Loaded());
+  EXPECT_EQ("Jade", m_scene->Pictures().Style());
+  for (const char* name : {"宝牌", "桌面", "骰子1", "骰子12", "start", "AskKanPai", "clock_digit", "BUFF", "系统栏箭头",
+                           "Autoplay", "hu", "说明板", "hand", "partical", "正面大图", "计时钟", "钟指针", "碰杠吃胡过"})
+    EXPECT_NE(0u, Manager()->FindImageId(name)) << name;
+  const std::string folder = m_scene->GetWorldRef().GetSound().GetSoundFolder();
+  EXPECT_EQ("sound\\Jade\\", folder.substr(folder.size() - std::min<size_t>(folder.size(), 11))) << folder;
+  EXPECT_EQ(1, m_painter.GetDialectVoice());
+  EXPECT_TRUE(std::find(m_logs.begin(), m_logs.end(), "游戏数据初始化开始") == m_logs.end());
+  m_view.Start();
+  Advance(40);
+  const auto begun = std::find(m_logs.begin(), m_logs.end(), "游戏数据初始化开始");
+  const auto done = std::find(m_logs.begin(), m_logs.end(), "游戏数据初始化完毕");
+  ASSERT_NE(m_logs.end(), begun);
+  EXPECT_EQ(begun + 1, done);
+  EXPECT_EQ("Jade", m_scene->Pictures().Style());
 }
 
 TEST_F(TableBarsTest, ManagedButtonCallsTheTurnCodeAndEveryButtonResetsTheTimeOuts) {

@@ -153,6 +153,15 @@ TEST(TableStepRecorder, WritesEachNewPictureOnceItIsRendered) {
                                       "dialog settlement open last=1.-2.0.1 total=5.-4.0.-1", "0003 playing=0 a=3",
                                       "dialog settlement closed"}));
   EXPECT_EQ(recorder.Steps(), 3);
+  // A voice's line follows its picture's line the same way.
+  recorder.Voice("sound\\00\\31.wav");
+  EXPECT_TRUE(recorder.TakePicture(picture));
+  recorder.Voice("sound\\00\\peng1.wav");
+  const std::vector<std::string> lines = Lines(folder + "/steps.txt");
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()),
+            (std::vector<std::string>{"0004 playing=1 a=4", "dialog card open", "voice sound\\00\\31.wav",
+                                      "voice sound\\00\\peng1.wav"}));
 
   // A recorder that ends before its last picture is written still writes the dialog's line.
   {
