@@ -188,7 +188,7 @@ bool CMJTableModel::OnGangMeld(int code, const void* body, size_t length) {
     PlaceAddedGang(side, ids[0]);
     m_clock.remainingSeconds = m_info.GetDiscardTime();
   } else {
-    m_effects.PlayActionVoice(side, "gang1");
+    m_effects.PlayActionVoice(side, GetVoiceName(VOICE_GANG));
     if (known) {
       for (int k = 0; k < 4; ++k) RemoveHandTile(side, ids[k]);
     } else {
@@ -218,7 +218,7 @@ bool CMJTableModel::OnPengAnnounced(const void* body, size_t length) {
   if (side < 0) return false;
   m_effects.TableNoticeArrived();
   m_effects.StopTurnTimers();
-  m_effects.PlayActionVoice(side, "peng1");
+  m_effects.PlayActionVoice(side, GetVoiceName(VOICE_PENG));
   return true;
 }
 
@@ -228,7 +228,7 @@ bool CMJTableModel::OnChiAnnounced(const void* body, size_t length) {
   if (side < 0) return false;
   m_effects.TableNoticeArrived();
   m_effects.StopTurnTimers();
-  m_effects.PlayActionVoice(side, "chi1");
+  m_effects.PlayActionVoice(side, GetVoiceName(VOICE_CHI));
   m_clock.remainingSeconds = m_info.GetClaimTime();
   return true;
 }
