@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
 #include <vector>
@@ -142,8 +143,10 @@ FontMatch FontMatcher::Match(const std::string& faceGbk, int weight, bool italic
   FontMatch match;
   // The configuration and the font caches are read once for the process: every font the program
   // makes is matched against the same set, and reading them again for each style cost start-up
-  // time for nothing.
-  static FcConfig* const config = FcInitLoadConfigAndFonts();
+  // time for nothing. It is given back when the process ends, so that the leak checks of the
+  // sanitizer build see nothing left behind.
+  static const std::unique_ptr<FcConfig, void (*)(FcConfig*)> held(FcInitLoadConfigAndFonts(), &FcConfigDestroy);
+  FcConfig* const config = held.get();
   FoundFace face;
   if (config && (FindPreferred(config, bold, italic, face) || FindFallback(config, face))) {
     match.file = face.file;
