@@ -36,7 +36,7 @@ struct Forward : CTableEffects {
   void ShowWall() override { if (to) to->ShowWall(); }
   void LayOutRiver(int s) override { if (to) to->LayOutRiver(s); }
   void LayOutFlowers(int s) override { if (to) to->LayOutFlowers(s); }
-  void MoveClockHand(int f, int t) override { if (to) to->MoveClockHand(f, t); }
+  void KV_MoveClockHand(int f, int t) override { if (to) to->KV_MoveClockHand(f, t); }
   void HideAllTileEntities() override { if (to) to->HideAllTileEntities(); }
 };
 

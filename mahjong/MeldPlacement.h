@@ -9,6 +9,8 @@
 #define MELD_FAMILY_PENG 1
 #define MELD_FAMILY_EXPOSED_GANG 2
 #define MELD_FAMILY_CONCEALED_GANG 3
+// A peng that took its fourth tile; laid by PlaceAddedTile onto the peng's group.
+#define MELD_FAMILY_ADDED_GANG 4
 
 struct MeldGeometry {
   int handLength[4] = {};

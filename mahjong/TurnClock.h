@@ -4,6 +4,42 @@
 
 #define CLOCK_STEP_LIST 10
 
+// The turn-and-clock block of the table: which side the clock points at and where its hand
+// stands, the countdown and its digits, and the claim the player has started. Positions are
+// 0-7: an even one is a side (2 x side, the own side 6), an odd one lies between two sides and
+// is only passed while the hand turns.
+struct TurnClock {
+  // The clock is on the table: from the first start of the countdown in a hand until the table
+  // is cleared for the next.
+  int clockShown = 0;
+  // A side is to discard (a draw, the start of the clock); 0 after a discard or a claim. The
+  // countdown sounds its last seconds only while it is set.
+  int turnActive = 0;
+  int remainingSeconds = 0;
+  int digitsShown = 0;
+  // The position the hand points at, or is turning to: the turn as the table sees it (the own
+  // turn exactly when it is 6).
+  int pointTo = 0;
+  // The position the hand's picture shows now.
+  int handPos = 0;
+  // Where the hand and the countdown's digits lie on the clock's face.
+  int handOffsetX = HAND_OFFSET_X;
+  int handOffsetY = HAND_OFFSET_Y;
+  int digitsX = DIGITS_X;
+  int digitsY = DIGITS_Y;
+  // The claim the player has started: 0 none, 1 peng, 2 gang, 3 chi, 4 hu.
+  int pendingClaim = 0;
+
+  static constexpr int HAND_OFFSET_X = 4;
+  static constexpr int HAND_OFFSET_Y = 4;
+  static constexpr int DIGITS_X = 24;
+  static constexpr int DIGITS_Y = 25;
+};
+
+// Clears the block for a new hand: the clock off the table, no turn, no claim; the hand and the
+// digits at their places on the face.
+inline void ResetClock(TurnClock* clock) { *clock = TurnClock{}; }
+
 // Fills out (CLOCK_STEP_LIST entries, -1 where unused) with the positions the hand shows one
 // after the other, 100 ms apart, and returns how many there are. Positions are 0-7, an even
 // one a side (2 x side); the hand turns backwards across the opposite side, the short way

@@ -90,7 +90,7 @@ class CTurnActions {
 
 class CTurnControl {
  public:
-  CTurnControl(ClockBlock& clock, CTurnActions& actions) : m_clock(clock), m_actions(actions) {}
+  CTurnControl(TurnClock& clock, CTurnActions& actions) : m_clock(clock), m_actions(actions) {}
 
   // The claim buttons.
   void OnPengButton();
@@ -137,7 +137,7 @@ class CTurnControl {
  private:
   void ManagedChi();
 
-  ClockBlock& m_clock;
+  TurnClock& m_clock;
   CTurnActions& m_actions;
   int m_claimWaiting = 0;
   int m_timeOutCount = 0;

@@ -19,7 +19,6 @@
 #include "mahjong/scene/TableModel.h"
 #include "mahjong/scene/TilePictureSet.h"
 #include "platform/kernel/Profile.h"
-#include "variant/HandSort.h"
 #include "variant/HoverButton.h"
 #include "variant/TableControlsLayout.h"
 
@@ -603,9 +602,8 @@ void CTableBars::FinishSort() {
   CTileTable& tiles = m_model.Tiles();
   const MJTile* drawn = tiles.GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, CTileTable::DRAWN_PLACE);
   const bool withDrawn = drawn->present && drawn->standing;
-  int joker1 = -1, substitute = 1;
-  if (m_hooks.sortRule) m_hooks.sortRule(&joker1, &substitute);
-  SortStandingTiles(tiles, SIDE_OWN, withDrawn, joker1, substitute, m_model.GetRuleFlags());
+  m_model.SortHandRecords(SIDE_OWN, withDrawn ? CTileTable::DRAWN_PLACE : CTileTable::FIRST_STANDING,
+                          CTileTable::LAST_STANDING);
   m_scene.InvalidateAll();
   if (Entity* cursor = HandCursor()) m_scene.StartFade(cursor, -0.05, 0.0, 0, SWEEP_INTERVAL, 0, nullptr, 0, 0);
 }

@@ -85,8 +85,6 @@ class CTableBars {
     std::function<bool(const std::string& folder)> loadStyle;
     // Whether a claim waits for the player's choice or the hand is dimmed for one: no sort then.
     std::function<bool()> handBusy;
-    // The treasure tile and the substitute flag of the hand, which decide the sort order.
-    std::function<void(int* joker1, int* substituteFlag)> sortRule;
     // The picture that shows an own hand place, or null while it has none; the sort sweep runs
     // along the pictures as they stand.
     std::function<Entity*(int place)> ownTilePicture;

@@ -5,6 +5,7 @@
 
 #include "framework/BodyReader.h"
 #include "mahjong/GameInfo.h"
+#include "mahjong/scene/TilePictures.h"
 #include "variant/TableTurn.h"
 #include "variant/VariantNotices.h"
 #include "variant/VariantTableScene.h"
@@ -36,7 +37,7 @@ bool CVariantTableScene::OnHandResult(const BYTE* body, size_t length) {
   if (winner != -1) {
     const int side = m_model.Info().IsSeatedChair(winner) ? m_model.Info().ChairToSide(winner) : -1;
     if (side >= 0) {
-      PlayActionVoice(side, "hu1");
+      PlayActionVoice(side, GetVoiceName(VOICE_HU));
     } else {
       Log("hand result: the winner's chair is no seat at this table");
     }

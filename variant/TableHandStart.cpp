@@ -53,6 +53,15 @@ class TicketObject : public EventObject {
   const int ticket;
 };
 
+// The own discard's command: its ticket and the tile it voices.
+class DiscardObject : public EventObject {
+ public:
+  DiscardObject(int ticket, int tile) : ticket(ticket), tile(tile) {}
+  EventObject* Clone() const override { return new DiscardObject(ticket, tile); }
+  const int ticket;
+  const int tile;
+};
+
 int ReadInt(const BYTE* p, int offset) {
   int v = 0;
   std::memcpy(&v, p + offset, 4);
@@ -81,6 +90,7 @@ void CVariantTableScene::NewHandDealt() {
   m_binder.SetJokerMark(false);
   for (int side = 0; side < SIDE_COUNT; ++side) m_handShown[side] = m_flowersShown[side] = false;
   m_winnerSide = -1;
+  m_winMark.Hide();
   // The last hand's banker and stake go as the new hand is dealt; the new ones show with play.
   m_panels.ResetSideEffects();
   ResetClockHand();
@@ -288,6 +298,20 @@ bool CVariantTableScene::OnSequenceCommand(const Event& event) {
       if (ticket != nullptr && m_replacement && m_replacement->ticket == ticket->ticket) FlushReplacement();
       return true;
     }
+    case CMD_OWN_DISCARD_SHOWN: {
+      const auto* discard = dynamic_cast<const DiscardObject*>(event.object);
+      if (discard == nullptr) return true;
+      // The moving tile goes (unless a later discard or a draw's slide has taken it over); the
+      // tile lies on the table now, and is heard there.
+      if (discard->ticket == m_discardTicket && m_discardMoving) {
+        m_discardMoving = false;
+        if (m_slideTile != nullptr && !m_slide) ShowEntity(m_slideTile, 0);
+      }
+      ShowPlayedTile(SIDE_OWN);
+      PlayTileVoice(SIDE_OWN, discard->tile);
+      ShowHand(SIDE_OWN);
+      return true;
+    }
     case CMD_DRAWN_TILE_SLID: {
       const auto* ticket = dynamic_cast<const TicketObject*>(event.object);
       // The end of a slide that was already ended (by a notification, an input) does nothing.
@@ -378,11 +402,46 @@ void CVariantTableScene::PlayJokerEffect() {
   StartWait(JOKER_MARK_MS, CMD_JOKER_MARK_END, new TicketObject(++m_jokerTicket), 0, 0);
 }
 
+// ---- the own discard's moving tile ----------------------------------------------------------
+
+void CVariantTableScene::ShowOwnDiscard(int tile) {
+  // A drawn tile still on its way is in its place first: the moving tile is the discard's now.
+  FinishDrawSlide(true);
+  if (m_board == nullptr || m_drawOnly) {
+    // No running table to show it on: the tile is on the table now.
+    PlayTileVoice(SIDE_OWN, tile);
+    return;
+  }
+  const MJTile* place = nullptr;
+  for (int i = CTileTable::DRAWN_PLACE; i <= CTileTable::LAST_STANDING && place == nullptr; ++i) {
+    const MJTile* t = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i);
+    if (t->present && t->meldKind == 0 && t->tileId == tile) place = t;
+  }
+  Entity* standing = place != nullptr && place->nObject != 0 ? m_binder.RowEntity(place->nObject) : nullptr;
+  ++m_discardTicket;
+  if (UsePictures() && m_slideTile != nullptr && standing != nullptr) {
+    // The tile's face where its picture stands in the hand, above the hand's tiles; its own
+    // picture goes with the place.
+    const int w = m_metrics.Metric(METRIC_LARGE_WIDTH), h = m_metrics.Metric(METRIC_LARGE_HEIGHT);
+    PictureEntity::SetPicture(m_slideTile, m_pictures.Id(TPIC_LARGE), GetFaceIndex(tile) * w, 0, w, h,
+                              CTilePictureSet::KEY);
+    m_slideTile->SetSize(w, h);
+    m_slideTile->SetLevel(DISCARD_LEVEL);
+    m_slideTile->MoveTo(standing->GetX(), standing->GetY());
+    ShowEntity(m_slideTile, 1);
+    ShowEntity(standing, 0);
+    m_discardMoving = true;
+  }
+  m_stale = true;
+  SendControlEvent(CMD_OWN_DISCARD_SHOWN, new DiscardObject(m_discardTicket, tile), 0, 0);
+}
+
 // ---- the own drawn tile's slide ---------------------------------------------------------------
 
 void CVariantTableScene::SlideDrawnTile() {
-  // One slide at a time: one still running arrives first.
+  // One slide at a time: one still running arrives first. The moving tile is the slide's now.
   FinishDrawSlide(true);
+  m_discardMoving = false;
   const MJTile* drawn = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, CTileTable::DRAWN_PLACE);
   if (!drawn->present) return;
   const CGameInfo& info = m_model.Info();

@@ -41,7 +41,7 @@ void CVariantTableScene::DrawTile(int x, int y, bool vertical, const MJTile& til
   int w = own ? OWN_W : (vertical ? TILE_H : TILE_W);
   int h = own ? OWN_H : (vertical ? TILE_W : TILE_H);
   FillRect(x, y, w, h, frame);
-  FillRect(x + 1, y + 1, w - 2, h - 2, faceUp ? (tile.meldKind != 0 ? MELD_FACE : TILE_FACE) : TILE_BACK);
+  FillRect(x + 1, y + 1, w - 2, h - 2, faceUp ? (tile.standing == 0 ? MELD_FACE : TILE_FACE) : TILE_BACK);
   if (!faceUp) return;
   const std::string label = FaceLabel(tile.tileId);
   if (label.empty()) return;
@@ -78,35 +78,38 @@ void CVariantTableScene::DrawHand(int side) {
   SideOrigin(side, &x, &y, &vertical);
   const int step = side == SIDE_OWN ? OWN_W : TILE_W;
   int pos = 0;
+  // A record of a meld group that holds a meld; the other records hold the hand.
+  auto inMeld = [&](int index) {
+    return index >= 2 && index <= CTileTable::TOP_MELD_GROUP && m_model.MeldFamily(side, (CTileTable::TOP_MELD_GROUP - index) / 4) >= 0;
+  };
   auto put = [&](const MJTile& tile, int gap, int index) {
     pos += gap;
     // A tile whose id the client was not told (an onlooker's view) shows its back.
     const bool known = !FaceLabel(tile.tileId).empty();
-    const bool faceUp = known && (tile.meldKind != 0 || tile.nFace == 1 || side == SIDE_OWN);
+    const bool meld = inMeld(index);
+    const bool faceUp = known && (meld ? tile.nFace != 0 : (tile.nFace == 1 || side == SIDE_OWN));
     const int px = vertical ? x : x + pos;
     const int py = vertical ? y + pos : y;
     // A raised own tile stands a little above the others.
-    const bool lifted = side == SIDE_OWN && (tile.attrA != 0 || (index == m_hoverIndex && tile.meldKind == 0));
+    const bool lifted = side == SIDE_OWN && (tile.attrA != 0 || (index == m_hoverIndex && !meld));
     // The dragged tile is with the mouse, not at its place.
     const bool dragged = side == SIDE_OWN && index == m_dragIndex && m_drag.Active();
     if (!dragged) DrawTile(px, py - (lifted ? 10 : 0), vertical, tile, faceUp, TILE_EDGE);
-    if (side == SIDE_OWN && tile.meldKind == 0 && tile.standing && index >= 0 && index < CTileTable::HAND_SIZE)
+    if (side == SIDE_OWN && !meld && tile.standing && index >= 0 && index < CTileTable::HAND_SIZE)
       m_ownRects[index] = RECT{px, py - (lifted ? 10 : 0), px + OWN_W, py + OWN_H};
-    pos += tile.meldKind != 0 || side != SIDE_OWN ? TILE_W : step;
+    pos += meld || side != SIDE_OWN ? TILE_W : step;
   };
   // Melds first (the groups from the top record down), then the standing tiles, then the
   // drawn tile apart from them.
-  for (int i = CTileTable::HAND_PLACES - 1; i > CTileTable::LAST_STANDING; --i) {
+  for (int i = CTileTable::TOP_MELD_GROUP; i > CTileTable::FIRST_STANDING; --i) {
     const MJTile* p = t.GetTileRecord(MJ_ZONE_HAND, side, i);
-    if (p->present) put(*p, 0, i);
+    if (p->present && inMeld(i)) put(*p, 0, i);
   }
-  for (int i = CTileTable::FIRST_STANDING; i <= CTileTable::LAST_STANDING; ++i) {
+  // The standing tiles in the order the player reads them: the hand's last record at the left.
+  bool first = true;
+  for (int i = CTileTable::LAST_STANDING; i >= CTileTable::FIRST_STANDING; --i) {
     const MJTile* p = t.GetTileRecord(MJ_ZONE_HAND, side, i);
-    if (p->present && p->meldKind == 0) put(*p, pos > 0 && i == CTileTable::FIRST_STANDING ? 8 : 0, i);
-  }
-  for (int i = CTileTable::FIRST_STANDING; i <= CTileTable::LAST_STANDING; ++i) {
-    const MJTile* p = t.GetTileRecord(MJ_ZONE_HAND, side, i);
-    if (p->present && p->meldKind != 0) put(*p, 0, i);
+    if (p->present && !inMeld(i)) put(*p, pos > 0 && first ? 8 : 0, i), first = false;
   }
   const MJTile* drawn = t.GetTileRecord(MJ_ZONE_HAND, side, CTileTable::DRAWN_PLACE);
   if (drawn->present) put(*drawn, 12, CTileTable::DRAWN_PLACE);

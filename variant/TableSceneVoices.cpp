@@ -5,6 +5,7 @@
 #include "engine/World.h"
 #include "mahjong/scene/TilePictures.h"
 #include "platform/kernel/Kernel.h"
+#include "variant/TableStepRecorder.h"
 
 void CVariantTableScene::PlaySoundResource(int resource, int flags) {
   if (m_hooks.playSound) m_hooks.playSound(resource, flags);
@@ -32,6 +33,7 @@ void CVariantTableScene::PlayVoiceFile(int side, const std::function<std::string
   // A voice the installation lacks is told once in the log; the table plays on without it.
   if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES && m_missingVoices.insert(path).second)
     Log("the voice file " + path + " is missing");
+  if (m_recorder != nullptr) m_recorder->Voice(path);
   if (m_hooks.playVoiceFile) {
     m_hooks.playVoiceFile(path);
     return;
@@ -42,4 +44,7 @@ void CVariantTableScene::PlayVoiceFile(int side, const std::function<std::string
 void CVariantTableScene::PlayWinEffect(int side) {
   m_winnerSide = side;
   m_stale = true;
+  // The mark grows where the side's ready icon stands, before the settlement covers the table.
+  RECT area{};
+  if (UsePictures() && m_metrics.GetHandArea(side, &area)) m_winMark.Play(CTableExtras::ReadyIconPoint(side, area));
 }

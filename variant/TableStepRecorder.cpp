@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int MELD_GROUP_BASES[CTileTable::MELD_GROUPS] = {17, 13, 9, 5};
-
 std::string Joined(const std::vector<int>& ids) {
   if (ids.empty()) return "-";
   std::string text;
@@ -26,13 +24,23 @@ std::string Joined(const std::vector<int>& ids) {
   return text;
 }
 
-const char* MeldKindName(int kind) {
-  switch (kind) {
-    case 1: return "set";
-    case 2: return "gang";
-    case 3: return "concealed";
+const char* MeldFamilyName(int family) {
+  switch (family) {
+    case MELD_FAMILY_CHI: return "chi";
+    case MELD_FAMILY_PENG: return "peng";
+    case MELD_FAMILY_EXPOSED_GANG: return "gang";
+    case MELD_FAMILY_CONCEALED_GANG: return "concealed";
+    case MELD_FAMILY_ADDED_GANG: return "added";
     default: return "other";
   }
+}
+
+// Whether the k-th record of a group (0 its first) holds the gang's tile that lies on top: the
+// first record on sides 1 and 2, the last on sides 0 and 3, and the last of an added gang.
+bool IsTopRecord(int side, int family, int k) {
+  if (family == MELD_FAMILY_ADDED_GANG) return k == 3;
+  if (family != MELD_FAMILY_EXPOSED_GANG && family != MELD_FAMILY_CONCEALED_GANG) return false;
+  return (side == 1 || side == 2) ? k == 0 : k == 3;
 }
 
 }  // namespace
@@ -66,16 +74,24 @@ std::string CTableStepRecorder::Describe(const CMJTableModel& model, int winnerS
     const std::string s = std::to_string(side);
     const MJTile* drawn = t.GetTileRecord(MJ_ZONE_HAND, side, CTileTable::DRAWN_PLACE);
     std::string melds;
-    for (int base : MELD_GROUP_BASES) {
-      const MJTile* top = t.GetTileRecord(MJ_ZONE_HAND, side, base);
-      if (!top->present || top->meldKind == 0) continue;
-      std::vector<int> ids;
+    for (int group = 0; group < CTileTable::MELD_GROUPS; ++group) {
+      const int family = model.MeldFamily(side, group);
+      if (family < 0) continue;
+      const int base = CMeldPlacement::GroupTop(group);
+      // The tiles in record order, each marked by how it lies: t turned towards the side it was
+      // claimed from, h face down, u on top of the other three.
+      std::string ids;
       for (int k = 0; k < 4; ++k) {
         const MJTile* p = t.GetTileRecord(MJ_ZONE_HAND, side, base - k);
-        if (p->present) ids.push_back(p->tileId);
+        if (!p->present) continue;
+        if (!ids.empty()) ids += '.';
+        ids += std::to_string(p->tileId);
+        if (p->lie != CMeldPlacement::NormalLie(side)) ids += 't';
+        if (p->nFace == 0) ids += 'h';
+        if (IsTopRecord(side, family, k)) ids += 'u';
       }
       if (!melds.empty()) melds += '+';
-      melds += std::string(MeldKindName(top->meldKind)) + ":" + Joined(ids);
+      melds += std::string(MeldFamilyName(family)) + ":" + ids;
     }
     std::vector<int> river;
     for (int i = 0; i < t.RiverCount(side); ++i) {
@@ -84,7 +100,7 @@ std::string CTableStepRecorder::Describe(const CMJTableModel& model, int winnerS
     }
     const MJTile* played = t.GetTileRecord(MJ_ZONE_PLAYED, side, 0);
     int standing[CLAIM_CHOICES];
-    const int count = model.GetStandingTiles(side, standing);
+    const int count = model.GetHandTiles(side, standing);
     line += " hand" + s + "=" + std::to_string(count);
     line += " tiles" + s + "=" + Joined(std::vector<int>(standing, standing + count));
     line += " drawn" + s + "=" + (drawn->present ? std::to_string(drawn->tileId) : std::string("-"));
@@ -135,6 +151,12 @@ void CTableStepRecorder::Dialog(const std::string& name, bool open, const std::s
   if (!details.empty()) line += ' ' + details;
   m_dialogLines.push_back(std::move(line));
   // A picture painted before the dialog came or went is written first.
+  if (!m_hasPending) FlushDialogLines();
+}
+
+void CTableStepRecorder::Voice(const std::string& path) {
+  m_dialogLines.push_back("voice " + path);
+  // A voice is heard with the picture painted before it, so it follows that picture's line.
   if (!m_hasPending) FlushDialogLines();
 }
 

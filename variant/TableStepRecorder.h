@@ -5,8 +5,12 @@
 //   playing=0|1 wall=<wall places still standing> clock=<side the clock points to> winner=<side>
 //   walls=<the wall places still standing in front of sides 0, 1, 2 and 3, joined by .>
 //   and per side s (3 is the own side, 0 the next chair's, 1 the opposite one, 2 the one
-//   before): hand<s>=<standing tiles> tiles<s>=<their ids joined by ., or ->
-//   drawn<s>=<drawn tile id or -> melds<s>=<groups, each kind:id.id.id[.id], joined by +, or ->
+//   before): hand<s>=<the hand's tiles outside its melds and drawn place: standing, or laid open
+//   at the hand's end> tiles<s>=<their ids in record order joined by ., or ->
+//   drawn<s>=<drawn tile id or -> melds<s>=<groups from the top of the hand zone, each
+//   family:id.id.id[.id] with the ids in record order, joined by +, or ->; the families are chi,
+//   peng, gang (exposed), concealed and added; an id is followed by t when it lies turned towards
+//   the side it was claimed from, h when it lies face down and u when it lies on top of the others
 //   river<s>=<ids joined by ., or -> flowers<s>=<count> played<s>=<id or ->
 // Hidden tiles show as 200. With PXQD_TABLE_STEPS_PICTURES=0 only the lines are written.
 // A dialog of the table that opens or closes appends a line of its own, after the line of the
@@ -14,6 +18,8 @@
 //   dialog <name> open|closed [<key>=<value> ...]
 // (the settlement's open line carries the record board's numbers: last=<each chair's silver of
 // the last hand, chairs 0-3 joined by .> total=<each chair's total, the same way>).
+// A voice the table plays appends, the same way, the line
+//   voice <the voice file's path>
 #pragma once
 
 #include <cstdint>
@@ -46,7 +52,9 @@ class CTableStepRecorder {
 
   // A dialog came up or went; `details` (key=value pairs) follow on its line when not empty.
   void Dialog(const std::string& name, bool open, const std::string& details = std::string());
-  // Writes the dialog lines that wait for a picture (the table goes away).
+  // The table played the voice file at `path`.
+  void Voice(const std::string& path);
+  // Writes the dialog and voice lines that wait for a picture (the table goes away).
   void FlushDialogLines();
 
   int Steps() const { return m_steps; }
@@ -61,7 +69,7 @@ class CTableStepRecorder {
   bool m_pictures = true;
   bool m_hasPending = false;
   std::string m_lastState;
-  // Dialog lines that follow the pending picture's line.
+  // Dialog and voice lines that follow the pending picture's line.
   std::vector<std::string> m_dialogLines;
   int m_steps = 0;
 };

@@ -33,11 +33,13 @@ CTableTurn::CTableTurn(CMJTableModel& model, CGameInfo& info, CSceneRequests& re
 // ---- the clock ----------------------------------------------------------------------------
 
 void CTableTurn::StartHand() {
-  ClockBlock& c = m_model.Clock();
+  TurnClock& c = m_model.Clock();
   if (m_hooks.restartClock) m_hooks.restartClock();
+  c.clockShown = 1;
   c.turnActive = 1;
+  c.digitsShown = 1;
   const int side = m_info.ChairToSide(m_info.GetCurrentChair());
-  if (CTileTable::ValidSide(side)) c.pointTo = 2 * side;
+  if (CTileTable::ValidSide(side)) c.pointTo = c.handPos = 2 * side;
   c.remainingSeconds = m_info.IsDrawnTileHeld() ? m_info.GetDiscardTime() : m_info.GetClaimTime();
   m_idleTicks = 0;
   m_control.SetManagedStepTicks(0);
@@ -63,7 +65,7 @@ void CTableTurn::EndHand() {
 
 void CTableTurn::OnClockTick() {
   if (!m_model.IsPlaying()) return;
-  ClockBlock& c = m_model.Clock();
+  TurnClock& c = m_model.Clock();
   if (c.remainingSeconds > 0) {
     m_idleTicks = 0;
     --c.remainingSeconds;
@@ -97,7 +99,7 @@ void CTableTurn::OnClaimOfferClosed() {
 
 void CTableTurn::StartTurnTimers(int longer) {
   if (IsLookOn() || !m_model.IsPlaying()) return;
-  const int side = m_model.Clock().pointTo / 2;
+  const int side = m_model.KV_GetPointTo() / 2;
   const int chair = m_info.SideToChair(side);
   const int own = OwnChair();
   if (chair < 0 || chair > 3 || chair == own) return;
@@ -125,7 +127,7 @@ void CTableTurn::StopTurnTimers() {
 
 void CTableTurn::OnTurnTimer(int timer) {
   if (!TurnTimerRunning(timer) || IsLookOn() || !m_model.IsPlaying()) return;
-  const int side = m_model.Clock().pointTo / 2;
+  const int side = m_model.KV_GetPointTo() / 2;
   if (m_info.SideToChair(side) == OwnChair()) return;
   const bool drawn = m_model.HasDrawnTile(side) != 0;
   // The timers stay set until a notification of the table stops them, but each posts once: the
@@ -217,7 +219,7 @@ void CTableTurn::TestOwnGang() {
   for (int& id : list) id = -1;
   for (int i = 0; i < 18; ++i) {
     const MJTile* t = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i);
-    // Gangs already laid take no part; pengs do (a fourth tile may be added).
+    // Gangs already laid and chis take no part; pengs do (a fourth tile may be added).
     if (t->present && t->meldKind != 2 && t->meldKind != 3) list[i] = t->tileId;
   }
   ClaimOffer& gang = m_model.MutableOffer(CLAIM_GANG);
@@ -413,12 +415,12 @@ int CTableTurn::RequestPass() {
 }
 
 void CTableTurn::OwnTurnAfterClaim() {
-  ClockBlock& c = m_model.Clock();
+  TurnClock& c = m_model.Clock();
   m_control.SetClaimWaiting(0);
   c.pendingClaim = PENDING_NONE;
   c.turnActive = 0;
   c.remainingSeconds = m_info.GetDiscardTime();
-  c.pointTo = OWN_CLOCK_POSITION;
+  m_model.MoveClock(OWN_CLOCK_POSITION);
 }
 
 int CTableTurn::DoPengMeld() {
@@ -509,7 +511,7 @@ int CTableTurn::DoAddedGang(int tile) {
   }
   if (code != RESULT_SUCCESS) return 0;
   m_control.SetClaimWaiting(0);
-  ClockBlock& c = m_model.Clock();
+  TurnClock& c = m_model.Clock();
   c.pendingClaim = PENDING_NONE;
   c.turnActive = 0;
   c.remainingSeconds = m_info.GetDiscardTime();
@@ -657,10 +659,13 @@ int CTableTurn::DoDiscard(int index) {
   // Only an accepted discard leaves the hand; a refusal or a lost answer keeps the tile.
   if (!CTurnControl::IsDiscardAccepted(code)) return 0;
   for (int b = CLAIM_PENG; b <= CLAIM_PASS; ++b) ShowClaimButton(b, 0);
+  if (m_hooks.playSound) m_hooks.playSound(SOUND_OWN_DISCARD, 1);
+  // The scene takes the tile's picture from its place before the place is given up; the tile is
+  // voiced once it lies on the table (the server's echo of the discard says nothing more).
+  if (m_hooks.tileDiscarded) m_hooks.tileDiscarded(tile);
   m_model.EnableAllHandTiles();
   m_control.SetPendingClaim(PENDING_NONE);
   if (!m_model.ApplyOwnDiscard(tile)) Log("the discarded tile was no longer in the hand");
-  if (m_hooks.playSound) m_hooks.playSound(SOUND_OWN_DISCARD, 1);
   Redraw();
   return 1;
 }

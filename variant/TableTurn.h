@@ -47,6 +47,9 @@ class CTableTurn : public CTurnActions {
     // The own draw put its tile into the own drawn place: the scene slides it in (and marks a
     // joker once it is there).
     std::function<void()> tileDrawn;
+    // The own discard was accepted and the tile is about to leave the hand: the scene shows it
+    // where it stands and then on the table, with its voice. Unset: the discard is not voiced.
+    std::function<void(int tile)> tileDiscarded;
   };
   static constexpr uint32_t CMD_GANG_REPLACEMENT = 210007;
   static constexpr uint32_t CMD_FLOWER_REPLACEMENT = 210008;

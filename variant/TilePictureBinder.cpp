@@ -3,7 +3,6 @@
 #include "engine/Entity.h"
 #include "engine/GameBase.h"
 #include "engine/PictureEntity.h"
-#include "mahjong/MeldPlacement.h"
 #include "mahjong/SeatLayout.h"
 #include "mahjong/TileRules.h"
 #include "mahjong/scene/TilePictures.h"
@@ -12,12 +11,10 @@ namespace {
 
 constexpr uint32_t KEY = CTilePictureSet::KEY;
 constexpr int PLAYED_LEVEL = 3000;
-// Hand pictures stack by their height on the screen, so that a nearer tile covers the one
-// behind it; the wall (1000-1600) lies below and the played tiles above.
-constexpr int HAND_LEVEL = 2000;
 constexpr int RAISE = 10;  // a raised own tile stands this much above the others
-constexpr int MELD_GAP = 8;
-constexpr int DRAWN_GAP = 12;
+// The hand places a hand's pictures are built from: the drawn place, the standing places and
+// the meld groups.
+constexpr int HAND_PLACE_COUNT = 18;
 
 }  // namespace
 
@@ -136,83 +133,41 @@ void CTilePictureBinder::BuildHand(CTileTable& tiles, int side) {
   if (side == SIDE_OWN) m_drawnPlaced = false;
   RECT a{};
   if (!m_metrics.GetHandArea(side, &a)) return;
-  // The order along the hand: the melds from the top group down, the standing tiles, the tiles
-  // laid down outside a meld, then the drawn tile a little apart.
-  int order[CTileTable::HAND_PLACES];
-  int gaps[CTileTable::HAND_PLACES] = {};
-  int n = 0;
-  const int places = 18;
-  for (int i = places - 1; i > CTileTable::LAST_STANDING; --i) order[n++] = i;
-  const int standingFrom = n;
-  for (int i = CTileTable::FIRST_STANDING; i <= CTileTable::LAST_STANDING; ++i)
-    if (tiles.GetTileRecord(MJ_ZONE_HAND, side, i)->meldKind == 0) order[n++] = i;
-  for (int i = CTileTable::FIRST_STANDING; i <= CTileTable::LAST_STANDING; ++i)
-    if (tiles.GetTileRecord(MJ_ZONE_HAND, side, i)->meldKind != 0) order[n++] = i;
-  gaps[n] = DRAWN_GAP;
-  order[n++] = CTileTable::DRAWN_PLACE;
-  if (standingFrom > 0 && standingFrom < n) gaps[standingFrom] = MELD_GAP;
-
-  int pos = 0;
-  bool anyBefore = false;
-  for (int k = 0; k < n; ++k) {
-    const int i = order[k];
+  // Every place stands where its record says, relative to the side's hand area: the standing
+  // places where the hand's layout put them, the melds where they were laid.
+  for (int i = 0; i < HAND_PLACE_COUNT; ++i) {
     MJTile* t = tiles.GetTileRecord(MJ_ZONE_HAND, side, i);
     if (!t->present) continue;
-    if (anyBefore) pos += gaps[k];
-    anyBefore = true;
     const bool standing = t->standing == 1 && t->meldKind == 0;
-    MJTile shown = *t;
-    // Tiles the model lays down carry no lie of their own: they lie facing their owner. A
-    // standing tile of another player that the client may not see is seen from the side.
-    if (!standing && shown.lie == 0) shown.lie = CMeldPlacement::NormalLie(side);
-    if (standing && side != SIDE_OWN && shown.nFace == 0) shown.nFace = 2;
+    // Another side's standing tile shows its face or is seen from the side; anything else is
+    // data the table cannot have made, and the rest of the hand is left undrawn.
+    if (standing && side != SIDE_OWN && t->nFace != 1 && t->nFace != 2) {
+      if (side == 0) m_log("错误的游戏数据，0号位手上的麻将nFace不能为0");
+      if (side == 1) m_log("错误的游戏数据，1号位手上的麻将nFace不能为0");
+      return;
+    }
     TilePictureChoice c;
-    bool drawable = ChooseHandPicture(shown, side, m_metrics, &c);
-    if (drawable && m_jokerMark && side == SIDE_OWN && i == CTileTable::DRAWN_PLACE && standing) {
+    if (!ChooseHandPicture(*t, side, m_metrics, &c)) continue;
+    if (m_jokerMark && side == SIDE_OWN && i == CTileTable::DRAWN_PLACE && standing) {
       // The joker mark's first frame, in the size of the face it stands for.
       c.picture = TPIC_JOKER;
       c.sx = 0;
     }
-    // The step along the hand: a picture's width across the table, and along the side walls the
-    // metric step (standing tiles seen from the side and laid tiles overlap by their depth).
-    int step = c.w;
-    if (side == 0 || side == 2) step = standing ? m_metrics.Metric(METRIC_STANDING_SIDE0) : c.h - 11;
-    if (!drawable) {
-      pos += step;
-      continue;
-    }
-    int cx = 0, cy = 0;
-    switch (side) {
-      case SIDE_OWN:
-        cx = a.left + pos + c.w / 2;
-        cy = standing ? a.top + RAISE + c.h / 2 - (t->attrA != 0 ? RAISE : 0) : a.bottom - c.h / 2;
-        break;
-      case SIDE_TOP:
-        cx = a.right - pos - c.w / 2;
-        cy = a.top + c.h / 2;
-        break;
-      case 0:
-        cx = a.left + c.w / 2;
-        cy = a.bottom - pos - c.h / 2;
-        break;
-      default:
-        cx = a.right - c.w / 2;
-        cy = a.top + pos + c.h / 2;
-        break;
-    }
-    pos += step;
+    const int cx = a.left + t->x + c.w / 2;
+    // A raised own tile stands above the others, at the area's top edge.
+    const int cy = a.top + t->y + c.h / 2 - (side == SIDE_OWN && standing && t->attrA != 0 ? RAISE : 0);
     if (m_drawnHeld && side == SIDE_OWN && i == CTileTable::DRAWN_PLACE) {
       // The place stays free for the tile on its way; no picture and no control until it came.
       m_table.ReleaseRecordEntity(*t);
       m_drawnPlaced = standing;
       m_drawnCentre = POINT{cx, cy};
-      m_drawnLevel = HAND_LEVEL + cy;
+      m_drawnLevel = t->level;
       continue;
     }
     if (t->nObject != 0) {
-      // A tile drawn before keeps its picture but follows the hand as it closes up.
+      // A tile drawn before keeps its picture but follows its place.
       if (Entity* e = RowEntity(t->nObject)) {
-        e->SetLevel(HAND_LEVEL + cy);
+        e->SetLevel(t->level);
         e->MoveTo(cx, cy);
         // The screen draws an entity where it last heard of it: tell it the new place.
         e->Refresh();
@@ -228,7 +183,7 @@ void CTilePictureBinder::BuildHand(CTileTable& tiles, int side) {
         alpha = JOKER_OPACITY;
         back = JOKER_TINT;
       }
-      Place(*t, standing ? MJ_ZONE_HAND : MJ_ZONE_HAND_LAID, side, i, c, cx, cy, HAND_LEVEL + cy, alpha, back);
+      Place(*t, standing ? MJ_ZONE_HAND : MJ_ZONE_HAND_LAID, side, i, c, cx, cy, t->level, alpha, back);
     }
     // An own standing tile answers to the mouse through a tile control; one that found no free
     // control when it was drawn takes one as soon as another tile gives its control back.
@@ -247,8 +202,13 @@ void CTilePictureBinder::BuildRiver(CTileTable& tiles, int side) {
     if (!t->present || t->nObject != 0) continue;
     RiverPlace p;
     TilePictureChoice c;
-    if (!GetRiverPlace(side, i, RiverStyle{}, &p) || !ChooseRiverPicture(*t, side, m_metrics, &c)) continue;
-    Place(*t, MJ_ZONE_RIVER, side, i, c, r.left + p.x + c.w / 2 + 1, r.top + p.y + c.h / 2 + 1, p.level, 1.0);
+    // This rule set lays the fourth layer of the side rivers a little nearer the start of their
+    // rows, rising towards the player.
+    if (!GetRiverPlace(side, i, RiverStyle{true}, &p) || !ChooseRiverPicture(*t, side, m_metrics, &c)) continue;
+    // A joker in a river shows tinted, as in a hand.
+    const bool joker = t->nFace != 0 && m_isJoker && m_isJoker(t->tileId);
+    Place(*t, MJ_ZONE_RIVER, side, i, c, r.left + p.x + c.w / 2 + 1, r.top + p.y + c.h / 2 + 1, p.level,
+          joker ? JOKER_OPACITY : 1.0, joker ? JOKER_TINT : KEY);
   }
 }
 

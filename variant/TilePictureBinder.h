@@ -64,7 +64,7 @@ class CTilePictureBinder {
     *level = m_drawnLevel;
     return true;
   }
-  // Which tiles are jokers: a joker in a hand (any side's) is drawn tinted.
+  // Which tiles are jokers: a joker in a hand (any side's) or in a river is drawn tinted.
   void SetJokerRule(std::function<bool(int tile)> isJoker) { m_isJoker = std::move(isJoker); }
   static constexpr uint32_t JOKER_TINT = 0x120AF5;
   static constexpr double JOKER_OPACITY = 0.7;

@@ -241,6 +241,9 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   turn.tileDrawn = [this] {
     if (m_scene != nullptr) m_scene->SlideDrawnTile();
   };
+  turn.tileDiscarded = [this](int tile) {
+    if (m_scene != nullptr) m_scene->ShowOwnDiscard(tile);
+  };
   // A table request that failed on a live connection has the table asked for again at once,
   // before anything else is played on a table that may have missed the request's effect.
   turn.afterRequest = [app] { app->RunWantedResync(); };
@@ -296,10 +299,6 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   bars.userId = [app] { return app->GetUserID(); };
   bars.dialect = [app] { return app->Painter().GetDialectVoice(); };
   bars.setDialect = [app](int on) { app->Painter().SetDialectVoice(on); };
-  bars.sortRule = [app](int* joker1, int* substitute) {
-    *joker1 = app->Info().GetJokerTile1();
-    *substitute = app->Info().GetSubstituteFlag();
-  };
   bars.seeHandAllowed = [app] {
     return app->RoomOptionBit3() == 0 && app->Table().HasHandTiles(SIDE_OWN) == 0 && app->Info().IsHandRunning() != 0;
   };

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "mahjong/scene/TilePictures.h"
+
 namespace {
 
 constexpr int CHAT_RED = 255;
@@ -17,7 +19,9 @@ int32_t ReadInt(const void* body, size_t offset) {
 
 }  // namespace
 
-const char* GangAnnouncedVoice(int kind) { return kind == 1 || kind == 2 ? "gang2" : "gang1"; }
+const char* GangAnnouncedVoice(int kind) {
+  return GetVoiceName(kind == 1 || kind == 2 ? VOICE_GANG_OPEN : VOICE_GANG);
+}
 
 bool ReadPlayerNotice(const void* body, size_t length, PlayerNotice* out) {
   if (body == nullptr || length < 20) return false;

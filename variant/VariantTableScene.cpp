@@ -66,6 +66,8 @@ bool CVariantTableScene::LoadStyle(const std::string& folder) {
 
 bool CVariantTableScene::IsLookOnNow() const { return m_hooks.isLookOn && m_hooks.isLookOn(); }
 
+void CVariantTableScene::OnScreenReady() { LoadTablePictures(); }
+
 void CVariantTableScene::InitGameData() {
   // The style's tile pictures, once: the table's entities are made from them as it is built.
   Log("游戏数据初始化开始");
@@ -165,6 +167,7 @@ bool CVariantTableScene::ResumeHand() {
   if (m_hooks.refreshSeats) m_hooks.refreshSeats();
   // The hand is joined, not started: no dice are thrown and no winner of the last hand is marked.
   m_winnerSide = -1;
+  m_winMark.Hide();
   ++m_handStartGeneration;
   ShowWholeTable();
   for (int& d : m_dice) d = 0;
@@ -185,6 +188,8 @@ void CVariantTableScene::OnLayout() {
 
 void CVariantTableScene::OnShutdown() {
   StopHandStart();
+  // The model outlives the scene and its metrics.
+  m_model.SetLayout(nullptr, nullptr);
   // The engine deletes its controls and entities with the world.
   m_controls.Forget();
   for (ControlRecord*& c : m_claimButtons) c = nullptr;
@@ -200,6 +205,7 @@ void CVariantTableScene::OnShutdown() {
   m_board = nullptr;
   m_startButton = nullptr;
   m_slideTile = nullptr;
+  m_winMark.Forget();
 }
 
 int CVariantTableScene::OnCommand(Event event) {
@@ -209,7 +215,7 @@ int CVariantTableScene::OnCommand(Event event) {
     if (m_hooks.quit) m_hooks.quit();
     return 1;
   }
-  if (OnSequenceCommand(event) || OnClockStep(event)) return 1;
+  if (OnSequenceCommand(event) || OnClockCommand(event)) return 1;
   POINT p{};
   GetMousePos(&p);
   if (event.code == CMD_START) {
@@ -279,16 +285,16 @@ void CVariantTableScene::BuildBoard() {
     m_metrics.systemBarHeight = systemBar->GetHeight();
     m_bars.Layout(m_metrics);
   }
+  // The hand places stand where the table's metrics put them, relative to their hand areas, so
+  // that the pictures stand there and a drop in the own hand finds its place among them.
+  m_metrics.handSize = m_model.GetHandSize();
+  m_model.SetLayout(&m_metrics, nullptr);
   if (UsePictures() && !m_panels.Built() && m_pictures.Id(TPIC_BUFF) != 0) m_panels.Build(m_pictures.Id(TPIC_BUFF));
   if (UsePictures()) m_stake.Build(m_metrics, m_pictures.Id(TPIC_BUFF));
   if (UsePictures()) m_banner.Build(m_metrics);
   if (UsePictures()) {
     m_extras.Build(m_metrics, SIDE_COUNT, [this](int chair) { return m_hooks.chairToSide ? m_hooks.chairToSide(chair) : chair; });
   }
-  // The hand places stand where the metrics put them, so that a drop in the own hand finds its
-  // place among them.
-  m_metrics.handSize = m_model.GetHandSize();
-  m_model.SetMetrics(&m_metrics);
   // The tile controls, made once; the own tiles take them as they are drawn.
   m_controls.Create(*this, [this](const std::string& line) { Log(line); });
   if (UsePictures()) {
@@ -303,6 +309,10 @@ void CVariantTableScene::BuildBoard() {
       return IsJokerTile(tile, info.GetJokerTile1(), info.GetJokerTile2(), m_model.GetRuleFlags()) != 0;
     });
     m_binder.ReleaseAll(m_model.Tiles());
+    if (m_winMark.Mark() == nullptr) {
+      SetResourceFolder("skins\\Common");
+      m_winMark.Build(m_pictures.Id(TPIC_HU), LoadImageResource("partical.png", 1, nullptr, CTilePictureSet::KEY, 1));
+    }
     if (m_slideTile == nullptr) {
       // The picture of the own drawn tile on its way from the wall.
       const int w = m_metrics.Metric(METRIC_LARGE_WIDTH), h = m_metrics.Metric(METRIC_LARGE_HEIGHT);
@@ -341,6 +351,7 @@ void CVariantTableScene::OnFrame() {
   const bool playing = m_model.IsPlaying() != 0;
   if (playing && !m_wasPlaying) {
     m_winnerSide = -1;
+    m_winMark.Hide();
     m_extras.HideReadyIcons();
     // A new hand starts play (the clock, the offers, the banker and the stake) at the end of its
     // hand start; a hand joined while it runs (or dealt before the table ran) is played from its
@@ -416,7 +427,7 @@ uint64_t CVariantTableScene::ModelFingerprint() const {
     const MJTile* played = t.GetTileRecord(MJ_ZONE_PLAYED, side, 0);
     mix(played->tileId), mix(played->present);
   }
-  const ClockBlock& c = m_model.Clock();
+  const TurnClock& c = m_model.Clock();
   mix(c.pointTo), mix(c.remainingSeconds), mix(c.turnActive), mix(m_winnerSide);
   if (m_turn != nullptr) {
     for (int b = CLAIM_PENG; b <= CLAIM_PASS; ++b) mix(m_turn->IsButtonActive(b)), mix(m_turn->ButtonFrame(b));

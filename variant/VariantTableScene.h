@@ -24,6 +24,7 @@
 #include "variant/ManagedBanner.h"
 #include "variant/TableBars.h"
 #include "variant/TableExtras.h"
+#include "variant/WinMark.h"
 #include "variant/TableSidePanels.h"
 #include "variant/TableStakePanel.h"
 #include "variant/TableTimers.h"
@@ -145,6 +146,10 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   static constexpr uint32_t CMD_DRAWN_TILE_SLID = 210058;
   static constexpr int SLIDE_FROM = 10;
   static constexpr int SLIDE_SPEED = 4;
+  // The own discard lies on the table: the tile that left the hand is shown there and voiced.
+  static constexpr uint32_t CMD_OWN_DISCARD_SHOWN = 210059;
+  // The own discard's tile stands above the hand's tiles while it leaves its place.
+  static constexpr int DISCARD_LEVEL = 1800;
   // One step of the clock hand's turn.
   static constexpr uint32_t CMD_CLOCK_STEP = 210042;
   static constexpr uint32_t CLOCK_STEP_MS = 100;
@@ -227,7 +232,11 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   void ShowStartWithKick();
 
   // GameBase.
-  // The data init: the table's pictures and entities, logged at its start and end.
+  // The screen exists: the common pictures and the style the game ini chooses are loaded, with
+  // the music and dialect settings.
+  void OnScreenReady() override;
+  // The data init, logged at its start and end: the table's pictures, when the screen-ready step
+  // has not loaded them.
   void InitGameData() override;
   void OnGameStart() override;
   // Redraws a zone of the table (MJ_ZONE_ numbers), or all of it with ZONE_ALL.
@@ -250,8 +259,8 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   void PlayTileVoice(int side, int tile) override;
   void PlayActionVoice(int side, const char* name) override;
   // The clock hand turns to the new position one position every 100 ms (backwards across the
-  // opposite side, the short way between the own side and side 0).
-  void MoveClockHand(int from, int to) override;
+  // opposite side, the short way between the own side and side 0); an odd target is logged.
+  void KV_MoveClockHand(int from, int to) override;
   void HideAllTileEntities() override;
   void Log(const std::string& line) override;
   void ShowClaimButton(int button, int enabled) override;
@@ -282,6 +291,13 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   bool DrawnTileSliding() const { return m_slide; }
   // The picture that slides (null before the table is built).
   Entity* SlidingTile() const { return m_slideTile; }
+  // The own accepted discard of a tile, before it leaves the hand: the moving tile takes its
+  // face where the tile stands, and the next engine command (CMD_OWN_DISCARD_SHOWN) puts it
+  // away, shows the own played tile and voices it. Without a running table the voice comes at
+  // once.
+  void ShowOwnDiscard(int tile);
+  // Whether the moving tile shows the own discard on its way out of the hand.
+  bool OwnDiscardMoving() const { return m_discardMoving; }
   // The position (0-7) the clock hand shows now.
   int ClockHandShown() const;
   // The own drawn tile shows the joker mark for a second.
@@ -344,6 +360,8 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   // The start button's press, as a click on it makes it.
   void PressStart();
   int WinnerSide() const { return m_winnerSide; }
+  const CWinMark& WinMark() const { return m_winMark; }
+  const CTableMetrics& Metrics() const { return m_metrics; }
 
   // The tile's label on its face ("5万", "东", "花3"), empty for no tile.
   static std::string FaceLabel(int tile);
@@ -410,8 +428,13 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   // The scene closes: whatever is on its way is complete now.
   void StopHandStart();
   bool OnSequenceCommand(const Event& event);
-  // The clock hand's step (true when the command was one); its turns start anew with a hand.
-  bool OnClockStep(const Event& event);
+  // The commands of the clock and the tiles' effects (true when the command was one of them):
+  // the clock hand's step, the own discard laid on the table.
+  bool OnClockCommand(const Event& event);
+  // One step of the clock hand's turn: the first position left in the list is shown and crossed
+  // off. A null list is logged.
+  void KV_Moveing(int* steps);
+  // The hand's turns start anew with a hand.
   void ResetClockHand();
   void FlushReplacement();
   void TakeReplacement(const BYTE* record);
@@ -439,6 +462,7 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   CTableBars m_bars{*this, m_model};
   CTableSidePanels m_panels{*this};
   CTableExtras m_extras{*this};
+  CWinMark m_winMark{*this};
   CTableStakePanel m_stake{*this};
   CManagedBanner m_banner{*this};
   CDragPicture m_drag{*this};
@@ -508,11 +532,13 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   int m_jokerTicket = 0;
   Entity* m_slideTile = nullptr;
   bool m_slide = false;
+  // The moving tile shows the own discard until its command comes (the ticket of the latest).
+  bool m_discardMoving = false;
+  int m_discardTicket = 0;
   int m_slideTicket = 0;
-  // The clock hand: the position it shows while it has turned in this hand, and the ticket of
-  // its latest turn.
+  // The clock hand has turned in this hand (until then it shows the turn's position), and the
+  // ticket of its latest turn.
   bool m_handMoving = false;
-  int m_handPos = -1;
   int m_clockTicket = 0;
   uint32_t m_lastAutoStart = 0;
   bool m_autoStarted = false;

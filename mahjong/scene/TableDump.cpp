@@ -9,8 +9,6 @@
 
 namespace {
 
-// The first record of each meld group, in the order the groups are taken.
-constexpr int MELD_GROUP_BASES[CTileTable::MELD_GROUPS] = {17, 13, 9, 5};
 constexpr int LAST_TILE_ID = 151;
 
 void AppendId(std::string& out, int id) {
@@ -74,24 +72,26 @@ std::string CTableDump::Format(const CMJTableModel& model, const CGameInfo& info
     AppendList(line, flowers);
     line += " m=";
     bool first = true;
-    for (int base : MELD_GROUP_BASES) {
-      const MJTile* top = tiles.GetTileRecord(MJ_ZONE_HAND, side, base);
-      if (top == nullptr || !top->present || !top->meldKind) continue;
+    for (int group = 0; group < CTileTable::MELD_GROUPS; ++group) {
+      if (model.MeldFamily(side, group) < 0) continue;
+      const int base = CMeldPlacement::GroupTop(group);
       std::vector<int> meld;
       for (int k = 0; k < 4; ++k) {
         const MJTile* t = tiles.GetTileRecord(MJ_ZONE_HAND, side, base - k);
-        if (t != nullptr && t->present && t->meldKind) meld.push_back(t->tileId);
+        if (t != nullptr && t->present) meld.push_back(t->tileId);
       }
       SortIds(meld);
       if (!first) line += '/';
       first = false;
       AppendList(line, meld);
     }
-    line += " n=" + std::to_string(model.CountStandingTiles(side) + model.HasDrawnTile(side));
+    // The hand's tiles stand while it is played and lie open once it has ended.
+    int held[CLAIM_CHOICES];
+    line += " n=" + std::to_string(model.GetHandTiles(side, held) + model.HasDrawnTile(side));
   }
   std::vector<int> own;
   int standing[CLAIM_CHOICES];
-  const int n = model.GetStandingTiles(SIDE_OWN, standing);
+  const int n = model.GetHandTiles(SIDE_OWN, standing);
   own.assign(standing, standing + n);
   if (model.HasDrawnTile(SIDE_OWN)) own.push_back(tiles.GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, 0)->tileId);
   SortIds(own);

@@ -8,11 +8,13 @@
 
 #include "mahjong/TileRules.h"
 #include "mahjong/scene/TableModelPlaces.h"
+#include "mahjong/scene/TilePictures.h"
 
 using namespace TableModelPlaces;
 
 CMJTableModel::CMJTableModel(CGameInfo& info, CTableEffects& effects) : m_info(info), m_effects(effects) {
   for (ClaimOffer& o : m_offers) o.choices.fill(-1);
+  for (auto& side : m_meldFamilies) side.fill(-1);
 }
 
 int CMJTableModel::SeatSide(int chair, const char* what) {
@@ -33,8 +35,15 @@ void CMJTableModel::CloseClaimOffer() {
 }
 
 void CMJTableModel::MoveClock(int to) {
-  m_effects.MoveClockHand(m_clock.pointTo, to);
+  m_effects.KV_MoveClockHand(m_clock.pointTo, to);
   m_clock.pointTo = to;
+}
+
+const char* CMJTableModel::GangVoice(int) const { return GetVoiceName(VOICE_GANG_OPEN); }
+
+int CMJTableModel::KV_GetPointTo() const {
+  if (m_clock.pointTo % 2 != 0) m_effects.Log("Error:KV_GetPointTo():nPointTo%2==1");
+  return m_clock.pointTo;
 }
 
 void CMJTableModel::ResetTable() {
@@ -42,8 +51,9 @@ void CMJTableModel::ResetTable() {
   m_tiles.Clear();
   if (m_wall) m_wall->InitWall(m_tiles);
   InitHandPlaces();
+  for (auto& side : m_meldFamilies) side.fill(-1);
   ResetPlayedTiles();
-  m_clock = ClockBlock{};
+  ResetClock(&m_clock);
   for (ClaimOffer& o : m_offers) {
     o = ClaimOffer{};
     o.choices.fill(-1);
@@ -87,31 +97,54 @@ void CMJTableModel::RebuildFromGameInfo() {
     };
     list(TableInfoLayout::RIVERS, TableInfoLayout::RIVER_COUNTS, chair, [&](int id) { AddTileToRiver(side, id); });
     list(TableInfoLayout::FLOWERS, TableInfoLayout::FLOWER_COUNTS, chair, [&](int id) { AddFlower(side, id); });
-    // Melds: each family holds six records per chair and a count per chair; a count beyond the
-    // records is cut, and no side takes more than its four groups.
-    static const int familyKind[TableInfoLayout::MELD_FAMILIES] = {MELD_KIND_SET, MELD_KIND_SET, MELD_KIND_EXPOSED,
-                                                                   MELD_KIND_CONCEALED, MELD_KIND_EXPOSED};
-    for (int family = 0; family < TableInfoLayout::MELD_FAMILIES; ++family) {
-      const size_t base = TableInfoLayout::MELDS + TableInfoLayout::MELD_FAMILY_SIZE * family;
+  }
+  // Melds: each family holds six records per chair and a count per chair; a count beyond the
+  // records is cut, and no side takes more than its four groups. The families are laid pengs
+  // first, then chis, exposed gangs, added gangs (a peng with its fourth tile) and concealed
+  // gangs.
+  struct Family {
+    int snapshot;  // the family's block in the table-info record
+    int family;
+  };
+  static const Family families[] = {{0, MELD_FAMILY_PENG},
+                                    {1, MELD_FAMILY_CHI},
+                                    {2, MELD_FAMILY_EXPOSED_GANG},
+                                    {4, MELD_FAMILY_ADDED_GANG},
+                                    {3, MELD_FAMILY_CONCEALED_GANG}};
+  for (const Family& f : families) {
+    for (int chair = 0; chair < n && chair < 4; ++chair) {
+      const int side = m_info.ChairToSide(chair);
+      if (!CTileTable::ValidSide(side)) continue;
+      const size_t base = TableInfoLayout::MELDS + TableInfoLayout::MELD_FAMILY_SIZE * f.snapshot;
       const size_t counts = base + 4 * 4 * TableInfoLayout::MELDS_PER_CHAIR * TableInfoLayout::MELD_INTS;
       const int count = std::clamp(m_info.Word(counts + 4 * chair), 0, TableInfoLayout::MELDS_PER_CHAIR);
-      const bool gang = family >= 2;
+      const bool gang = f.family != MELD_FAMILY_PENG && f.family != MELD_FAMILY_CHI;
       for (int m = 0; m < count; ++m) {
         const size_t rec = base + 4 * TableInfoLayout::MELD_INTS * (TableInfoLayout::MELDS_PER_CHAIR * chair + m);
-        int tiles[4] = {m_info.Word(rec + 8), m_info.Word(rec), m_info.Word(rec + 4), m_info.Word(rec + 12)};
-        if (gang && tiles[3] < 0) {
+        MeldTiles tiles{m_info.Word(rec + 8), m_info.Word(rec), m_info.Word(rec + 4), m_info.Word(rec + 12)};
+        if (gang && tiles.fourth < 0) {
           // A gang without its fourth id still shows four tiles of its code.
-          int others[3];
-          tiles[3] = tiles[0];
+          tiles.fourth = tiles.claimed;
           for (int id = 0; id < 136; ++id) {
-            if (IsSameCode(id, tiles[0], GetRuleFlags()) && id != tiles[0] && id != tiles[1] && id != tiles[2]) {
-              tiles[3] = id;
+            if (IsSameCode(id, tiles.claimed, GetRuleFlags()) && id != tiles.claimed && id != tiles.second &&
+                id != tiles.third) {
+              tiles.fourth = id;
               break;
             }
           }
-          (void)others;
         }
-        if (!PlaceMeld(side, tiles, gang ? 4 : 3, familyKind[family])) break;
+        // A claim whose giver the record does not name lies as if from the opposite side: no
+        // tile turned.
+        const int giver = m_info.Word(rec + 16);
+        int source = m_info.IsSeatedChair(giver) ? m_info.ChairToSide(giver) : -1;
+        if (!CTileTable::ValidSide(source) || source == side) source = (side + 2) % 4;
+        if (f.family == MELD_FAMILY_ADDED_GANG) {
+          // Laid as it came about: the peng, then its fourth tile on top.
+          const MeldTiles peng{tiles.claimed, tiles.second, tiles.third, -1};
+          if (!PlacePengMeld(side, source, peng) || !PlaceAddedGang(side, tiles.fourth)) break;
+        } else if (!PlaceMeld(f.family, side, source, tiles)) {
+          break;
+        }
       }
     }
   }

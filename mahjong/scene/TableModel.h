@@ -9,6 +9,8 @@
 #include <string>
 
 #include "mahjong/GameInfo.h"
+#include "mahjong/MeldPlacement.h"
+#include "mahjong/TurnClock.h"
 #include "mahjong/scene/TableMetrics.h"
 #include "mahjong/scene/TileTable.h"
 #include "mahjong/scene/WallLayout.h"
@@ -36,13 +38,6 @@ struct ClaimOffer {
   int robbedKind = 0;
 };
 
-struct ClockBlock {
-  int turnActive = 0;
-  int remainingSeconds = 0;
-  int pointTo = 6;
-  int pendingClaim = 0;
-};
-
 // What the model asks of the scene around it; every operation does nothing by default.
 class CTableEffects {
  public:
@@ -58,7 +53,8 @@ class CTableEffects {
   virtual void ShowClaimButton(int button, int enabled) {}
   virtual void ShowClaimButtons(int show) {}
   virtual void PlayWinEffect(int side) {}
-  virtual void MoveClockHand(int from, int to) {}
+  // The clock hand turns from one position to another (the block's pointTo is the target's).
+  virtual void KV_MoveClockHand(int from, int to) {}
   virtual void StopTurnTimers() {}
   virtual void OnCountdownExpired() {}
   // A draw, a flower replacement or a meld closed the claim offer: a claim the player started
@@ -93,9 +89,11 @@ class CMJTableModel {
   virtual int GetFlowerCount() const { return 8; }
   virtual int GetHandPlaceCount() const { return 18; }
   virtual int GetHandSize() const { return 14; }
-  // The voice of a gang announced by the server (229180) of a kind: "gang2" for every kind here;
-  // a rule set may tell the kinds apart.
-  virtual const char* GangVoice(int kind) const { return "gang2"; }
+  // The voice of a gang announced by the server (229180) of a kind: the exposed gang's for every
+  // kind here; a rule set may tell the kinds apart.
+  virtual const char* GangVoice(int kind) const;
+  // Where side 0's meld column begins along its hand area; a rule set may start it lower.
+  virtual int MeldColumnStart() const { return 0; }
 
   // The notification handlers. Each returns false when it refused the body (too short, or a
   // chair, wall place or count that does not fit the table): the table keeps its state then.
@@ -131,13 +129,15 @@ class CMJTableModel {
   void ResetTable();
 
   // Where the places stand: without a layout every place keeps position 0.
+  // A new layout moves every hand place to where the new metrics put it: the standing places,
+  // the melds and a hand laid open; what they hold stays.
   void SetLayout(const CTableMetrics* metrics, const CWallLayout* wall) {
     m_metrics = metrics;
     m_wall = wall;
+    LayOutHandPlaces();
   }
-  // The metrics alone: the hand places take their positions from them at the next clearing.
-  void SetMetrics(const CTableMetrics* metrics) { m_metrics = metrics; }
   void InitHandPlaces();
+  void LayOutHandPlaces();
   void ResetPlayedTiles();
 
   // Which own tiles may be chosen now: all, only flowers, only listed ids, only tiles of a
@@ -148,19 +148,39 @@ class CMJTableModel {
   void EnableConcealedGangTiles();
   int GetRaisedTiles(int out[CLAIM_CHOICES]) const;
 
+  // The meld laid in a group (0-3, from the top of the hand zone down) of a side: one of the
+  // MELD_FAMILY_ values, or -1 when the group is free.
+  int MeldFamily(int side, int group) const {
+    const bool known = CTileTable::ValidSide(side) && group >= 0 && group < CTileTable::MELD_GROUPS;
+    return known ? m_meldFamilies[side][group] : -1;
+  }
+  int MeldGroupsInUse(int side) const;
+
   // Hands.
+  // Sorts the standing tiles of records from..to: by descending sort code from the first, so
+  // that the player, who sees record 1 at his right, reads the codes rising to the right. Without
+  // the game's joker-sort flag the jokers follow every other tile in the order met. The tile's
+  // dimmed mark and joker mark go with it; a hand of tiles the client was not told stays as it is.
+  void SortHandRecords(int side, int from, int to);
   int HasHandTiles(int side) const;
   int HasDrawnTile(int side) const;
   int GetStandingTiles(int side, int out[CLAIM_CHOICES]) const;
   int CountStandingTiles(int side) const;
+  // The tiles of a side's hand outside its melds and its drawn place, standing or laid open.
+  int GetHandTiles(int side, int out[CLAIM_CHOICES]) const;
   void SetHandTiles(int side, const int* ids, int count);
   void DealOwnHand();
   void MarkTakenWallTiles();
 
   CTileTable& Tiles() { return m_tiles; }
   const CTileTable& Tiles() const { return m_tiles; }
-  const ClockBlock& Clock() const { return m_clock; }
-  ClockBlock& Clock() { return m_clock; }
+  const TurnClock& Clock() const { return m_clock; }
+  TurnClock& Clock() { return m_clock; }
+  // The position the clock points at; an odd one (between two sides) is logged, and answered
+  // all the same.
+  int KV_GetPointTo() const;
+  // The clock points at a new position at once, and its hand turns there.
+  void MoveClock(int to);
   const ClaimOffer& Offer(int button) const { return m_offers[button >= 1 && button <= 5 ? button : 0]; }
   // The own turn's offers (a gang of own tiles, a self-drawn win) are made by the scene.
   ClaimOffer& MutableOffer(int button) { return m_offers[button >= 1 && button <= 5 ? button : 0]; }
@@ -183,28 +203,61 @@ class CMJTableModel {
   bool IsWallPlace(int index) const { return index >= 0 && index < GetTileCount(); }
   void ClearWallPlace(int index);
   void CloseClaimOffer();
-  void MoveClock(int to);
   void RemoveHandTile(int side, int tile);
   void RemoveHiddenTiles(int side, int count);
   void InsertDrawnTile(int side);
-  void SortStanding(int side);
+  // The standing tiles closed up from record 1 and sorted, the drawn tile with them when asked.
+  void SortStanding(int side, bool withDrawn = false);
+  void CompactStanding(int side);
   int StandingLimit(int side) const;
   void LayOutHandFromList(int side, const int* list, int count, int drawnTile);
-  bool PlaceMeld(int side, const int* tiles, int count, int kind);
-  bool AddToPeng(int side, int tile);
+  void SetDrawnTile(int side, int tile);
+  void LayOutHandWithDrawn(int side, int* list, int n, int named);
+  // Where standing place i (0-13) of a side stands, and its level.
+  void PlaceStanding(int side, int i, MJTile* t) const;
+  // Whether record i of a side belongs to a meld group in use.
+  bool InMeldGroup(int side, int i) const {
+    return i >= 2 && i <= CTileTable::TOP_MELD_GROUP && MeldFamily(side, (CTileTable::TOP_MELD_GROUP - i) / 4) >= 0;
+  }
+  MeldGeometry Geometry() const;
+  // Lays a meld of a family into the side's first free group; sourceSide is the side whose
+  // discard was claimed (none for a concealed gang).
+  bool PlaceMeld(int family, int side, int sourceSide, const MeldTiles& tiles);
+  // The meld families by name.
+  bool PlaceChiMeld(int side, int sourceSide, const MeldTiles& tiles) {
+    return PlaceMeld(MELD_FAMILY_CHI, side, sourceSide, tiles);
+  }
+  bool PlacePengMeld(int side, int sourceSide, const MeldTiles& tiles) {
+    return PlaceMeld(MELD_FAMILY_PENG, side, sourceSide, tiles);
+  }
+  bool PlaceExposedGang(int side, int sourceSide, const MeldTiles& tiles) {
+    return PlaceMeld(MELD_FAMILY_EXPOSED_GANG, side, sourceSide, tiles);
+  }
+  bool PlaceConcealedGang(int side, const MeldTiles& tiles) {
+    return PlaceMeld(MELD_FAMILY_CONCEALED_GANG, side, -1, tiles);
+  }
+  // The fourth tile onto the first group from the top whose first tile has its code.
+  bool PlaceAddedGang(int side, int tile);
   void AddTileToRiver(int side, int tile);
   void AddFlower(int side, int flower);
-  void MoveFirstStandingToDrawn(int side);
+  void MoveFirstTileToDrawnSlot(int side);
 
   CGameInfo& m_info;
   CTableEffects& m_effects;
   const CTableMetrics* m_metrics = nullptr;
   const CWallLayout* m_wall = nullptr;
   CTileTable m_tiles;
-  ClockBlock m_clock;
+  TurnClock m_clock;
   std::array<ClaimOffer, 6> m_offers{};
   int m_playing = 0;
   bool m_lookOn = false;
+  std::array<std::array<int, CTileTable::MELD_GROUPS>, CTileTable::SIDES> m_meldFamilies{};
+  // What each group was laid from, so that a new layout can place it again.
+  struct LaidMeld {
+    int sourceSide = -1;
+    MeldTiles tiles;
+  };
+  std::array<std::array<LaidMeld, CTileTable::MELD_GROUPS>, CTileTable::SIDES> m_laidMelds{};
   int m_ownDrawEchoes = 0;
   int m_ownDiscardEchoes = 0;
 };

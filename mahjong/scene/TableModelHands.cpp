@@ -1,6 +1,5 @@
 // The table model's hands: the standing tiles sorted below the melds, the drawn place, hands
-// laid from a list (the deal, a refresh, the result), where the places stand, and an onlooker's
-// view of a hand shown or hidden again.
+// laid from a list (the deal, a refresh), and an onlooker's view of a hand shown or hidden again.
 #include "mahjong/scene/TableModel.h"
 
 #include <algorithm>
@@ -26,12 +25,8 @@ int CMJTableModel::HasDrawnTile(int side) const {
 
 int CMJTableModel::StandingLimit(int side) const {
   // Standing tiles end below the lowest meld group in use.
-  int limit = CTileTable::LAST_STANDING;
-  for (int base : MELD_GROUP_BASES) {
-    const MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, base);
-    if (t && t->present && t->meldKind) limit = std::min(limit, base - 4);
-  }
-  return std::max(limit, 0);
+  const int groups = MeldGroupsInUse(side);
+  return std::max(std::min(CTileTable::LAST_STANDING, CTileTable::TOP_MELD_GROUP - 4 * groups), 0);
 }
 
 int CMJTableModel::GetStandingTiles(int side, int out[CLAIM_CHOICES]) const {
@@ -49,36 +44,81 @@ int CMJTableModel::CountStandingTiles(int side) const {
   return GetStandingTiles(side, ids);
 }
 
-void CMJTableModel::SortStanding(int side) {
-  std::vector<int> ids;
-  for (int i = CTileTable::FIRST_STANDING; i <= CTileTable::LAST_STANDING; ++i) {
-    MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i);
-    if (t->present && t->standing && !t->meldKind) ids.push_back(t->tileId);
+void CMJTableModel::SortHandRecords(int side, int from, int to) {
+  // The words that travel with a tile when it changes places.
+  struct Held {
+    int key;
+    int tileId;
+    int attrB;
+    int jokerMark;
+  };
+  std::vector<Held> held;
+  const int flags = GetRuleFlags(), joker1 = m_info.GetJokerTile1(), joker2 = m_info.GetJokerTile2();
+  const int substitute = m_info.GetSubstituteFlag();
+  const bool jokersApart = m_info.GetJokerSortFlag() == 0;
+  int jokerKey = 0;
+  for (int i = from; i <= to; ++i) {
+    const MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i);
+    if (t == nullptr || !t->present || !t->standing || t->meldKind) continue;
+    // Without the joker-sort flag the jokers stand after every other tile, in the order met.
+    const bool joker = jokersApart && t->tileId != MJ_TILE_HIDDEN && IsJokerTile(t->tileId, joker1, joker2, flags);
+    const int key = joker ? --jokerKey : GetTileSortCode(t->tileId, joker1, substitute, flags);
+    held.push_back({key, t->tileId, t->attrB, t->jokerMark});
   }
-  const int flags = GetRuleFlags(), joker1 = m_info.GetJokerTile1(), substitute = m_info.GetSubstituteFlag();
-  std::stable_sort(ids.begin(), ids.end(), [=](int a, int b) {
-    auto key = [=](int id) { return id == MJ_TILE_HIDDEN ? 1000 : GetTileSortCode(id, joker1, substitute, flags); };
-    return key(a) < key(b);
-  });
+  // Descending from the first record: the player, who sees record 1 at his right, reads the
+  // codes rising from left to right.
+  std::stable_sort(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.key > b.key; });
+  size_t k = 0;
+  for (int i = from; i <= to && k < held.size(); ++i) {
+    MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i);
+    if (t == nullptr || !t->present || !t->standing || t->meldKind) continue;
+    t->tileId = held[k].tileId;
+    t->attrB = held[k].attrB;
+    t->jokerMark = held[k].jokerMark;
+    ++k;
+  }
+}
+
+void CMJTableModel::CompactStanding(int side) {
+  // The standing tiles close up from record 1, keeping their order.
+  std::vector<MJTile> kept;
+  for (int i = CTileTable::FIRST_STANDING; i <= CTileTable::LAST_STANDING; ++i) {
+    const MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i);
+    if (t->present && t->standing && !t->meldKind) kept.push_back(*t);
+  }
   const int limit = StandingLimit(side);
   for (int i = CTileTable::FIRST_STANDING; i <= limit; ++i) {
     MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i);
     const size_t k = static_cast<size_t>(i - 1);
     ClearPlace(t);
-    if (k < ids.size()) {
-      t->tileId = ids[k];
+    if (k < kept.size()) {
+      t->tileId = kept[k].tileId;
+      t->attrB = kept[k].attrB;
+      t->jokerMark = kept[k].jokerMark;
       t->present = 1;
       t->standing = 1;
-      t->nFace = ids[k] == MJ_TILE_HIDDEN ? 0 : 1;
+      t->nFace = StandingFace(side);
     }
   }
+}
+
+void CMJTableModel::SortStanding(int side, bool withDrawn) {
+  CompactStanding(side);
+  // A hand the client cannot see has nothing to sort.
+  if (!HasHandTiles(side)) return;
+  const MJTile* drawn = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, CTileTable::DRAWN_PLACE);
+  SortHandRecords(side, withDrawn && drawn->present && drawn->standing ? CTileTable::DRAWN_PLACE
+                                                                        : CTileTable::FIRST_STANDING,
+                  StandingLimit(side));
 }
 
 void CMJTableModel::RemoveHandTile(int side, int tile) {
   for (int i = CTileTable::DRAWN_PLACE; i <= CTileTable::LAST_STANDING; ++i) {
     MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i);
-    if (t && t->present && !t->meldKind && t->tileId == tile) {
+    if (t && t->present && t->standing && !t->meldKind && t->tileId == tile) {
       t->present = 0;
+      t->standing = i == CTileTable::DRAWN_PLACE ? 0 : t->standing;
+      t->attrA = 0;
       t->tileId = MJ_TILE_HIDDEN;
       return;
     }
@@ -91,6 +131,7 @@ void CMJTableModel::RemoveHiddenTiles(int side, int count) {
     MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i);
     if (t->present && t->standing && !t->meldKind) {
       t->present = 0;
+      t->standing = 0;
       --count;
     }
   }
@@ -99,74 +140,77 @@ void CMJTableModel::RemoveHiddenTiles(int side, int count) {
 void CMJTableModel::InsertDrawnTile(int side) {
   MJTile* drawn = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, CTileTable::DRAWN_PLACE);
   if (drawn == nullptr) return;
+  CompactStanding(side);
   if (drawn->present) {
-    const int limit = StandingLimit(side);
-    for (int i = CTileTable::FIRST_STANDING; i <= limit; ++i) {
-      MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i);
-      if (!t->present) {
-        t->tileId = drawn->tileId;
-        t->present = 1;
-        t->standing = 1;
-        t->nFace = drawn->nFace;
-        drawn->present = 0;
-        drawn->tileId = MJ_TILE_HIDDEN;
-        break;
-      }
+    // The drawn tile joins the end of the hand and the sort puts it after the tiles of its code;
+    // a joker that does not sort with the other tiles stays at the end, marked.
+    const int b = CountStandingTiles(side);
+    MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, b + 1);
+    if (b + 1 <= StandingLimit(side)) {
+      t->tileId = drawn->tileId;
+      t->attrB = drawn->attrB;
+      t->present = 1;
+      t->standing = 1;
+      t->nFace = StandingFace(side);
+      t->jokerMark = m_info.GetJokerSortFlag() == 0 && drawn->tileId != MJ_TILE_HIDDEN &&
+                             IsJokerTile(drawn->tileId, m_info.GetJokerTile1(), m_info.GetJokerTile2(), GetRuleFlags())
+                         ? 1
+                         : 0;
+      drawn->present = 0;
+      drawn->standing = 0;
+      drawn->tileId = MJ_TILE_HIDDEN;
     }
   }
   SortStanding(side);
 }
 
-void CMJTableModel::MoveFirstStandingToDrawn(int side) {
+void CMJTableModel::MoveFirstTileToDrawnSlot(int side) {
   MJTile* drawn = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, CTileTable::DRAWN_PLACE);
   MJTile* first = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, CTileTable::FIRST_STANDING);
   if (drawn->present || !first->present) return;
   drawn->tileId = first->tileId;
+  drawn->attrB = first->attrB;
   drawn->present = 1;
   drawn->standing = 1;
   drawn->nFace = first->nFace;
+  drawn->lie = first->lie;
   first->present = 0;
+  first->standing = 0;
   first->tileId = MJ_TILE_HIDDEN;
   SortStanding(side);
 }
 
 void CMJTableModel::SetHandTiles(int side, const int* ids, int count) {
   if (!CTileTable::ValidSide(side)) return;
-  for (int i = CTileTable::DRAWN_PLACE; i <= CTileTable::LAST_STANDING; ++i) {
-    MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i);
-    if (t->meldKind) continue;
-    ClearPlace(t);
-  }
+  // A side that holds its drawn tile (a player watched in the middle of his turn) keeps it: the
+  // list fills the drawn place first, then the standing places below the melds.
+  MJTile* drawn = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, CTileTable::DRAWN_PLACE);
+  const bool drawnHeld = drawn->present != 0;
   const int limit = StandingLimit(side);
-  count = std::clamp(count, 0, limit);
-  for (int k = 0; k < count; ++k) {
-    MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, CTileTable::FIRST_STANDING + k);
+  for (int i = drawnHeld ? CTileTable::DRAWN_PLACE : CTileTable::FIRST_STANDING; i <= limit; ++i) {
+    MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i);
+    if (!t->meldKind) ClearPlace(t);
+  }
+  int place = drawnHeld ? CTileTable::DRAWN_PLACE : CTileTable::FIRST_STANDING;
+  for (int k = 0; k < count && place <= limit; ++k) {
+    if (ids[k] == -1) continue;
+    MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, place++);
     t->tileId = ids[k];
-    t->present = ids[k] >= 0 ? 1 : 0;
+    t->present = 1;
     t->standing = 1;
-    t->nFace = ids[k] == MJ_TILE_HIDDEN ? 0 : 1;
+    t->nFace = StandingFace(side);
   }
 }
 
-void CMJTableModel::LayOutHandFromList(int side, const int* list, int count, int drawnTile) {
-  // The final tiles stand in the standing places only: a long list never reaches the melds.
-  int ids[CLAIM_CHOICES];
+int CMJTableModel::GetHandTiles(int side, int out[CLAIM_CHOICES]) const {
+  FillMinusOne(out, CLAIM_CHOICES);
   int n = 0;
-  for (int i = 0; i < count && i < CLAIM_CHOICES && list[i] != -1; ++i) ids[n++] = list[i];
-  SetHandTiles(side, ids, n);
-  // The result lists the tiles in no particular order; an open hand stands sorted like any hand.
-  SortStanding(side);
-  for (int i = CTileTable::FIRST_STANDING; i <= CTileTable::LAST_STANDING; ++i) {
-    MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i);
-    if (t->present && !t->meldKind) t->nFace = 1;
+  const int limit = StandingLimit(side);
+  for (int i = CTileTable::FIRST_STANDING; i <= limit; ++i) {
+    const MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i);
+    if (t && t->present && !t->meldKind) out[n++] = t->tileId;
   }
-  if (drawnTile >= 0) {
-    MJTile* d = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, CTileTable::DRAWN_PLACE);
-    d->tileId = drawnTile;
-    d->present = 1;
-    d->standing = 1;
-    d->nFace = 1;
-  }
+  return n;
 }
 
 void CMJTableModel::DealOwnHand() {
@@ -194,43 +238,9 @@ void CMJTableModel::DealOwnHand() {
       d->tileId = ids[0];
       d->present = 1;
       d->standing = 1;
-      d->nFace = ids[0] == MJ_TILE_HIDDEN ? 0 : 1;
+      d->nFace = StandingFace(side);
     }
     SortStanding(side);
-  }
-}
-
-void CMJTableModel::InitHandPlaces() {
-  for (int side = 0; side < CTileTable::SIDES; ++side) {
-    for (int i = 0; i < CTileTable::HAND_PLACES; ++i) {
-      MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i);
-      *t = MJTile{};
-      t->side = side;
-    }
-    if (m_metrics == nullptr) continue;
-    const CTableMetrics& m = *m_metrics;
-    const int large = m.Metric(METRIC_LARGE_WIDTH);
-    for (int i = 0; i < CTileTable::HAND_SIZE; ++i) {
-      MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i);
-      switch (side) {
-        case 0:
-          t->y = m.GetHandLength(0) - (m.Metric(20) + m.Metric(21)) - 12 - 26 * i, t->nFace = 2, t->level = 2400 - i;
-          break;
-        case 1: t->x = 26 * i + 10, t->nFace = 2, t->level = 2400 + i; break;
-        case 2: t->x = m.GetHandThickness(2) - 19, t->y = 26 * i + 12, t->nFace = 2, t->level = 2400 + i; break;
-        default: t->x = m.GetHandLength(3) - 12 - (i + 1) * large, t->y = 10, t->nFace = 1, t->level = 2800 - i; break;
-      }
-    }
-    // The drawn tile stands apart from the row.
-    MJTile* drawn = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, CTileTable::DRAWN_PLACE);
-    switch (side) {
-      case 0: drawn->y = m.GetHandLength(0) - 49; break;
-      case 1: drawn->x = 0; break;
-      case 2: drawn->y = 0; break;
-      default: drawn->x += 12; break;
-    }
-    for (int i = CTileTable::HAND_SIZE; i <= CTileTable::TOP_MELD_GROUP; ++i)
-      m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i)->level = (side == 0 || side == 3) ? 2400 - i : 2400 + i;
   }
 }
 
@@ -238,12 +248,14 @@ bool CMJTableModel::OnHandRefresh(const void* body, size_t length) {
   if (!IsNotifyBodyLongEnough(NTF_HAND_REFRESH, body, length)) return false;
   CBodyReader r(body, length);
   if (r.Int(4) != m_info.SideToChair(SIDE_OWN)) return true;
-  // Only the standing places below the melds take ids; the rest of a long list is dropped.
-  const int n = std::clamp(r.Int(8), 0, std::min(StandingLimit(SIDE_OWN), static_cast<int>((length - 12) / 4)));
+  // Only the drawn place (while it holds a tile) and the standing places below the melds take
+  // ids; the rest of a long list is dropped.
+  const int places = StandingLimit(SIDE_OWN) + HasDrawnTile(SIDE_OWN);
+  const int n = std::clamp(r.Int(8), 0, std::min(places, static_cast<int>((length - 12) / 4)));
   int ids[CLAIM_CHOICES];
   for (int i = 0; i < n; ++i) ids[i] = r.Int(12 + 4 * i);
   SetHandTiles(SIDE_OWN, ids, n);
-  SortStanding(SIDE_OWN);
+  SortStanding(SIDE_OWN, true);
   m_effects.ShowHand(SIDE_OWN);
   m_effects.PlaySoundResource(SOUND_HAND_SHOWN, 0);
   return true;
@@ -256,10 +268,7 @@ bool CMJTableModel::OnShowHand(const void* body, size_t length) {
   if (!m_lookOn || r.Int(12) != m_info.SideToChair(SIDE_OWN) || r.Int(20) != 0 || !HasHandTiles(SIDE_OWN)) return true;
   for (int i = CTileTable::DRAWN_PLACE; i <= CTileTable::LAST_STANDING; ++i) {
     MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i);
-    if (!t->meldKind) {
-      t->tileId = MJ_TILE_HIDDEN;
-      t->nFace = 0;
-    }
+    if (t->present && t->standing && !t->meldKind) t->tileId = MJ_TILE_HIDDEN;
   }
   m_effects.ShowHand(SIDE_OWN);
   m_effects.PlaySoundResource(SOUND_HAND_SHOWN, 5);

@@ -7,46 +7,97 @@
 #include "mahjong/MahjongRequests.h"
 #include "mahjong/TileRules.h"
 #include "mahjong/scene/TableModelPlaces.h"
+#include "mahjong/scene/TilePictures.h"
 
 using namespace TableModelPlaces;
 
-bool CMJTableModel::PlaceMeld(int side, const int* tiles, int count, int kind) {
-  for (int base : MELD_GROUP_BASES) {
-    MJTile* top = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, base);
-    if (top->present && top->meldKind) continue;
-    // A peng or a chi takes the group's first three records only: with four melds the group's
-    // last record is where a standing tile may still be.
-    for (int k = 0; k < count && k < 4; ++k) {
-      MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, base - k);
-      ClearPlace(t);
-      t->tileId = tiles[k];
-      t->present = 1;
-      t->meldKind = kind;
-      t->nFace = (kind == MELD_KIND_CONCEALED && k < 3) ? 0 : 1;
+MeldGeometry CMJTableModel::Geometry() const {
+  MeldGeometry g;
+  if (m_metrics != nullptr) {
+    for (int side = 0; side < CTileTable::SIDES; ++side) {
+      g.handLength[side] = m_metrics->GetHandLength(side);
+      g.insetX[side] = m_metrics->GetHandInsetX(side);
+      g.insetY[side] = m_metrics->GetHandInsetY(side);
     }
-    return true;
   }
-  m_effects.Log("meld refused: every meld group of the side is in use");
-  return false;
+  g.column0Start = MeldColumnStart();
+  return g;
 }
 
-bool CMJTableModel::AddToPeng(int side, int tile) {
-  const int flags = GetRuleFlags();
-  for (int base : MELD_GROUP_BASES) {
-    MJTile* top = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, base);
-    MJTile* fourth = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, base - 3);
-    if (top->present && top->meldKind == MELD_KIND_SET && !fourth->present && IsSameCode(top->tileId, tile, flags) &&
-        IsSameCode(m_tiles.GetTileRecord(MJ_ZONE_HAND, side, base - 1)->tileId, tile, flags)) {
-      top->meldKind = MELD_KIND_EXPOSED;
-      for (int k = 1; k < 3; ++k) m_tiles.GetTileRecord(MJ_ZONE_HAND, side, base - k)->meldKind = MELD_KIND_EXPOSED;
-      ClearPlace(fourth);
-      fourth->tileId = tile;
-      fourth->present = 1;
-      fourth->nFace = 1;
-      fourth->meldKind = MELD_KIND_EXPOSED;
-      return true;
-    }
+int CMJTableModel::MeldGroupsInUse(int side) const {
+  int n = 0;
+  for (int group = 0; group < CTileTable::MELD_GROUPS; ++group) n += MeldFamily(side, group) >= 0 ? 1 : 0;
+  return n;
+}
+
+bool CMJTableModel::PlaceMeld(int family, int side, int sourceSide, const MeldTiles& tiles) {
+  if (!CTileTable::ValidSide(side)) return false;
+  // Melds take the groups from the top of the hand zone down, in the order they are laid.
+  int group = 0;
+  while (group < CTileTable::MELD_GROUPS && m_meldFamilies[side][group] >= 0) ++group;
+  if (group == CTileTable::MELD_GROUPS) {
+    m_effects.Log("meld refused: every meld group of the side is in use");
+    return false;
   }
+  MeldTilePlace places[4];
+  const int n = CMeldPlacement(Geometry()).Place(family, side, sourceSide, tiles, group, m_info.GetConcealedGangFace(),
+                                                 m_lookOn, places);
+  if (n == 0) {
+    m_effects.Log("meld refused: it names no side it could come from");
+    return false;
+  }
+  for (int k = 0; k < n; ++k) {
+    const MeldTilePlace& p = places[k];
+    MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, p.record);
+    ClearPlace(t);
+    t->tileId = p.tileId;
+    t->x = p.x;
+    t->y = p.y;
+    t->lie = p.lie;
+    t->nFace = p.nFace;
+    t->meldKind = p.meldKind;
+    t->present = 1;
+    t->standing = 0;
+  }
+  m_meldFamilies[side][group] = family;
+  m_laidMelds[side][group] = LaidMeld{sourceSide, tiles};
+  return true;
+}
+
+bool CMJTableModel::PlaceAddedGang(int side, int tile) {
+  const int flags = GetRuleFlags(), joker1 = m_info.GetJokerTile1(), substitute = m_info.GetSubstituteFlag();
+  const int code = GetTileSortCode(tile, joker1, substitute, flags);
+  for (int group = 0; group < CTileTable::MELD_GROUPS; ++group) {
+    const int top = CMeldPlacement::GroupTop(group);
+    const MJTile* first = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, top);
+    const int family = m_meldFamilies[side][group];
+    // The first group from the top whose first tile has the added tile's code takes it; a gang
+    // has no room for a fifth tile.
+    if (family < 0 || family == MELD_FAMILY_EXPOSED_GANG || family == MELD_FAMILY_CONCEALED_GANG ||
+        family == MELD_FAMILY_ADDED_GANG || !first->present ||
+        GetTileSortCode(first->tileId, joker1, substitute, flags) != code)
+      continue;
+    const MJTile* second = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, top - 1);
+    MeldTilePlace p;
+    if (!CMeldPlacement(Geometry()).PlaceAddedTile(top, tile, side, second->x, second->y, &p)) return false;
+    // Unlike a gang laid at once, an added gang marks its kind on every side.
+    for (int k = 0; k < 3; ++k) m_tiles.GetTileRecord(MJ_ZONE_HAND, side, top - k)->meldKind = MELD_KIND_GANG;
+    MJTile* fourth = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, p.record);
+    ClearPlace(fourth);
+    fourth->tileId = p.tileId;
+    fourth->x = p.x;
+    fourth->y = p.y;
+    fourth->lie = p.lie;
+    fourth->nFace = 1;
+    fourth->present = 1;
+    fourth->standing = 0;
+    fourth->meldKind = MELD_KIND_GANG;
+    // On sides 1 and 2 the group's first record draws highest; the fourth tile goes above it.
+    if (side == 1 || side == 2) fourth->level = first->level + 1;
+    m_meldFamilies[side][group] = MELD_FAMILY_ADDED_GANG;
+    return true;
+  }
+  m_effects.Log("added gang: no meld of the side has the tile's code");
   return false;
 }
 
@@ -58,10 +109,14 @@ bool CMJTableModel::OnMeld(int code, const void* body, size_t length) {
   if (side < 0 || giver < 0) return false;
   m_effects.TableNoticeArrived();
   m_effects.StopTurnTimers();
-  int tiles[3] = {meld->tiles[0], meld->tiles[1], meld->tiles[2]};
+  MeldTiles tiles{meld->tiles[0], meld->tiles[1], meld->tiles[2], -1};
+  if (giver == side) {
+    m_effects.Log("meld refused: nobody claims his own discard");
+    return false;
+  }
   if (HasHandTiles(side)) {
-    RemoveHandTile(side, tiles[1]);
-    RemoveHandTile(side, tiles[2]);
+    RemoveHandTile(side, tiles.second);
+    RemoveHandTile(side, tiles.third);
   } else {
     RemoveHiddenTiles(side, 2);
   }
@@ -69,8 +124,12 @@ bool CMJTableModel::OnMeld(int code, const void* body, size_t length) {
   // The claimer must discard now: one standing tile goes to the drawn place before the meld is
   // laid, so that with a fourth meld the standing tiles are down to record 1 when the group
   // above it is taken.
-  MoveFirstStandingToDrawn(side);
-  PlaceMeld(side, tiles, 3, MELD_KIND_SET);
+  MoveFirstTileToDrawnSlot(side);
+  if (code == NTF_CHI_MELD_CODE) {
+    PlaceChiMeld(side, giver, tiles);
+  } else {
+    PlacePengMeld(side, giver, tiles);
+  }
   SortStanding(side);
   m_effects.ShowHand(side);
   MJTile* played = m_tiles.GetTileRecord(MJ_ZONE_PLAYED, giver, 0);
@@ -91,22 +150,27 @@ bool CMJTableModel::OnGangMeld(int code, const void* body, size_t length) {
   if (side < 0) return false;
   int giver = -1;
   if (code == NTF_GANG_EXPOSED && (giver = SeatSide(meld->otherChair, "gang giver")) < 0) return false;
+  if (giver == side) {
+    m_effects.Log("gang refused: nobody claims his own discard");
+    return false;
+  }
   if (!IsWallPlace(meld->replacementWall)) {
     m_effects.Log("gang refused: the replacement's wall place is outside the wall");
     return false;
   }
   m_effects.TableNoticeArrived();
   const bool known = HasHandTiles(side) != 0;
-  int tiles[4] = {meld->tiles[0], meld->tiles[1], meld->tiles[2], meld->tiles[3]};
+  const MeldTiles tiles{meld->tiles[0], meld->tiles[1], meld->tiles[2], meld->tiles[3]};
+  const int ids[4] = {tiles.claimed, tiles.second, tiles.third, tiles.fourth};
   MJTile* drawn = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, CTileTable::DRAWN_PLACE);
   if (code == NTF_GANG_EXPOSED) {
     if (known) {
-      for (int k = 1; k < 4; ++k) RemoveHandTile(side, tiles[k]);
+      for (int k = 1; k < 4; ++k) RemoveHandTile(side, ids[k]);
     } else {
       RemoveHiddenTiles(side, 3);
     }
     SortStanding(side);
-    PlaceMeld(side, tiles, 4, MELD_KIND_EXPOSED);
+    PlaceExposedGang(side, giver, tiles);
     MJTile* played = m_tiles.GetTileRecord(MJ_ZONE_PLAYED, giver, 0);
     played->present = 0;
     m_effects.ShowPlayedTile(giver);
@@ -114,25 +178,25 @@ bool CMJTableModel::OnGangMeld(int code, const void* body, size_t length) {
     m_clock.remainingSeconds = m_info.GetDiscardTime();
   } else if (code == NTF_GANG_ADDED) {
     if (known) {
-      RemoveHandTile(side, tiles[0]);
+      RemoveHandTile(side, ids[0]);
     } else if (drawn->present) {
       drawn->present = 0;
     } else {
       RemoveHiddenTiles(side, 1);
     }
     InsertDrawnTile(side);
-    AddToPeng(side, tiles[0]);
+    PlaceAddedGang(side, ids[0]);
     m_clock.remainingSeconds = m_info.GetDiscardTime();
   } else {
-    m_effects.PlayActionVoice(side, "gang1");
+    m_effects.PlayActionVoice(side, GetVoiceName(VOICE_GANG));
     if (known) {
-      for (int k = 0; k < 4; ++k) RemoveHandTile(side, tiles[k]);
+      for (int k = 0; k < 4; ++k) RemoveHandTile(side, ids[k]);
     } else {
       drawn->present = 0;
       RemoveHiddenTiles(side, 3);
     }
     InsertDrawnTile(side);
-    PlaceMeld(side, tiles, 4, MELD_KIND_CONCEALED);
+    PlaceConcealedGang(side, tiles);
     m_clock.remainingSeconds += 3;
   }
   SortStanding(side);
@@ -140,7 +204,7 @@ bool CMJTableModel::OnGangMeld(int code, const void* body, size_t length) {
   drawn->tileId = known ? meld->replacement : MJ_TILE_HIDDEN;
   drawn->present = 1;
   drawn->standing = 1;
-  drawn->nFace = known ? 1 : 0;
+  drawn->nFace = StandingFace(side);
   m_effects.ShowHand(side);
   MoveClock(2 * side);
   ClearWallPlace(meld->replacementWall);
@@ -154,7 +218,7 @@ bool CMJTableModel::OnPengAnnounced(const void* body, size_t length) {
   if (side < 0) return false;
   m_effects.TableNoticeArrived();
   m_effects.StopTurnTimers();
-  m_effects.PlayActionVoice(side, "peng1");
+  m_effects.PlayActionVoice(side, GetVoiceName(VOICE_PENG));
   return true;
 }
 
@@ -164,7 +228,7 @@ bool CMJTableModel::OnChiAnnounced(const void* body, size_t length) {
   if (side < 0) return false;
   m_effects.TableNoticeArrived();
   m_effects.StopTurnTimers();
-  m_effects.PlayActionVoice(side, "chi1");
+  m_effects.PlayActionVoice(side, GetVoiceName(VOICE_CHI));
   m_clock.remainingSeconds = m_info.GetClaimTime();
   return true;
 }

@@ -6,12 +6,18 @@
 
 namespace TableModelPlaces {
 
-inline constexpr int MELD_KIND_SET = 1;        // a peng or a chi
-inline constexpr int MELD_KIND_EXPOSED = 2;    // an exposed or added gang
-inline constexpr int MELD_KIND_CONCEALED = 3;  // a concealed gang
+// The meld kinds a hand record carries. Only the own side's gangs are told apart from other
+// tiles laid down (the gang offers read them); another side's gangs keep kind 0.
+inline constexpr int MELD_KIND_PENG = 1;
+inline constexpr int MELD_KIND_GANG = 2;
+inline constexpr int MELD_KIND_CHI = 3;
 
 // The first record of each meld group, top down.
 inline constexpr int MELD_GROUP_BASES[CTileTable::MELD_GROUPS] = {17, 13, 9, 5};
+
+// The face of a standing tile: the own tiles show their large face (or its blank for a tile the
+// client was not told), the others stand seen from the side.
+inline int StandingFace(int side) { return side == 3 ? 1 : 2; }
 
 // Empties a hand place but keeps where it stands: its position, level and side.
 inline void ClearPlace(MJTile* t) {

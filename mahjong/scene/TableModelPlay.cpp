@@ -10,6 +10,7 @@
 #include "mahjong/MahjongRequests.h"
 #include "mahjong/TileRules.h"
 #include "mahjong/scene/TableModelPlaces.h"
+#include "mahjong/scene/TilePictures.h"
 
 using namespace TableModelPlaces;
 
@@ -70,7 +71,7 @@ bool CMJTableModel::ApplyOwnDiscard(int tile) {
   bool held = false;
   for (int i = CTileTable::DRAWN_PLACE; i <= CTileTable::LAST_STANDING; ++i) {
     const MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i);
-    if (t->present && !t->meldKind && t->tileId == tile) held = true;
+    if (t->present && t->standing && !t->meldKind && t->tileId == tile) held = true;
   }
   if (!held) return false;
   RemoveHandTile(SIDE_OWN, tile);
@@ -128,7 +129,7 @@ bool CMJTableModel::OnTileDiscarded(const void* body, size_t length) {
   m_clock.turnActive = 0;
   m_clock.remainingSeconds = m_info.GetClaimTime();
   const int next = m_info.PrevSide(side);
-  m_effects.MoveClockHand(2 * side, 2 * next);
+  m_effects.KV_MoveClockHand(2 * side, 2 * next);
   m_clock.pointTo = 2 * next;
   if (m_lookOn || side == SIDE_OWN) return true;
 
@@ -204,8 +205,8 @@ bool CMJTableModel::OnTileDrawn(const void* body, size_t length) {
   MJTile* d = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, CTileTable::DRAWN_PLACE);
   d->present = 1;
   d->standing = 1;
+  d->nFace = StandingFace(side);
   if (HasHandTiles(side)) {
-    d->nFace = 1;
     d->tileId = tile;
   } else {
     d->tileId = MJ_TILE_HIDDEN;
@@ -239,7 +240,7 @@ bool CMJTableModel::ReplaceFlower(int side, int flower, int replacement, int wal
   }
   m_effects.TableNoticeArrived();
   m_effects.StopTurnTimers();
-  if (announce) m_effects.PlayActionVoice(side, "hua1");
+  if (announce) m_effects.PlayActionVoice(side, GetVoiceName(VOICE_FLOWER));
   if (HasHandTiles(side)) {
     RemoveHandTile(side, flower);
     InsertDrawnTile(side);

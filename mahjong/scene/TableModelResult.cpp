@@ -5,7 +5,9 @@
 
 #include "framework/BodyReader.h"
 #include "mahjong/MahjongNotifyCodes.h"
+#include "mahjong/TileRules.h"
 #include "mahjong/scene/TableModelPlaces.h"
+#include "mahjong/scene/TilePictures.h"
 
 using namespace TableModelPlaces;
 
@@ -24,10 +26,10 @@ bool CMJTableModel::OnHandResult(const void* body, size_t length) {
     if (r.Int(RoundResultLayout::WIN_WORDS + 4 * chair) < 1) {
       if (!HasDrawnTile(side)) {
         LayOutHandFromList(side, list, n, -1);
-      } else if (r.Int(RoundResultLayout::WORD676) == -1 && n > 0) {
-        LayOutHandFromList(side, list, n - 1, list[n - 1]);
       } else {
-        LayOutHandFromList(side, list, n, winTile);
+        // A hand that held its drawn tile keeps one of its own tiles there: the winning tile when
+        // it holds it, else its highest.
+        LayOutHandWithDrawn(side, list, n, r.Int(RoundResultLayout::WORD676) == -1 ? -1 : winTile);
       }
     } else {
       m_effects.PlayWinEffect(side);
@@ -46,4 +48,31 @@ bool CMJTableModel::OnHandResult(const void* body, size_t length) {
   }
   m_playing = 0;
   return true;
+}
+
+void CMJTableModel::LayOutHandWithDrawn(int side, int* list, int n, int named) {
+  n = std::clamp(n, 0, CLAIM_CHOICES);
+  int at = -1;
+  for (int i = 0; i < n && named >= 0; ++i)
+    if (list[i] == named) at = i;
+  if (at < 0) {
+    const int flags = GetRuleFlags(), joker1 = m_info.GetJokerTile1(), joker2 = m_info.GetJokerTile2();
+    const bool jokersApart = m_info.GetJokerSortFlag() == 0;
+    int best = 0;
+    for (int i = 0; i < n; ++i) {
+      if (list[i] < 0) continue;
+      const int key = jokersApart && IsJokerTile(list[i], joker1, joker2, flags)
+                          ? -1
+                          : GetTileSortCode(list[i], joker1, m_info.GetSubstituteFlag(), flags);
+      if (at < 0 || key > best) at = i, best = key;
+    }
+  }
+  if (at < 0) {
+    LayOutHandFromList(side, list, n, -1);
+    return;
+  }
+  const int drawn = list[at];
+  std::copy(list + at + 1, list + n, list + at);
+  list[--n] = -1;
+  LayOutHandFromList(side, list, n, drawn);
 }

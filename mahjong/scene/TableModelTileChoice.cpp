@@ -50,7 +50,7 @@ void CMJTableModel::EnableConcealedGangTiles() {
   const int flags = GetRuleFlags();
   for (int i = 0; i <= CTileTable::TOP_MELD_GROUP; ++i) {
     const MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i);
-    if (t->present && t->meldKind != MELD_KIND_EXPOSED && t->meldKind != MELD_KIND_CONCEALED)
+    if (t->present && t->meldKind != MELD_KIND_GANG && t->meldKind != MELD_KIND_CHI)
       CountTiles(&t->tileId, 1, counts, flags);
   }
   for (int i = 0; i < CTileTable::HAND_SIZE; ++i) {

@@ -4,6 +4,7 @@
 
 #include "engine/EngineUtil.h"
 #include "engine/GameBase.h"
+#include "engine/World.h"
 #include "mahjong/SeatLayout.h"
 #include "mahjong/scene/TilePictures.h"
 #include "platform/base/WinTypes.h"
@@ -140,8 +141,12 @@ std::string CTilePictureSet::StyleFolder(const char* iniPath, int index) {
 
 bool CTilePictureSet::Load(GameBase& scene, const char* iniPath, bool smallScreen) {
   scene.SetResourceFolder("skins\\Common");
+  // The treasure panel's picture and this game's table top (the common table picture, not the
+  // style's own cloth) come first.
+  scene.LoadImageResource("宝牌.pps", 1, "宝牌", KEY, 1);
+  m_ids[TPIC_CLOTH] = scene.LoadImageResource("桌面.pps", 1, "桌面", KEY, 1);
   // The dice strips are keyed on pure blue and the clock digits on pure green; everything else
-  // on magenta.
+  // on magenta. The four winds' strip is not this game's: its seats carry no direction markers.
   for (int i = 0; i < 12; ++i) {
     char file[32], name[32];
     std::snprintf(file, sizeof file, "dice%d.bmp", i + 1);
@@ -149,11 +154,16 @@ bool CTilePictureSet::Load(GameBase& scene, const char* iniPath, bool smallScree
     // A hand throws two or four dice: each strip is decoded when a throw first shows it.
     m_ids[TPIC_DICE1 + i] = scene.LoadImageResource(file, 0, name, 0xFF0000, 1);
   }
+  scene.LoadImageResource("start.bmp", 1, nullptr, KEY, 1);
+  scene.LoadImageResource("AskKanPai.bmp", 1, nullptr, KEY, 1);
   m_ids[TPIC_CLOCK_DIGITS] = scene.LoadImageResource("clock_digit.bmp", 1, nullptr, 0x00FF00, 1);
   m_ids[TPIC_BUFF] = scene.LoadImageResource("buff.bmp", 1, "BUFF", KEY, 1);
+  scene.LoadImageResource("arrowhead.bmp", 1, "系统栏箭头", KEY, 1);
+  scene.LoadImageResource("Autoplay.bmp", 1, nullptr, KEY, 1);
   m_ids[TPIC_HU] = scene.LoadImageResource("hu.bmp", 1, nullptr, KEY, 1);
-  // This game's table top is the common table picture, not the style's own cloth.
-  m_ids[TPIC_CLOTH] = scene.LoadImageResource("桌面.pps", 1, "桌面", KEY, 1);
+  scene.LoadImageResource("note.bmp", 1, "说明板", KEY, 1);
+  scene.LoadImageResource("hand.png", 1, nullptr, KEY, 1);
+  scene.LoadImageResource("partical.png", 1, nullptr, KEY, 1);
 
   m_styleIndex = iniPath ? static_cast<int>(GetPrivateProfileIntA("SKIN", "Default", 0, iniPath)) : 0;
   LoadStyle(scene, StyleFolder(iniPath, m_styleIndex), smallScreen);
@@ -172,6 +182,8 @@ bool CTilePictureSet::SwitchStyle(GameBase& scene, const std::string& style, int
 
 void CTilePictureSet::LoadStyle(GameBase& scene, const std::string& style, bool smallScreen) {
   m_style = style;
+  // The style's music is in its own sound folder.
+  scene.GetWorldRef().GetSound().SetSoundFolder((std::string(GetModuleFolder()) + "sound\\" + style + "\\").c_str());
   scene.SetResourceFolder(("skins\\" + style).c_str());
   struct Entry {
     int picture;

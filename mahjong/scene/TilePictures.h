@@ -30,7 +30,16 @@ constexpr int VOICE_OWN_PENG = 0;
 constexpr int VOICE_OWN_GANG_CLAIM = 2;
 constexpr int VOICE_OWN_TURN_GANG = 4;
 constexpr int VOICE_OWN_CHI = 8;
+constexpr int VOICE_OWN_HU = 10;
 constexpr int VOICE_OWN_FLOWER = 12;
+// The actions a side's voice announces: a peng, a concealed gang (or a gang of a kind the table
+// does not name), an exposed or added gang, a chi, a win and a flower replaced.
+constexpr int VOICE_PENG = 1;
+constexpr int VOICE_GANG = 3;
+constexpr int VOICE_GANG_OPEN = 5;
+constexpr int VOICE_CHI = 9;
+constexpr int VOICE_HU = 11;
+constexpr int VOICE_FLOWER = 13;
 // The files played: the side's folder (ending in '\') and the action or the tile's number.
 std::string ActionVoiceFile(const std::string& folder, const char* name);
 std::string TileVoiceFile(const std::string& folder, int voiceNumber);

@@ -70,6 +70,12 @@ struct Table {
     int n = model.GetStandingTiles(side, ids);
     return std::vector<int>(ids, ids + n);
   }
+  // The hand's tiles outside the melds, standing or laid open.
+  std::vector<int> Held(int side) const {
+    int ids[32];
+    int n = model.GetHandTiles(side, ids);
+    return std::vector<int>(ids, ids + n);
+  }
   int WallPresent() const {
     int n = 0;
     for (int i = 0; i < 136; ++i) n += model.Tiles().GetTileRecord(MJ_ZONE_WALL, 0, i)->present;
@@ -100,8 +106,10 @@ TEST(TableModel, NewHandDealsTheHandsAndMarksTheWall) {
   EXPECT_EQ(1, t.model.IsPlaying());
   EXPECT_EQ(0, t.Drawn(SIDE_OWN).tileId);
   EXPECT_TRUE(t.Drawn(SIDE_OWN).present);
-  // Sorted by code: id 9 is the other one of characters.
-  EXPECT_EQ((std::vector<int>{9, 1, 2, 3, 4, 5, 6, 7, 8, 72, 73, 74, 75}), t.Standing(SIDE_OWN));
+  // Sorted by descending code from record 1 (the player's right): id 9 is the other one of
+  // characters, and id 2, of the treasure tile's kind, stands at the end since the game does not
+  // sort its jokers with the other tiles.
+  EXPECT_EQ((std::vector<int>{75, 74, 73, 72, 8, 7, 6, 5, 4, 3, 1, 9, 2}), t.Standing(SIDE_OWN));
   for (int side : {0, 1, 2}) {
     EXPECT_EQ(13u, t.Standing(side).size());
     EXPECT_FALSE(t.model.HasHandTiles(side));
@@ -306,15 +314,17 @@ TEST(TableModel, BodiesThatDoNotFitAreRefusedAndChangeNothing) {
 }
 
 TEST(TableModel, HandRefreshTakesOnlyTheIdsThatFit) {
+  // The own chair holds its drawn tile: the list fills the drawn place first, then the standing
+  // places, so a hand of 14 keeps its drawn tile.
   struct Case {
     int count;
     size_t idsInBody;
     bool taken;
-    size_t standing;
+    size_t held;
   } cases[] = {
-      {13, 13, true, 13}, {40, 40, true, 13}, {32, 32, true, 13}, {5, 5, true, 5},
-      {20, 3, false, 13},  // the body does not hold what it announces
-      {-1, 0, false, 13},
+      {14, 14, true, 14}, {13, 13, true, 13}, {40, 40, true, 14}, {32, 32, true, 14}, {5, 5, true, 5},
+      {20, 3, false, 14},  // the body does not hold what it announces
+      {-1, 0, false, 14},
   };
   for (const Case& c : cases) {
     Table t;
@@ -323,7 +333,8 @@ TEST(TableModel, HandRefreshTakesOnlyTheIdsThatFit) {
     w.Int(8, c.count);
     for (size_t i = 0; i < c.idsInBody; ++i) w.Int(12 + 4 * i, static_cast<int>(i));
     EXPECT_EQ(c.taken, t.model.OnHandRefresh(w.Data().data(), w.Size())) << c.count;
-    EXPECT_EQ(c.standing, t.Standing(SIDE_OWN).size()) << c.count;
+    EXPECT_EQ(c.held, t.Standing(SIDE_OWN).size() + t.model.HasDrawnTile(SIDE_OWN)) << c.count;
+    EXPECT_TRUE(t.model.HasDrawnTile(SIDE_OWN)) << c.count;
     // The meld places are never written.
     for (int i = 14; i < 32; ++i) EXPECT_FALSE(t.model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i)->present);
   }
@@ -334,6 +345,7 @@ TEST(TableModel, HandRefreshTakesOnlyTheIdsThatFit) {
   w.Int(8, 1);
   EXPECT_TRUE(t.model.OnHandRefresh(w.Data().data(), w.Size()));
   EXPECT_EQ(13u, t.Standing(SIDE_OWN).size());
+  EXPECT_TRUE(t.model.HasDrawnTile(SIDE_OWN));
 }
 
 TEST(TableModel, MeldsOfAnotherSide) {
@@ -400,6 +412,28 @@ TEST(TableModel, AFourthMeldOfThreeLeavesTheStandingTilesAlone) {
   EXPECT_EQ(0, t.model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_LEFT, 2)->meldKind);
 }
 
+// A new hand clears the turn clock: off the table, no turn, no claim, the hand and the digits
+// at their places on the face. An odd position read as the turn is told in the log.
+TEST(TableModel, ANewHandClearsTheClockAndAnOddTurnIsLogged) {
+  Table t;
+  TurnClock& c = t.model.Clock();
+  c = TurnClock{1, 1, 5, 1, 6, 5, 0, 0, 0, 0, 2};
+  ASSERT_TRUE(t.model.ResetRound());
+  EXPECT_EQ(0, c.clockShown);
+  EXPECT_EQ(0, c.turnActive);
+  EXPECT_EQ(0, c.remainingSeconds);
+  EXPECT_EQ(0, c.digitsShown);
+  EXPECT_EQ(0, c.pendingClaim);
+  EXPECT_EQ(0, c.handPos);
+  EXPECT_EQ((std::vector<int>{4, 4, 24, 25}), (std::vector<int>{c.handOffsetX, c.handOffsetY, c.digitsX, c.digitsY}));
+  t.effects.events.clear();
+  for (int position : {0, 6, 3, 7}) {
+    c.pointTo = position;
+    EXPECT_EQ(position, t.model.KV_GetPointTo());
+  }
+  EXPECT_EQ((std::vector<std::string>(2, "log Error:KV_GetPointTo():nPointTo%2==1")), t.effects.events);
+}
+
 TEST(TableModel, FlowerWithoutReplacementPassesTheTurn) {
   Table t;
   testbed::FlowerNote f;
@@ -446,15 +480,23 @@ TEST(TableModel, HandResultLaysHandsOpenWithinTheStandingPlaces) {
   EXPECT_EQ(0, t.model.IsPlaying());
   EXPECT_EQ(1, t.effects.Count("sound 29106"));
   EXPECT_EQ(1, t.effects.Count("win 0"));
-  // The winner: the winning tile out of the list and into the drawn place.
-  EXPECT_EQ((std::vector<int>{40, 41, 42}), t.Standing(0));
+  // The winner: the winning tile out of the list and into the drawn place, the hand laid open
+  // face up and facing its owner.
+  EXPECT_EQ((std::vector<int>{42, 41, 40}), t.Held(0));
+  EXPECT_TRUE(t.Standing(0).empty());
   EXPECT_EQ(44, t.Drawn(0).tileId);
+  for (int i = 0; i <= 3; ++i) {
+    const MJTile* open = t.model.Tiles().GetTileRecord(MJ_ZONE_HAND, 0, i);
+    EXPECT_EQ(0, open->standing) << i;
+    EXPECT_EQ(1, open->nFace) << i;
+    EXPECT_EQ(2, open->lie) << i;
+  }
   // Twenty final ids stop at the thirteen standing places.
-  EXPECT_EQ(13u, t.Standing(1).size());
+  EXPECT_EQ(13u, t.Held(1).size());
   for (int i = 14; i < 32; ++i) EXPECT_FALSE(t.model.Tiles().GetTileRecord(MJ_ZONE_HAND, 1, i)->present);
-  // The own side held its drawn tile and +676 is -1: the last listed tile is the drawn one.
-  EXPECT_EQ(0, t.Drawn(SIDE_OWN).tileId);
-  EXPECT_EQ(13u, t.Standing(SIDE_OWN).size());
+  // The own side held its drawn tile and +676 is -1: its highest tile is the drawn one.
+  EXPECT_EQ(75, t.Drawn(SIDE_OWN).tileId);
+  EXPECT_EQ(13u, t.Held(SIDE_OWN).size());
 }
 
 // The hands laid open at the end stand in the hand's sorted order, whatever the order of the
@@ -479,16 +521,47 @@ TEST(TableModel, HandResultLaysTheOpenHandsOutSorted) {
     std::vector<int> standing;
     int drawn;
   } const cases[] = {
-      {0, {1, 5, 57, 40, 75, 108}, 30},
-      {1, {3, 42, 77}, 44},
-      {2, {7, 50, 110}, -1},
+      {0, {75, 40, 57, 5, 30, 1}, 108},
+      {1, {77, 42, 3}, 44},
+      {2, {110, 50, 7}, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chair);
     const int side = t.info.ChairToSide(c.chair);
-    EXPECT_EQ(c.standing, t.Standing(side));
+    EXPECT_EQ(c.standing, t.Held(side));
     if (c.drawn >= 0) EXPECT_EQ(c.drawn, t.Drawn(side).tileId);
     else EXPECT_FALSE(t.Drawn(side).present);
+  }
+}
+
+// A hand that holds its drawn tile when another player wins keeps one of its own tiles in the
+// drawn place: the winning tile when it holds it, else its highest; the winner's tile never
+// shows as a fifteenth tile in it.
+TEST(TableModel, AHandHoldingItsDrawnTileAtTheResultKeepsItsOwnTileThere) {
+  const struct {
+    std::vector<int> own;
+    int drawn;
+  } cases[] = {
+      {{1, 2, 3, 44, 72}, 44},
+      {{1, 2, 3, 40, 72}, 72},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drawn);
+    Table t;
+    testbed::RoundResultRecord r;
+    r.flags = 0;
+    r.win = {0, 1, 0, 0};
+    r.firstShown = 1;
+    r.winTile = 44;
+    r.word676 = 0;
+    r.finalTiles[0] = c.own;
+    r.finalTiles[1] = {44, 45, 46};
+    r.seats.resize(4);
+    testbed::BodyData body = r.Write();
+    ASSERT_GE(t.info.CopyRoundResult(body.data(), body.size()), 0);
+    ASSERT_TRUE(t.model.OnHandResult(body.data(), body.size()));
+    EXPECT_EQ(c.drawn, t.Drawn(SIDE_OWN).tileId);
+    EXPECT_EQ(c.own.size() - 1, t.Held(SIDE_OWN).size());
   }
 }
 
@@ -598,6 +671,242 @@ TEST(TableModel, SelectionMarksOfTheOwnHand) {
   // Without flowers nothing is dimmed and the count is 0.
   Table plain;
   EXPECT_EQ(0, plain.model.EnableFlowerTiles());
+}
+
+}  // namespace
+
+namespace {
+
+// A dealt table laid out on a 1024 x 768 scene with a 24-pixel system bar, whose rule set starts
+// side 0's meld column 10 pixels down. Own chair 0: chair 1 is side 0, chair 2 side 1, chair 3
+// side 2. Hand areas: sides 0-2 are 426 long and 49 thick, the own one 768 x 87.
+struct LaidTable {
+  struct Model : CMJTableModel {
+    using CMJTableModel::CMJTableModel;
+    int MeldColumnStart() const override { return 10; }
+  };
+  CVariantGameInfo info;
+  RecordingEffects effects;
+  Model model{info, effects};
+  CTableMetrics metrics;
+  explicit LaidTable(const testbed::TableInfoRecord& record = NewHand()) {
+    metrics.systemBarHeight = 24;
+    model.SetLayout(&metrics, nullptr);
+    info.SetOwnChair(0);
+    testbed::BodyData body = record.WriteNewHand();
+    EXPECT_TRUE(info.CopyTableInfo(body.data(), body.size()));
+    model.ResetRound();
+  }
+  const MJTile& Record(int side, int i) const { return *model.Tiles().GetTileRecord(MJ_ZONE_HAND, side, i); }
+  bool Meld(int code, int actor, int giver, std::array<int, 4> tiles) {
+    testbed::MeldRecord m;
+    m.id.chair = actor;
+    m.otherChair = giver;
+    m.tiles = tiles;
+    m.replacement = 200;
+    m.replacementWall = 39;
+    testbed::BodyData body = m.Write();
+    if (code == NTF_GANG_EXPOSED || code == NTF_GANG_CONCEALED || code == NTF_GANG_ADDED)
+      return model.OnGangMeld(code, body.data(), body.size());
+    return code == 229190 ? model.OnChiMeld(body.data(), body.size()) : model.OnPengMeld(body.data(), body.size());
+  }
+};
+
+constexpr int PENG = 229185;
+constexpr int CHI = 229190;
+
+// Each side lays its melds from its own end of the hand area, group after group in one
+// direction, so that a second peng lies beside the first on the same side of the hand, for every
+// chair. A peng from the opposite side turns no tile: the claimed one lies in the middle. The
+// first tile of group k stands (row table): side 0 at y 10 + 67k, side 1 at x 426 - 85k - 26, side
+// 2 at y 426 - 67k - 11 - 21, side 3 at x 85k.
+TEST(TableModelMelds, PengsOfEverySideLieSideBySideFromTheSidesOwnEnd) {
+  const struct {
+    int side;
+    int actor, giver;  // chairs
+    int x0, y0, x1, y1;
+    int standing;  // left after two pengs (the own side's first took its drawn tile)
+  } cases[] = {
+      {0, 1, 3, 0, 10, 0, 77, 7},
+      {1, 2, 0, 400, 11, 315, 11, 7},
+      {2, 3, 1, 16, 394, 16, 327, 7},
+      {3, 0, 2, 0, 25, 85, 25, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.side);
+    LaidTable t;
+    // Two pengs of honours the own hand does not hold (the own side pengs its ones and dots).
+    const std::array<int, 4> first = c.side == 3 ? std::array<int, 4>{18, 0, 9, -1} : std::array<int, 4>{108, 115, 122, -1};
+    const std::array<int, 4> second = c.side == 3 ? std::array<int, 4>{76, 72, 73, -1} : std::array<int, 4>{109, 116, 123, -1};
+    ASSERT_TRUE(t.Meld(PENG, c.actor, c.giver, first));
+    // The claimer lets a tile go before the next meld.
+    MJTile* drawn = t.model.Tiles().GetTileRecord(MJ_ZONE_HAND, c.side, 0);
+    drawn->present = 0;
+    ASSERT_TRUE(t.Meld(PENG, c.actor, c.giver, second));
+    EXPECT_EQ(first[1], t.Record(c.side, 17).tileId);
+    EXPECT_EQ(first[0], t.Record(c.side, 16).tileId) << "the claimed tile in the middle";
+    EXPECT_EQ(second[1], t.Record(c.side, 13).tileId);
+    EXPECT_EQ(c.x0, t.Record(c.side, 17).x);
+    EXPECT_EQ(c.y0, t.Record(c.side, 17).y);
+    EXPECT_EQ(c.x1, t.Record(c.side, 13).x);
+    EXPECT_EQ(c.y1, t.Record(c.side, 13).y);
+    for (int i : {17, 16, 15, 13, 12, 11}) {
+      EXPECT_EQ(1, t.Record(c.side, i).meldKind) << i;
+      EXPECT_EQ(0, t.Record(c.side, i).standing) << i;
+      EXPECT_EQ((c.side + 2) % 4, t.Record(c.side, i).lie) << "nothing turned from the opposite side";
+    }
+    EXPECT_EQ(MELD_FAMILY_PENG, t.model.MeldFamily(c.side, 1));
+    // The standing tiles keep their places at the other end.
+    EXPECT_EQ(c.standing, t.model.CountStandingTiles(c.side));
+  }
+}
+
+// The turned tile shows where a claim came from: first in the row from the next side, last from
+// the side before, turned (lie = the source side) and shifted across on sides 2 and 3; a gang's
+// fourth tile lies on the middle one, 11 pixels up, in the group's first record on sides 1 and 2
+// and its last on sides 0 and 3. Only the own side's gangs carry the gang kind.
+TEST(TableModelMelds, TheTurnedTileAndTheGangsTopTile) {
+  {
+    // Side 3 chis its 1-2 of dots... from side 0 (the next side): claimed first and turned.
+    LaidTable t;
+    ASSERT_TRUE(t.Meld(CHI, 0, 1, {74, 72, 73, -1}));
+    EXPECT_EQ(74, t.Record(3, 17).tileId);
+    EXPECT_EQ(0, t.Record(3, 17).lie);
+    EXPECT_EQ(0, t.Record(3, 17).x);
+    EXPECT_EQ(25 + 4, t.Record(3, 17).y) << "a turned tile shifts across on side 3";
+    EXPECT_EQ(33, t.Record(3, 16).x) << "the turned step";
+    EXPECT_EQ(33 + 26, t.Record(3, 15).x);
+    EXPECT_EQ(1, t.Record(3, 16).lie);
+    EXPECT_EQ(3, t.Record(3, 17).meldKind) << "a chi";
+  }
+  {
+    // Side 2 (chair 3) claims from side 1 (chair 2), the side before it in the row's terms: the
+    // claimed tile last, turned, 7 pixels across.
+    LaidTable t;
+    ASSERT_TRUE(t.Meld(PENG, 3, 2, {108, 115, 122, -1}));
+    EXPECT_EQ(108, t.Record(2, 15).tileId);
+    EXPECT_EQ(1, t.Record(2, 15).lie);
+    EXPECT_EQ(16 + 7, t.Record(2, 15).x);
+    EXPECT_EQ(426 - 11 - (21 + 21 + 25), t.Record(2, 15).y);
+  }
+  {
+    // An exposed gang of side 1 from side 2: the top tile (the claimed one) in record 17 above
+    // the middle base tile; base +24, +28, +32 with the first turned.
+    LaidTable t;
+    ASSERT_TRUE(t.Meld(NTF_GANG_EXPOSED, 2, 3, {108, 115, 122, 129}));
+    const MJTile& top = t.Record(1, 17);
+    EXPECT_EQ(108, top.tileId);
+    EXPECT_EQ(115, t.Record(1, 16).tileId);
+    EXPECT_EQ(2, t.Record(1, 16).lie);
+    EXPECT_EQ(t.Record(1, 15).x, top.x);
+    EXPECT_EQ(t.Record(1, 15).y - 11, top.y);
+    EXPECT_GT(top.level, t.Record(1, 15).level);
+    for (int i = 14; i <= 17; ++i) EXPECT_EQ(0, t.Record(1, i).meldKind) << "another side's gang keeps kind 0";
+    EXPECT_EQ(MELD_FAMILY_EXPOSED_GANG, t.model.MeldFamily(1, 0));
+  }
+  {
+    // A concealed gang: three backs; the top shows the game's concealed-gang face (0 here) to
+    // the others, and always to the player himself.
+    LaidTable t;
+    ASSERT_TRUE(t.Meld(NTF_GANG_CONCEALED, 1, 0, {108, 115, 122, 129}));
+    for (int i = 15; i <= 17; ++i) EXPECT_EQ(0, t.Record(0, i).nFace) << i;
+    EXPECT_EQ(129, t.Record(0, 14).tileId) << "side 0's top tile is +32";
+    EXPECT_EQ(0, t.Record(0, 14).nFace);
+    EXPECT_EQ(t.Record(0, 16).y - 11, t.Record(0, 14).y);
+    testbed::TableInfoRecord r = NewHand();
+    r.ownHand = {0, 9, 18, 27, 1, 2, 3, 4, 5, 6, 7, 8, 72, 73};
+    LaidTable own(r);
+    ASSERT_TRUE(own.Meld(NTF_GANG_CONCEALED, 0, 0, {0, 9, 18, 27}));
+    EXPECT_EQ(0, own.Record(3, 14).tileId) << "side 3's top tile is +20";
+    EXPECT_EQ(1, own.Record(3, 14).nFace);
+    for (int i = 14; i <= 17; ++i) EXPECT_EQ(2, own.Record(3, i).meldKind) << i;
+    EXPECT_EQ(MELD_FAMILY_CONCEALED_GANG, own.model.MeldFamily(3, 0));
+  }
+  {
+    // A gang added to side 2's peng: the fourth tile in the group's last record, above the
+    // second one, drawn above the group's first; every record of the group becomes a gang.
+    LaidTable t;
+    ASSERT_TRUE(t.Meld(PENG, 3, 1, {108, 115, 122, -1}));
+    ASSERT_TRUE(t.Meld(NTF_GANG_ADDED, 3, 3, {129, -1, -1, -1}));
+    const MJTile& fourth = t.Record(2, 14);
+    EXPECT_EQ(129, fourth.tileId);
+    EXPECT_EQ(t.Record(2, 16).x, fourth.x);
+    EXPECT_EQ(t.Record(2, 16).y - 11, fourth.y);
+    EXPECT_EQ(t.Record(2, 17).level + 1, fourth.level);
+    for (int i = 14; i <= 17; ++i) EXPECT_EQ(2, t.Record(2, i).meldKind) << i;
+    EXPECT_EQ(MELD_FAMILY_ADDED_GANG, t.model.MeldFamily(2, 0));
+  }
+}
+
+// A new layout (here the 800-pixel screen's smaller own tiles) moves every hand place to where
+// the new metrics put it, the melds included, and leaves what they hold alone.
+TEST(TableModelMelds, ANewLayoutMovesThePlacesAndKeepsTheirTiles) {
+  LaidTable t;
+  ASSERT_TRUE(t.Meld(PENG, 0, 2, {18, 0, 9, -1}));
+  const int meldTile = t.Record(3, 17).tileId;
+  const int standingTile = t.Record(3, 1).tileId;
+  EXPECT_EQ(25, t.Record(3, 17).y);
+  EXPECT_EQ(768 - 12 - 2 * 54, t.Record(3, 1).x);
+  t.metrics.SetSmallScreen(true);
+  t.model.SetLayout(&t.metrics, nullptr);
+  // The own hand is 600 long and 70 thick with 42-pixel tiles.
+  EXPECT_EQ((70 - 25 - 11) / 2, t.Record(3, 17).y);
+  EXPECT_EQ(0, t.Record(3, 17).x);
+  EXPECT_EQ(600 - 12 - 2 * 42, t.Record(3, 1).x);
+  EXPECT_EQ(meldTile, t.Record(3, 17).tileId);
+  EXPECT_EQ(standingTile, t.Record(3, 1).tileId);
+  EXPECT_EQ(MELD_FAMILY_PENG, t.model.MeldFamily(3, 0));
+}
+
+// The standing tiles sort by descending code from the first record given, so that the player
+// reads them rising from left to right; nothing is lost however many share a code, a hidden hand
+// stays as it is, a meld stays where it lies, and the joker mark and dim mark go with their tile.
+// Without the joker-sort flag the jokers (here the fives of bamboo) follow every other tile in the
+// order met; with it they sort by their code.
+TEST(TableModelMelds, TheHandSortKeepsEveryTile) {
+  const struct {
+    const char* what;
+    int jokerSort;
+    std::vector<int> ids;
+    bool withDrawn;
+    std::vector<int> sorted;
+  } cases[] = {
+      {"more than four of one code", 1, {36, 0, 45, 9, 18, 27, 54}, false, {36, 45, 54, 0, 9, 18, 27}},
+      {"the drawn tile sorted in first", 1, {30, 2, 1, 72}, true, {72, 30, 2, 1}},
+      {"jokers last", 0, {40, 5, 49, 110}, false, {110, 5, 40, 49}},
+      {"jokers by code", 1, {40, 5, 49, 110}, false, {110, 40, 49, 5}},
+      {"a hidden hand", 0, {MJ_TILE_HIDDEN, MJ_TILE_HIDDEN, MJ_TILE_HIDDEN}, false,
+       {MJ_TILE_HIDDEN, MJ_TILE_HIDDEN, MJ_TILE_HIDDEN}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testbed::TableInfoRecord r = NewHand();
+    r.joker1 = 40;  // the fives of bamboo are the jokers
+    r.jokerSortFlag = c.jokerSort;
+    LaidTable t(r);
+    CTileTable& tiles = t.model.Tiles();
+    for (int i = 0; i < CTileTable::HAND_PLACES; ++i) {
+      MJTile* p = tiles.GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i);
+      p->present = 0, p->standing = 0;
+    }
+    int place = c.withDrawn ? 0 : 1;
+    for (int id : c.ids) {
+      MJTile* p = tiles.GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, place++);
+      p->tileId = id, p->present = 1, p->standing = 1, p->jokerMark = id == 5 ? 1 : 0, p->attrB = id == 2 ? 1 : 0;
+    }
+    MJTile* meld = tiles.GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, 17);
+    meld->tileId = 3, meld->present = 1, meld->standing = 0, meld->meldKind = 1;
+    t.model.SortHandRecords(SIDE_OWN, c.withDrawn ? 0 : 1, 13);
+    std::vector<int> after;
+    for (int i = c.withDrawn ? 0 : 1; i < place; ++i) {
+      const MJTile* p = tiles.GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i);
+      after.push_back(p->tileId);
+      EXPECT_EQ(p->tileId == 5 ? 1 : 0, p->jokerMark) << p->tileId;
+      EXPECT_EQ(p->tileId == 2 ? 1 : 0, p->attrB) << p->tileId;
+    }
+    EXPECT_EQ(c.sorted, after);
+    EXPECT_EQ(3, meld->tileId);
+  }
 }
 
 }  // namespace

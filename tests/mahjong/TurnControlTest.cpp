@@ -101,7 +101,7 @@ class FakeTurnActions : public CTurnActions {
 };
 
 struct Turn {
-  ClockBlock clock;
+  TurnClock clock;
   FakeTurnActions scene;
   CTurnControl control{clock, scene};
 };

@@ -208,6 +208,15 @@ class ScriptedHandTest : public testsupport::ClientTableFixture {
     return steps;
   }
 
+  // The voice files the client played so far, in their order.
+  std::vector<std::string> ReadVoices() {
+    std::vector<std::string> voices;
+    std::ifstream in(m_stepDir + "/steps.txt");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("voice ", 0) == 0) voices.push_back(line.substr(6));
+    return voices;
+  }
+
   // Waits (in real time, generously) for a picture of the client whose state satisfies `shows`,
   // the last one found or a later one (one picture may show two moves), and keeps it as
   // <name>.png.
@@ -430,8 +439,8 @@ void ScriptedHandTest::PlayTheHand(bool clientPlays) {
   ASSERT_TRUE(RunUntil("peng", 2));
   Step peng;
   ASSERT_TRUE(WaitForStep("03-peng", [&](const Step& s) { return s["melds0"] != "-" && held(s, 2) == 11; }, &peng));
-  EXPECT_EQ(peng["melds0"].substr(0, 4), "set:") << peng.line;
-  EXPECT_EQ(Sorted(Step{0, {{"m", peng["melds0"].substr(4)}}}.Ids("m")),
+  EXPECT_EQ(peng["melds0"].substr(0, 5), "peng:") << peng.line;
+  EXPECT_EQ(Sorted(Step{0, {{"m", peng["melds0"].substr(5)}}}.Ids("m")),
             Sorted({SOUTH_OF_BANKER, SOUTH_PAIR[0], SOUTH_PAIR[1]}))
       << peng.line;
   EXPECT_EQ(peng["played2"], "-");
@@ -509,6 +518,19 @@ void ScriptedHandTest::PlayTheHand(bool clientPlays) {
   bankerHand.erase(std::find(bankerHand.begin(), bankerHand.end(), SOUTH_OF_BANKER));
   EXPECT_EQ(Sorted(win.Ids("tiles2")), Sorted(bankerHand)) << win.line;
   EXPECT_EQ(win["drawn2"], std::to_string(EAST_DRAWN)) << win.line;
+
+  // What the table said, each once: every tile let go by its number (the own east wind too,
+  // whether the player or the table let it go, and not again for the server's echo), the peng,
+  // the exposed gang and the win, each from a voice folder of the game data.
+  std::map<std::string, int> heard;
+  for (const std::string& path : ReadVoices()) {
+    ++heard[path.substr(path.find_last_of('\\') + 1)];
+    EXPECT_NE(path.find("sound\\"), std::string::npos) << path;
+  }
+  std::string said;
+  for (const auto& [file, n] : heard) said += file + "x" + std::to_string(n) + " ";
+  for (const char* file : {"32.wav", "33.wav", "34.wav", "36.wav", "31.wav", "peng1.wav", "gang2.wav", "hu1.wav"})
+    EXPECT_EQ(heard[file], 1) << file << " in " << said;
 
   // The player closes the window: the client leaves the table, reports its exit and ends.
   PostMessageA(m_hall->GameWindow(), WM_CLOSE, 0, 0);
@@ -589,8 +611,8 @@ TEST_F(ScriptedHandTest, AClientStartedAgainMidHandShowsTheHandAndPlaysItOn) {
   };
   Step back;
   ASSERT_TRUE(WaitForStep("10-back-in-the-hand", [](const Step& s) { return s.Int("playing") == 1; }, &back));
-  EXPECT_EQ(back["melds0"].substr(0, 4), "set:") << back.line;
-  EXPECT_EQ(Sorted(Step{0, {{"m", back["melds0"].substr(4)}}}.Ids("m")),
+  EXPECT_EQ(back["melds0"].substr(0, 5), "peng:") << back.line;
+  EXPECT_EQ(Sorted(Step{0, {{"m", back["melds0"].substr(5)}}}.Ids("m")),
             Sorted({SOUTH_OF_BANKER, SOUTH_PAIR[0], SOUTH_PAIR[1]}))
       << back.line;
   EXPECT_EQ(Sorted(Step{0, {{"m", back["melds1"].substr(5)}}}.Ids("m")),

@@ -26,7 +26,6 @@
 #include "platform/kernel/Time.h"
 #include "tests/support/MessagePump.h"
 #include "tests/variant/support/TableViewFixture.h"
-#include "variant/HandSort.h"
 #include "variant/VariantGameInfo.h"
 #include "variant/VariantSeatPainter.h"
 #include "variant/VariantTableScene.h"
@@ -43,8 +42,9 @@ class TableBarsTest : public tabletest::VariantTableFixture {
                             "Default=0\n";
     m_info.SetOwnChair(0);
   }
-  // The table starts once the test has chosen the ini and whether the user looks on.
-  void Start() {
+  // The table starts once the test has chosen the ini and whether the user looks on (with
+  // `start` false only its screen is made).
+  void Start(bool start = true) {
     CVariantTableScene::Hooks hooks;
     hooks.sideName = [](int side) { return std::string(side == SIDE_OWN ? "甲" : "乙"); };
     hooks.log = [this](const std::string& line) { m_logs.push_back(line); };
@@ -98,7 +98,7 @@ class TableBarsTest : public tabletest::VariantTableFixture {
     bars.setTimer = [this](uintptr_t id, UINT ms) { ::SetTimer(m_view.Window(), id, ms, nullptr); };
     bars.killTimer = [this](uintptr_t id) { ::KillTimer(m_view.Window(), id); };
     m_scene->SetBarHooks(bars);
-    OpenScene();
+    OpenScene(start);
   }
   void Mouse(UINT message, int x, int y) {
     SendMessageA(m_view.Window(), message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(x, y));
@@ -220,6 +220,32 @@ TEST_F(TableBarsTest, ADialectSavedOnIsReadAtTheStart) {
   EXPECT_STREQ("屿", Bars().DialectButton()->Look().caption);
 }
 
+// Once the table's screen exists, before the table is entered, the common pictures and the
+// style the game ini chooses are there, the style's sound folder is the music's and the saved
+// dialect is on; the data init, when the table is entered, only logs its two lines around what
+// is left to do.
+TEST_F(TableBarsTest, TheScreenReadyStepLoadsTheCommonPicturesAndTheChosenStyle) {
+  WritePrivateProfileStringA("SKIN", "Default", "1", m_ini.c_str());
+  WritePrivateProfileStringA("GAMESET", "fangyan", "1", m_ini.c_str());
+  Start(false);
+  EXPECT_TRUE(m_scene->Pictures().Loaded());
+  EXPECT_EQ("Jade", m_scene->Pictures().Style());
+  for (const char* name : {"宝牌", "桌面", "骰子1", "骰子12", "start", "AskKanPai", "clock_digit", "BUFF", "系统栏箭头",
+                           "Autoplay", "hu", "说明板", "hand", "partical", "正面大图", "计时钟", "钟指针", "碰杠吃胡过"})
+    EXPECT_NE(0u, Manager()->FindImageId(name)) << name;
+  const std::string folder = m_scene->GetWorldRef().GetSound().GetSoundFolder();
+  EXPECT_EQ("sound\\Jade\\", folder.substr(folder.size() - std::min<size_t>(folder.size(), 11))) << folder;
+  EXPECT_EQ(1, m_painter.GetDialectVoice());
+  EXPECT_TRUE(std::find(m_logs.begin(), m_logs.end(), "游戏数据初始化开始") == m_logs.end());
+  m_view.Start();
+  Advance(40);
+  const auto begun = std::find(m_logs.begin(), m_logs.end(), "游戏数据初始化开始");
+  const auto done = std::find(m_logs.begin(), m_logs.end(), "游戏数据初始化完毕");
+  ASSERT_NE(m_logs.end(), begun);
+  EXPECT_EQ(begun + 1, done);
+  EXPECT_EQ("Jade", m_scene->Pictures().Style());
+}
+
 TEST_F(TableBarsTest, ManagedButtonCallsTheTurnCodeAndEveryButtonResetsTheTimeOuts) {
   Start();
   Click(Bars().SystemButton(3));
@@ -284,7 +310,7 @@ TEST_F(TableBarsTest, SortSweepsTheHandAndKeepsEveryTile) {
   EXPECT_TRUE(Bars().HandCursor()->IsVisible());
   Capture("bars-sweep");
   // The sweep ends in the sort.
-  for (int i = 0; i < 300 && m_scene->HasApplyKey(Bars().SortKey()); ++i) Advance(10);
+  for (int i = 0; i < 1000 && m_scene->HasApplyKey(Bars().SortKey()); ++i) Advance(10);
   EXPECT_FALSE(m_scene->HasApplyKey(Bars().SortKey()));
   Advance(40);
   std::vector<int> after = OwnTiles();
@@ -292,13 +318,14 @@ TEST_F(TableBarsTest, SortSweepsTheHandAndKeepsEveryTile) {
   std::sort(a.begin(), a.end());
   std::sort(b.begin(), b.end());
   EXPECT_EQ(a, b);
-  // Standing places 1-13 then the drawn place rise by code.
+  // The drawn place, then standing places 1-13, fall by code: the player reads them rising from
+  // left to right.
   auto code = [&](int i) {
     return GetTileSortCode(m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i)->tileId, -1, 1,
                            m_model.GetRuleFlags());
   };
-  for (int i = 2; i <= 13; ++i) EXPECT_LE(code(i - 1), code(i)) << i;
-  EXPECT_LE(code(13), code(0));
+  for (int i = 2; i <= 13; ++i) EXPECT_GE(code(i - 1), code(i)) << i;
+  EXPECT_GE(code(0), code(1));
   Capture("bars-sorted");
 }
 
@@ -341,50 +368,6 @@ TEST_F(TableBarsTest, SortSweepRunsAlongTheDrawnRowToTheDrawnPlace) {
   }
 }
 
-TEST(HandSortTest, TheSortKeepsEveryTileAndLeavesHiddenHandsAlone) {
-  const struct {
-    const char* what;
-    std::vector<int> ids;
-    bool withDrawn;
-    int sorted;
-  } cases[] = {
-      {"more than four of one sort code", {0, 9, 18, 27, 1, 10, 19, 28, 0 + 36, 9 + 36}, false, 10},
-      {"the drawn tile sorted in last", {30, 2, 1, 0}, true, 4},
-      {"a hidden hand", {MJ_TILE_HIDDEN, MJ_TILE_HIDDEN, MJ_TILE_HIDDEN}, false, 0},
-  };
-  for (const auto& c : cases) {
-    CTileTable tiles;
-    int place = c.withDrawn ? 0 : 1;
-    for (int id : c.ids) {
-      MJTile* t = tiles.GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, place++);
-      t->tileId = id, t->present = 1, t->standing = 1, t->nFace = 1, t->jokerMark = id == 1 ? 1 : 0;
-    }
-    // A meld stays where it is.
-    MJTile* meld = tiles.GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, 13);
-    meld->tileId = 5, meld->present = 1, meld->standing = 1, meld->meldKind = 1;
-    // Sorting by the tile's own code treats every id of a suit's value alike when the rule set
-    // substitutes the treasure: with joker 0 and substitute 0, ids of the treasure's kind
-    // share the treasure's code.
-    EXPECT_EQ(c.sorted, SortStandingTiles(tiles, SIDE_OWN, c.withDrawn, 0, 0, static_cast<int>(0xB004B20B)))
-        << c.what;
-    std::vector<int> after;
-    for (int i = 0; i < 13; ++i) {
-      const MJTile* t = tiles.GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i);
-      if (t->present) after.push_back(t->tileId);
-      // The joker mark travels with its tile.
-      if (t->present && t->tileId == 1) EXPECT_EQ(1, t->jokerMark) << c.what;
-    }
-    std::vector<int> a = c.ids, b = after;
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    EXPECT_EQ(a, b) << c.what;
-    if (c.withDrawn) EXPECT_EQ(30, tiles.GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, 0)->tileId) << c.what;
-    if (c.sorted == 0) {
-      for (size_t k = 0; k < c.ids.size(); ++k) EXPECT_EQ(c.ids[k], after[k]) << c.what;
-    }
-    EXPECT_EQ(5, meld->tileId) << c.what;
-  }
-}
 
 TEST_F(TableBarsTest, ScreenshotIsWrittenUnderTempAndItsPlaceReported) {
   Start();

@@ -48,7 +48,7 @@ class RecordingScene : public CVariantTableScene {
     for (int s = 0; s < 4; ++s) hands[s] = IsHandShown(s), flowers[s] = AreFlowersShown(s);
     const int result = CVariantTableScene::OnCommand(event);
     if ((event.code >= CMD_DEAL && event.code <= CMD_FLOWER_REPLACEMENT) || event.code == CMD_DRAWN_TILE_SLID ||
-        event.code == CMD_JOKER_MARK_END) {
+        event.code == CMD_JOKER_MARK_END || event.code == CMD_OWN_DISCARD_SHOWN) {
       int side = -1;
       for (int s = 0; s < 4; ++s)
         if ((!hands[s] && IsHandShown(s)) || (!flowers[s] && AreFlowersShown(s))) side = s;
@@ -90,6 +90,7 @@ class TableInputTest : public tabletest::TurnTableFixture {
     hooks.restartClock = [this] { m_view.StartClockTimer(); };
     hooks.replacementLater = [this](uint32_t command, const BYTE* record) { m_scene->ReplacementLater(command, record); };
     hooks.tileDrawn = [this] { m_scene->SlideDrawnTile(); };
+    hooks.tileDiscarded = [this](int tile) { m_scene->ShowOwnDiscard(tile); };
     m_turn.SetHooks(hooks);
     m_scene->AttachTurn(&m_turn);
     OpenScene();
@@ -253,6 +254,8 @@ TEST_F(TableInputTest, TheMouseRaisesATileAndAClickOnTheOwnTurnDiscardsIt) {
   EXPECT_EQ(Id(0, 5, 0), sent);
   EXPECT_EQ(-1, PlaceOf(Id(0, 5, 0)));
   EXPECT_EQ(1, m_model.Tiles().GetTileRecord(MJ_ZONE_PLAYED, SIDE_OWN, 0)->present);
+  // The tile is heard from the player's own folder as it lies on the table.
+  EXPECT_EQ(std::vector<std::string>{"sound\\03\\5.wav"}, m_voices);
   // Not the own turn any more: another click sends nothing.
   const int other = PlaceOf(Id(0, 6, 0));
   Press(WM_LBUTTONDOWN, WM_LBUTTONUP, Centre(m_scene->OwnTileRect(other)));
@@ -415,6 +418,15 @@ TEST_F(TableInputTest, TheClockHandTurnsStepByStep) {
       {"its discard", [&] { Discard(2, Id(2, 9, 2)); }, {2, 1, 0}},
       {"a draw of side 2 (chair 3)", [&] { Drew(3, 200, 92); }, {0, 7, 6, 5, 4}},
       {"its discard", [&] { Discard(3, Id(2, 9, 3)); }, {4, 3, 2}},
+      {"a discard of chair 2 that the player may peng", [&] {
+         testbed::TileDiscardedNote n;
+         n.chair = 2;
+         n.tile = Id(1, 1, 2);
+         n.words = {MJOP_PENG | MJOP_PASS, 0, 0, 0};
+         const testbed::BodyData note = n.Write();
+         ASSERT_TRUE(m_model.OnTileDiscarded(note.data(), note.size()));
+       }, {2, 1, 0}},
+      {"the player's peng of it", [&] { ASSERT_TRUE(m_turn.PressClaimButton(CLAIM_PENG)); }, {0, 7, 6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -432,8 +444,14 @@ TEST_F(TableInputTest, TheClockHandTurnsStepByStep) {
     EXPECT_GE(shortest, 100u) << "one position every 100 ms";
     EXPECT_EQ(c.shown.back(), m_model.Clock().pointTo);
   }
-  // An odd target is told in the log and turned to all the same.
-  m_scene->MoveClockHand(4, 3);
+  int melded = 0;
+  for (int i = 0; i < CTileTable::HAND_PLACES; ++i) melded += Own(i)->present && Own(i)->meldKind != 0 ? 1 : 0;
+  EXPECT_EQ(3, melded) << "the peng was laid";
+  // A hand that stays where it is says nothing; an odd target is told in the log and turned to
+  // all the same, and the turn read there is told again.
+  m_scene->KV_MoveClockHand(3, 3);
+  EXPECT_FALSE(Logged("KV_MoveClockHand()ERROR,nEnd%2==1"));
+  m_scene->KV_MoveClockHand(4, 3);
   EXPECT_TRUE(Logged("KV_MoveClockHand()ERROR,nEnd%2==1"));
 }
 
@@ -1189,6 +1207,74 @@ TEST_F(TableInputPicturesTest, TheOwnDrawnTileSlidesIntoItsPlace) {
     ASSERT_EQ(std::vector<int>{REQ_DISCARD}, m_connection.codes);
     EXPECT_EQ(c.tile, SentTile(0));
   }
+}
+
+// The own accepted discard: the tile's face stands where the tile stood in the hand, above the
+// hand, until the next engine command lays it on the table, where it is heard once from the
+// player's own folder. The server's echo of the discard changes nothing and says nothing; a
+// refused discard leaves the tile in the hand, unheard.
+TEST_F(TableInputPicturesTest, TheOwnDiscardLeavesItsPlaceAndIsVoicedOnceOnTheTable) {
+  ASSERT_TRUE(m_scene->Pictures().Loaded());
+  struct Case {
+    const char* what;
+    int tile;
+    std::string voice;
+  } const cases[] = {
+      {"a tile of the hand", Id(0, 5, 0), "sound\\03\\5.wav"},
+      {"the drawn tile", Id(1, 9, 0), "sound\\03\\19.wav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EndHand();
+    Deal(Hand(), true);
+    Advance(3000);  // the sweep that sorts the hand as play starts is over
+    const int place = PlaceOf(c.tile);
+    ASSERT_GE(place, 0);
+    Entity* standing = m_scene->Binder().RowEntity(Own(place)->nObject);
+    ASSERT_NE(nullptr, standing);
+    const POINT at{standing->GetX(), standing->GetY()};
+    m_voices.clear();
+    m_rec->steps.clear();
+    ASSERT_EQ(1, m_turn.DoDiscard(place));
+    Entity* moving = m_scene->SlidingTile();
+    ASSERT_NE(nullptr, moving);
+    EXPECT_TRUE(m_scene->OwnDiscardMoving());
+    EXPECT_TRUE(moving->IsVisible());
+    EXPECT_FALSE(standing->IsVisible()) << "the tile's own picture goes as it leaves";
+    EXPECT_EQ(at.x, moving->GetX());
+    EXPECT_EQ(at.y, moving->GetY());
+    EXPECT_EQ(CVariantTableScene::DISCARD_LEVEL, moving->GetLevel());
+    const PictureState* picture = PictureEntity::GetState(moving);
+    ASSERT_NE(nullptr, picture);
+    EXPECT_EQ(m_scene->Pictures().Id(TPIC_LARGE), static_cast<uint32_t>(picture->resourceId));
+    EXPECT_EQ(GetFaceIndex(c.tile) * 54, picture->sourceX);
+    EXPECT_TRUE(m_voices.empty()) << "heard once it lies on the table";
+    Advance(20);
+    EXPECT_EQ(1, m_rec->Count(CVariantTableScene::CMD_OWN_DISCARD_SHOWN));
+    EXPECT_FALSE(m_scene->OwnDiscardMoving());
+    EXPECT_FALSE(moving->IsVisible());
+    EXPECT_EQ(std::vector<std::string>{c.voice}, m_voices);
+    EXPECT_EQ(c.tile, m_model.Tiles().GetTileRecord(MJ_ZONE_PLAYED, SIDE_OWN, 0)->tileId);
+    // The server tells everybody of the discard, the player too.
+    Discard(0, c.tile);
+    Advance(40);
+    EXPECT_EQ(std::vector<std::string>{c.voice}, m_voices) << "the echo is not heard again";
+  }
+  // A refused discard keeps the tile where it is: nothing moves and nothing is heard.
+  EndHand();
+  Deal(Hand(), true);
+  Advance(3000);
+  m_voices.clear();
+  m_rec->steps.clear();
+  m_connection.replies.clear();
+  const int place = PlaceOf(Id(0, 5, 0));
+  m_connection.answers[REQ_DISCARD] = 229450;
+  EXPECT_EQ(0, m_turn.DoDiscard(place));
+  Advance(40);
+  EXPECT_FALSE(m_scene->OwnDiscardMoving());
+  EXPECT_EQ(0, m_rec->Count(CVariantTableScene::CMD_OWN_DISCARD_SHOWN));
+  EXPECT_TRUE(m_voices.empty());
+  EXPECT_EQ(place, PlaceOf(Id(0, 5, 0)));
 }
 
 // Whatever comes while the drawn tile slides in ends the slide at once, exactly once: a

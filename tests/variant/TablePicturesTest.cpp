@@ -3,6 +3,7 @@
 // frame its zone and side call for. Renderings go to build/tests/table-renderings/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -175,6 +176,112 @@ TEST_F(TablePicturesTest, JokersInTheHandsAreTinted) {
     ASSERT_NE(e, nullptr) << c.what;
     EXPECT_DOUBLE_EQ(c.alpha, e->GetAlpha()) << c.what;
     EXPECT_EQ(c.back, PictureEntity::GetBackColor(e)) << c.what;
+  }
+}
+
+// A joker in a river shows tinted like one in a hand; side 0's fourth river layer lies 8 pixels
+// up from the second row's start (4 nearer than the mahjong layer's), rising in level.
+TEST_F(TablePicturesTest, RiverJokersAreTintedAndTheFourthLayerLiesNearerItsStart) {
+  ASSERT_TRUE(m_scene->Pictures().Loaded());
+  testbed::TableInfoRecord info;
+  info.joker1 = 4;  // 5 of characters: ids 4, 13, 22 and 31
+  info.indicatorTile = -1;
+  testbed::BodyData body = info.WriteNewHand();
+  ASSERT_TRUE(m_info.CopyTableInfo(body.data(), body.size()));
+  CTileTable& tiles = m_model.Tiles();
+  for (int i = 0; i < 31; ++i) {
+    MJTile* t = tiles.GetTileRecord(MJ_ZONE_RIVER, 0, i);
+    t->present = 1, t->nFace = 1, t->side = 0, t->tileId = i == 2 ? 13 : 40 + i;
+  }
+  tiles.SetRiverCount(0, 31);
+  Capture("pictures-river-joker");
+  auto entity = [&](int i) { return m_scene->Binder().RowEntity(tiles.GetTileRecord(MJ_ZONE_RIVER, 0, i)->nObject); };
+  ASSERT_NE(entity(2), nullptr);
+  EXPECT_DOUBLE_EQ(0.7, entity(2)->GetAlpha());
+  EXPECT_EQ(0x120AF5u, PictureEntity::GetBackColor(entity(2)));
+  ASSERT_NE(entity(3), nullptr);
+  EXPECT_DOUBLE_EQ(1.0, entity(3)->GetAlpha());
+  // Place 30, the fourth layer's second, against place 10 (the second row's start, y 0).
+  ASSERT_NE(entity(30), nullptr);
+  ASSERT_NE(entity(10), nullptr);
+  EXPECT_EQ(21 * 2 - 8, entity(30)->GetY() - entity(10)->GetY());
+  EXPECT_EQ(301, entity(30)->GetLevel());
+}
+
+// The hand's end as the player sees it before the settlement covers the table: the winner's mark
+// grows from a point beside his hand to its size, and his hand lies open, face up in the laid-down
+// set that faces him, his winning tile in the drawn place.
+TEST_F(TablePicturesTest, TheWinnersMarkGrowsAndHisHandLiesOpen) {
+  ASSERT_TRUE(m_scene->Pictures().Loaded());
+  const int winner = m_info.SideToChair(1);
+  testbed::RoundResultRecord r;
+  r.flags = 0x2000000;
+  r.win[static_cast<size_t>(winner)] = 1;
+  r.firstShown = winner;
+  r.winTile = 44;
+  r.word676 = -1;
+  r.finalTiles[static_cast<size_t>(winner)] = {40, 41, 42, 44, 108, 115, 122};
+  r.seats.resize(4);
+  testbed::BodyData body = r.Write();
+  ASSERT_GE(m_info.CopyRoundResult(body.data(), body.size()), 0);
+  ASSERT_TRUE(m_model.OnHandResult(body.data(), body.size()));
+  EXPECT_EQ(1, m_scene->WinnerSide());
+  Entity* mark = m_scene->WinMark().Mark();
+  ASSERT_NE(mark, nullptr);
+  EXPECT_TRUE(mark->IsVisible());
+  EXPECT_LT(mark->GetWidth(), 10) << "the mark starts from a point";
+  RECT area{};
+  ASSERT_TRUE(m_scene->Metrics().GetHandArea(1, &area));
+  const POINT at = CTableExtras::ReadyIconPoint(1, area);
+  EXPECT_EQ(at.x, mark->GetX());
+  EXPECT_EQ(at.y, mark->GetY());
+  Advance(2000);
+  ResourceFrame frame{};
+  GameBase::GetResourceFrame(&frame, m_scene->Pictures().Id(TPIC_HU), 0);
+  EXPECT_EQ(frame.width, mark->GetWidth());
+  EXPECT_EQ(frame.height, mark->GetHeight());
+  Capture("pictures-win");
+  // Side 1's open tiles lie in set 1 (lie 3), its winning tile too.
+  const CTilePictureSet& pics = m_scene->Pictures();
+  for (int i = 0; i <= 6; ++i) {
+    const Shown shown = ShownAs(MJ_ZONE_HAND, 1, i);
+    EXPECT_TRUE(shown.visible) << i;
+    EXPECT_EQ(pics.Id(TPIC_MIDDLE1), shown.resource) << i;
+  }
+  EXPECT_EQ(44, m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, 1, 0)->tileId);
+  // The next hand clears the mark.
+  testbed::TableInfoRecord next;
+  next.handNumber = 2;
+  next.status = 0x101;
+  next.handCounts = {14, 13, 13, 13};
+  next.ownHand = {0, 9, 1, 2, 3, 4, 5, 6, 7, 8, 72, 73, 74, 75};
+  body = next.WriteNewHand();
+  ASSERT_TRUE(m_info.CopyTableInfo(body.data(), body.size()));
+  ASSERT_TRUE(m_scene->ResetRound());
+  Advance(40);
+  EXPECT_FALSE(mark->IsVisible());
+}
+
+// Another side's standing tile that is neither face up nor seen from the side is data the table
+// cannot have made: the hand's build logs it and stops there, and the tiles after it wait for the
+// next build.
+TEST_F(TablePicturesTest, AStandingTileWithoutAFaceStopsItsHandsPictures) {
+  ASSERT_TRUE(m_scene->Pictures().Loaded());
+  int hidden[13];
+  for (int i = 0; i < 13; ++i) hidden[i] = MJ_TILE_HIDDEN;
+  for (int side : {0, 1}) {
+    SCOPED_TRACE(side);
+    m_model.SetHandTiles(side, hidden, 13);
+    m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, side, 5)->nFace = 0;
+    m_logs.clear();
+    Capture(side == 0 ? "pictures-faceless-0" : "pictures-faceless-1");
+    const std::string expected =
+        side == 0 ? "错误的游戏数据，0号位手上的麻将nFace不能为0" : "错误的游戏数据，1号位手上的麻将nFace不能为0";
+    EXPECT_NE(std::find(m_logs.begin(), m_logs.end(), expected), m_logs.end());
+    for (int i = 1; i <= 13; ++i) {
+      const bool drawn = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, side, i)->nObject != 0;
+      EXPECT_EQ(i < 5, drawn) << i;
+    }
   }
 }
 

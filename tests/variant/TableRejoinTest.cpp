@@ -158,7 +158,7 @@ class TableRejoinTest : public tabletest::TurnTableFixture {
     EXPECT_EQ(static_cast<int>(m.wallLeft), WallLeft());
     // The clock points at the chair in turn, counting its time: while a discard waits for its
     // claims, that is the chair that plays after the discarder (the chairs play downwards).
-    const ClockBlock& clock = m_model.Clock();
+    const TurnClock& clock = m_model.Clock();
     EXPECT_EQ(2 * m_info.ChairToSide(m.drawnHeld ? m.current : (m.current + 3) % 4), clock.pointTo);
     EXPECT_EQ(m.drawnHeld ? m_info.GetDiscardTime() : m_info.GetClaimTime(), clock.remainingSeconds);
     EXPECT_EQ(1, clock.turnActive);

@@ -57,7 +57,7 @@ TEST(TableStepRecorder, DescribesWhatTheTableShows) {
   DealtTable t;
   std::string line = CTableStepRecorder::Describe(t.model, -1);
   const std::vector<std::string> expected = {
-      "playing=1", "wall=83", "winner=-1", "hand3=13", "drawn3=0", "tiles3=9.1.2.3.4.5.6.7.8.72.73.74.75",
+      "playing=1", "wall=83", "winner=-1", "hand3=13", "drawn3=0", "tiles3=75.74.73.72.8.7.6.5.4.3.1.9.2",
       "hand0=13", "drawn0=-", "tiles0=200.200.200.200.200.200.200.200.200.200.200.200.200", "melds0=-", "river0=-",
       "played0=-", "flowers2=0"};
   for (const std::string& item : expected) EXPECT_NE((" " + line + " ").find(" " + item + " "), std::string::npos) << item << " in " << line;
@@ -71,6 +71,19 @@ TEST(TableStepRecorder, DescribesWhatTheTableShows) {
   line = CTableStepRecorder::Describe(t.model, 2);
   EXPECT_NE(line.find(" played0=20 "), std::string::npos) << line;
   EXPECT_NE(line.find(" winner=2 "), std::string::npos) << line;
+
+  // Chair 2 (side 1) pengs it with two of his own: his meld names its family and lies as it was
+  // laid, the claimed tile last and turned towards side 0, where it came from.
+  testbed::MeldRecord meld;
+  meld.id.chair = 2;
+  meld.otherChair = 1;
+  meld.tiles = {20, 29, 11, -1};
+  const testbed::BodyData peng = meld.Write();
+  ASSERT_TRUE(t.model.OnPengMeld(peng.data(), peng.size()));
+  line = CTableStepRecorder::Describe(t.model, -1);
+  EXPECT_NE(line.find(" melds1=peng:29.11.20t "), std::string::npos) << line;
+  EXPECT_NE(line.find(" hand1=10 "), std::string::npos) << line;
+  EXPECT_NE(line.find(" drawn1=200 "), std::string::npos) << line;
 }
 
 // The wall's segment in front of each side follows the own chair: segment k (wall places 34k to
@@ -140,6 +153,15 @@ TEST(TableStepRecorder, WritesEachNewPictureOnceItIsRendered) {
                                       "dialog settlement open last=1.-2.0.1 total=5.-4.0.-1", "0003 playing=0 a=3",
                                       "dialog settlement closed"}));
   EXPECT_EQ(recorder.Steps(), 3);
+  // A voice's line follows its picture's line the same way.
+  recorder.Voice("sound\\00\\31.wav");
+  EXPECT_TRUE(recorder.TakePicture(picture));
+  recorder.Voice("sound\\00\\peng1.wav");
+  const std::vector<std::string> lines = Lines(folder + "/steps.txt");
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()),
+            (std::vector<std::string>{"0004 playing=1 a=4", "dialog card open", "voice sound\\00\\31.wav",
+                                      "voice sound\\00\\peng1.wav"}));
 
   // A recorder that ends before its last picture is written still writes the dialog's line.
   {

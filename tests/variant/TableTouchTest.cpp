@@ -356,7 +356,8 @@ TEST_F(TableTouchTest, TheManagedBannerBlinksInRandomColoursEveryTenthOfASecondW
 
 TEST_F(TableTouchTest, TheDraggedTilesPictureFollowsTheMouseAlongTheHandAndGoesOnTheDrop) {
   Deal(DealSpec{Hand()});
-  const int from = CTileTable::FIRST_STANDING;
+  // The last standing place lies at the left end of the row, the drawn place at the right.
+  const int from = CTileTable::LAST_STANDING;
   const int dragged = Own(from)->tileId;
   const RECT home = m_scene->OwnTileRect(from);
   ASSERT_LT(home.left, home.right);
@@ -380,17 +381,20 @@ TEST_F(TableTouchTest, TheDraggedTilesPictureFollowsTheMouseAlongTheHandAndGoesO
     EXPECT_EQ(y, picture.Centre().y);
   }
   Capture("drag");
-  // Let go on the fourth tile's half toward the drawn tile: the picture goes and the tile stands
-  // before it, in place 3.
-  const int target = from + 3;
+  // Let go with the mouse on the fourth tile's half toward the drawn tile: the picture, held 10
+  // pixels from its left edge, then stands over the left half of the tile beside it, so the
+  // picture goes and the tile stands between the two, in the fourth tile's place.
+  const int target = from - 3;
+  const int passed = Own(target)->tileId;
   const POINT onto = TowardDrawn(target);
   Move(onto.x, onto.y);
   SendMessageA(m_view.Window(), WM_RBUTTONUP, 0, At(onto.x, onto.y));
   Advance(40);
   EXPECT_FALSE(picture.Active());
   EXPECT_FALSE(picture.Picture()->IsVisible());
-  EXPECT_EQ(dragged, Own(target - 1)->tileId);
-  EXPECT_TRUE(OwnEntity(target - 1)->IsVisible());
+  EXPECT_EQ(dragged, Own(target)->tileId);
+  EXPECT_EQ(passed, Own(target + 1)->tileId);
+  EXPECT_TRUE(OwnEntity(target)->IsVisible());
   EXPECT_TRUE(OwnEntity(from)->IsVisible());
 }
 

@@ -106,7 +106,7 @@ int RecordingConnection::Exchange(CString&, int code, int* length, const BYTE* b
   codes.push_back(code);
   bodies.emplace_back(body, body + *length);
   if (replyData) *replyData = nullptr;
-  *result = wait == 1 ? 10 : 0;
+  *result = wait == 1 ? (answers.count(code) != 0 ? answers[code] : 10) : 0;
   *length = 0;
   auto reply = replies.find(code);
   if (wait == 1 && replyData != nullptr && reply != replies.end()) {

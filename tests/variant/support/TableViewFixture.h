@@ -43,7 +43,7 @@ struct EffectsForwarder : CTableEffects {
   void ShowClaimButton(int button, int enabled) override { if (to) to->ShowClaimButton(button, enabled); }
   void ShowClaimButtons(int show) override { if (to) to->ShowClaimButtons(show); }
   void PlayWinEffect(int side) override { if (to) to->PlayWinEffect(side); }
-  void MoveClockHand(int from, int dest) override { if (to) to->MoveClockHand(from, dest); }
+  void KV_MoveClockHand(int from, int dest) override { if (to) to->KV_MoveClockHand(from, dest); }
   void OnCountdownExpired() override { if (to) to->OnCountdownExpired(); }
   void HideAllTileEntities() override { if (to) to->HideAllTileEntities(); }
   void Log(const std::string& line) override { logs.push_back(line); }
@@ -124,6 +124,8 @@ class RecordingConnection : public CMJGameConnection {
   std::vector<int> codes;
   std::vector<std::vector<BYTE>> bodies;
   std::map<int, std::vector<BYTE>> replies;
+  // The answer code of a waited request of that code (none: accepted, 10).
+  std::map<int, int> answers;
 
  protected:
   int Exchange(CString&, int code, int* length, const BYTE* body, int* result, BYTE** replyData, int wait) override;
