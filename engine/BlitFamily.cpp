@@ -404,12 +404,52 @@ PXQD_AVX2_SPAN void AccumulateFullSpanAvx2(uint32_t* dd, const uint8_t* ss, int 
   }
 }
 
+// Whole rows of a picture by its lists of steps: all opaque spans, then all blended steps, then
+// the part steps at the rows' ends. The entries cover different pixels, so their order does not
+// matter, and a list of one kind needs no decision per entry.
+__attribute__((target("avx2"))) void OverStepsAvx2(const RunRows& rr) {
+  const AlphaRuns& runs = *rr.runs;
+  const int first = rr.firstRow, last = rr.firstRow + rr.h;
+  constexpr int STEP = AlphaRuns::STEP;
+  // Addresses in bytes, with picture row r at destination row r - first: the offset of row 0 is
+  // reckoned as a number, since it may lie before the destination's first pixel.
+  const uintptr_t dest = reinterpret_cast<uintptr_t>(rr.d) - static_cast<uintptr_t>(first * rr.destStride * 4);
+  const uintptr_t src = reinterpret_cast<uintptr_t>(rr.s);
+  const uintptr_t destStride = static_cast<uintptr_t>(rr.destStride) * 4;
+  const uintptr_t srcStride = static_cast<uintptr_t>(rr.srcStride);
+  auto d = [&](uint32_t row, uint32_t x) { return reinterpret_cast<uint32_t*>(dest + row * destStride + x * 4); };
+  auto s = [&](uint32_t row, uint32_t x) { return reinterpret_cast<const uint8_t*>(src + row * srcStride + x * 4); };
+  const AlphaRuns::Range<AlphaRuns::OpaqueSpan> opaque = runs.OpaqueSpans(first, last);
+  for (const AlphaRuns::OpaqueSpan* p = opaque.begin; p != opaque.end; ++p) {
+    const uint32_t x = p->step * STEP;
+    OverOpaqueSpanAvx2(d(p->row, x), s(p->row, x), p->steps * STEP);
+  }
+  const AlphaRuns::Range<AlphaRuns::BlendStep> blend = runs.BlendSteps(first, last);
+  for (const AlphaRuns::BlendStep* p = blend.begin; p != blend.end; ++p) {
+    const uint32_t x = p->step * STEP;
+    AccumulateFullSpanAvx2(d(p->row, x), s(p->row, x), STEP);
+  }
+  const AlphaRuns::Range<AlphaRuns::Tail> tails = runs.Tails(first, last);
+  const uint32_t x = runs.Width() / STEP * STEP;
+  for (const AlphaRuns::Tail* p = tails.begin; p != tails.end; ++p) {
+    if (p->kind == AlphaRuns::OPAQUE) {
+      OverOpaqueSpanAvx2(d(p->row, x), s(p->row, x), runs.Width() - x);
+    } else {
+      AccumulateFullSpanAvx2(d(p->row, x), s(p->row, x), runs.Width() - x);
+    }
+  }
+}
+
 __attribute__((target("avx2"))) void OverRunsRowsAvx2(const RunRows& rows) {
   const RunRows rr = rows;
   const int x0 = rr.x0, x1 = rr.x1;
   uint32_t* d = rr.d;
   // A whole picture row (the common case) needs no cut of its runs to the columns drawn.
   const bool whole = x0 == 0 && x1 == rr.runs->Width();
+  if (whole && rr.rowMap == nullptr && rr.runs->HasSteps()) {
+    OverStepsAvx2(rr);
+    return;
+  }
   for (int i = 0; i < rr.h; ++i, d += rr.destStride) {
     const int row = rr.PictureRow(i);
     const uint8_t* s = rr.s + row * rr.srcStride;
