@@ -10,6 +10,7 @@ void AlphaRuns::Begin(int width) {
   m_hasSteps = false;
   m_opaque.clear();
   m_blend.clear();
+  m_blendOne.clear();
   m_tails.clear();
 }
 
@@ -41,11 +42,12 @@ void AlphaRuns::ListSteps() {
   if (Rows() > 0x10000 || m_width / STEP > 0xffff) return;
   const int wholeEnd = m_width / STEP * STEP;
   // Counted first, so that each list takes the memory it needs and no more.
-  size_t opaque = 0, blend = 0, tails = 0;
+  size_t opaque = 0, blend = 0, blendOne = 0, tails = 0;
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1) {
       m_opaque.reserve(opaque);
       m_blend.reserve(blend);
+      m_blendOne.reserve(blendOne);
       m_tails.reserve(tails);
     }
     for (int r = 0; r < Rows(); ++r) {
@@ -57,21 +59,20 @@ void AlphaRuns::ListSteps() {
         const int end = static_cast<int>(End(entries[k]));
         const Kind kind = KindOf(entries[k]);
         const int wholeStop = std::min(end, wholeEnd);
-        if (kind == OPAQUE && wholeStop > start) {
-          if (pass == 0) {
-            ++opaque;
-          } else {
-            m_opaque.push_back(OpaqueSpan{row, static_cast<uint16_t>(start / STEP),
-                                          static_cast<uint16_t>((wholeStop - start) / STEP)});
-          }
-        }
-        if (kind == BLEND) {
-          for (int x = start; x < wholeStop; x += STEP) {
+        if (kind != SKIP && wholeStop > start) {
+          const auto first = static_cast<uint16_t>(start / STEP);
+          const auto steps = static_cast<uint16_t>((wholeStop - start) / STEP);
+          std::vector<Span>& spans = kind == OPAQUE ? m_opaque : m_blend;
+          if (kind == BLEND && steps == 1) {
             if (pass == 0) {
-              ++blend;
+              ++blendOne;
             } else {
-              m_blend.push_back(BlendStep{row, static_cast<uint16_t>(x / STEP)});
+              m_blendOne.push_back(Step{row, first});
             }
+          } else if (pass == 0) {
+            ++(kind == OPAQUE ? opaque : blend);
+          } else {
+            spans.push_back(Span{row, first, steps});
           }
         }
         if (kind != SKIP && end > wholeEnd) {

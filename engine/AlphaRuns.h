@@ -29,20 +29,21 @@ class AlphaRuns {
   // their steps by kind (see HasSteps).
   void Learn(const uint32_t* pixels, int width, int rows);
 
-  // The steps of a picture by kind, for blits of whole rows: a blit walks each list from end to
-  // end without looking at a row's runs or deciding by kind, and a wholly transparent row has no
-  // entries. Opaque steps come as spans (picture row, first step, how many steps), blended ones
-  // one by one (picture row, step), since they are mostly alone at a shape's edges; a step is its
-  // column divided by STEP. The part step that ends a row whose width is not a multiple of STEP
-  // is listed apart, with its kind. Every list is in row order, so the entries of a band of rows
-  // (a frame of a strip) are found by a search. The entries are small because a picture keeps
-  // them as long as it is loaded.
-  struct OpaqueSpan {
+  // The steps of a picture by kind, for blits of whole rows: a blit walks the list of each kind
+  // from end to end without looking at a row's runs or deciding by kind, and a wholly
+  // transparent row has no entries. A span is a picture row, its first step (the column divided
+  // by STEP) and how many whole steps follow. Blended steps that stand alone, as they mostly do
+  // at a shape's edges, are listed apart without a count, so that they are walked without a
+  // loop of their own. The part step that ends a row whose width is not a multiple of STEP is
+  // listed apart too, with its kind. Every list is in row order, so the entries of a band of
+  // rows (a frame of a strip) are found by a search. The entries are small because a picture
+  // keeps them as long as it is loaded.
+  struct Span {
     uint16_t row;
     uint16_t step;
     uint16_t steps;
   };
-  struct BlendStep {
+  struct Step {
     uint16_t row;
     uint16_t step;
   };
@@ -55,12 +56,13 @@ class AlphaRuns {
     const T* begin;
     const T* end;
   };
-  // Whether the lists are there: Learn makes them for pictures of up to 65536 rows; runs built
-  // row by row have none.
+  // Whether the lists are there: Learn makes them for pictures of up to 65536 rows and 524280
+  // columns; runs built row by row have none.
   bool HasSteps() const { return m_hasSteps; }
   // The entries in rows first to last - 1.
-  Range<OpaqueSpan> OpaqueSpans(int first, int last) const { return Band(m_opaque, first, last); }
-  Range<BlendStep> BlendSteps(int first, int last) const { return Band(m_blend, first, last); }
+  Range<Span> OpaqueSpans(int first, int last) const { return Band(m_opaque, first, last); }
+  Range<Span> BlendSpans(int first, int last) const { return Band(m_blend, first, last); }
+  Range<Step> BlendSteps(int first, int last) const { return Band(m_blendOne, first, last); }
   Range<Tail> Tails(int first, int last) const { return Band(m_tails, first, last); }
 
   // Building row by row: Begin, then for each row Add its runs from left to right (a run of the
@@ -114,7 +116,8 @@ class AlphaRuns {
   std::vector<uint32_t> m_start{0};
   std::vector<uint32_t> m_entries;
   bool m_hasSteps = false;
-  std::vector<OpaqueSpan> m_opaque;
-  std::vector<BlendStep> m_blend;
+  std::vector<Span> m_opaque;
+  std::vector<Span> m_blend;  // of two steps or more
+  std::vector<Step> m_blendOne;
   std::vector<Tail> m_tails;
 };

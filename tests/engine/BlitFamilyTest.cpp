@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "engine/AlphaRuns.h"
@@ -453,6 +454,59 @@ TEST(BlitFamily, RunsOfAPicture) {
                      &narrow);
   EXPECT_EQ(f.At(8, 0), 0xff0f1f2fu);
   EXPECT_EQ(f.At(34, 1), 0xff000000u);
+}
+
+// The steps a picture lists by kind for drawing whole rows: opaque spans, lone blended steps,
+// blended spans and the part steps at the rows' ends, found for a band of rows.
+TEST(BlitFamily, StepsOfAPictureByKind) {
+  // Row 0: 8 clear, 8 with an edge, 16 opaque, 3 clear. Row 1: all opaque. Row 2: an edge in
+  // the first two steps and the part step.
+  std::vector<uint32_t> px(35 * 3, 0);
+  for (int x = 8; x < 32; ++x) px[x] = 0xff102030u;
+  px[9] = 0x80102030u;
+  for (int x = 0; x < 35; ++x) px[35 + x] = 0xff000000u;
+  px[70 + 3] = px[70 + 12] = px[70 + 33] = 0x01000000u;
+  AlphaRuns runs;
+  runs.Learn(px.data(), 35, 3);
+  ASSERT_TRUE(runs.HasSteps());
+  using S = std::tuple<int, int, int>;
+  auto spans = [](AlphaRuns::Range<AlphaRuns::Span> r) {
+    std::vector<S> out;
+    for (auto* p = r.begin; p != r.end; ++p) out.emplace_back(p->row, p->step, p->steps);
+    return out;
+  };
+  auto steps = [](AlphaRuns::Range<AlphaRuns::Step> r) {
+    std::vector<std::pair<int, int>> out;
+    for (auto* p = r.begin; p != r.end; ++p) out.emplace_back(p->row, p->step);
+    return out;
+  };
+  auto tails = [](AlphaRuns::Range<AlphaRuns::Tail> r) {
+    std::vector<std::pair<int, int>> out;
+    for (auto* p = r.begin; p != r.end; ++p) out.emplace_back(p->row, p->kind);
+    return out;
+  };
+  EXPECT_EQ(spans(runs.OpaqueSpans(0, 3)), (std::vector<S>{{0, 2, 2}, {1, 0, 4}}));
+  EXPECT_EQ(steps(runs.BlendSteps(0, 3)), (std::vector<std::pair<int, int>>{{0, 1}}));
+  EXPECT_EQ(spans(runs.BlendSpans(0, 3)), (std::vector<S>{{2, 0, 2}}));
+  EXPECT_EQ(tails(runs.Tails(0, 3)),
+            (std::vector<std::pair<int, int>>{{1, AlphaRuns::OPAQUE}, {2, AlphaRuns::BLEND}}));
+  // The band of row 1 alone, and an empty band.
+  EXPECT_EQ(spans(runs.OpaqueSpans(1, 2)), (std::vector<S>{{1, 0, 4}}));
+  EXPECT_TRUE(steps(runs.BlendSteps(1, 2)).empty());
+  EXPECT_EQ(tails(runs.Tails(1, 2)), (std::vector<std::pair<int, int>>{{1, AlphaRuns::OPAQUE}}));
+  EXPECT_TRUE(spans(runs.OpaqueSpans(2, 2)).empty());
+  // A strip taller than the lists can number keeps its runs without them, and its last rows are
+  // still drawn by their runs.
+  const int tall = 0x10001;
+  std::vector<uint32_t> strip(static_cast<size_t>(tall) * 2, 0x80ffffffu);
+  AlphaRuns tallRuns;
+  tallRuns.Learn(strip.data(), 2, tall);
+  EXPECT_FALSE(tallRuns.HasSteps());
+  EXPECT_EQ(tallRuns.Rows(), tall);
+  Fixture f(2, 1, 0xff000000u);
+  BlitImageRgbaAlpha(f.dest.data(), 0, 0, 2, 1, f.All(), strip.data(), 0, tall - 1, 2, tall, 2, 1, 1.0,
+                     DEFAULT_KEY_COLOR, &tallRuns);
+  EXPECT_EQ(f.At(1, 0), 0xff7f7f7fu);
 }
 
 }  // namespace
