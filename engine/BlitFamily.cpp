@@ -369,38 +369,84 @@ PXQD_AVX2_SPAN void OverOpaqueSpanAvx2(uint32_t* dd, const uint8_t* ss, int n) {
   }
 }
 
-PXQD_AVX2_SPAN void AccumulateFullSpanAvx2(uint32_t* dd, const uint8_t* ss, int n) {
+// One step of eight pixels of AccumulateFullSpanAvx2().
+PXQD_AVX2_SPAN void AccumulateFullStepAvx2(uint32_t* dd, const uint8_t* ss) {
   const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(ALPHA_MASK));
   const __m256i zero = _mm256_setzero_si256();
   const __m256i low = _mm256_set1_epi32(0x00ff00ff);
   const __m256i green = _mm256_set1_epi32(0x0000ff00);
   const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7,
                                           -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+  const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss));
+  const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dd));
+  const __m256i w = _mm256_shuffle_epi8(sp, spread);
+  const __m256i iw = _mm256_xor_si256(w, low);
+  const __m256i rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(sp, low), w),
+                                                        _mm256_mullo_epi16(_mm256_and_si256(dp, low), iw)),
+                                       8);
+  const __m256i ga = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(sp, 8), w),
+                                      _mm256_mullo_epi16(_mm256_srli_epi16(dp, 8), iw));
+  // The high byte of the green sum is the green result, already in its place.
+  const __m256i g = _mm256_and_si256(ga, green);
+  const __m256i a = _mm256_and_si256(_mm256_max_epu8(sp, dp), alphaMask);
+  const __m256i mixed = _mm256_or_si256(_mm256_or_si256(rb, g), a);
+  const __m256i empty = _mm256_cmpeq_epi32(_mm256_and_si256(dp, alphaMask), zero);
+  // The spread alpha is 0 in a whole pixel exactly where the source alpha is.
+  const __m256i clear = _mm256_cmpeq_epi32(w, zero);
+  const __m256i drawn = _mm256_blendv_epi8(mixed, sp, empty);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dd), _mm256_blendv_epi8(drawn, dp, clear));
+}
+
+PXQD_AVX2_SPAN void AccumulateFullSpanAvx2(uint32_t* dd, const uint8_t* ss, int n) {
   int j = 0;
-  for (; j + 8 <= n; j += 8) {
-    const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss + 4 * j));
-    const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dd + j));
-    const __m256i w = _mm256_shuffle_epi8(sp, spread);
-    const __m256i iw = _mm256_xor_si256(w, low);
-    const __m256i rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(sp, low), w),
-                                                          _mm256_mullo_epi16(_mm256_and_si256(dp, low), iw)),
-                                         8);
-    const __m256i ga = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(sp, 8), w),
-                                        _mm256_mullo_epi16(_mm256_srli_epi16(dp, 8), iw));
-    // The high byte of the green sum is the green result, already in its place.
-    const __m256i g = _mm256_and_si256(ga, green);
-    const __m256i a = _mm256_and_si256(_mm256_max_epu8(sp, dp), alphaMask);
-    const __m256i mixed = _mm256_or_si256(_mm256_or_si256(rb, g), a);
-    const __m256i empty = _mm256_cmpeq_epi32(_mm256_and_si256(dp, alphaMask), zero);
-    // The spread alpha is 0 in a whole pixel exactly where the source alpha is.
-    const __m256i clear = _mm256_cmpeq_epi32(w, zero);
-    const __m256i drawn = _mm256_blendv_epi8(mixed, sp, empty);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dd + j), _mm256_blendv_epi8(drawn, dp, clear));
-  }
+  for (; j + 8 <= n; j += 8) AccumulateFullStepAvx2(dd + j, ss + 4 * j);
   for (; j < n; ++j) {
     const uint32_t color = LoadRgba(ss + 4 * j);
     const uint32_t sa = color >> 24;
     if (sa != 0) Accumulate(dd + j, color, sa);
+  }
+}
+
+// Whole rows of a picture by its lists of steps: all opaque spans, then the blended spans and
+// steps, then the part steps at the rows' ends. The entries cover different pixels, so their order does not
+// matter, and a list of one kind needs no decision per entry.
+__attribute__((target("avx2"))) void OverStepsAvx2(const RunRows& rr) {
+  const AlphaRuns& runs = *rr.runs;
+  const int first = rr.firstRow, last = rr.firstRow + rr.h;
+  constexpr int STEP = AlphaRuns::STEP;
+  // Addresses in bytes, with picture row r at destination row r - first: the offset of row 0 is
+  // reckoned as a number, since it may lie before the destination's first pixel.
+  const uintptr_t dest = reinterpret_cast<uintptr_t>(rr.d) - static_cast<uintptr_t>(first * rr.destStride * 4);
+  const uintptr_t src = reinterpret_cast<uintptr_t>(rr.s);
+  const uintptr_t destStride = static_cast<uintptr_t>(rr.destStride) * 4;
+  const uintptr_t srcStride = static_cast<uintptr_t>(rr.srcStride);
+  auto d = [&](uint32_t row, uint32_t x) { return reinterpret_cast<uint32_t*>(dest + row * destStride + x * 4); };
+  auto s = [&](uint32_t row, uint32_t x) { return reinterpret_cast<const uint8_t*>(src + row * srcStride + x * 4); };
+  const AlphaRuns::Range<AlphaRuns::Span> opaque = runs.OpaqueSpans(first, last);
+  for (const AlphaRuns::Span* p = opaque.begin; p != opaque.end; ++p) {
+    const uint32_t x = p->step * STEP;
+    OverOpaqueSpanAvx2(d(p->row, x), s(p->row, x), p->steps * STEP);
+  }
+  const AlphaRuns::Range<AlphaRuns::Span> blend = runs.BlendSpans(first, last);
+  for (const AlphaRuns::Span* p = blend.begin; p != blend.end; ++p) {
+    const uint32_t x = p->step * STEP;
+    uint32_t* dd = d(p->row, x);
+    const uint8_t* ss = s(p->row, x);
+    for (int k = p->steps; k > 0; --k, dd += STEP, ss += 4 * STEP) AccumulateFullStepAvx2(dd, ss);
+  }
+  const AlphaRuns::Range<AlphaRuns::Step> steps = runs.BlendSteps(first, last);
+  for (const AlphaRuns::Step* p = steps.begin; p != steps.end; ++p) {
+    const uint32_t x = p->step * STEP;
+    AccumulateFullStepAvx2(d(p->row, x), s(p->row, x));
+  }
+  const AlphaRuns::Range<AlphaRuns::Tail> tails = runs.Tails(first, last);
+  const uint32_t x = runs.Width() / STEP * STEP;
+  for (const AlphaRuns::Tail* p = tails.begin; p != tails.end; ++p) {
+    if (p->kind == AlphaRuns::OPAQUE) {
+      OverOpaqueSpanAvx2(d(p->row, x), s(p->row, x), runs.Width() - x);
+    } else {
+      AccumulateFullSpanAvx2(d(p->row, x), s(p->row, x), runs.Width() - x);
+    }
   }
 }
 
@@ -410,6 +456,10 @@ __attribute__((target("avx2"))) void OverRunsRowsAvx2(const RunRows& rows) {
   uint32_t* d = rr.d;
   // A whole picture row (the common case) needs no cut of its runs to the columns drawn.
   const bool whole = x0 == 0 && x1 == rr.runs->Width();
+  if (whole && rr.rowMap == nullptr && rr.runs->HasSteps()) {
+    OverStepsAvx2(rr);
+    return;
+  }
   for (int i = 0; i < rr.h; ++i, d += rr.destStride) {
     const int row = rr.PictureRow(i);
     const uint8_t* s = rr.s + row * rr.srcStride;

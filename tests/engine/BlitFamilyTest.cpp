@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "engine/AlphaRuns.h"
@@ -312,6 +313,37 @@ TEST(BlitFamily, SilhouetteOfOneBytePicturesReadsOneBytePerPixel) {
   EXPECT_EQ(inverted, 2);
 }
 
+// The picture of a case becomes a blob: an ellipse opaque inside, with edge alphas and an opaque
+// rectangle cut through it, over a transparent surround.
+void MakeBlob(std::mt19937& rng, RandomCase& rc) {
+  auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const int w = rc.call.srcStride, h = rc.call.srcHeight;
+  const double cx = rnd(0, w), cy = rnd(0, h), rx = rnd(1, w + 8), ry = rnd(1, h + 8);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const double dx = (x - cx) / rx, dy = (y - cy) / ry, r = dx * dx + dy * dy;
+      // Edge alphas next to 0 and 255 are the ones a wrong run would take for either.
+      static const uint32_t NEAR[] = {1, 2, 254, 253};
+      const uint32_t edge = rnd(0, 1) != 0 ? NEAR[rnd(0, 3)] : static_cast<uint32_t>(rnd(1, 254));
+      uint32_t a = r < 0.8 ? 255 : (r < 1.0 ? edge : 0);
+      if (rnd(0, 30) == 0) a = rnd(0, 1) != 0 ? NEAR[rnd(0, 3)] : static_cast<uint32_t>(rnd(0, 255));
+      rc.source[(static_cast<size_t>(y) * w + x) * 4 + 3] = static_cast<uint8_t>(a);
+    }
+  }
+}
+
+// The straight member with an alpha channel, given the runs of its picture.
+void RunBlitWithRuns(BlitMember member, const BlitCall& c, const AlphaRuns& runs) {
+  const uint32_t* src = reinterpret_cast<const uint32_t*>(c.src);
+  if (member == BlitMember::RgbaAlpha) {
+    BlitImageRgbaAlpha(c.dest, c.destX, c.destY, c.destWidth, c.destHeight, c.clip, src, c.srcX, c.srcY,
+                       c.srcStride, c.srcHeight, c.w, c.h, c.alpha, c.backColor, &runs);
+  } else {
+    BlitImageRgbaAlphaOnOpaque(c.dest, c.destX, c.destY, c.destWidth, c.destHeight, c.clip, src, c.srcX,
+                               c.srcY, c.srcStride, c.srcHeight, c.w, c.h, c.alpha, c.backColor, &runs);
+  }
+}
+
 // Pictures as the game's are: shapes opaque inside and transparent outside with a few
 // anti-aliased pixels between, drawn with the runs they learnt, give exactly the pixels of the
 // reference, clipped, cut from a strip and at every opacity.
@@ -319,43 +351,75 @@ TEST(BlitFamily, SpritesDrawnByTheirRunsMatchTheReference) {
   const uint32_t seed = BaseSeed();
   std::printf("sprite runs seed %u (set PXQD_SEED to repeat)\n", seed);
   std::mt19937 rng(seed ^ 0x5eedu);
-  auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   for (BlitMember member : {BlitMember::RgbaAlpha, BlitMember::RgbaAlphaOnOpaque}) {
     for (int n = 0; n < 400; ++n) {
       RandomCase rc;
       MakeCase(rng, member, rc);
       BlitCall& c = rc.call;
-      // The picture becomes a blob: an ellipse opaque inside, with edge alphas and an opaque
-      // rectangle cut through it, over a transparent surround.
+      MakeBlob(rng, rc);
       const int w = c.srcStride, h = c.srcHeight;
-      const double cx = rnd(0, w), cy = rnd(0, h), rx = rnd(1, w + 8), ry = rnd(1, h + 8);
-      for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-          const double dx = (x - cx) / rx, dy = (y - cy) / ry, r = dx * dx + dy * dy;
-          // Edge alphas next to 0 and 255 are the ones a wrong run would take for either.
-          static const uint32_t NEAR[] = {1, 2, 254, 253};
-          const uint32_t edge = rnd(0, 1) != 0 ? NEAR[rnd(0, 3)] : static_cast<uint32_t>(rnd(1, 254));
-          uint32_t a = r < 0.8 ? 255 : (r < 1.0 ? edge : 0);
-          if (rnd(0, 30) == 0) a = rnd(0, 1) != 0 ? NEAR[rnd(0, 3)] : static_cast<uint32_t>(rnd(0, 255));
-          rc.source[(static_cast<size_t>(y) * w + x) * 4 + 3] = static_cast<uint8_t>(a);
-        }
-      }
       AlphaRuns runs;
       runs.Learn(reinterpret_cast<const uint32_t*>(rc.source.data()), w, h);
       std::vector<uint32_t> expected = rc.dest;
       BlitCall ref = c;
       ref.dest = expected.data();
       RunReferenceBlit(member, ref);
-      const uint32_t* src = reinterpret_cast<const uint32_t*>(c.src);
-      if (member == BlitMember::RgbaAlpha) {
-        BlitImageRgbaAlpha(c.dest, c.destX, c.destY, c.destWidth, c.destHeight, c.clip, src, c.srcX, c.srcY,
-                           c.srcStride, c.srcHeight, c.w, c.h, c.alpha, c.backColor, &runs);
-      } else {
-        BlitImageRgbaAlphaOnOpaque(c.dest, c.destX, c.destY, c.destWidth, c.destHeight, c.clip, src, c.srcX,
-                                   c.srcY, c.srcStride, c.srcHeight, c.w, c.h, c.alpha, c.backColor, &runs);
-      }
+      RunBlitWithRuns(member, c, runs);
       ASSERT_EQ(expected, rc.dest) << BlitMemberName(member) << " case " << n << " seed " << seed << " src "
                                    << c.srcX << "," << c.srcY << " " << c.w << "x" << c.h << " alpha " << c.alpha;
+    }
+  }
+}
+
+// The common draw: whole rows of a picture (a frame of a strip, or all of it) into a destination
+// that holds them, cut at most at the top and bottom; the blits take these by the lists of steps
+// the picture learnt. Pictures of every width from 1 to 48 give rows that end in part steps of
+// each kind.
+TEST(BlitFamily, WholeRowsOfSpritesMatchTheReference) {
+  const uint32_t seed = BaseSeed();
+  std::printf("whole rows seed %u (set PXQD_SEED to repeat)\n", seed);
+  std::mt19937 rng(seed ^ 0xb1a5u);
+  auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (BlitMember member : {BlitMember::RgbaAlpha, BlitMember::RgbaAlphaOnOpaque}) {
+    for (int n = 0; n < 400; ++n) {
+      RandomCase rc;
+      MakeCase(rng, member, rc);
+      MakeBlob(rng, rc);
+      BlitCall& c = rc.call;
+      const int w = c.srcStride, h = c.srcHeight;
+      c.srcX = 0;
+      c.w = w;
+      c.srcY = rnd(0, h - 1);
+      c.h = rnd(1, h - c.srcY);
+      c.destWidth = w + rnd(0, 12);
+      c.destHeight = rnd(1, 60);
+      rc.dest.resize(static_cast<size_t>(c.destWidth) * c.destHeight);
+      for (auto& d : rc.dest) {
+        d = static_cast<uint32_t>(rng());
+        const int a = rnd(0, 3);
+        if (a == 0) d &= 0x00ffffffu;
+        if (a == 1) d |= 0xff000000u;
+      }
+      c.dest = rc.dest.data();
+      c.destX = rnd(0, c.destWidth - w);
+      c.destY = rnd(-c.h, c.destHeight);
+      c.clip = RECT{0, 0, c.destWidth, c.destHeight};
+      if (rnd(0, 2) == 0) {
+        c.clip.top = rnd(-4, c.destHeight);
+        c.clip.bottom = rnd(c.clip.top, c.destHeight + 4);
+      }
+      c.alpha = rnd(0, 4) != 0 ? 1.0 : 0.5;
+      c.backColor = DEFAULT_KEY_COLOR;
+      AlphaRuns runs;
+      runs.Learn(reinterpret_cast<const uint32_t*>(rc.source.data()), w, h);
+      std::vector<uint32_t> expected = rc.dest;
+      BlitCall ref = c;
+      ref.dest = expected.data();
+      RunReferenceBlit(member, ref);
+      RunBlitWithRuns(member, c, runs);
+      ASSERT_EQ(expected, rc.dest) << BlitMemberName(member) << " case " << n << " seed " << seed << " picture "
+                                   << w << "x" << h << " rows " << c.srcY << "+" << c.h << " at " << c.destX << ","
+                                   << c.destY << " alpha " << c.alpha;
     }
   }
 }
@@ -390,6 +454,59 @@ TEST(BlitFamily, RunsOfAPicture) {
                      &narrow);
   EXPECT_EQ(f.At(8, 0), 0xff0f1f2fu);
   EXPECT_EQ(f.At(34, 1), 0xff000000u);
+}
+
+// The steps a picture lists by kind for drawing whole rows: opaque spans, lone blended steps,
+// blended spans and the part steps at the rows' ends, found for a band of rows.
+TEST(BlitFamily, StepsOfAPictureByKind) {
+  // Row 0: 8 clear, 8 with an edge, 16 opaque, 3 clear. Row 1: all opaque. Row 2: an edge in
+  // the first two steps and the part step.
+  std::vector<uint32_t> px(35 * 3, 0);
+  for (int x = 8; x < 32; ++x) px[x] = 0xff102030u;
+  px[9] = 0x80102030u;
+  for (int x = 0; x < 35; ++x) px[35 + x] = 0xff000000u;
+  px[70 + 3] = px[70 + 12] = px[70 + 33] = 0x01000000u;
+  AlphaRuns runs;
+  runs.Learn(px.data(), 35, 3);
+  ASSERT_TRUE(runs.HasSteps());
+  using S = std::tuple<int, int, int>;
+  auto spans = [](AlphaRuns::Range<AlphaRuns::Span> r) {
+    std::vector<S> out;
+    for (auto* p = r.begin; p != r.end; ++p) out.emplace_back(p->row, p->step, p->steps);
+    return out;
+  };
+  auto steps = [](AlphaRuns::Range<AlphaRuns::Step> r) {
+    std::vector<std::pair<int, int>> out;
+    for (auto* p = r.begin; p != r.end; ++p) out.emplace_back(p->row, p->step);
+    return out;
+  };
+  auto tails = [](AlphaRuns::Range<AlphaRuns::Tail> r) {
+    std::vector<std::pair<int, int>> out;
+    for (auto* p = r.begin; p != r.end; ++p) out.emplace_back(p->row, p->kind);
+    return out;
+  };
+  EXPECT_EQ(spans(runs.OpaqueSpans(0, 3)), (std::vector<S>{{0, 2, 2}, {1, 0, 4}}));
+  EXPECT_EQ(steps(runs.BlendSteps(0, 3)), (std::vector<std::pair<int, int>>{{0, 1}}));
+  EXPECT_EQ(spans(runs.BlendSpans(0, 3)), (std::vector<S>{{2, 0, 2}}));
+  EXPECT_EQ(tails(runs.Tails(0, 3)),
+            (std::vector<std::pair<int, int>>{{1, AlphaRuns::OPAQUE}, {2, AlphaRuns::BLEND}}));
+  // The band of row 1 alone, and an empty band.
+  EXPECT_EQ(spans(runs.OpaqueSpans(1, 2)), (std::vector<S>{{1, 0, 4}}));
+  EXPECT_TRUE(steps(runs.BlendSteps(1, 2)).empty());
+  EXPECT_EQ(tails(runs.Tails(1, 2)), (std::vector<std::pair<int, int>>{{1, AlphaRuns::OPAQUE}}));
+  EXPECT_TRUE(spans(runs.OpaqueSpans(2, 2)).empty());
+  // A strip taller than the lists can number keeps its runs without them, and its last rows are
+  // still drawn by their runs.
+  const int tall = 0x10001;
+  std::vector<uint32_t> strip(static_cast<size_t>(tall) * 2, 0x80ffffffu);
+  AlphaRuns tallRuns;
+  tallRuns.Learn(strip.data(), 2, tall);
+  EXPECT_FALSE(tallRuns.HasSteps());
+  EXPECT_EQ(tallRuns.Rows(), tall);
+  Fixture f(2, 1, 0xff000000u);
+  BlitImageRgbaAlpha(f.dest.data(), 0, 0, 2, 1, f.All(), strip.data(), 0, tall - 1, 2, tall, 2, 1, 1.0,
+                     DEFAULT_KEY_COLOR, &tallRuns);
+  EXPECT_EQ(f.At(1, 0), 0xff7f7f7fu);
 }
 
 }  // namespace
