@@ -1,6 +1,8 @@
 // The game client: the hall starts it with a launch line; it connects to the game server,
 // enters the table and shows it. Its start-up hands the framework's message boxes and main
 // window to the lower layers before the application runs.
+#include <malloc.h>
+
 #include "engine/EngineUtil.h"
 #include "image/RasterScreenshot.h"
 #include "net/NetLog.h"
@@ -10,6 +12,10 @@
 #include "variant/VariantApp.h"
 
 int main(int argc, char** argv) {
+  // Blocks of 128 KiB and more (decoded pictures, sheets of frames) are mapped for themselves and
+  // given back when freed. Left to itself the allocator raises this bound to the largest block
+  // freed so far, after which pictures of that size pile up in the heap, which never shrinks.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   // A real screen when there is one (SDL2 on X11 or Wayland), otherwise the headless one;
   // PXQD_DISPLAY=sdl or headless decides. It comes first: the application reads the screen's
   // size when it is made, and chooses the pane layout by it.

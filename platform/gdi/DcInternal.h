@@ -36,6 +36,31 @@ inline COLORREF PixelToColor(uint32_t p) {
   return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
 }
 
+// Zeroed storage for pixels. A large buffer is mapped from the kernel rather than taken from the
+// heap: its pages read as zero without being written, the part of it that is never drawn into
+// (a buffer that is only kept in case, the rows of a bitmap a picture does not cover) stays out of
+// resident memory, and a freed buffer goes back to the system at once instead of lingering in
+// the heap for the next allocation of another size.
+class PixelStore {
+ public:
+  PixelStore() = default;
+  PixelStore(const PixelStore& other);
+  PixelStore& operator=(const PixelStore& other);
+  PixelStore(PixelStore&& other) noexcept;
+  PixelStore& operator=(PixelStore&& other) noexcept;
+  ~PixelStore() { Clear(); }
+  // Replaces the storage by `bytes` zero bytes; false when memory is short.
+  bool Reset(size_t bytes);
+  void Clear();
+  uint8_t* Data() const { return m_data; }
+  size_t Size() const { return m_size; }
+
+ private:
+  uint8_t* m_data = nullptr;
+  size_t m_size = 0;
+  bool m_mapped = false;
+};
+
 // A pixel buffer of 1, 4, 8, 16, 24 or 32 bits per pixel, top-down or bottom-up, owned or a
 // view over the caller's memory. Drawing works on rows converted to 32-bit pixels: LoadRow and
 // StoreRow convert, and Row32 gives direct access when the format is already 32-bit.
@@ -75,7 +100,7 @@ class Surface {
   int NearestIndex(uint32_t p) const;
 
  private:
-  std::vector<uint8_t> m_owned;
+  PixelStore m_owned;
   uint8_t* m_bits = nullptr;
   int m_width = 0;
   int m_height = 0;

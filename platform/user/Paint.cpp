@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/base/RectUtil.h"
 #include "platform/base/WinError.h"
@@ -32,6 +33,10 @@ struct PaintState {
   std::unordered_map<uint32_t, std::shared_ptr<gdi::Surface>> surfaces;  // top-level windows
   std::unordered_map<HDC, HWND> dcs;                                     // DCs handed out
   std::unordered_map<uint32_t, LayeredLook> layered;                     // layered top-level windows
+  // The windows whose records were given something to paint and may still have it. A thread
+  // looks at its queue a hundred times a second while its timers run; when none of these is its
+  // own, the look needs no walk through every window.
+  std::unordered_set<uint32_t> mayNeedPaint;
   HWND desktop = nullptr;
 };
 
@@ -187,9 +192,11 @@ void ChangeUpdateLocked(WindowRecord* w, const Region& rgn, UINT flags, std::vec
     if (!clientPart.Empty()) {
       pr.update = Region::Combine(pr.update, clientPart, RGN_OR);
       if (flags & RDW_ERASE) pr.erase = true;
+      Paint().mayNeedPaint.insert(HwndKey(w->hwnd));
     }
     if ((flags & RDW_FRAME) && HasNonClient(w) && !Region::Combine(rgn, Region(client), RGN_DIFF).Empty()) {
       pr.frame = true;
+      Paint().mayNeedPaint.insert(HwndKey(w->hwnd));
     }
     wake.push_back(w->threadId);
   } else if (flags & RDW_VALIDATE) {
@@ -221,6 +228,23 @@ Region WholeArea(const WindowRecord* w, bool frame) {
   return Region(ClientInWindow(w));
 }
 
+// Whether a window of the thread may need painting; forgets the windows that no longer do.
+bool ThreadMayNeedPaint(DWORD threadId) {
+  PaintState& p = Paint();
+  bool any = false;
+  for (auto it = p.mayNeedPaint.begin(); it != p.mayNeedPaint.end();) {
+    auto record = p.records.find(*it);
+    WindowRecord* w = FindWindowRecord(KeyHwnd(*it));
+    if (record == p.records.end() || !w || (record->second.update.Empty() && !record->second.frame)) {
+      it = p.mayNeedPaint.erase(it);
+      continue;
+    }
+    if (w->threadId == threadId) any = true;
+    ++it;
+  }
+  return any;
+}
+
 // Finds the first window of the thread, in painting order, that needs painting.
 HWND FindWindowToPaint(const std::vector<HWND>& list, DWORD threadId, HWND filter) {
   for (HWND h : list) {
@@ -246,6 +270,7 @@ bool InFilter(UINT message, UINT first, UINT last) {
 bool PaintSource(DWORD threadId, HWND filter, UINT first, UINT last, bool, MSG* out) {
   if (filter == THREAD_MESSAGES_ONLY || !InFilter(WM_PAINT, first, last)) return false;
   auto lock = UserLock();
+  if (!ThreadMayNeedPaint(threadId)) return false;
   HWND h = FindWindowToPaint(User().topLevel, threadId, filter);
   if (!h) return false;
   *out = MSG{h, WM_PAINT, 0, 0, MessageTickCount(), User().cursorPos};
@@ -533,6 +558,7 @@ void WindowGeometryChanged(HWND hwnd, const RECT& oldScreen, bool wasVisible, bo
 bool ForgetWindowPaintLocked(HWND hwnd) {
   PaintState& p = Paint();
   p.records.erase(HwndKey(hwnd));
+  p.mayNeedPaint.erase(HwndKey(hwnd));
   p.layered.erase(HwndKey(hwnd));
   return p.surfaces.erase(HwndKey(hwnd)) > 0;
 }

@@ -3,6 +3,8 @@
 // system colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/gdi/DcInternal.h"
 #include "platform/gdi/Gdi.h"
 #include "tests/platform/GdiTestCanvas.h"
@@ -207,6 +209,31 @@ TEST(GdiDc, ClippingRegionsInDeviceUnits) {
   // Selecting a region with SelectObject is SelectClipRgn.
   EXPECT_EQ(SelectObject(dc, a), reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(SIMPLEREGION)));
   for (HGDIOBJ o : {(HGDIOBJ)a, (HGDIOBJ)b, (HGDIOBJ)far, (HGDIOBJ)got, (HGDIOBJ)red}) DeleteObject(o);
+}
+
+TEST(GdiDc, SurfacesStartZeroedAtEverySizeAndAfterReuse) {
+  // Small surfaces come from the heap and large ones are mapped; both start as zero bytes, also
+  // when a surface that was drawn on is allocated again, and a copy owns pixels of its own.
+  for (int width : {3, 64, 200, 1024}) {
+    SCOPED_TRACE(width);
+    gdi::Surface s;
+    ASSERT_TRUE(s.Allocate(width, 300, 32, 4, false));
+    for (int y = 0; y < 300; y += 7) std::fill_n(s.Row32(y), width, 0xFFFFFFFFu);
+    ASSERT_TRUE(s.Allocate(width, 300, 32, 4, false));
+    for (int y = 0; y < 300; ++y) {
+      for (int x = 0; x < width; ++x) ASSERT_EQ(s.Row32(y)[x], 0u) << x << "," << y;
+    }
+    s.Row32(299)[width - 1] = 0x12345678u;
+    gdi::PixelStore a;
+    ASSERT_TRUE(a.Reset(size_t(width) * 300 * 4));
+    a.Data()[a.Size() - 1] = 9;
+    gdi::PixelStore b(a);
+    b.Data()[a.Size() - 1] = 4;
+    EXPECT_EQ(a.Data()[a.Size() - 1], 9);
+    a = b;
+    EXPECT_EQ(a.Data()[a.Size() - 1], 4);
+    EXPECT_NE(a.Data(), b.Data());
+  }
 }
 
 TEST(GdiDc, SurfaceDcWithOriginAndVisibleRegion) {
