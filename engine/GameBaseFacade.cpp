@@ -153,7 +153,7 @@ int GameBase::DrawPlane(uint32_t planeId, int32_t x, int32_t y, int32_t width, i
   }
   if (b.right < 0 || b.left >= s->data.width || b.top >= s->data.height || b.bottom < 0) return 0;
   PixelSurface surface;
-  surface.pixels = s->pixels.data();
+  surface.pixels = s->Pixels().data();
   surface.width = s->data.width;
   surface.height = s->data.height;
   DrawEntityToBuffer(surface, placement, *image, frame.sourceX, frame.sourceY, frame.width,

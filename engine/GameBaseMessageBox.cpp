@@ -160,7 +160,7 @@ int GameBase::WritePlane(uint32_t planeId, int32_t x, int32_t y, const char* tex
   }
   if (font == nullptr) font = GetTextFont();
   if (font != nullptr && text != nullptr) {
-    font->DrawText(reinterpret_cast<BYTE*>(s->pixels.data()), s->data.width, s->data.height, x, y,
+    font->DrawText(reinterpret_cast<BYTE*>(s->Pixels().data()), s->data.width, s->data.height, x, y,
                    text);
   }
   return ENGINE_OK;

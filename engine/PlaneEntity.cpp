@@ -15,6 +15,13 @@ namespace {
 // 16-bit.
 constexpr int32_t MAX_PLANE_SIDE = 0xffff;
 
+// The pixel a cleared plane holds: its fill colour, or transparent when that is the key.
+uint32_t FillValue(const PlaneData& d) {
+  return (d.fillColor & 0xffffff) == (d.keyColor & 0xffffff)
+             ? 0
+             : PlaneEntity::PackColor(d.fillColor, d.keyColor);
+}
+
 }  // namespace
 
 PlaneKindState* PlaneEntity::GetState(Entity* e) {
@@ -38,12 +45,12 @@ void PlaneEntity::CreatePixels(Entity* e, int32_t width, int32_t height, int32_t
   if (width <= 0 || height <= 0 || width > MAX_PLANE_SIDE || height > MAX_PLANE_SIDE) return;
   if (e->IsDataReady()) e->ReleaseKindState();
   auto state = std::make_unique<PlaneKindState>();
-  state->pixels.assign(static_cast<size_t>(width) * height, 0);
+  if (!state->store.Reset(static_cast<size_t>(width) * height * sizeof(uint32_t))) return;
   PlaneData& d = state->data;
   d.width = width;
   d.height = height;
-  d.pixels = state->pixels.data();
-  d.bufferSize = static_cast<uint32_t>(state->pixels.size() * 4);
+  d.pixels = state->Pixels().data();
+  d.bufferSize = static_cast<uint32_t>(state->store.Size());
   d.fillColor = fillColor;
   d.keyColor = DEFAULT_KEY_COLOR;
   d.backColor = DEFAULT_KEY_COLOR;
@@ -56,7 +63,9 @@ void PlaneEntity::CreatePixels(Entity* e, int32_t width, int32_t height, int32_t
   EntityData data{ENTITY_KIND_PLANE, 0, sizeof(PlaneData), width, height, &state->data, 0};
   e->SetKindState(std::move(state), data);
   e->SetSize(width, height);
-  Clear(e);
+  // The new pixels already read as transparent: a plane that starts so is not written, so that
+  // its pages take no memory until something is drawn on them.
+  if (FillValue(d) != 0) Clear(e);
 }
 
 uint32_t PlaneEntity::PackColor(uint32_t color, uint32_t key) {
@@ -67,10 +76,8 @@ uint32_t PlaneEntity::PackColor(uint32_t color, uint32_t key) {
 void PlaneEntity::Clear(Entity* e) {
   PlaneKindState* s = GetState(e);
   if (s == nullptr) return;
-  const PlaneData& d = s->data;
-  const uint32_t value =
-      (d.fillColor & 0xffffff) == (d.keyColor & 0xffffff) ? 0 : PackColor(d.fillColor, d.keyColor);
-  std::fill(s->pixels.begin(), s->pixels.end(), value);
+  const std::span<uint32_t> pixels = s->Pixels();
+  std::fill(pixels.begin(), pixels.end(), FillValue(s->data));
 }
 
 void PlaneEntity::SetFillColor(Entity* e, uint32_t color) {
@@ -90,7 +97,7 @@ uint32_t PlaneEntity::ReplaceColor(Entity* e, uint32_t from, uint32_t to) {
   const uint32_t a = PackColor(from, s->data.keyColor);
   const uint32_t b = PackColor(to, s->data.keyColor);
   uint32_t count = 0;
-  for (uint32_t& p : s->pixels) {
+  for (uint32_t& p : s->Pixels()) {
     if (p == a) {
       p = b;
       ++count;
@@ -104,7 +111,7 @@ void PlaneEntity::SetPixel(Entity* e, int32_t x, int32_t y, uint32_t color) {
   if (s == nullptr) return;
   const PlaneData& d = s->data;
   if (x < 0 || y < 0 || x >= d.width || y >= d.height) return;
-  s->pixels[static_cast<size_t>(y) * d.width + x] = PackColor(color, d.keyColor);
+  s->Pixels()[static_cast<size_t>(y) * d.width + x] = PackColor(color, d.keyColor);
 }
 
 void PlaneEntity::DrawBorder(Entity* e, uint32_t color) {
@@ -120,7 +127,7 @@ void PlaneEntity::MakeKeyTransparent(Entity* e) {
   PlaneKindState* s = GetState(e);
   if (s == nullptr || !e->IsDataReady()) return;
   const uint32_t key = PackColor(s->data.keyColor, 0xffffffffu) & 0xffffff;
-  for (uint32_t& p : s->pixels) {
+  for (uint32_t& p : s->Pixels()) {
     if ((p & 0xffffff) == key) p &= 0xffffff;
   }
   e->Refresh();
@@ -135,13 +142,16 @@ void PlaneEntity::Resize(Entity* e, int32_t width, int32_t height) {
   PlaneData& d = s->data;
   if (width == d.width && height == d.height) return;
   std::unique_ptr<uint32_t[]> scaled =
-      ScalePixels32(s->pixels.data(), d.width, d.height, 0, 0, d.width, d.height, width, height);
+      ScalePixels32(s->Pixels().data(), d.width, d.height, 0, 0, d.width, d.height, width, height);
   if (!scaled) return;
-  s->pixels.assign(scaled.get(), scaled.get() + static_cast<size_t>(width) * height);
-  d.pixels = s->pixels.data();
+  gdi::PixelStore store;
+  if (!store.Reset(static_cast<size_t>(width) * height * sizeof(uint32_t))) return;
+  std::memcpy(store.Data(), scaled.get(), store.Size());
+  s->store = std::move(store);
+  d.pixels = s->Pixels().data();
   d.width = width;
   d.height = height;
-  d.bufferSize = static_cast<uint32_t>(s->pixels.size() * 4);
+  d.bufferSize = static_cast<uint32_t>(s->store.Size());
   EntityData* data = e->GetData();
   data->width = width;
   data->height = height;
@@ -175,7 +185,7 @@ void PlaneEntity::DrawImage(Entity* e, int32_t x, int32_t y, const ResourceFrame
     return;
   }
   PixelSurface surface;
-  surface.pixels = s->pixels.data();
+  surface.pixels = s->Pixels().data();
   surface.width = d.width;
   surface.height = d.height;
   DrawEntityToBuffer(surface, placement, *image, frame.sourceX, frame.sourceY, frame.width,
@@ -219,7 +229,7 @@ TextFontInfo* PlaneEntity::GetFontInfo(Entity* e) {
 void PlaneEntity::DrawText(Entity* e, int32_t x, int32_t y, const char* text) {
   PlaneKindState* s = GetState(e);
   if (s == nullptr || text == nullptr) return;
-  BYTE* pixels = reinterpret_cast<BYTE*>(s->pixels.data());
+  BYTE* pixels = reinterpret_cast<BYTE*>(s->Pixels().data());
   if (s->font != nullptr) {
     TextFontInfo saved;
     s->font->GetFontInfo(&saved);

@@ -4,11 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "engine/Entity.h"
 #include "engine/PictureEntity.h"
 #include "engine/TextFont.h"
+#include "platform/gdi/PixelStore.h"
 
 class World;
 
@@ -16,7 +17,11 @@ class PlaneKindState : public EntityKindState {
  public:
   // What the screen draws from; its address is the entity data's state.
   PlaneData data{};
-  std::vector<uint32_t> pixels;
+  // The plane's pixels, width x height, in storage that reads zero (transparent) until written.
+  gdi::PixelStore store;
+  std::span<uint32_t> Pixels() const {
+    return {reinterpret_cast<uint32_t*>(store.Data()), store.Size() / sizeof(uint32_t)};
+  }
   // The font the plane draws text with (the resource manager's, shared); null: a font made for
   // each call.
   TextFont* font = nullptr;

@@ -130,7 +130,7 @@ int CManagedBanner::Step(Entity* banner, ApplyParams* params, World*, uint32_t) 
   PlaneKindState* s = PlaneEntity::GetState(banner);
   if (s == nullptr) return 0;
   const uint32_t packed = PlaneEntity::PackColor(colour, s->data.keyColor);
-  for (uint32_t pixel : s->pixels)
+  for (uint32_t pixel : s->Pixels())
     if (pixel == packed) return 0;
   PlaneEntity::ReplaceColor(banner, previous, colour);
   params->p1 = static_cast<int32_t>(colour);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/PixelStore.h"
 
 namespace gdi {
 
@@ -35,31 +36,6 @@ inline uint32_t ColorToPixel(COLORREF c) {
 inline COLORREF PixelToColor(uint32_t p) {
   return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
 }
-
-// Zeroed storage for pixels. A large buffer is mapped from the kernel rather than taken from the
-// heap: its pages read as zero without being written, the part of it that is never drawn into
-// (a buffer that is only kept in case, the rows of a bitmap a picture does not cover) stays out of
-// resident memory, and a freed buffer goes back to the system at once instead of lingering in
-// the heap for the next allocation of another size.
-class PixelStore {
- public:
-  PixelStore() = default;
-  PixelStore(const PixelStore& other);
-  PixelStore& operator=(const PixelStore& other);
-  PixelStore(PixelStore&& other) noexcept;
-  PixelStore& operator=(PixelStore&& other) noexcept;
-  ~PixelStore() { Clear(); }
-  // Replaces the storage by `bytes` zero bytes; false when memory is short.
-  bool Reset(size_t bytes);
-  void Clear();
-  uint8_t* Data() const { return m_data; }
-  size_t Size() const { return m_size; }
-
- private:
-  uint8_t* m_data = nullptr;
-  size_t m_size = 0;
-  bool m_mapped = false;
-};
 
 // A pixel buffer of 1, 4, 8, 16, 24 or 32 bits per pixel, top-down or bottom-up, owned or a
 // view over the caller's memory. Drawing works on rows converted to 32-bit pixels: LoadRow and

@@ -1,7 +1,10 @@
 // Planes with text, the three buttons, message boxes and toasts, and the console's toasts.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/AdvancedButton.h"
 #include "engine/ApplyCallbacks.h"
@@ -15,6 +18,17 @@
 
 namespace enginetest {
 namespace {
+
+// How many pages of the plane's pixels are mapped in.
+size_t ResidentPages(Entity* plane) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(PlaneEntity::GetPixels(plane)) & ~(page - 1);
+  const uintptr_t end =
+      reinterpret_cast<uintptr_t>(PlaneEntity::GetPixels(plane)) + PlaneEntity::GetData(plane)->bufferSize;
+  std::vector<unsigned char> in((end - begin + page - 1) / page);
+  if (mincore(reinterpret_cast<void*>(begin), end - begin, in.data()) != 0) return SIZE_MAX;
+  return static_cast<size_t>(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+}
 
 class ButtonsTest : public EngineCoreTest {
  protected:
@@ -63,6 +77,28 @@ TEST_F(ButtonsTest, PlanePixelsPackAgainstTheKey) {
   // Sizes that are not positive leave the surface as it is.
   PlaneEntity::CreatePixels(clear, -5, 4, 0, 0);
   EXPECT_EQ(PlaneEntity::GetData(clear)->width, 12);
+}
+
+TEST_F(ButtonsTest, ATransparentPlaneTakesMemoryOnlyWhereItIsDrawn) {
+  // A large plane that starts transparent reads zero without its pages being written; one that
+  // starts in a colour, and a transparent one given a colour later, hold that colour everywhere.
+  Entity* clear = scene->CreatePlane(1, 0, 0, 400, 300, DEFAULT_KEY_COLOR, "");
+  ASSERT_NE(PlaneEntity::GetPixels(clear), nullptr);
+  EXPECT_EQ(ResidentPages(clear), 0u);
+  PlaneEntity::SetPixel(clear, 399, 299, 0x0000ff);
+  EXPECT_EQ(ResidentPages(clear), 1u);
+  // (Reading the rest maps the system's zero page, which mincore counts but resident memory
+  // does not, so the pages are counted before.)
+  const uint32_t* pixels = PlaneEntity::GetPixels(clear);
+  EXPECT_EQ(std::count(pixels, pixels + 400 * 300, 0u), 400 * 300 - 1);
+  EXPECT_EQ(pixels[400 * 300 - 1], 0xffff0000u);
+
+  Entity* blue = scene->CreatePlane(1, 0, 0, 400, 300, 0xff0000, "");
+  pixels = PlaneEntity::GetPixels(blue);
+  EXPECT_EQ(std::count(pixels, pixels + 400 * 300, 0xff0000ffu), 400 * 300);
+  PlaneEntity::SetFillColor(clear, 0x00ff00);
+  pixels = PlaneEntity::GetPixels(clear);
+  EXPECT_EQ(std::count(pixels, pixels + 400 * 300, 0xff00ff00u), 400 * 300);
 }
 
 TEST_F(ButtonsTest, TextDrawnIntoAPlaneAndKeyColouredTextIsTransparent) {

@@ -151,7 +151,7 @@ TEST_F(ScriptSceneTest, DrawImageTakesThePicturesOwnSizeWithoutOne) {
   ASSERT_TRUE(interpreter->errors.empty()) << interpreter->errors[0];
   Entity* plane = scene->FindEntity(Id(0));
   ASSERT_NE(plane, nullptr);
-  const std::vector<uint32_t>& pixels = PlaneEntity::GetState(plane)->pixels;
+  const std::span<const uint32_t> pixels = PlaneEntity::GetState(plane)->Pixels();
   ASSERT_EQ(pixels.size(), 200u);
   auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * 20 + x]; };
   const uint32_t red = at(19, 0);
