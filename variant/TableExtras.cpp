@@ -106,13 +106,11 @@ void CTableExtras::Build(const CTableMetrics& metrics, int playerCount,
     char file[32], name[32];
     std::snprintf(file, sizeof file, "aniGetTickets%d.pps", n);
     std::snprintf(name, sizeof name, "aniGetTickets%d", n);
-    const uint32_t id = m_scene.LoadImageResource(file, 1, name, KEY, 1);
-    Entity* e = m_scene.CreatePicture(4, -100000, -100000, id, 0, 0, 0, 0, name, KEY);
+    // The animations are large and a table shows one only when tickets are won: each is decoded
+    // and given to its picture when it is first played.
+    m_ticketPictures[n - 1] = m_scene.LoadImageResource(file, 0, name, KEY, 1);
+    Entity* e = m_scene.CreatePicture(4, -100000, -100000, 0, 0, 0, 0, 0, name, KEY);
     if (e == nullptr) continue;
-    ResourceFrame frame{};
-    GameBase::GetResourceFrame(&frame, id, 0);
-    PictureEntity::SetPictureFromFrame(e, frame, KEY);
-    e->SetSize(frame.width, frame.height);
     e->SetLevel(10);
     m_scene.ShowEntity(e, 0);
     m_tickets[n - 1] = static_cast<uint32_t>(e->GetId());
@@ -141,6 +139,7 @@ void CTableExtras::Forget() {
   m_built = false;
   for (auto& id : m_ready) id = 0;
   for (auto& id : m_tickets) id = 0;
+  for (auto& id : m_ticketPictures) id = 0;
   m_treasure = m_treasurePicture = m_logoPicture = m_activityPicture = m_waiting = 0;
   m_activity = nullptr;
 }
@@ -185,6 +184,13 @@ void CTableExtras::ShowActivityButton() {
 bool CTableExtras::PlayTicketAnimation(int n) {
   Entity* e = Ticket(n);
   if (e == nullptr) return false;
+  const PictureState* state = PictureEntity::GetState(e);
+  if (state != nullptr && state->resourceId == 0 && m_ticketPictures[n - 1] != 0) {
+    ResourceFrame frame{};
+    GameBase::GetResourceFrame(&frame, m_ticketPictures[n - 1], 0);
+    PictureEntity::SetPictureFromFrame(e, frame, KEY);
+    e->SetSize(frame.width, frame.height);
+  }
   m_scene.ShowEntity(e, 1);
   m_scene.PlayAnimation(e, 0, 1, 0, m_ticketKey, 0, nullptr, 0);
   return true;

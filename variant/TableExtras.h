@@ -83,6 +83,8 @@ class CTableExtras {
   PictureButton* m_activity = nullptr;
   uint32_t m_activityPicture = 0;
   uint32_t m_tickets[TICKETS] = {};
+  // The animations' pictures, registered to be decoded when first played.
+  uint32_t m_ticketPictures[TICKETS] = {};
   uint32_t m_ticketKey = 0;
   uint32_t m_waiting = 0;
 };

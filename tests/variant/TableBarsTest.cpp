@@ -15,7 +15,9 @@
 #include "engine/EngineUtil.h"
 #include "engine/Entity.h"
 #include "engine/GameSound.h"
+#include "engine/PictureEntity.h"
 #include "engine/PlaneEntity.h"
+#include "engine/ResourceManager.h"
 #include "engine/World.h"
 #include "mahjong/XYGameTableView.h"
 #include "mahjong/SeatLayout.h"
@@ -563,9 +565,18 @@ TEST_F(TableBarsTest, ReadyIconsTicketsAndTheActivityButton) {
     ASSERT_NE(extras.Ticket(n), nullptr) << n;
     EXPECT_FALSE(extras.Ticket(n)->IsVisible()) << n;
   }
+  // An animation takes its picture when it is first played; the others still have none.
+  for (int n = 1; n <= CTableExtras::TICKETS; ++n) EXPECT_EQ(PictureEntity::GetState(extras.Ticket(n))->resourceId, 0) << n;
   EXPECT_TRUE(extras.PlayTicketAnimation(3));
   EXPECT_TRUE(extras.Ticket(3)->IsVisible());
   EXPECT_EQ(1024 - 155, extras.Ticket(3)->GetX());
+  const ImageRecord* third = ResourceManager::Instance()->GetImageByName("aniGetTickets3");
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(PictureEntity::GetState(extras.Ticket(3))->resourceId, static_cast<int32_t>(third->resourceId));
+  EXPECT_EQ(extras.Ticket(3)->GetWidth(), third->width);
+  EXPECT_EQ(extras.Ticket(3)->GetHeight(), third->height);
+  EXPECT_GT(PictureEntity::GetImage(extras.Ticket(3))->frameCount, 1u);
+  EXPECT_EQ(PictureEntity::GetState(extras.Ticket(4))->resourceId, 0);
   ASSERT_NE(extras.ActivityButton(), nullptr);
   EXPECT_FALSE(extras.ActivityButton()->IsVisible());
   extras.ShowActivityButton();
