@@ -19,8 +19,21 @@ namespace platform {
 
 namespace {
 
-// Pixels the program finished drawing, waiting to be put on the screen.
+// Where the pixels the program finished drawing wait to be put on the screen. The drawing thread
+// writes them under the shared lock, straight into the SDL window's own pixels when their format
+// is ours (32 bits, blue in the lowest byte, alpha or nothing in the highest), so that no copy of
+// the window is kept besides the one SDL shows from; a layered window's picture, composed over
+// other windows, and a window of another format are kept in `pixels` and blitted by the display
+// thread.
 struct Staged {
+  // The SDL window's pixels while the display thread has them ready, `pitch` pixels a row; only
+  // the display thread sets or clears them, under the lock, before SDL could free or move them.
+  uint32_t* target = nullptr;
+  int pitch = 0;
+  int targetWidth = 0;
+  int targetHeight = 0;
+  // The display thread has made the window's pixels and knows their format.
+  bool ready = false;
   std::vector<uint32_t> pixels;
   int width = 0;
   int height = 0;
@@ -161,19 +174,32 @@ class Sink : public DisplaySink {
       // a surface while the program draws into it.
       std::lock_guard<std::mutex> g(m_shared->lock);
       Staged& s = m_shared->staged[root];
+      // Until the display thread has made the window there is nowhere to put the pixels: it asks
+      // for the whole window to be painted again once it has.
+      if (!s.ready) return;
       RECT r = rect;
-      if (s.width != surface->Width() || s.height != surface->Height()) {
-        s.width = surface->Width();
-        s.height = surface->Height();
-        s.pixels.assign(static_cast<size_t>(s.width) * static_cast<size_t>(s.height), 0);
-        r = RECT{0, 0, s.width, s.height};
-        s.dirty = RECT{};
-      }
-      RECT bounds{0, 0, s.width, s.height};
-      if (!IntersectRect(&r, &r, &bounds)) return;
-      for (int y = r.top; y < r.bottom; ++y) {
-        memcpy(&s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(r.left)],
-               surface->Row32(y) + r.left, static_cast<size_t>(RectWidth(r)) * 4);
+      if (s.target != nullptr) {
+        s.pixels = std::vector<uint32_t>();
+        RECT bounds{0, 0, std::min(surface->Width(), s.targetWidth), std::min(surface->Height(), s.targetHeight)};
+        if (!IntersectRect(&r, &r, &bounds)) return;
+        for (int y = r.top; y < r.bottom; ++y) {
+          memcpy(s.target + static_cast<size_t>(y) * static_cast<size_t>(s.pitch) + static_cast<size_t>(r.left),
+                 surface->Row32(y) + r.left, static_cast<size_t>(RectWidth(r)) * 4);
+        }
+      } else {
+        if (s.width != surface->Width() || s.height != surface->Height()) {
+          s.width = surface->Width();
+          s.height = surface->Height();
+          s.pixels.assign(static_cast<size_t>(s.width) * static_cast<size_t>(s.height), 0);
+          r = RECT{0, 0, s.width, s.height};
+          s.dirty = RECT{};
+        }
+        RECT bounds{0, 0, s.width, s.height};
+        if (!IntersectRect(&r, &r, &bounds)) return;
+        for (int y = r.top; y < r.bottom; ++y) {
+          memcpy(&s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(r.left)],
+                 surface->Row32(y) + r.left, static_cast<size_t>(RectWidth(r)) * 4);
+        }
       }
       UnionRect(&s.dirty, &s.dirty, &r);
     }
@@ -229,6 +255,16 @@ POINT ScreenPoint(Screen& screen, Uint32 windowId, int x, int y) {
   return POINT{gx, gy};
 }
 
+// The drawing threads stop writing into the SDL window's pixels of `hwnd`: SDL is about to free
+// or replace them (the window is resized or destroyed).
+void Withdraw(SdlDisplay::Shared& shared, HWND hwnd) {
+  std::lock_guard<std::mutex> g(shared.lock);
+  auto it = shared.staged.find(hwnd);
+  if (it == shared.staged.end()) return;
+  it->second.target = nullptr;
+  it->second.ready = false;
+}
+
 void SyncWindows(Screen& screen, SdlDisplay::Shared& shared) {
   std::vector<TopLevelView> views = TopLevelViews();
   {
@@ -249,6 +285,9 @@ void SyncWindows(Screen& screen, SdlDisplay::Shared& shared) {
       s = *old;
       old->window = nullptr;  // moved to `next`
       if (!EqualRect(&s.rect, &v.screenRect)) {
+        if (RectWidth(s.rect) != RectWidth(v.screenRect) || RectHeight(s.rect) != RectHeight(v.screenRect)) {
+          Withdraw(shared, s.hwnd);
+        }
         SDL_SetWindowPosition(s.window, v.screenRect.left, v.screenRect.top);
         SDL_SetWindowSize(s.window, RectWidth(v.screenRect), RectHeight(v.screenRect));
         s.rect = v.screenRect;
@@ -267,7 +306,9 @@ void SyncWindows(Screen& screen, SdlDisplay::Shared& shared) {
     next.push_back(s);
   }
   for (Shown& s : screen.shown) {
-    if (s.window) SDL_DestroyWindow(s.window);
+    if (!s.window) continue;
+    Withdraw(shared, s.hwnd);
+    SDL_DestroyWindow(s.window);
   }
   if (!orderChanged && next.size() == screen.shown.size()) {
     for (size_t i = 0; i < next.size(); ++i) orderChanged |= next[i].hwnd != screen.shown[i].hwnd;
@@ -281,15 +322,52 @@ void SyncWindows(Screen& screen, SdlDisplay::Shared& shared) {
   }
 }
 
+// Whether the drawing threads may write our pixels straight into a window surface of `format`.
+bool DirectFormat(const SDL_Surface* surface) {
+  return surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+}
+
 bool Present(Screen& screen, SdlDisplay::Shared& shared) {
   bool any = false;
+  std::vector<HWND> repaint;
   for (Shown& s : screen.shown) {
     std::lock_guard<std::mutex> g(shared.lock);
-    auto it = shared.staged.find(s.hwnd);
-    if (it == shared.staged.end() || IsRectEmpty(&it->second.dirty)) continue;
-    Staged& st = it->second;
+    Staged& st = shared.staged[s.hwnd];
+    // Under the lock: SDL makes the window's pixels anew here after a resize, freeing the old.
     SDL_Surface* target = SDL_GetWindowSurface(s.window);
-    if (!target) continue;
+    if (!target) {
+      st.target = nullptr;
+      st.ready = false;
+      continue;
+    }
+    uint32_t* direct = DirectFormat(target) ? static_cast<uint32_t*>(target->pixels) : nullptr;
+    if (!st.ready || direct != st.target || target->w != st.targetWidth || target->h != st.targetHeight) {
+      // New pixels: what the drawing threads copied so far went elsewhere, so the window is
+      // painted again in whole. A layered window's staged picture is blitted in whole instead.
+      st.ready = true;
+      st.target = direct;
+      st.pitch = target->pitch / 4;
+      st.targetWidth = target->w;
+      st.targetHeight = target->h;
+      if (st.pixels.empty()) {
+        st.dirty = RECT{};
+        repaint.push_back(s.hwnd);
+        continue;
+      }
+      st.dirty = RECT{0, 0, st.width, st.height};
+    }
+    if (IsRectEmpty(&st.dirty)) continue;
+    if (st.pixels.empty()) {
+      RECT bounds{0, 0, target->w, target->h};
+      RECT dirty{};
+      if (IntersectRect(&dirty, &st.dirty, &bounds)) {
+        SDL_Rect r{dirty.left, dirty.top, RectWidth(dirty), RectHeight(dirty)};
+        SDL_UpdateWindowSurfaceRects(s.window, &r, 1);
+        any = true;
+      }
+      st.dirty = RECT{};
+      continue;
+    }
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(st.pixels.data(), st.width, st.height, 32, st.width * 4,
                                                              SDL_PIXELFORMAT_ARGB8888);
     if (!source) continue;
@@ -302,6 +380,8 @@ bool Present(Screen& screen, SdlDisplay::Shared& shared) {
     st.dirty = RECT{};
     any = true;
   }
+  // Outside the lock: the window layer wakes the owner threads, whose painting reaches the sink.
+  for (HWND hwnd : repaint) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
   return any;
 }
 
@@ -397,11 +477,18 @@ void SdlDisplay::Run(SIZE*) {
       do {
         if (e.type == m_shared->wakeEvent) {
           m_shared->wakePending = false;
+        } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          // SDL makes the window's pixels anew at their next use, blank.
+          if (Shown* s = screen.ById(e.window.windowID)) Withdraw(*m_shared, s->hwnd);
         } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) {
           if (Shown* s = screen.ById(e.window.windowID)) {
             std::lock_guard<std::mutex> g(m_shared->lock);
             auto it = m_shared->staged.find(s->hwnd);
-            if (it != m_shared->staged.end()) it->second.dirty = RECT{0, 0, it->second.width, it->second.height};
+            if (it != m_shared->staged.end()) {
+              // The window's own pixels still hold what it shows; a staged picture has its size.
+              Staged& st = it->second;
+              st.dirty = st.pixels.empty() ? RECT{0, 0, st.targetWidth, st.targetHeight} : RECT{0, 0, st.width, st.height};
+            }
           }
         } else {
           HandleEvent(screen, e);
@@ -433,7 +520,10 @@ void SdlDisplay::Run(SIZE*) {
     }
     if (warp) SDL_WarpMouseGlobal(warp->x, warp->y);
   }
-  for (Shown& s : screen.shown) SDL_DestroyWindow(s.window);
+  for (Shown& s : screen.shown) {
+    Withdraw(*m_shared, s.hwnd);
+    SDL_DestroyWindow(s.window);
+  }
   for (auto& [kind, c] : screen.cursors) SDL_FreeCursor(c);
   SDL_StopTextInput();
   SDL_Quit();

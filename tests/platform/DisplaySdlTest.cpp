@@ -239,6 +239,14 @@ TEST(SdlDisplay, ShowsAPaintedWindowOnARealXServer) {
            screen.At(40 + 100, 30 + 60) != RGB(255, 0, 0);
   }, testsupport::PROCESS_WAIT_MS, 30);
   EXPECT_TRUE(seen) << "the moved window did not show at its new place";
+  // A larger window gets new pixels from SDL; it shows whole, the part it grew by included.
+  MoveWindow(top, 300, 200, 200, 120, TRUE);
+  seen = testsupport::WaitFor([&] {
+    Pump();
+    return ReadScreen(server.Name(), &screen) && screen.At(300 + 180, 200 + 110) == RGB(255, 0, 0) &&
+           screen.At(300 + 100, 200 + 60) == RGB(255, 0, 0) && screen.At(300 + 15, 200 + 15) == RGB(0, 0, 255);
+  }, testsupport::PROCESS_WAIT_MS, 30);
+  EXPECT_TRUE(seen) << "the resized window did not show whole";
   DestroyWindow(top);
   Pump();
   platform::StopDisplay();
