@@ -1,6 +1,7 @@
 // The SDL2 backend (Display.h). Every SDL call happens on the backend's own thread; the program's
-// threads only leave work for it (copied pixels, a note that the windows changed, a cursor) and
-// wake it with an SDL user event, so that they never wait for it.
+// threads only leave work for it (pixels copied into the SDL window's own under a short lock, a
+// note that the windows changed, a cursor) and wake it with an SDL user event, so that they never
+// wait for it.
 #pragma once
 
 #include <atomic>
