@@ -17,9 +17,11 @@ if [ $# -gt 0 ]; then
   programs=("$@")
 else
   # The network library and its connection, the platform's threads, queues, sockets and child
-  # processes, and the framework with its communication thread and wait dialog.
+  # processes, the SDL display's thread (under Xvfb, skipped without it), and the framework with
+  # its communication thread and wait dialog.
   programs=(net_tests net_connection_tests
             platform_kernel_tests platform_user_tests platform_winsock_tests platform_process_tests
+            platform_display_sdl_tests
             framework_tests framework_connection_tests framework_process_tests framework_pane_tests
             framework_bank_tests)
 fi

@@ -127,8 +127,12 @@ struct SdlDisplay::Shared {
   std::atomic<bool> running{false};
   std::atomic<bool> wakePending{false};
   std::atomic<uint64_t> presents{0};
+  // Held while an event is pushed: the display thread takes it once it has left its loop and
+  // before SDL_Quit, so that no push is still inside SDL's event queue when SDL tears it down.
+  std::mutex wakeLock;
 
   void Wake() {
+    std::lock_guard<std::mutex> g(wakeLock);
     if (!running || wakePending.exchange(true)) return;
     SDL_Event e{};
     e.type = wakeEvent;
@@ -526,15 +530,20 @@ void SdlDisplay::Run(SIZE*) {
   }
   for (auto& [kind, c] : screen.cursors) SDL_FreeCursor(c);
   SDL_StopTextInput();
+  // `running` is false: no thread pushes an event after this.
+  { std::lock_guard<std::mutex> g(m_shared->wakeLock); }
   SDL_Quit();
 }
 
 void SdlDisplay::Stop() {
   if (!m_thread.joinable()) return;
-  m_shared->running = false;
-  SDL_Event e{};
-  e.type = m_shared->wakeEvent;
-  SDL_PushEvent(&e);
+  {
+    std::lock_guard<std::mutex> g(m_shared->wakeLock);
+    m_shared->running = false;
+    SDL_Event e{};
+    e.type = m_shared->wakeEvent;
+    SDL_PushEvent(&e);
+  }
   m_thread.join();
 }
 
