@@ -73,8 +73,8 @@ class RowScaler32 {
       for (; j + 8 <= jb && (j & 1) == 0; j += 8) {
         Four v;
         std::memcpy(&v, srcRow + j / 2, 16);
-        const Four lo = __builtin_shuffle(v, Four{0, 0, 1, 1});
-        const Four hi = __builtin_shuffle(v, Four{2, 2, 3, 3});
+        const Four lo = __builtin_shufflevector(v, v, 0, 0, 1, 1);
+        const Four hi = __builtin_shufflevector(v, v, 2, 2, 3, 3);
         std::memcpy(out + j, &lo, 16);
         std::memcpy(out + j + 4, &hi, 16);
       }

@@ -30,6 +30,7 @@ fi
 mkdir -p build-fuzz/artifacts
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/fuzz/lsan.supp}
 for name in "${targets[@]}"; do
   binary=build-fuzz/fuzz/fuzz_$name
   corpus=fuzz/corpus/$name
