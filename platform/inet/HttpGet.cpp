@@ -1,6 +1,7 @@
 #include "platform/inet/HttpGet.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <mutex>
 
@@ -24,10 +25,85 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
-void InitialiseOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl and the two dozen libraries it brings (TLS, Kerberos, LDAP, SSH, IDN...) are loaded for
+// the fetches and let go when the last one running ends: a client fetches a notice or a page now
+// and then, and would otherwise keep their memory, several megabytes, for the whole game.
+struct Curl {
+  CURLcode (*globalInit)(long) = nullptr;
+  void (*globalCleanup)() = nullptr;
+  CURL* (*easyInit)() = nullptr;
+  CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*easyPerform)(CURL*) = nullptr;
+  CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
+  void (*easyCleanup)(CURL*) = nullptr;
+  const char* (*easyStrerror)(CURLcode) = nullptr;
+};
+
+template <typename F>
+bool Resolve(void* library, const char* name, F& function) {
+  function = reinterpret_cast<F>(dlsym(library, name));
+  return function != nullptr;
 }
+
+// The library while a fetch holds it; its global set-up and clean-up run under the lock, never
+// beside another fetch.
+class CurlLease {
+ public:
+  CurlLease() {
+    std::lock_guard<std::mutex> g(s_lock);
+    if (s_users == 0 && !Load()) return;
+    ++s_users;
+    m_held = true;
+  }
+  ~CurlLease() {
+    if (!m_held) return;
+    std::lock_guard<std::mutex> g(s_lock);
+    if (--s_users > 0) return;
+    s_curl.globalCleanup();
+    dlclose(s_library);
+    s_library = nullptr;
+    s_curl = Curl();
+  }
+  CurlLease(const CurlLease&) = delete;
+  CurlLease& operator=(const CurlLease&) = delete;
+
+  // The calls, while held; null when the library could not be loaded, and `Error` says why.
+  const Curl* Get() const { return m_held ? &s_curl : nullptr; }
+  const std::string& Error() const { return m_error; }
+
+ private:
+  bool Load() {
+    // The library of the interface these calls were compiled against.
+    s_library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (s_library == nullptr) {
+      const char* why = dlerror();
+      m_error = std::string("libcurl could not be loaded: ") + (why ? why : "not found");
+      return false;
+    }
+    Curl c;
+    if (!Resolve(s_library, "curl_global_init", c.globalInit) ||
+        !Resolve(s_library, "curl_global_cleanup", c.globalCleanup) ||
+        !Resolve(s_library, "curl_easy_init", c.easyInit) || !Resolve(s_library, "curl_easy_setopt", c.easySetopt) ||
+        !Resolve(s_library, "curl_easy_perform", c.easyPerform) ||
+        !Resolve(s_library, "curl_easy_getinfo", c.easyGetinfo) ||
+        !Resolve(s_library, "curl_easy_cleanup", c.easyCleanup) ||
+        !Resolve(s_library, "curl_easy_strerror", c.easyStrerror) || c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      m_error = "libcurl could not start";
+      dlclose(s_library);
+      s_library = nullptr;
+      return false;
+    }
+    s_curl = c;
+    return true;
+  }
+
+  static inline std::mutex s_lock;
+  static inline int s_users = 0;
+  static inline void* s_library = nullptr;
+  static inline Curl s_curl;
+  bool m_held = false;
+  std::string m_error;
+};
 
 }  // namespace
 
@@ -43,44 +119,49 @@ HttpGetResult HttpPost(const std::string& url, const std::string& postData, cons
 HttpGetResult HttpFetch(const std::string& url, const std::string* postData, std::string* contentType,
                         const std::string& agent, size_t bodyLimit) {
   HttpGetResult result;
-  InitialiseOnce();
-  CURL* curl = curl_easy_init();
+  CurlLease lease;
+  if (lease.Get() == nullptr) {
+    result.error = lease.Error();
+    return result;
+  }
+  const Curl& lib = *lease.Get();
+  CURL* curl = lib.easyInit();
   if (!curl) {
     result.error = "libcurl could not start";
     return result;
   }
   Sink sink{&result.body, bodyLimit};
   char errorText[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-  if (!agent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+  lib.easySetopt(curl, CURLOPT_URL, url.c_str());
+  lib.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  lib.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  lib.easySetopt(curl, CURLOPT_MAXREDIRS, 5L);
+  lib.easySetopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+  lib.easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  lib.easySetopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+  lib.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib.easySetopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+  lib.easySetopt(curl, CURLOPT_WRITEDATA, &sink);
+  lib.easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+  if (!agent.empty()) lib.easySetopt(curl, CURLOPT_USERAGENT, agent.c_str());
   if (postData) {
     // The body may hold zero bytes, so its size is given rather than left to strlen.
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postData->size()));
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postData->data());
+    lib.easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postData->size()));
+    lib.easySetopt(curl, CURLOPT_POSTFIELDS, postData->data());
   }
-  CURLcode code = curl_easy_perform(curl);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+  CURLcode code = lib.easyPerform(curl);
+  lib.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
   if (contentType) {
     char* type = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+    lib.easyGetinfo(curl, CURLINFO_CONTENT_TYPE, &type);
     *contentType = type ? type : "";
   }
-  curl_easy_cleanup(curl);
+  lib.easyCleanup(curl);
   if (sink.overflow) {
     result.error = "the body is longer than " + std::to_string(bodyLimit) + " bytes";
   } else if (code != CURLE_OK) {
-    result.error = errorText[0] ? errorText : curl_easy_strerror(code);
+    result.error = errorText[0] ? errorText : lib.easyStrerror(code);
   } else if (result.status >= 400) {
     result.error = "the server answered " + std::to_string(result.status);
   } else {

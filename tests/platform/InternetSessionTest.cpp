@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -7,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/inet/HttpGet.h"
 #include "platform/mfc/InternetSession.h"
@@ -79,6 +81,31 @@ TEST(HttpGet, BodiesAndFailures) {
     EXPECT_EQ(c.ok, r.error.empty()) << c.path;
   }
   EXPECT_EQ("pxqd test", platform::HttpGet(web.Url("/agent"), "pxqd test").body);
+}
+
+// The HTTP library is in the process only while fetches run: fetches from several threads at
+// once each get their answer, and once the last has ended the library and those it brought are
+// gone again; a later fetch loads it anew.
+TEST(HttpGet, LibraryHeldOnlyWhileFetching) {
+  WebServer web;
+  auto loaded = [] {
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
+    if (library != nullptr) dlclose(library);
+    return library != nullptr;
+  };
+  ASSERT_FALSE(loaded()) << "the test program itself links the library";
+  std::vector<std::thread> threads;
+  std::vector<int> fetched(4, 0);
+  for (size_t t = 0; t < fetched.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) fetched[t] += platform::HttpGet(web.Url("/notify/game/7.txt")).body.size() == 23;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(std::vector<int>(4, 5), fetched);
+  EXPECT_FALSE(loaded());
+  EXPECT_EQ(404, platform::HttpGet(web.Url("/missing")).status);
+  EXPECT_FALSE(loaded());
 }
 
 TEST(CInternetSession, DownloadReadInChunks) {
