@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
   // given back when freed. Left to itself the allocator raises this bound to the largest block
   // freed so far, after which pictures of that size pile up in the heap, which never shrinks.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // The program's few threads (display, sound, network, downloads) take from one heap: they
+  // allocate little and seldom at once, and a heap of its own per thread would keep its pages,
+  // half a megabyte with the real window, for the few blocks each one holds.
+  mallopt(M_ARENA_MAX, 1);
   // A real screen when there is one (SDL2 on X11 or Wayland), otherwise the headless one;
   // PXQD_DISPLAY=sdl or headless decides. It comes first: the application reads the screen's
   // size when it is made, and chooses the pane layout by it.
