@@ -37,7 +37,7 @@ rows=(
   "gdi_blit_bench|GDI BitBlt 64x96 from a sheet|BM_GdiBitBltPiece/1|BM_PixmanSrcPiece/1|>=|1.0"
   "net_bench|1 KiB packet encode+decode|BM_EncodeAndDecodePacket|BM_RawEvpAes128EcbBothWays|>=|0.8"
   "net_bench|1 KiB request encode+decode|BM_EncodeAndDecodeRequest|BM_RawEvpAes128EcbBothWays|>=|0.8"
-  "connection_bench|round trip, unpinned|BM_SendAndWaitRoundTrip/real_time|BM_PlainTcpPingPong/real_time|<=|1.5"
+  "connection_bench|round trip, unpinned|BM_SendAndWaitRoundTrip/real_time|BM_PlainTcpPingPong/real_time|<=|1.3"
   "image_decode_bench|JPEG decode 1024x768|BM_Jpeg_Photo_Ours|BM_Jpeg_Photo_Libjpeg|>=|0.9"
   "image_decode_bench|JPEG decode 64x64|BM_Jpeg_Icon_Ours|BM_Jpeg_Icon_Libjpeg|>=|0.9"
   "image_decode_bench|PNG decode with alpha 1024x768|BM_Png_Alpha_Ours|BM_Png_Alpha_Libpng|>=|0.9"
@@ -54,7 +54,7 @@ rows=(
   "gdi_text_bench|TextOutA, one chat line|BM_TextOutChatLine32|BM_FreeTypeCachedChatLine|>=|1.0"
 )
 if [ -n "$pin" ]; then
-  rows+=("connection_bench@$pin|round trip, pinned to CPU $pin|BM_SendAndWaitRoundTrip/real_time|BM_PlainTcpPingPong/real_time|<=|1.5")
+  rows+=("connection_bench@$pin|round trip, pinned to CPU $pin|BM_SendAndWaitRoundTrip/real_time|BM_PlainTcpPingPong/real_time|<=|1.3")
 fi
 
 # The client as a process, one run of client_bench (the launch five times, two hands, an idle
