@@ -45,67 +45,93 @@ bool Resolve(void* library, const char* name, F& function) {
   return function != nullptr;
 }
 
-// The library while a fetch holds it; its global set-up and clean-up run under the lock, never
-// beside another fetch.
-class CurlLease {
- public:
-  CurlLease() {
-    std::lock_guard<std::mutex> g(s_lock);
-    if (s_users == 0 && !Load()) return;
-    ++s_users;
-    m_held = true;
+// The library's state: loaded by the first fetch and kept while fetches run, or while a hold
+// over a run of fetches lives. Its global set-up and clean-up run under the lock, never beside
+// another fetch.
+std::mutex s_lock;
+int s_users = 0;
+int s_keeps = 0;
+void* s_library = nullptr;
+Curl s_curl;
+
+bool Load(std::string* error) {
+  // The library of the interface these calls were compiled against.
+  s_library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+  if (s_library == nullptr) {
+    const char* why = dlerror();
+    *error = std::string("libcurl could not be loaded: ") + (why ? why : "not found");
+    return false;
   }
-  ~CurlLease() {
-    if (!m_held) return;
-    std::lock_guard<std::mutex> g(s_lock);
-    if (--s_users > 0) return;
-    s_curl.globalCleanup();
+  Curl c;
+  if (!Resolve(s_library, "curl_global_init", c.globalInit) ||
+      !Resolve(s_library, "curl_global_cleanup", c.globalCleanup) ||
+      !Resolve(s_library, "curl_easy_init", c.easyInit) || !Resolve(s_library, "curl_easy_setopt", c.easySetopt) ||
+      !Resolve(s_library, "curl_easy_perform", c.easyPerform) ||
+      !Resolve(s_library, "curl_easy_getinfo", c.easyGetinfo) ||
+      !Resolve(s_library, "curl_easy_cleanup", c.easyCleanup) ||
+      !Resolve(s_library, "curl_easy_strerror", c.easyStrerror) || c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    *error = "libcurl could not start";
     dlclose(s_library);
     s_library = nullptr;
-    s_curl = Curl();
+    return false;
+  }
+  s_curl = c;
+  return true;
+}
+
+// Lets the library go (under the lock).
+void Unload() {
+  s_curl.globalCleanup();
+  dlclose(s_library);
+  s_library = nullptr;
+  s_curl = Curl();
+}
+
+// Takes the library for a fetch, loading it when it is not; false (and why) when it cannot be.
+bool Acquire(std::string* error) {
+  std::lock_guard<std::mutex> g(s_lock);
+  if (s_library == nullptr && !Load(error)) return false;
+  ++s_users;
+  return true;
+}
+
+// Gives a fetch's library back; the last lets it go unless a hold keeps it.
+void Release() {
+  std::lock_guard<std::mutex> g(s_lock);
+  if (--s_users == 0 && s_keeps == 0) Unload();
+}
+
+// The library while a fetch holds it.
+class CurlLease {
+ public:
+  CurlLease() : m_held(Acquire(&m_error)) {}
+  ~CurlLease() {
+    if (m_held) Release();
   }
   CurlLease(const CurlLease&) = delete;
   CurlLease& operator=(const CurlLease&) = delete;
 
-  // The calls, while held; null when the library could not be loaded, and `Error` says why.
+  // The calls, while held (the holder keeps them from changing); null when the library could not
+  // be loaded, and `Error` says why.
   const Curl* Get() const { return m_held ? &s_curl : nullptr; }
   const std::string& Error() const { return m_error; }
 
  private:
-  bool Load() {
-    // The library of the interface these calls were compiled against.
-    s_library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (s_library == nullptr) {
-      const char* why = dlerror();
-      m_error = std::string("libcurl could not be loaded: ") + (why ? why : "not found");
-      return false;
-    }
-    Curl c;
-    if (!Resolve(s_library, "curl_global_init", c.globalInit) ||
-        !Resolve(s_library, "curl_global_cleanup", c.globalCleanup) ||
-        !Resolve(s_library, "curl_easy_init", c.easyInit) || !Resolve(s_library, "curl_easy_setopt", c.easySetopt) ||
-        !Resolve(s_library, "curl_easy_perform", c.easyPerform) ||
-        !Resolve(s_library, "curl_easy_getinfo", c.easyGetinfo) ||
-        !Resolve(s_library, "curl_easy_cleanup", c.easyCleanup) ||
-        !Resolve(s_library, "curl_easy_strerror", c.easyStrerror) || c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-      m_error = "libcurl could not start";
-      dlclose(s_library);
-      s_library = nullptr;
-      return false;
-    }
-    s_curl = c;
-    return true;
-  }
-
-  static inline std::mutex s_lock;
-  static inline int s_users = 0;
-  static inline void* s_library = nullptr;
-  static inline Curl s_curl;
-  bool m_held = false;
   std::string m_error;
+  bool m_held;
 };
 
 }  // namespace
+
+HttpLibraryHold::HttpLibraryHold() {
+  std::lock_guard<std::mutex> g(s_lock);
+  ++s_keeps;
+}
+
+HttpLibraryHold::~HttpLibraryHold() {
+  std::lock_guard<std::mutex> g(s_lock);
+  if (--s_keeps == 0 && s_users == 0 && s_library != nullptr) Unload();
+}
 
 HttpGetResult HttpGet(const std::string& url, const std::string& agent, size_t bodyLimit) {
   return HttpFetch(url, nullptr, nullptr, agent, bodyLimit);

@@ -22,6 +22,17 @@ struct HttpGetResult {
 // The largest body the program fetches: notices are a few kilobytes.
 constexpr size_t HTTP_BODY_LIMIT = 8u << 20;
 
+// The HTTP library is loaded by a fetch and let go when the last fetch running ends, unless a hold
+// keeps it: a run of fetches (a page with its style sheets and pictures) made while one lives
+// loads it once, and the last hold lets it go. A hold by itself loads nothing.
+class HttpLibraryHold {
+ public:
+  HttpLibraryHold();
+  ~HttpLibraryHold();
+  HttpLibraryHold(const HttpLibraryHold&) = delete;
+  HttpLibraryHold& operator=(const HttpLibraryHold&) = delete;
+};
+
 // agent: the User-Agent header, none when empty.
 HttpGetResult HttpGet(const std::string& url, const std::string& agent = std::string(),
                       size_t bodyLimit = HTTP_BODY_LIMIT);

@@ -482,6 +482,8 @@ bool WebBrowser::Navigate(const std::string& url, const std::string& post) {
   bool cancel = false;
   if (m_events.beforeNavigate) m_events.beforeNavigate(url, post, &cancel);
   if (cancel) return false;
+  // The page, its style sheets and its pictures are fetched with the HTTP library loaded once.
+  HttpLibraryHold hold;
   m_busy = true;
   if (Lower(url) == "about:blank") {
     ShowPage(url, "<html><body></body></html>");
@@ -502,6 +504,7 @@ bool WebBrowser::Navigate(const std::string& url, const std::string& post) {
 }
 
 void WebBrowser::LoadHtml(const std::string& url, const std::string& html) {
+  HttpLibraryHold hold;
   ShowPage(url, html);
   if (m_events.documentComplete) m_events.documentComplete(url);
 }

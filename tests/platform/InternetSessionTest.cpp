@@ -106,6 +106,16 @@ TEST(HttpGet, LibraryHeldOnlyWhileFetching) {
   EXPECT_FALSE(loaded());
   EXPECT_EQ(404, platform::HttpGet(web.Url("/missing")).status);
   EXPECT_FALSE(loaded());
+  // A hold loads nothing by itself; fetches made while it lives share one loading of the library,
+  // which the hold's end lets go.
+  {
+    platform::HttpLibraryHold hold;
+    EXPECT_FALSE(loaded());
+    EXPECT_EQ(23u, platform::HttpGet(web.Url("/notify/game/7.txt")).body.size());
+    EXPECT_TRUE(loaded());
+    EXPECT_EQ(23u, platform::HttpGet(web.Url("/notify/game/7.txt")).body.size());
+  }
+  EXPECT_FALSE(loaded());
 }
 
 TEST(CInternetSession, DownloadReadInChunks) {
