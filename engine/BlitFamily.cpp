@@ -235,19 +235,24 @@ PXQD_ROW_CLONES void CopyDrawnRow(uint32_t* d, const uint8_t* s, int n) {
   }
 }
 
-// Opaque source pixels (alpha 255) at full opacity, as Accumulate() blends them with w = 255: an
-// empty destination takes the pixel as it is, any other takes each colour channel one step darker
-// ((c * 255) >> 8 is c - 1, and 0 stays 0) and alpha 255.
-PXQD_SPAN void OverOpaqueSpan(uint32_t* d, const uint8_t* s, int n) {
+// Eight opaque source pixels blended at w = 255, as MixColor() does it: each colour channel one
+// step darker ((c * 255) >> 8 is c - 1, and 0 stays 0), alpha 255.
+PXQD_SPAN U32x8 OneStepDarker(U32x8 src) {
   typedef uint8_t U8x32 __attribute__((vector_size(32)));
+  const U8x32 bytes = reinterpret_cast<U8x32>(src);
+  // (bytes != 0) is all ones where a byte is not 0: adding it takes one off.
+  return reinterpret_cast<U32x8>(bytes + reinterpret_cast<U8x32>(bytes != 0)) | ALPHA_MASK;
+}
+
+// Opaque source pixels (alpha 255) at full opacity, as Accumulate() blends them with w = 255: an
+// empty destination takes the pixel as it is, any other takes it one step darker.
+PXQD_SPAN void OverOpaqueSpan(uint32_t* d, const uint8_t* s, int n) {
   int j = 0;
   for (; j + 8 <= n; j += 8) {
     U32x8 src, dst;
     std::memcpy(&src, s + 4 * j, sizeof src);
     std::memcpy(&dst, d + j, sizeof dst);
-    const U8x32 bytes = reinterpret_cast<U8x32>(src);
-    // (bytes != 0) is all ones where a byte is not 0: adding it takes one off.
-    const U32x8 darker = reinterpret_cast<U32x8>(bytes + reinterpret_cast<U8x32>(bytes != 0)) | ALPHA_MASK;
+    const U32x8 darker = OneStepDarker(src);
     const U32x8 empty = reinterpret_cast<U32x8>((dst >> 24) == 0);
     const U32x8 result = (src & empty) | (darker & ~empty);
     std::memcpy(d + j, &result, sizeof result);
@@ -260,14 +265,12 @@ PXQD_SPAN void OverOpaqueSpan(uint32_t* d, const uint8_t* s, int n) {
 
 // The same on an opaque destination only: a destination pixel whose alpha is not 255 stays.
 PXQD_SPAN void OnOpaqueOpaqueSpan(uint32_t* d, const uint8_t* s, int n) {
-  typedef uint8_t U8x32 __attribute__((vector_size(32)));
   int j = 0;
   for (; j + 8 <= n; j += 8) {
     U32x8 src, dst;
     std::memcpy(&src, s + 4 * j, sizeof src);
     std::memcpy(&dst, d + j, sizeof dst);
-    const U8x32 bytes = reinterpret_cast<U8x32>(src);
-    const U32x8 darker = reinterpret_cast<U32x8>(bytes + reinterpret_cast<U8x32>(bytes != 0)) | ALPHA_MASK;
+    const U32x8 darker = OneStepDarker(src);
     const U32x8 opaque = reinterpret_cast<U32x8>((dst >> 24) == 255);
     const U32x8 result = (darker & opaque) | (dst & ~opaque);
     std::memcpy(d + j, &result, sizeof result);
