@@ -235,6 +235,15 @@ std::unique_ptr<uint8_t[]> ScalePixels(const uint8_t* src, int32_t stride, int32
   return out;
 }
 
+RECT SurfaceClip(const PixelSurface& surface) {
+  RECT whole{0, 0, surface.width, surface.height};
+  if (!surface.clipped) return whole;
+  const RECT clip{surface.clipLeft, surface.clipTop, surface.clipRight, surface.clipBottom};
+  RECT cut;
+  if (!IntersectRect(&cut, &whole, &clip)) return RECT{0, 0, 0, 0};
+  return cut;
+}
+
 void DrawEntityToBuffer(const PixelSurface& dest, EntityPlacement& placement, ImageRecord image,
                         int32_t sourceX, int32_t sourceY, int32_t sourceWidth,
                         int32_t sourceHeight, double alpha, uint32_t backColor) {
@@ -359,7 +368,7 @@ void DrawEntityToBuffer(const PixelSurface& dest, EntityPlacement& placement, Im
 
   // 5. Clip: the destination, cut to the placement's clip rectangle moved from layer to
   // screen coordinates.
-  RECT clip{0, 0, dest.width, dest.height};
+  RECT clip = SurfaceClip(dest);
   if ((placement.flags & PLACEMENT_FLAG_CLIP) != 0) {
     RECT k = placement.clip;
     OffsetRect(&k, placement.viewX - placement.x, placement.viewY - placement.y);
@@ -368,6 +377,10 @@ void DrawEntityToBuffer(const PixelSurface& dest, EntityPlacement& placement, Im
       return;
     }
     clip = cut;
+  }
+  // An item drawn for an area of the frame that it does not reach has nothing to do there.
+  if (dest.clipped && (clip.left >= clip.right || clip.top >= clip.bottom)) {
+    return;
   }
 
   uint32_t* d = dest.pixels;

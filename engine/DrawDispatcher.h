@@ -10,11 +10,16 @@
 #include "engine/ImageRecord.h"
 #include "engine/PixelSurface.h"
 
+// The part of the surface that draws may change: the whole surface, cut to its clip when it
+// has one.
+RECT SurfaceClip(const PixelSurface& surface);
+
 // Draws the source rectangle (sourceX, sourceY, sourceWidth, sourceHeight) of the picture (frames
 // stacked vertically) for the placement: the rectangle is clamped to the picture on all four
 // sides, scaled to the placement's size when the two differ, and drawn with the blit that the
 // picture's format, the angle and the placement flags select. alpha is the opacity, backColor
-// the back colour (DEFAULT_KEY_COLOR = none). May store the placement's radius.
+// the back colour (DEFAULT_KEY_COLOR = none). Only pixels inside the surface's clip change. May
+// store the placement's radius.
 void DrawEntityToBuffer(const PixelSurface& dest, EntityPlacement& placement, ImageRecord image,
                         int32_t sourceX, int32_t sourceY, int32_t sourceWidth,
                         int32_t sourceHeight, double alpha, uint32_t backColor);

@@ -123,7 +123,21 @@ void GameBase::InitScreen(HDC dc, int32_t width, int32_t height) {
 void GameBase::CreateBackBuffers(HDC dc, int32_t width, int32_t height) {
   ReleaseBuffer(m_backDc, m_backBitmap, m_backOld);
   m_backDc = CreateCompatibleDC(dc);
-  m_backBitmap = CreateCompatibleBitmap(dc, width, height);
+  m_backBitmap = nullptr;
+  if (GetDeviceCaps(dc, BITSPIXEL) == 32 && width > 0 && height > 0) {
+    // On a 32-bit device the frame buffer is a top-down DIB section: the screen draws each
+    // frame's changed areas straight into its pixels and keeps no picture of its own.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    m_backBitmap = CreateDIBSection(m_backDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  }
+  if (m_backBitmap == nullptr) m_backBitmap = CreateCompatibleBitmap(dc, width, height);
   m_backOld = SelectObject(m_backDc, m_backBitmap);
 
   // The overlay buffer is made at the new size when a debug display first needs it.

@@ -13,4 +13,12 @@ struct PixelSurface {
   // Only the window capture of the background sets it; draw routines do not read it.
   int32_t bytesPerPixel = 0;
   uint32_t colorKey = DEFAULT_KEY_COLOR;
+  // When set, draws change only the pixels inside [clipLeft, clipRight) x [clipTop, clipBottom)
+  // (surface coordinates): the screen draws a frame area by area into a picture whose other
+  // pixels are already shown and must stay as they are.
+  bool clipped = false;
+  int32_t clipLeft = 0;
+  int32_t clipTop = 0;
+  int32_t clipRight = 0;
+  int32_t clipBottom = 0;
 };

@@ -29,6 +29,70 @@ PixelSurface SurfaceOf(uint32_t* pixels, int32_t width, int32_t height) {
   return s;
 }
 
+void ClipSurface(PixelSurface& surface, const RECT& area) {
+  surface.clipped = true;
+  surface.clipLeft = area.left;
+  surface.clipTop = area.top;
+  surface.clipRight = area.right;
+  surface.clipBottom = area.bottom;
+}
+
+// The pixels of a frame target the screen can draw into itself: a 32-bit DIB section laid out
+// from the top row by row, as the back buffer is. Null for any other bitmap.
+uint32_t* DirectPixels(HBITMAP bitmap, int32_t width, int32_t height) {
+  DIBSECTION dib{};
+  if (bitmap == nullptr || GetObject(bitmap, sizeof(dib), &dib) != static_cast<int>(sizeof(dib))) {
+    return nullptr;
+  }
+  if (dib.dsBm.bmBits == nullptr || dib.dsBm.bmBitsPixel != 32 || dib.dsBmih.biHeight >= 0 ||
+      dib.dsBm.bmWidth != width || dib.dsBm.bmHeight != height ||
+      dib.dsBm.bmWidthBytes != static_cast<LONG>(width) * 4) {
+    return nullptr;
+  }
+  return static_cast<uint32_t*>(dib.dsBm.bmBits);
+}
+
+// Adds the part of `rect` that no area in `areas` covers yet, as up to four rectangles per area
+// it overlaps: a pixel drawn twice over the window's own picture would be blended twice.
+void AddDisjoint(std::vector<RECT>& areas, const RECT& rect) {
+  std::vector<RECT> parts{rect};
+  std::vector<RECT> rest;
+  for (const RECT& a : areas) {
+    rest.clear();
+    for (const RECT& q : parts) {
+      RECT i;
+      if (!IntersectRect(&i, &q, &a)) {
+        rest.push_back(q);
+        continue;
+      }
+      const RECT pieces[4] = {{q.left, q.top, q.right, i.top},
+                              {q.left, i.bottom, q.right, q.bottom},
+                              {q.left, i.top, i.left, i.bottom},
+                              {i.right, i.top, q.right, i.bottom}};
+      for (const RECT& p : pieces) {
+        if (p.left < p.right && p.top < p.bottom) rest.push_back(p);
+      }
+    }
+    parts.swap(rest);
+    if (parts.empty()) return;
+  }
+  areas.insert(areas.end(), parts.begin(), parts.end());
+}
+
+// A box that holds every pixel a picture item's drawing can reach, whatever its angle, scale
+// or silhouette: the screen skips such an item only for frame areas outside it.
+RECT ReachOf(const EntityPlacement& p) {
+  const int64_t reach = std::max<int64_t>({std::abs(static_cast<int64_t>(p.width)),
+                                           std::abs(static_cast<int64_t>(p.height)),
+                                           std::abs(static_cast<int64_t>(p.radius)),
+                                           BoundingRadius(p.width, p.height)}) + 2;
+  auto clamp = [](int64_t v) {
+    return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  return RECT{clamp(p.viewX - reach), clamp(p.viewY - reach), clamp(p.viewX + reach),
+              clamp(p.viewY + reach)};
+}
+
 }  // namespace
 
 Screen::Screen() : m_ownImages(std::make_unique<ResourceManagerImages>()) {
@@ -62,17 +126,7 @@ void Screen::Init(HDC target, int32_t width, int32_t height) {
 }
 
 void Screen::RecreateSurfaces(HDC target, int32_t width, int32_t height) {
-  if (m_memoryDc != nullptr) {
-    SelectObject(m_memoryDc, m_oldBitmap);
-    DeleteDC(m_memoryDc);
-    m_memoryDc = nullptr;
-  }
-  if (m_bitmap != nullptr) {
-    DeleteObject(m_bitmap);
-    m_bitmap = nullptr;
-  }
-  m_sharedBits = nullptr;
-  m_sharedCount = 0;
+  ReleaseMemoryBitmap();
   m_memoryDc = CreateCompatibleDC(target);
   if (m_memoryDc != nullptr) {
     SetGraphicsMode(m_memoryDc, GM_ADVANCED);
@@ -101,7 +155,7 @@ void Screen::RecreateSurfaces(HDC target, int32_t width, int32_t height) {
   Resize(width, height);
 }
 
-void Screen::ReleaseSurfaces() {
+void Screen::ReleaseMemoryBitmap() {
   if (m_memoryDc != nullptr) {
     SelectObject(m_memoryDc, m_oldBitmap);
     DeleteDC(m_memoryDc);
@@ -113,6 +167,10 @@ void Screen::ReleaseSurfaces() {
   }
   m_sharedBits = nullptr;
   m_sharedCount = 0;
+}
+
+void Screen::ReleaseSurfaces() {
+  ReleaseMemoryBitmap();
   m_backData = nullptr;
   m_backCount = 0;
   m_backPixels.clear();
@@ -384,10 +442,11 @@ void Screen::FillSolid(const PixelSurface& buffer, EntityPlacement& p, COLORREF 
     }
     r = RECT{p.viewX - p.radius, p.viewY - p.radius, p.viewX + p.radius, p.viewY + p.radius};
   }
-  r.left = std::max<LONG>(r.left, 0);
-  r.top = std::max<LONG>(r.top, 0);
-  r.right = std::min<LONG>(r.right, buffer.width);
-  r.bottom = std::min<LONG>(r.bottom, buffer.height);
+  const RECT area = SurfaceClip(buffer);
+  r.left = std::max<LONG>(r.left, area.left);
+  r.top = std::max<LONG>(r.top, area.top);
+  r.right = std::min<LONG>(r.right, area.right);
+  r.bottom = std::min<LONG>(r.bottom, area.bottom);
   if (buffer.pixels == nullptr || r.left >= r.right || r.top >= r.bottom) {
     return;
   }
@@ -399,10 +458,16 @@ void Screen::FillSolid(const PixelSurface& buffer, EntityPlacement& p, COLORREF 
   }
 }
 
-void Screen::DrawBackground(uint32_t* pixels) {
-  const size_t count = static_cast<size_t>(m_view.width) * m_view.height;
-  const PixelSurface surface = SurfaceOf(pixels, m_view.width, m_view.height);
-  auto clear = [&] { std::memset(pixels, 0, count * 4); };
+void Screen::DrawBackground(uint32_t* pixels, const RECT* area) {
+  PixelSurface surface = SurfaceOf(pixels, m_view.width, m_view.height);
+  if (area != nullptr) ClipSurface(surface, *area);
+  const RECT cut = SurfaceClip(surface);
+  auto clear = [&] {
+    for (LONG y = cut.top; y < cut.bottom; ++y) {
+      std::memset(pixels + static_cast<size_t>(y) * static_cast<size_t>(m_view.width) + cut.left, 0,
+                  static_cast<size_t>(cut.right - cut.left) * 4);
+    }
+  };
   auto drawSlot = [&](const BackgroundSlot& slot, EntityPlacement placement) {
     const ImageRecord* image = FindImage(slot.resourceId);
     if (image == nullptr) {
@@ -438,13 +503,15 @@ void Screen::DrawBackground(uint32_t* pixels) {
     default:
       clear();
       if (m_pictureCount != 0) {
-        DrawTiles(pixels);
+        DrawTiles(surface);
       }
       break;
   }
 }
 
-void Screen::DrawTiles(uint32_t* pixels) {
+void Screen::DrawTiles(const PixelSurface& surface) {
+  uint32_t* pixels = surface.pixels;
+  const RECT area = SurfaceClip(surface);
   // A tile grid without size would divide by zero; it shows nothing.
   if (m_tileWidth <= 0 || m_tileHeight <= 0) {
     return;
@@ -474,7 +541,7 @@ void Screen::DrawTiles(uint32_t* pixels) {
       const auto* src = reinterpret_cast<const uint32_t*>(image->pixels);
       for (LONG y = cut.top; y < cut.bottom; ++y) {
         const int64_t destY = y - v.top;
-        if (destY < 0 || destY >= m_view.height) continue;
+        if (destY < 0 || destY >= m_view.height || destY < area.top || destY >= area.bottom) continue;
         const uint64_t from =
             static_cast<uint64_t>(y - t.top) * slot.sourceWidth + (cut.left - t.left);
         int64_t n = std::min<int64_t>(cut.right - cut.left, m_view.width - (cut.left - v.left));
@@ -482,8 +549,13 @@ void Screen::DrawTiles(uint32_t* pixels) {
         if (from >= available) continue;
         n = std::min<int64_t>(n, static_cast<int64_t>(available - from));
         if (n <= 0 || cut.left - v.left < 0) continue;
-        std::memcpy(pixels + destY * m_view.width + (cut.left - v.left), src + from,
-                    static_cast<size_t>(n) * 4);
+        // Only the columns inside the area being drawn are copied.
+        const int64_t x0 = cut.left - v.left;
+        const int64_t first = std::max<int64_t>(x0, area.left);
+        const int64_t end = std::min<int64_t>(x0 + n, area.right);
+        if (first >= end) continue;
+        std::memcpy(pixels + destY * m_view.width + first, src + from + (first - x0),
+                    static_cast<size_t>(end - first) * 4);
       }
     }
   }
@@ -532,6 +604,110 @@ void Screen::CaptureWindow(HDC target) {
   m_backBuffer.bytesPerPixel = 4;
 }
 
+void Screen::DrawIntoTarget(uint32_t* pixels, int32_t width, int32_t height) {
+  // The target keeps the last frame's picture, so the screen draws each frame's changed areas
+  // straight into it and holds no picture of its own.
+  ReleaseMemoryBitmap();
+  m_backPixels.clear();
+  m_backPixels.shrink_to_fit();
+  m_sharedBits = pixels;
+  m_sharedCount = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
+  if (width != m_view.width || height != m_view.height) {
+    Resize(width, height);
+    return;
+  }
+  m_backData = pixels;
+  m_backBuffer.pixels = pixels;
+}
+
+bool Screen::MayDrawIn(const LayerItem& item, const RECT& area) const {
+  const EntityData* data = item.data;
+  if (data != nullptr && data->kind == ENTITY_KIND_BOUNDPICTURE) {
+    const auto* mirror = static_cast<const BoundPictureState*>(data->state);
+    const LayerItem* target = mirror != nullptr && ValidLayer(mirror->targetLayer)
+                                  ? m_layers[mirror->targetLayer].GetItem(mirror->targetHandle)
+                                  : nullptr;
+    data = target != nullptr ? target->data : nullptr;
+  }
+  // Dots and particles are placed by their own coordinates; they are cut to the area only.
+  if (data == nullptr || (data->kind != BIT_SINGLE && data->kind != ENTITY_KIND_STRIP &&
+                          data->kind != ENTITY_KIND_PLANE)) {
+    return true;
+  }
+  const RECT reach = ReachOf(*item.placement);
+  RECT cut;
+  return IntersectRect(&cut, &reach, &area) != 0;
+}
+
+void Screen::AdvanceForFrame(const LayerItem& item) {
+  // The strips an item shows step on once for each time the whole-buffer drawing drew them.
+  const EntityData* data = item.data;
+  if (data == nullptr) return;
+  if (data->kind == ENTITY_KIND_BOUNDPICTURE) {
+    const auto* mirror = static_cast<const BoundPictureState*>(data->state);
+    if (mirror == nullptr || !ValidLayer(mirror->targetLayer)) return;
+    const LayerItem* target = m_layers[mirror->targetLayer].GetItem(mirror->targetHandle);
+    if (target == nullptr || target->data == nullptr) return;
+    data = target->data;
+  }
+  if (data->kind != ENTITY_KIND_STRIP) return;
+  auto* strip = static_cast<StripPlayState*>(data->state);
+  if (strip != nullptr && (strip->flags & STRIP_FLAG_SCREEN_ADVANCES) != 0) strip->Advance(m_frameTime);
+}
+
+void Screen::DrawFrameInPlace() {
+  const RECT view{0, 0, m_view.width, m_view.height};
+  std::vector<RECT> areas;
+  if (m_fullRedraw != 0) {
+    areas.push_back(view);
+  } else {
+    for (const RECT& r : m_dirtyRects) {
+      RECT cut;
+      if (IntersectRect(&cut, &r, &view)) AddDisjoint(areas, cut);
+    }
+  }
+  std::array<std::vector<LayerItem>, SCREEN_LAYER_COUNT> items;
+  for (int layer = 1; layer < SCREEN_LAYER_COUNT; ++layer) {
+    ScreenLayer& l = m_layers[layer];
+    if (m_fullRedraw) {
+      l.CollectAllItems();
+    } else {
+      l.CollectDirtyItems(m_dirtyRects);
+    }
+    items[layer] = l.GetFrameList();
+    l.ClearFrameList();
+  }
+  // Strips move on before anything is drawn, each as often as a frame drawn whole would move
+  // it, so that an item drawn in several areas shows the same step in all of them.
+  for (int layer = 1; layer < SCREEN_LAYER_COUNT; ++layer) {
+    for (const LayerItem& item : items[layer]) AdvanceForFrame(item);
+  }
+  m_advanceStrips = false;
+  // Each area is drawn whole, background first and then the layers in order, with every draw
+  // cut to it: the pixels outside the changed areas keep the picture already shown.
+  for (const RECT& area : areas) {
+    ClipSurface(m_backBuffer, area);
+    if (m_backgroundMode != BG_MODE_WINDOW) {
+      if ((m_backgroundFlags & BG_FLAG_BUFFERED) != 0 && m_backgroundPixels.size() == m_backCount) {
+        for (LONG y = area.top; y < area.bottom; ++y) {
+          const size_t at = static_cast<size_t>(y) * static_cast<size_t>(m_view.width) + area.left;
+          std::memcpy(m_backData + at, m_backgroundPixels.data() + at,
+                      static_cast<size_t>(area.right - area.left) * 4);
+        }
+      } else {
+        DrawBackground(m_backData, &area);
+      }
+    }
+    for (int layer = 1; layer < SCREEN_LAYER_COUNT; ++layer) {
+      for (const LayerItem& item : items[layer]) {
+        if (MayDrawIn(item, area)) DrawItem(item);
+      }
+    }
+  }
+  m_backBuffer.clipped = false;
+  m_advanceStrips = true;
+}
+
 void Screen::DrawLayer(int layer) {
   ScreenLayer& l = m_layers[layer];
   if (m_fullRedraw) {
@@ -577,9 +753,21 @@ int Screen::RenderFrame(uint32_t time, HDC target) {
   CollectDirtyRects();
   HBITMAP targetBitmap = static_cast<HBITMAP>(GetCurrentObject(target, OBJ_BITMAP));
   BITMAP info{};
-  if (targetBitmap != nullptr && GetObject(targetBitmap, sizeof(info), &info) != 0 &&
-      (info.bmWidth != m_view.width || info.bmHeight != m_view.height)) {
-    RecreateSurfaces(target, info.bmWidth, info.bmHeight);
+  const bool sized = targetBitmap != nullptr && GetObject(targetBitmap, sizeof(info), &info) != 0;
+  uint32_t* direct = nullptr;
+  if (sized && m_bytesPerPixel == 4) direct = DirectPixels(targetBitmap, info.bmWidth, info.bmHeight);
+  if (direct != nullptr) {
+    if (direct != m_backData || info.bmWidth != m_view.width || info.bmHeight != m_view.height) {
+      DrawIntoTarget(direct, info.bmWidth, info.bmHeight);
+    }
+    DrawFrameInPlace();
+    m_drew = 1;
+    return 0;
+  }
+  if (m_memoryDc == nullptr ||
+      (sized && (info.bmWidth != m_view.width || info.bmHeight != m_view.height))) {
+    RecreateSurfaces(target, sized ? info.bmWidth : m_view.width,
+                     sized ? info.bmHeight : m_view.height);
   }
   if (m_backgroundMode == BG_MODE_WINDOW) {
     CaptureWindow(target);
@@ -699,7 +887,7 @@ void Screen::DrawItem(const LayerItem& item) {
 void Screen::DrawStrip(const PixelSurface& buffer, StripPlayState* strip,
                        EntityPlacement& placement, double alpha) {
   if (strip == nullptr) return;
-  if ((strip->flags & STRIP_FLAG_SCREEN_ADVANCES) != 0) {
+  if (m_advanceStrips && (strip->flags & STRIP_FLAG_SCREEN_ADVANCES) != 0) {
     strip->Advance(m_frameTime);
   }
   if (strip->resourceId == 0) return;
@@ -716,13 +904,16 @@ void Screen::DrawGroup(const PixelSurface& buffer, EntityPlacement& placement,
   v.top = m_view.centreY - m_view.halfHeight;
   v.right = v.left + buffer.width;
   v.bottom = v.top + buffer.height;
+  // The part of the buffer being drawn, in the layer's coordinates as the dots are.
+  RECT a = SurfaceClip(buffer);
+  OffsetRect(&a, v.left, v.top);
   if ((placement.flags & PLACEMENT_FLAG_CLIP) != 0) {
     RECT k;
-    if (!IntersectRect(&k, &v, &placement.clip)) return;
+    if (!IntersectRect(&k, &a, &placement.clip)) return;
     DrawPointList(buffer, v.left, v.top, k.left, k.top, k.right, k.bottom, dots, alpha);
     return;
   }
-  DrawPointList(buffer, v.left, v.top, v.left, v.top, v.right, v.bottom, dots, alpha);
+  DrawPointList(buffer, v.left, v.top, a.left, a.top, a.right, a.bottom, dots, alpha);
 }
 
 void Screen::DrawPlane(const PixelSurface& buffer, EntityPlacement& placement,
@@ -746,7 +937,8 @@ void Screen::DrawPlane(const PixelSurface& buffer, EntityPlacement& placement,
 void Screen::DrawParticleEmitter(const PixelSurface& buffer, EntityPlacement& placement,
                                  const ParticleEmitterState* emitter) {
   if (emitter == nullptr || emitter->pixels == nullptr || !ValidLayer(emitter->layer)) return;
-  const RECT clip{0, 0, buffer.width, buffer.height};
+  const RECT clip = SurfaceClip(buffer);
+  if (clip.left >= clip.right || clip.top >= clip.bottom) return;
   const int32_t w = emitter->width;
   const int32_t h = emitter->height;
   const bool byAlpha = (emitter->imageFlags & IMGFLAG_ALPHA) != 0;

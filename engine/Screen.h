@@ -122,8 +122,17 @@ class Screen {
   void SetupLayerViews();
   int HasDirty() const;
   void CollectDirtyRects();
-  void DrawBackground(uint32_t* pixels);
-  void DrawTiles(uint32_t* pixels);
+  // Draws the background over the view, or over `area` of it only.
+  void DrawBackground(uint32_t* pixels, const RECT* area = nullptr);
+  void DrawTiles(const PixelSurface& surface);
+  // Makes the frame target's own pixels the back buffer: a 32-bit top-down DIB section keeps
+  // the picture between frames, so only the changed areas are drawn, straight into it.
+  void DrawIntoTarget(uint32_t* pixels, int32_t width, int32_t height);
+  void ReleaseMemoryBitmap();
+  void DrawFrameInPlace();
+  // Whether the item's drawing may reach into the frame area (a cheap, generous test).
+  bool MayDrawIn(const LayerItem& item, const RECT& area) const;
+  void AdvanceForFrame(const LayerItem& item);
   void PrepareBackBuffer();
   void CaptureWindow(HDC target);
   void DrawLayer(int layer);
@@ -167,6 +176,8 @@ class Screen {
   int32_t m_backgroundFlags = 0;
   COLORREF m_backgroundColor = 0;
   ViewInfo m_view{};
+  // Cleared while a frame drawn area by area draws its items: their strips moved on before.
+  bool m_advanceStrips = true;
   std::array<ScreenLayer, SCREEN_LAYER_COUNT> m_layers;
   std::vector<RECT> m_dirtyRects;
   uint32_t m_frameTime = 0;

@@ -263,6 +263,11 @@ LayerItem* ScreenLayer::GetItem(int32_t handle) {
   return found == m_items.end() ? nullptr : &found->second;
 }
 
+const LayerItem* ScreenLayer::GetItem(int32_t handle) const {
+  auto found = m_items.find(handle);
+  return found == m_items.end() ? nullptr : &found->second;
+}
+
 uint32_t ScreenLayer::FindItem(int32_t handle) const {
   auto found = m_items.find(handle);
   return found == m_items.end() ? 0 : found->second.entityId;

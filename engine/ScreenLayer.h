@@ -47,6 +47,7 @@ class ScreenLayer {
                     EntityPlacement* placement);
   void RemoveItem(int32_t handle);
   LayerItem* GetItem(int32_t handle);
+  const LayerItem* GetItem(int32_t handle) const;
   uint32_t FindItem(int32_t handle) const;
   int SetItemState(int32_t handle, int32_t flag);
   void MarkForRedraw(int32_t handle);

@@ -77,12 +77,26 @@ struct TestPicture {
   }
 };
 
-// A memory device context holding a 32-bit bitmap, standing for the engine's back buffer.
+// A memory device context holding a 32-bit bitmap, standing for the engine's back buffer: a
+// plain bitmap, whose pixels the screen reaches only through the device context, or a top-down
+// DIB section, which the screen draws into itself.
 class TestTarget {
  public:
-  TestTarget(int w, int h) : m_width(w), m_height(h) {
+  TestTarget(int w, int h, bool dib = false) : m_width(w), m_height(h) {
     m_dc = CreateCompatibleDC(nullptr);
-    m_bitmap = CreateBitmap(w, h, 1, 32, nullptr);
+    if (dib) {
+      BITMAPINFO info{};
+      info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+      info.bmiHeader.biWidth = w;
+      info.bmiHeader.biHeight = -h;
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 32;
+      info.bmiHeader.biCompression = BI_RGB;
+      void* bits = nullptr;
+      m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    } else {
+      m_bitmap = CreateBitmap(w, h, 1, 32, nullptr);
+    }
     m_old = SelectObject(m_dc, m_bitmap);
   }
   ~TestTarget() {

@@ -16,9 +16,13 @@ constexpr uint32_t RED = 0xffff0000u;
 constexpr uint32_t GREEN = 0xff00ff00u;
 constexpr uint32_t PATTERN = 0x12345678u;
 
-struct ScreenFixture : ::testing::Test {
+// Every script runs against both kinds of target: a plain bitmap (the screen draws whole frames
+// into a buffer of its own and copies the changed areas out) and a DIB section (the screen draws
+// the changed areas straight into the target's pixels).
+struct ScreenFixture : ::testing::TestWithParam<bool> {
+  bool Dib() const { return GetParam(); }
   TestImages images;
-  TestTarget target{W, H};
+  TestTarget target{W, H, Dib()};
   Screen screen{&images};
   void SetUp() override {
     images.AddSolid(1, 8, 8, RED);
@@ -33,7 +37,7 @@ bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-TEST_F(ScreenFixture, NothingDirtyDrawsNothing) {
+TEST_P(ScreenFixture, NothingDirtyDrawsNothing) {
   EXPECT_EQ(screen.RenderFrame(10, target.Dc()), -1);
   EXPECT_EQ(target.Pixels(), std::vector<uint32_t>(W * H, PATTERN));
   screen.SetFullInvalidate(1);
@@ -46,7 +50,7 @@ TEST_F(ScreenFixture, NothingDirtyDrawsNothing) {
   EXPECT_EQ(target.At(0, 0), 0xff000000u);
 }
 
-TEST_F(ScreenFixture, InvalidatedRectangleIsExact) {
+TEST_P(ScreenFixture, InvalidatedRectangleIsExact) {
   screen.InvalidateRect(10, 10, 21, 31);
   ASSERT_EQ(screen.RenderFrame(1, target.Dc()), 0);
   ASSERT_EQ(Rects().size(), 1u);
@@ -62,7 +66,7 @@ TEST_F(ScreenFixture, InvalidatedRectangleIsExact) {
   EXPECT_EQ(black, 11 * 21);
 }
 
-TEST_F(ScreenFixture, FrameScriptAddMoveHideKeepsUntouchedAreas) {
+TEST_P(ScreenFixture, FrameScriptAddMoveHideKeepsUntouchedAreas) {
   TestPicture a(1, 20, 20, 8, 8, 1);
   TestPicture b(2, 40, 30, 6, 4, 2);
   a.Attach(screen, 11, 1);
@@ -99,7 +103,7 @@ TEST_F(ScreenFixture, FrameScriptAddMoveHideKeepsUntouchedAreas) {
   TestImages images2;
   images2.AddSolid(1, 8, 8, RED);
   images2.AddSolid(2, 6, 4, GREEN);
-  TestTarget target2(W, H);
+  TestTarget target2(W, H, Dib());
   target2.Fill(PATTERN);
   Screen again(&images2);
   again.Init(target2.Dc(), W, H);
@@ -110,7 +114,7 @@ TEST_F(ScreenFixture, FrameScriptAddMoveHideKeepsUntouchedAreas) {
   EXPECT_EQ(HashPixels(target2.Pixels()), first);
 }
 
-TEST_F(ScreenFixture, LevelsDecideOverlapAndLayersStack) {
+TEST_P(ScreenFixture, LevelsDecideOverlapAndLayersStack) {
   TestPicture low(1, 20, 20, 8, 8, 5), high(2, 20, 20, 6, 4, 6), top(1, 20, 20, 2, 2, 0);
   high.Attach(screen, 1, 2);
   low.Attach(screen, 2, 2);
@@ -123,7 +127,7 @@ TEST_F(ScreenFixture, LevelsDecideOverlapAndLayersStack) {
   EXPECT_EQ(target.At(16, 16), RED);
 }
 
-TEST_F(ScreenFixture, MissingPictureDrawsNothing) {
+TEST_P(ScreenFixture, MissingPictureDrawsNothing) {
   TestPicture a(1, 20, 20, 8, 8);
   a.Attach(screen, 1, 1);
   images.Remove(1);
@@ -131,9 +135,9 @@ TEST_F(ScreenFixture, MissingPictureDrawsNothing) {
   EXPECT_EQ(target.At(20, 20), 0xff000000u);
 }
 
-TEST_F(ScreenFixture, ColorBackgroundAndOddWidth) {
+TEST_P(ScreenFixture, ColorBackgroundAndOddWidth) {
   TestImages none;
-  TestTarget odd(801, 3);
+  TestTarget odd(801, 3, Dib());
   Screen s(&none);
   s.Init(odd.Dc(), 801, 3);
   ViewInfo v;
@@ -146,7 +150,7 @@ TEST_F(ScreenFixture, ColorBackgroundAndOddWidth) {
   for (int x = 0; x < 801; ++x) ASSERT_EQ(px[x], 0xff996633u) << x;
 }
 
-TEST_F(ScreenFixture, SceneSmallerThanViewClampsTheCentre) {
+TEST_P(ScreenFixture, SceneSmallerThanViewClampsTheCentre) {
   screen.SetSceneSize(10, 10);
   screen.SetScroll(500, -500, 0);
   ViewInfo v;
@@ -155,7 +159,7 @@ TEST_F(ScreenFixture, SceneSmallerThanViewClampsTheCentre) {
   EXPECT_EQ(v.centreY, H / 2);
 }
 
-TEST_F(ScreenFixture, HitTestPrefersLayerFour) {
+TEST_P(ScreenFixture, HitTestPrefersLayerFour) {
   TestPicture one(1, 20, 20, 8, 8, 50), four(2, 20, 20, 6, 4, 1);
   one.Attach(screen, 1, 1);
   four.Attach(screen, 4, 4);
@@ -170,7 +174,7 @@ TEST_F(ScreenFixture, HitTestPrefersLayerFour) {
   EXPECT_EQ(screen.HitTest(5, 5), 0u);
 }
 
-TEST_F(ScreenFixture, LayerIndexOutsideTheScreenIsRefused) {
+TEST_P(ScreenFixture, LayerIndexOutsideTheScreenIsRefused) {
   TestPicture a(1, 20, 20, 8, 8);
   EXPECT_EQ(screen.AddItem(5, "", 1, 0, &a.placement, 1.0, 1, &a.data), 0);
   EXPECT_EQ(screen.AddItem(-1, "", 1, 0, &a.placement, 1.0, 1, &a.data), 0);
@@ -178,7 +182,7 @@ TEST_F(ScreenFixture, LayerIndexOutsideTheScreenIsRefused) {
   EXPECT_EQ(screen.RenderFrame(1, target.Dc()), -1);
 }
 
-TEST_F(ScreenFixture, PictureBackgroundAndItsRefusals) {
+TEST_P(ScreenFixture, PictureBackgroundAndItsRefusals) {
   images.AddSolid(5, 100, 80, GREEN);
   EXPECT_EQ(screen.SetBackground(5, 101, 0, 10, 10, 0), 0);
   EXPECT_EQ(screen.SetBackground(99, 0, 0, 10, 10, 0), 0);  // no such picture
@@ -191,11 +195,11 @@ TEST_F(ScreenFixture, PictureBackgroundAndItsRefusals) {
 // A buffered background is kept at the view's size: a target of another size remakes the
 // surfaces, and the next frames still start from the whole picture, not from a stale or empty
 // buffer.
-TEST_F(ScreenFixture, BufferedBackgroundFollowsTheTargetsSize) {
+TEST_P(ScreenFixture, BufferedBackgroundFollowsTheTargetsSize) {
   images.AddSolid(5, 200, 200, GREEN);
   ASSERT_EQ(screen.SetBackground(5, 0, 0, 200, 200, BG_FLAG_BUFFERED), 999999);
   ASSERT_EQ(screen.RenderFrame(1, target.Dc()), 0);
-  TestTarget wider(W + 20, H + 10);
+  TestTarget wider(W + 20, H + 10, Dib());
   wider.Fill(PATTERN);
   screen.InvalidateAll();
   ASSERT_EQ(screen.RenderFrame(2, wider.Dc()), 0);
@@ -216,7 +220,7 @@ TEST_F(ScreenFixture, BufferedBackgroundFollowsTheTargetsSize) {
 
 // Background mode 1 takes what the window shows as the background of each frame: items are drawn
 // over the window's own pixels, which the back buffer gets with alpha as the window had it.
-TEST_F(ScreenFixture, WindowBackgroundKeepsTheWindowsPixels) {
+TEST_P(ScreenFixture, WindowBackgroundKeepsTheWindowsPixels) {
   EXPECT_EQ(screen.SetBackgroundMode(BG_MODE_WINDOW), 999999);
   TestPicture a(1, 20, 20, 8, 8);
   a.Attach(screen, 1, 1);
@@ -238,7 +242,7 @@ TEST_F(ScreenFixture, WindowBackgroundKeepsTheWindowsPixels) {
   EXPECT_EQ(target.At(0, 0), GREEN);
 }
 
-TEST_F(ScreenFixture, TileModeNeverReadsEmptySlots) {
+TEST_P(ScreenFixture, TileModeNeverReadsEmptySlots) {
   // A picture smaller than the view in tile mode: the 1 x 1 grid shows it once and every other
   // tile position (slots that hold nothing) stays clear.
   images.AddSolid(6, 16, 16, RED);
@@ -257,13 +261,18 @@ TEST_F(ScreenFixture, TileModeNeverReadsEmptySlots) {
   EXPECT_EQ(screen.RenderFrame(2, target.Dc()), 0);
 }
 
+INSTANTIATE_TEST_SUITE_P(Targets, ScreenFixture, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "DibSection" : "Bitmap";
+                         });
+
 TEST(ScreenDepth, Rgb565Conversions) {
   EXPECT_EQ(Screen::PackRgb565(0xff102030u), 0x1106);
   EXPECT_EQ(Screen::UnpackRgb565(0x1106), 0x00102030u);
   EXPECT_EQ(Screen::UnpackRgb565(0xffff), 0x00f8fcf8u);
 }
 
-TEST_F(ScreenFixture, FillSolidCoversTheBox) {
+TEST_P(ScreenFixture, FillSolidCoversTheBox) {
   std::vector<uint32_t> px(100 * 100, 0);
   PixelSurface s;
   s.pixels = px.data();
@@ -283,7 +292,7 @@ TEST_F(ScreenFixture, FillSolidCoversTheBox) {
   EXPECT_EQ(px[50 * 100 + 50], 0xffff0000u);
 }
 
-TEST_F(ScreenFixture, MirrorShowsItsTargetAtItsOwnPlace) {
+TEST_P(ScreenFixture, MirrorShowsItsTargetAtItsOwnPlace) {
   TestPicture a(1, 10, 10, 8, 8);
   a.Attach(screen, 1, 1);
   BoundPictureState mirror{a.handle, 1};
@@ -300,7 +309,7 @@ TEST_F(ScreenFixture, MirrorShowsItsTargetAtItsOwnPlace) {
   EXPECT_EQ(target.At(40, 30), 0xff000000u);
 }
 
-TEST_F(ScreenFixture, PlaneAndKindsThatDrawNothing) {
+TEST_P(ScreenFixture, PlaneAndKindsThatDrawNothing) {
   std::vector<uint32_t> planePixels(4 * 4, 0xff0000ffu);
   PlaneData plane{4, 4, planePixels.data(), 64, 0, DEFAULT_KEY_COLOR, DEFAULT_KEY_COLOR};
   TestPicture p(0, 10, 10, 4, 4);
@@ -316,7 +325,7 @@ TEST_F(ScreenFixture, PlaneAndKindsThatDrawNothing) {
   EXPECT_EQ(target.At(30, 30), 0xff000000u);
 }
 
-TEST_F(ScreenFixture, ParticlesAndDotsAreDrawnAtTheirOwnPositions) {
+TEST_P(ScreenFixture, ParticlesAndDotsAreDrawnAtTheirOwnPositions) {
   std::vector<uint32_t> sprite(4, 0xff0000ffu);
   Particle p{1, 1, 20, 20, 0.0, 1.0, 10, 0, 0, nullptr};
   ParticleEmitterState emitter{2, 2, 1, sprite.data(), &p, &p, 1, 0};
@@ -340,7 +349,7 @@ TEST_F(ScreenFixture, ParticlesAndDotsAreDrawnAtTheirOwnPositions) {
   EXPECT_EQ(target.At(5, 6), 0xff332211u);
 }
 
-TEST_F(ScreenFixture, RandomFrameScriptsMatchAFullRedraw) {
+TEST_P(ScreenFixture, RandomFrameScriptsMatchAFullRedraw) {
   // Random scripts of add, move, hide, show and invalidate on layers 1 to 4: after every frame
   // the persistent target must equal what a full redraw of the same scene shows.
   const uint32_t seed = 4242;
@@ -374,7 +383,7 @@ TEST_F(ScreenFixture, RandomFrameScriptsMatchAFullRedraw) {
     const auto incremental = target.Pixels();
     screen.SetFullInvalidate(1);
     screen.InvalidateAll();
-    TestTarget full(W, H);
+    TestTarget full(W, H, Dib());
     screen.RenderFrame(static_cast<uint32_t>(step), full.Dc());
     screen.SetFullInvalidate(0);
     screen.RenderFrame(static_cast<uint32_t>(step), target.Dc());
