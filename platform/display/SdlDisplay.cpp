@@ -1,6 +1,8 @@
 #include "platform/display/SdlDisplay.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,13 +21,20 @@ namespace platform {
 
 namespace {
 
-// Where the pixels the program finished drawing wait to be put on the screen. The drawing thread
-// writes them under the shared lock, straight into the SDL window's own pixels when their format
-// is ours (32 bits, blue in the lowest byte, alpha or nothing in the highest), so that no copy of
-// the window is kept besides the one SDL shows from; a layered window's picture, composed over
-// other windows, and a window of another format are kept in `pixels` and blitted by the display
-// thread.
+// Where the pixels the program finished drawing go to be put on the screen. On an X display whose
+// window format is ours (24-bit colour in 32-bit pixels, blue in the lowest byte) the drawing
+// thread sends the changed rows of its own surface to the X window through a connection of ours,
+// so that SDL makes no pixels of its own for the window and the window's picture is held once.
+// Otherwise the drawing thread writes them under the shared lock straight into the SDL window's
+// own pixels when their format is ours (32 bits, blue in the lowest byte, alpha or nothing in
+// the highest); a layered window's picture, composed over other windows, and a window of another
+// format are kept in `pixels` and blitted by the display thread.
 struct Staged {
+  // The X window and the graphics context the drawing threads put the pixels with; 0 while
+  // the window takes SDL's path. Only the display thread sets or clears them, under the lock.
+  uint32_t xwindow = 0;
+  uint32_t xgc = 0;
+  uint8_t xdepth = 0;
   // The SDL window's pixels while the display thread has them ready, `pitch` pixels a row; only
   // the display thread sets or clears them, under the lock, before SDL could free or move them.
   uint32_t* target = nullptr;
@@ -117,6 +126,11 @@ SDL_SystemCursor SystemCursorFor(HCURSOR c) {
 
 struct SdlDisplay::Shared {
   std::mutex lock;
+  // Our own connection to the X server SDL shows on, or null (another kind of display, or a
+  // server whose pixel format is not ours).
+  xcb_connection_t* xcb = nullptr;
+  // The largest request the server takes, in bytes.
+  size_t xcbRequestBytes = 0;
   std::unordered_map<HWND, Staged> staged;
   bool windowsChanged = true;
   bool cursorChanged = false;
@@ -182,6 +196,14 @@ class Sink : public DisplaySink {
       // for the whole window to be painted again once it has.
       if (!s.ready) return;
       RECT r = rect;
+      if (s.xwindow != 0) {
+        s.pixels = std::vector<uint32_t>();
+        RECT bounds{0, 0, surface->Width(), surface->Height()};
+        if (!IntersectRect(&r, &r, &bounds)) return;
+        PutRows(s, *surface, r);
+        ++m_shared->presents;
+        return;
+      }
       if (s.target != nullptr) {
         s.pixels = std::vector<uint32_t>();
         RECT bounds{0, 0, std::min(surface->Width(), s.targetWidth), std::min(surface->Height(), s.targetHeight)};
@@ -208,6 +230,30 @@ class Sink : public DisplaySink {
       UnionRect(&s.dirty, &s.dirty, &r);
     }
     m_shared->Wake();
+  }
+
+  // Sends the rows of `r` to the X window, as few requests as the server's request size allows;
+  // the server cuts them to the window. A request that meets a window SDL has just destroyed
+  // comes back as an error event, which is read and dropped.
+  void PutRows(const Staged& s, const gdi::Surface& surface, const RECT& r) {
+    xcb_connection_t* c = m_shared->xcb;
+    const size_t width = static_cast<size_t>(RectWidth(r));
+    const size_t rowBytes = width * 4;
+    // A request of whole rows needs them side by side in memory.
+    const bool contiguous = r.left == 0 && width == static_cast<size_t>(surface.Width()) &&
+                            static_cast<size_t>(surface.Stride()) == rowBytes;
+    const size_t fit = std::max<size_t>(1, (m_shared->xcbRequestBytes - 64) / rowBytes);
+    const size_t perRequest = contiguous ? fit : 1;
+    for (int y = r.top; y < r.bottom;) {
+      const size_t rows = std::min<size_t>(perRequest, static_cast<size_t>(r.bottom - y));
+      xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, s.xwindow, s.xgc, static_cast<uint16_t>(width),
+                    static_cast<uint16_t>(rows), static_cast<int16_t>(r.left), static_cast<int16_t>(y), 0,
+                    s.xdepth, static_cast<uint32_t>(rows * rowBytes),
+                    reinterpret_cast<const uint8_t*>(surface.Row32(y) + r.left));
+      y += static_cast<int>(rows);
+    }
+    xcb_flush(c);
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) free(e);
   }
 
   void CursorChanged(HCURSOR cursor, bool shown) override {
@@ -259,23 +305,115 @@ POINT ScreenPoint(Screen& screen, Uint32 windowId, int x, int y) {
   return POINT{gx, gy};
 }
 
+// Lets go of the X graphics context the drawing threads put a window's pixels with; under the lock.
+void ForgetX(SdlDisplay::Shared& shared, Staged& st) {
+  if (st.xgc != 0 && shared.xcb != nullptr) xcb_free_gc(shared.xcb, st.xgc);
+  st.xwindow = 0;
+  st.xgc = 0;
+}
+
 // The drawing threads stop writing into the SDL window's pixels of `hwnd`: SDL is about to free
-// or replace them (the window is resized or destroyed).
-void Withdraw(SdlDisplay::Shared& shared, HWND hwnd) {
+// or replace them (the window is resized or destroyed). Pixels put into the X window need no
+// withdrawal on a resize, since the server cuts them to the window; once the window is
+// destroyed none are sent.
+void Withdraw(SdlDisplay::Shared& shared, HWND hwnd, bool destroyed) {
   std::lock_guard<std::mutex> g(shared.lock);
   auto it = shared.staged.find(hwnd);
   if (it == shared.staged.end()) return;
+  if (it->second.xwindow != 0) {
+    if (!destroyed) return;
+    ForgetX(shared, it->second);
+    if (shared.xcb != nullptr) xcb_flush(shared.xcb);
+  }
   it->second.target = nullptr;
   it->second.ready = false;
 }
 
+// Opens our connection to the X server when its images are laid out as our pixels (blue in the
+// lowest byte, 32 bits a pixel at depth 24); null otherwise.
+xcb_connection_t* ConnectX(size_t* requestBytes) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (c == nullptr) return nullptr;
+  bool usable = xcb_connection_has_error(c) == 0;
+  if (usable) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    bool format = false;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0; xcb_format_next(&it)) {
+      format |= it.data->depth == 24 && it.data->bits_per_pixel == 32;
+    }
+    usable = format && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+  }
+  if (!usable) {
+    xcb_disconnect(c);
+    return nullptr;
+  }
+  *requestBytes = static_cast<size_t>(xcb_get_maximum_request_length(c)) * 4;
+  return c;
+}
+
+// Whether the X window shows 24-bit colour as our pixels hold it (red, green and blue masks
+// 0xff0000, 0xff00 and 0xff); its depth is 24.
+bool WindowFormatIsOurs(xcb_connection_t* c, xcb_window_t window) {
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+  bool ours = false;
+  if (attributes != nullptr && geometry != nullptr && geometry->depth == 24) {
+    for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(c)); screen.rem > 0 && !ours; xcb_screen_next(&screen)) {
+      for (auto depth = xcb_screen_allowed_depths_iterator(screen.data); depth.rem > 0 && !ours; xcb_depth_next(&depth)) {
+        if (depth.data->depth != 24) continue;
+        for (auto v = xcb_depth_visuals_iterator(depth.data); v.rem > 0; xcb_visualtype_next(&v)) {
+          if (v.data->visual_id != attributes->visual) continue;
+          ours = (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR || v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR) &&
+                 v.data->red_mask == 0xff0000 && v.data->green_mask == 0xff00 && v.data->blue_mask == 0xff;
+          break;
+        }
+      }
+    }
+  }
+  free(attributes);
+  free(geometry);
+  return ours;
+}
+
+// Hands a new SDL window to the drawing threads' X path when it can take it; true when it did,
+// and the window is then to be painted again in whole.
+bool AttachX(SdlDisplay::Shared& shared, SDL_Window* window, HWND hwnd) {
+  if (shared.xcb == nullptr) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+  const auto xwindow = static_cast<xcb_window_t>(info.info.x11.window);
+  if (!WindowFormatIsOurs(shared.xcb, xwindow)) return false;
+  const xcb_gcontext_t gc = xcb_generate_id(shared.xcb);
+  xcb_create_gc(shared.xcb, gc, xwindow, 0, nullptr);
+  std::lock_guard<std::mutex> g(shared.lock);
+  Staged& st = shared.staged[hwnd];
+  ForgetX(shared, st);
+  st.xwindow = xwindow;
+  st.xgc = gc;
+  st.xdepth = 24;
+  st.target = nullptr;
+  st.ready = true;
+  st.dirty = RECT{};
+  return true;
+}
+
+// Windows the display thread asks to be painted again in whole, outside the lock.
+void Repaint(const std::vector<HWND>& windows) {
+  // The window layer wakes the owner threads, whose painting reaches the sink.
+  for (HWND hwnd : windows) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
 void SyncWindows(Screen& screen, SdlDisplay::Shared& shared) {
+  std::vector<HWND> repaint;
   std::vector<TopLevelView> views = TopLevelViews();
   {
     // Pixels of windows that are gone are not kept.
     std::lock_guard<std::mutex> g(shared.lock);
     for (auto it = shared.staged.begin(); it != shared.staged.end();) {
       bool exists = std::any_of(views.begin(), views.end(), [&](const TopLevelView& v) { return v.hwnd == it->first; });
+      if (!exists) ForgetX(shared, it->second);
       it = exists ? std::next(it) : shared.staged.erase(it);
     }
   }
@@ -290,7 +428,7 @@ void SyncWindows(Screen& screen, SdlDisplay::Shared& shared) {
       old->window = nullptr;  // moved to `next`
       if (!EqualRect(&s.rect, &v.screenRect)) {
         if (RectWidth(s.rect) != RectWidth(v.screenRect) || RectHeight(s.rect) != RectHeight(v.screenRect)) {
-          Withdraw(shared, s.hwnd);
+          Withdraw(shared, s.hwnd, false);
         }
         SDL_SetWindowPosition(s.window, v.screenRect.left, v.screenRect.top);
         SDL_SetWindowSize(s.window, RectWidth(v.screenRect), RectHeight(v.screenRect));
@@ -303,15 +441,19 @@ void SyncWindows(Screen& screen, SdlDisplay::Shared& shared) {
                                   RectHeight(v.screenRect), SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
       if (!s.window) continue;
       orderChanged = true;
-      std::lock_guard<std::mutex> g(shared.lock);
-      auto it = shared.staged.find(v.hwnd);
-      if (it != shared.staged.end()) it->second.dirty = RECT{0, 0, it->second.width, it->second.height};
+      if (AttachX(shared, s.window, s.hwnd)) {
+        repaint.push_back(s.hwnd);
+      } else {
+        std::lock_guard<std::mutex> g(shared.lock);
+        auto it = shared.staged.find(v.hwnd);
+        if (it != shared.staged.end()) it->second.dirty = RECT{0, 0, it->second.width, it->second.height};
+      }
     }
     next.push_back(s);
   }
   for (Shown& s : screen.shown) {
     if (!s.window) continue;
-    Withdraw(shared, s.hwnd);
+    Withdraw(shared, s.hwnd, true);
     SDL_DestroyWindow(s.window);
   }
   if (!orderChanged && next.size() == screen.shown.size()) {
@@ -324,6 +466,7 @@ void SyncWindows(Screen& screen, SdlDisplay::Shared& shared) {
     // Raising bottom first leaves the topmost window on top.
     for (auto it = screen.shown.rbegin(); it != screen.shown.rend(); ++it) SDL_RaiseWindow(it->window);
   }
+  Repaint(repaint);
 }
 
 // Whether the drawing threads may write our pixels straight into a window surface of `format`.
@@ -337,6 +480,8 @@ bool Present(Screen& screen, SdlDisplay::Shared& shared) {
   for (Shown& s : screen.shown) {
     std::lock_guard<std::mutex> g(shared.lock);
     Staged& st = shared.staged[s.hwnd];
+    // The drawing threads put such a window's pixels themselves; SDL makes none for it.
+    if (st.xwindow != 0 && st.pixels.empty()) continue;
     // Under the lock: SDL makes the window's pixels anew here after a resize, freeing the old.
     SDL_Surface* target = SDL_GetWindowSurface(s.window);
     if (!target) {
@@ -384,8 +529,7 @@ bool Present(Screen& screen, SdlDisplay::Shared& shared) {
     st.dirty = RECT{};
     any = true;
   }
-  // Outside the lock: the window layer wakes the owner threads, whose painting reaches the sink.
-  for (HWND hwnd : repaint) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  Repaint(repaint);
   return any;
 }
 
@@ -460,6 +604,7 @@ bool SdlDisplay::Start(SIZE* screen) {
     }
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) *screen = SIZE{mode.w, mode.h};
+    if (strcmp(driver, "x11") == 0) m_shared->xcb = ConnectX(&m_shared->xcbRequestBytes);
     m_shared->wakeEvent = SDL_RegisterEvents(1);
     SDL_StartTextInput();
     m_shared->running = true;
@@ -477,21 +622,27 @@ void SdlDisplay::Run(SIZE*) {
   Screen screen;
   while (m_shared->running) {
     SDL_Event e;
+    std::vector<HWND> exposed;
     if (SDL_WaitEventTimeout(&e, 100)) {
       do {
         if (e.type == m_shared->wakeEvent) {
           m_shared->wakePending = false;
         } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           // SDL makes the window's pixels anew at their next use, blank.
-          if (Shown* s = screen.ById(e.window.windowID)) Withdraw(*m_shared, s->hwnd);
+          if (Shown* s = screen.ById(e.window.windowID)) Withdraw(*m_shared, s->hwnd, false);
         } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) {
           if (Shown* s = screen.ById(e.window.windowID)) {
             std::lock_guard<std::mutex> g(m_shared->lock);
             auto it = m_shared->staged.find(s->hwnd);
             if (it != m_shared->staged.end()) {
-              // The window's own pixels still hold what it shows; a staged picture has its size.
               Staged& st = it->second;
-              st.dirty = st.pixels.empty() ? RECT{0, 0, st.targetWidth, st.targetHeight} : RECT{0, 0, st.width, st.height};
+              if (st.xwindow != 0 && st.pixels.empty()) {
+                // Only the program's surface holds the window's picture: the window paints it again.
+                exposed.push_back(s->hwnd);
+              } else {
+                // The window's own pixels still hold what it shows; a staged picture has its size.
+                st.dirty = st.pixels.empty() ? RECT{0, 0, st.targetWidth, st.targetHeight} : RECT{0, 0, st.width, st.height};
+              }
             }
           }
         } else {
@@ -499,6 +650,7 @@ void SdlDisplay::Run(SIZE*) {
         }
       } while (SDL_PollEvent(&e));
     }
+    Repaint(exposed);
     bool windowsChanged = false, cursorChanged = false, shownCursor = true;
     HCURSOR cursor = nullptr;
     std::optional<POINT> warp;
@@ -525,8 +677,14 @@ void SdlDisplay::Run(SIZE*) {
     if (warp) SDL_WarpMouseGlobal(warp->x, warp->y);
   }
   for (Shown& s : screen.shown) {
-    Withdraw(*m_shared, s.hwnd);
+    Withdraw(*m_shared, s.hwnd, true);
     SDL_DestroyWindow(s.window);
+  }
+  {
+    std::lock_guard<std::mutex> g(m_shared->lock);
+    for (auto& [hwnd, st] : m_shared->staged) ForgetX(*m_shared, st);
+    if (m_shared->xcb != nullptr) xcb_disconnect(m_shared->xcb);
+    m_shared->xcb = nullptr;
   }
   for (auto& [kind, c] : screen.cursors) SDL_FreeCursor(c);
   SDL_StopTextInput();

@@ -1,7 +1,8 @@
 // The SDL2 backend (Display.h). Every SDL call happens on the backend's own thread; the program's
 // threads only leave work for it (pixels copied into the SDL window's own under a short lock, a
 // note that the windows changed, a cursor) and wake it with an SDL user event, so that they never
-// wait for it.
+// wait for it. On an X server the program's threads put their windows' pixels into the X windows
+// through a connection of the backend's own (XCB), under the same lock, instead.
 #pragma once
 
 #include <atomic>

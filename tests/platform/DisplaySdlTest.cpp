@@ -162,6 +162,17 @@ bool ReadScreen(const std::string& display, Dump* out) {
   return true;
 }
 
+// Whether the process maps X shared memory, where SDL keeps a window's pixels of its own on an X
+// server when it makes them.
+bool MapsSharedMemory() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("/SYSV") != std::string::npos) return true;
+  }
+  return false;
+}
+
 // SDL loads the X libraries itself and unloads them when it quits; kept loaded, their own
 // allocations keep their names, which the suppressions above need.
 void PinXLibraries() {
@@ -202,6 +213,8 @@ TEST(SdlDisplay, ShowsAPaintedWindowOnARealXServer) {
                     << (screen.width ? screen.At(140, 90) : 0) << ", masks " << screen.red << " " << screen.green << " "
                     << screen.blue;
   EXPECT_EQ(640, screen.width);
+  // The window's picture is held once, in the program's own surface: SDL makes no copy of it.
+  EXPECT_FALSE(MapsSharedMemory()) << "SDL holds the window's pixels as well";
   EXPECT_NE(RGB(255, 0, 0), screen.At(20, 20));   // outside the window
   EXPECT_NE(RGB(255, 0, 0), screen.At(170, 60));  // right of it
 
@@ -247,6 +260,7 @@ TEST(SdlDisplay, ShowsAPaintedWindowOnARealXServer) {
            screen.At(300 + 100, 200 + 60) == RGB(255, 0, 0) && screen.At(300 + 15, 200 + 15) == RGB(0, 0, 255);
   }, testsupport::PROCESS_WAIT_MS, 30);
   EXPECT_TRUE(seen) << "the resized window did not show whole";
+  EXPECT_FALSE(MapsSharedMemory()) << "SDL holds the window's pixels as well";
   DestroyWindow(top);
   Pump();
   platform::StopDisplay();
