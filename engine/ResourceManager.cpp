@@ -314,6 +314,12 @@ void ResourceManager::Unload(DWORD id) {
   if (it != m_records.end()) UnloadRecord(it->second);
 }
 
+bool ResourceManager::IsLoaded(DWORD id) const {
+  auto it = m_records.find(id);
+  // A record registered to be loaded later keeps its flags when it is loaded at its first use.
+  return it != m_records.end() && it->second.data != nullptr;
+}
+
 void ResourceManager::Forget(DWORD id) {
   auto it = m_records.find(id);
   if (it == m_records.end()) return;

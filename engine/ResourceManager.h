@@ -147,6 +147,8 @@ class ResourceManager {
   BYTE* ReadResourceData(const char* path, DWORD flags, DWORD offset, DWORD* length);
   static void FreeData(void* buffer);
   void Unload(DWORD id);
+  // Whether the resource's data is in memory now; asking never loads it.
+  bool IsLoaded(DWORD id) const;
   void Forget(DWORD id);
   HANDLE GetCursor(const char* name);
 

@@ -7,6 +7,7 @@
 
 #include "engine/PictureEntity.h"
 #include "engine/PlaneEntity.h"
+#include "engine/ResourceManager.h"
 #include "engine/World.h"
 #include "mahjong/scene/TilePictures.h"
 #include "mahjong/HandActions.h"
@@ -190,7 +191,19 @@ int CVariantTableScene::ApplyDieRest(Entity*, ApplyParams* params, World*, uint3
   }
   place.shown = false;
   scene.m_stale = true;
+  if (!scene.m_diePlaces[0].shown && !scene.m_diePlaces[1].shown) scene.ReleaseDiceStrips();
   return 1;
+}
+
+void CVariantTableScene::ReleaseDiceStrips() {
+  // The strips show only while the dice roll and rest at a hand's start: once no die shows,
+  // their pictures are let go, and a throw decodes them again when it shows them.
+  ResourceManager* resources = ResourceManager::Instance();
+  if (resources == nullptr) return;
+  for (int i = 0; i < TPIC_DICE_STRIPS; ++i) {
+    const uint32_t id = m_pictures.Id(TPIC_DICE1 + i);
+    if (id != 0 && resources->IsLoaded(id)) resources->Unload(id);
+  }
 }
 
 void CVariantTableScene::RollDice() {

@@ -406,6 +406,7 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   int OwnTileAt(int x, int y, int skip) const;
   void DrawBanner();
   void DrawDice();
+  void ReleaseDiceStrips();
   void NoteOwnTileRects();
   void FollowDrag(int x, int y);
   Entity* OwnTileEntity(int index) const;

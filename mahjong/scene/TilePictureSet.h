@@ -37,7 +37,8 @@ enum TablePicture {
   TPIC_CLOCK_DIGITS,
   TPIC_BUFF,
   TPIC_DICE1,        // twelve dice strips follow
-  TPIC_COUNT = TPIC_DICE1 + 12
+  TPIC_COUNT = TPIC_DICE1 + 12,
+  TPIC_DICE_STRIPS = TPIC_COUNT - TPIC_DICE1
 };
 
 // One picture of a record: the picture, the frame's source x (source y is always 0) and the

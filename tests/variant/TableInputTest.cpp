@@ -10,10 +10,13 @@
 #include <functional>
 #include <set>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/EngineUtil.h"
 #include "engine/PictureEntity.h"
+#include "engine/PlaneEntity.h"
+#include "engine/ResourceManager.h"
 #include "mahjong/XYGameTableView.h"
 #include "mahjong/TileRules.h"
 #include "mahjong/TurnControl.h"
@@ -363,7 +366,7 @@ TEST_F(TableInputTest, TheDiceRollAtTheStartOfAHandAndAValueOutOfRangeShowsNoDie
     m_model.RebuildFromGameInfo();
     Advance(40);  // the table stops playing
     NewHand(Hand(), false, c.dice);
-    auto resting = [this] {
+    auto resting = [&] {
       std::vector<int> strips;
       for (const auto& d : m_scene->DiceShown()) {
         EXPECT_EQ(8, d.frame);
@@ -525,6 +528,53 @@ TEST_F(TableInputPicturesTest, EveryTileOfAFullHandClicksThroughItsOwnControl) {
     EXPECT_EQ(tile, SentTile(0));
     EXPECT_EQ(13, m_scene->TileControls().BoundCount());
     ExpectControlsOnLiveRows();
+  }
+}
+
+// The dice strips are decoded while a throw shows them and let go once no die shows; the next
+// hand's throw decodes them again and shows the same dice.
+TEST_F(TableInputPicturesTest, TheDiceStripsAreHeldOnlyWhileADieShows) {
+  ASSERT_TRUE(m_scene->Pictures().Loaded());
+  // Whether a strip's picture is decoded; asking does not decode it.
+  auto decoded = [this](int strip) {
+    return ResourceManager::Instance()->IsLoaded(m_scene->Pictures().Id(TPIC_DICE1 + strip));
+  };
+  // The board's pixels around the dice.
+  auto dicePixels = [this] {
+    const PlaneData* board = PlaneEntity::GetData(m_scene->Board());
+    const RECT r = m_scene->Metrics().GetDiceRect();
+    std::vector<uint32_t> pixels;
+    for (LONG y = std::max<LONG>(r.top - 60, 0); y < std::min<LONG>(r.bottom + 60, board->height); ++y) {
+      for (LONG x = std::max<LONG>(r.left - 60, 0); x < std::min<LONG>(r.right + 60, board->width); ++x) {
+        pixels.push_back(board->pixels[static_cast<size_t>(y) * static_cast<size_t>(board->width) + x]);
+      }
+    }
+    return pixels;
+  };
+  std::vector<uint32_t> firstShown;
+  for (int hand = 0; hand < 2; ++hand) {
+    SCOPED_TRACE(hand);
+    m_info.SetTableStatus(0);
+    m_model.RebuildFromGameInfo();
+    Advance(40);
+    NewHand(Hand(), false, {3, 5, 0, 0});
+    Advance(CVariantTableScene::THROW_MS - 200);
+    ASSERT_EQ((std::vector<int>{2, 10}), [&] {
+      std::vector<int> strips;
+      for (const auto& d : m_scene->DiceShown()) strips.push_back(d.strip);
+      return strips;
+    }());
+    m_scene->PaintBoard();
+    EXPECT_TRUE(decoded(2));
+    EXPECT_TRUE(decoded(10));
+    const std::vector<uint32_t> shown = dicePixels();
+    if (hand == 0) firstShown = shown;
+    EXPECT_EQ(firstShown, shown) << "the dice look the same on every throw";
+    Advance(2 * CVariantTableScene::THROW_MS);
+    EXPECT_TRUE(m_scene->DiceShown().empty());
+    m_scene->PaintBoard();
+    for (int strip = 0; strip < TPIC_DICE_STRIPS; ++strip) EXPECT_FALSE(decoded(strip)) << strip;
+    EXPECT_NE(firstShown, dicePixels()) << "the dice are gone from the board";
   }
 }
 
