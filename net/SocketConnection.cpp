@@ -348,7 +348,8 @@ int CSocketConnection::Close() {
 
 SOCKET CSocketConnection::GetSocket() { return m_socket; }
 
-LONG CSocketConnection::GetConnectionId() { return InterlockedCompareExchange(&m_connectionId, 0, 0); }
+// Read for every packet's envelope: an ordered load, as the other counts.
+LONG CSocketConnection::GetConnectionId() { return ReadCount(&m_connectionId); }
 
 void CSocketConnection::SetConnectionId(LONG id) { InterlockedExchange(&m_connectionId, id); }
 
