@@ -668,6 +668,9 @@ int platform::ReceiveWaiting(SOCKET s, char* buffer, int length, DWORD milliseco
     if (posix::SetReceiveTimeout(entry->m_fd, limit) < 0) return FailErrno();
     entry->m_receiveTimeoutMs.store(limit, std::memory_order_relaxed);
   }
+  // The receive may block as a wait does: what the thread keeps for later (the paused read
+  // watches of its ended own reads) is given back first.
+  platform::BeforeBlocking();
   long r = posix::Receive(entry->m_fd, buffer, (size_t)length, false, false, false);
   int err = r < 0 ? errno : 0;
   EnableReadAgain(*entry);

@@ -666,6 +666,36 @@ TEST_F(AsyncSelect, AWaitingReceiveWaitsWhileOtherCallsOnTheSocketDoNot) {
   platform::EndOwnRead(s);
 }
 
+// A thread that waits in the receive of one socket gives back the read watch it kept paused for
+// another socket, as any wait does: that socket's data is reported while the thread waits.
+TEST_F(AsyncSelect, AWaitingReceiveGivesBackThePausesItsThreadKeeps) {
+  KeepLimit limit(600000);
+  LoopbackPair kept, waited;
+  ASSERT_TRUE(kept.Ok());
+  ASSERT_TRUE(waited.Ok());
+  for (SOCKET s : {kept.client, waited.client})
+    ASSERT_EQ(0, WSAAsyncSelect(s, FAKE_WINDOW, WM_TEST_SOCKET, FD_READ | FD_CLOSE));
+  m_recorder.Take(0);
+  std::atomic<int> got{-1};
+  std::thread reader([&] {
+    ASSERT_TRUE(platform::BeginOwnRead(kept.client));
+    platform::EndOwnRead(kept.client);
+    ASSERT_TRUE(platform::BeginOwnRead(waited.client));
+    char buffer[4];
+    got = platform::ReceiveWaiting(waited.client, buffer, sizeof buffer, INFINITE);
+    platform::EndOwnRead(waited.client);
+  });
+  SendAll(kept.server, "push");
+  const std::vector<Note> notes = m_recorder.Take(1);
+  EXPECT_EQ("READ", Describe(notes));
+  if (!notes.empty()) {
+    EXPECT_EQ(kept.client, notes[0].socket);
+  }
+  SendAll(waited.server, "x");
+  reader.join();
+  EXPECT_EQ(1, got);
+}
+
 // The notifications reach a real window in its own thread's message loop.
 std::vector<Note> g_windowNotes;
 DWORD g_windowThread = 0;
