@@ -106,6 +106,14 @@ struct RequestPeer {
 };
 thread_local RequestPeer t_requestPeer;
 
+// The connection whose next receive on this thread may wait for its bytes, and for how long:
+// set by a sender's first read of its reply, taken by the first receive of that read.
+struct WaitingReceive {
+  const CSocketConnection* connection = nullptr;
+  DWORD timeoutMs = 0;
+};
+thread_local WaitingReceive t_waitingReceive;
+
 bool SameHost(const char* a, const char* b) { return strcmp(a ? a : "", b ? b : "") == 0; }
 
 // Reads a count that other threads change with the interlocked calls: an ordered load, without
@@ -257,6 +265,7 @@ int CSocketConnection::Start(SOCKET socket, HWND notifyWindow, DWORD notifyThrea
   m_notifyThread = notifyThread;
   m_waitForHello = waitForHello;
   m_streamBroken = false;
+  m_stopping.store(false);
   InterlockedExchange(&m_ended, 0);
   m_stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   m_writableEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
@@ -294,13 +303,21 @@ int CSocketConnection::Start(SOCKET socket, HWND notifyWindow, DWORD notifyThrea
 }
 
 int CSocketConnection::Close() {
+  m_stopping.store(true);
   if (m_stopEvent) SetEvent(m_stopEvent);
+  // The quit goes to the worker's queue. Should the queue not exist yet, the worker finds the
+  // stop event set once it has made its queue and leaves by itself.
+  if (m_workerThread) PostThreadMessageA(m_workerThreadId, WM_QUIT, 0, 0);
+  // A sender that waits for its reply in the socket's receive (holding the receive lock, which
+  // the worker may wait for) is woken: the receiving side shut down ends its receive at once.
+  // This comes after the quit, so that the worker never takes the shut side for a close by the
+  // server. A sender that counts itself in after this look sees the connection stopping and
+  // does not wait in the receive.
+  if (m_waitingReads.load() > 0 && m_socket != INVALID_SOCKET) shutdown(m_socket, SD_RECEIVE);
   if (m_workerThread) {
-    // The quit goes to the worker's queue. Should the queue not exist yet, the worker finds the
-    // stop event set once it has made its queue and leaves by itself.
-    PostThreadMessageA(m_workerThreadId, WM_QUIT, 0, 0);
-    // The worker only ever blocks in its message loop, so it ends; everything it uses must
-    // outlive it, so wait for it without a limit.
+    // The worker only blocks in its message loop or for the receive lock, which the sender
+    // woken above gives back, so it ends; everything it uses must outlive it, so wait for it
+    // without a limit.
     WaitForSingleObject(m_workerThread, INFINITE);
     CloseHandle(m_workerThread);
     m_workerThread = nullptr;
@@ -331,7 +348,8 @@ int CSocketConnection::Close() {
 
 SOCKET CSocketConnection::GetSocket() { return m_socket; }
 
-LONG CSocketConnection::GetConnectionId() { return InterlockedCompareExchange(&m_connectionId, 0, 0); }
+// Read for every packet's envelope: an ordered load, as the other counts.
+LONG CSocketConnection::GetConnectionId() { return ReadCount(&m_connectionId); }
 
 void CSocketConnection::SetConnectionId(LONG id) { InterlockedExchange(&m_connectionId, id); }
 
@@ -819,11 +837,20 @@ bool CSocketConnection::ReadUnderLock() {
   return gotBytes;
 }
 
-bool CSocketConnection::LookUnderLock() {
-  EnterCriticalSection(&m_receiveLock);
+bool CSocketConnection::WaitingReadUnderLock(const PeerRecord* peer, DWORD timeoutMs) {
+  // Another thread reads the socket: whatever it reads for this sender reaches it through the
+  // reply slot, and the sender's wait watches the socket meanwhile.
+  if (!TryEnterCriticalSection(&m_receiveLock)) return false;
   const DWORD before = m_bytesReceived;
   const DWORD eventsBefore = m_readEvents;
+  m_waitingReads.fetch_add(1);
+  // A reply the worker stored before this thread took the lock is not waited for in the socket;
+  // while the lock is held, nobody else can store one.
+  if (timeoutMs != 0 && !m_stopping.load() && !peer->replySlotUsed.load(std::memory_order_acquire))
+    t_waitingReceive = WaitingReceive{this, timeoutMs};
   if (!OnSocketRead()) OnSocketError();
+  t_waitingReceive = WaitingReceive{};
+  m_waitingReads.fetch_sub(1);
   const bool gotBytes = m_bytesReceived != before;
   if (!gotBytes) m_readEvents = eventsBefore;
   LeaveCriticalSection(&m_receiveLock);
@@ -959,19 +986,23 @@ int CSocketConnection::SendAndWait(const PacketEnvelope* envelope, const PacketR
     LeaveCriticalSection(&peer->replyLock);
     return mine;
   };
-  // The socket is read once before the first wait: a server on the same machine has often
-  // answered by now, and the read then spares the wait. When nothing is there yet this costs one
-  // receive that finds the socket empty; whatever else the look finds (the end of the stream, a
-  // socket the worker read first) is left to the wait below, which sees it as it would have.
-  if (watchSocket) {
-    const bool gotBytes = LookUnderLock();
-    if (ownReply.Take(reply)) return 1;
-    if (gotBytes && takeReply(true)) return 1;
-  }
-  // The request's time runs from here: a reply taken by the look above needs no reading of the
-  // clock. The first wait starts with the whole time, right after the clock was read.
+  // The request's time runs from here. The first wait starts with the whole time, right after
+  // the clock was read.
   const DWORD start = GetTickCount();
   bool firstWait = true;
+  // The sender first waits for its reply in the socket's receive itself, as a plain blocking
+  // read would: a reply that is there already is read at once, and one that comes later wakes
+  // the receive, which then reads it, so that neither costs a receive that finds the socket
+  // empty nor a wait beside the receive. What else the read brings on the way (pushes ahead of
+  // the reply, the first part of a long reply) is handled as the worker would handle it, and
+  // the rest of the wait below takes over; so does it after the end of the stream, the end of
+  // the time, a close, or a reply the worker read first.
+  if (watchSocket) {
+    const bool gotBytes = WaitingReadUnderLock(peer, timeoutMs);
+    if (ownReply.Take(reply)) return 1;
+    if (gotBytes && takeReply(true)) return 1;
+    firstWait = false;
+  }
   for (;;) {
     DWORD remaining = timeoutMs;
     if (!firstWait && timeoutMs != INFINITE) {
@@ -1108,6 +1139,13 @@ int CSocketConnection::SendGreeting(const BYTE* block, DWORD count, const char* 
 int CSocketConnection::Receive(SOCKET socket, BYTE* buffer, int size, std::string* sender, int* senderLength) {
   if (sender) sender->clear();
   if (senderLength) *senderLength = 0;
+  // The first receive of a sender's waiting read waits for the bytes; the rest of that read,
+  // and every other read, takes only what is there.
+  WaitingReceive& waiting = t_waitingReceive;
+  if (waiting.connection == this) {
+    waiting.connection = nullptr;
+    return platform::ReceiveWaiting(socket, reinterpret_cast<char*>(buffer), size, waiting.timeoutMs);
+  }
   return recv(socket, reinterpret_cast<char*>(buffer), size, 0);
 }
 

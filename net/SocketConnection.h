@@ -161,9 +161,13 @@ class CSocketConnection {
   // OnSocketRead (and OnSocketError when it fails) under the receive lock, which the worker and
   // a sender that reads its own reply share. True when it read any bytes.
   bool ReadUnderLock();
-  // As ReadUnderLock, for a look at the socket before anything said it is readable: a look that
-  // finds nothing is not counted as a read event (the first read event is the greeting reply's).
-  bool LookUnderLock();
+  // As ReadUnderLock, for the sender's first read of its reply, before anything said the socket
+  // is readable: the receive itself waits for the bytes, up to `timeoutMs`, unless the peer's
+  // reply slot holds something already or the connection is closing (then it only looks). A
+  // read that finds nothing is not counted as a read event (the first read event is the
+  // greeting reply's). False, without reading, when another thread holds the lock. True when it
+  // read any bytes.
+  bool WaitingReadUnderLock(const PeerRecord* peer, DWORD timeoutMs);
   // The peer for (host, port) as FindPeer, or else GetFirstPeer, gives it; the calling thread's
   // request takes the one it found already.
   PeerRecord* PeerFor(const char* host, int port);
@@ -194,6 +198,11 @@ class CSocketConnection {
   // Kept in insertion order so that "the first peer" is the one added first.
   std::vector<std::pair<std::string, PeerRecord*>> m_peers;
   volatile LONG m_inFlight = 0;
+  // Close has begun; a sender's read no longer waits in the receive.
+  std::atomic<bool> m_stopping{false};
+  // Senders inside a read whose receive may wait: Close wakes them by shutting the socket's
+  // receiving side down, which it does only when there is one to wake.
+  std::atomic<int> m_waitingReads{0};
   // The server closed the connection or it failed: it is no longer up, although the socket
   // stays open until Close.
   volatile LONG m_ended = 0;

@@ -631,6 +631,7 @@ int WSAAsyncSelect(SOCKET s, HWND window, UINT message, long events) {
     claimedBy = entry->m_claimedBy;
     entry->m_windowThread = windowThread;
     entry->m_nonBlocking = true;
+    entry->m_descriptorBlocking = false;
     entry->m_window = events != 0 ? window : nullptr;
     entry->m_message = message;
     entry->m_events = events;

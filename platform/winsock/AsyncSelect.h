@@ -43,6 +43,16 @@ DWORD WaitForObjectsOrSocketRead(DWORD count, const HANDLE* handles, DWORD milli
 bool BeginOwnRead(SOCKET s);
 void EndOwnRead(SOCKET s);
 
+// A thread in its own read (between BeginOwnRead and a true result, and EndOwnRead) may wait for
+// its data in the receive itself: like recv, but it blocks until there is something to read, the
+// stream ends (0) or the time runs out (SOCKET_ERROR with WSAETIMEDOUT), whatever the socket's
+// mode, and it enables FD_READ again as recv does. Like a wait, it first gives back the paused
+// read watches that the thread keeps from its ended own reads. A waiting receive is woken by
+// shutdown with SD_RECEIVE or SD_BOTH and by closesocket. One thread at a time waits in it per
+// socket (the caller keeps that); a time of 0, or a socket the thread does not hold for its own
+// read, makes it a plain recv.
+int ReceiveWaiting(SOCKET s, char* buffer, int length, DWORD milliseconds);
+
 // How long an ended own read keeps the read watch paused at most (10 ms unless changed); tests
 // that look at a kept pause lengthen it, tests of the limit shorten it.
 void SetOwnReadKeepLimit(DWORD milliseconds);

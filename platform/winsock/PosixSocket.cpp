@@ -10,6 +10,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -96,18 +97,18 @@ int Accept(int fd, uint32_t* address, uint16_t* port) {
   return r;
 }
 
-long Send(int fd, const void* data, size_t length, bool outOfBand) {
+long Send(int fd, const void* data, size_t length, bool outOfBand, bool dontWait) {
   ssize_t r;
   do {
-    r = ::send(fd, data, length, MSG_NOSIGNAL | (outOfBand ? MSG_OOB : 0));
+    r = ::send(fd, data, length, MSG_NOSIGNAL | (outOfBand ? MSG_OOB : 0) | (dontWait ? MSG_DONTWAIT : 0));
   } while (r < 0 && errno == EINTR);
   return static_cast<long>(r);
 }
 
-long Receive(int fd, void* buffer, size_t length, bool peek, bool outOfBand) {
+long Receive(int fd, void* buffer, size_t length, bool peek, bool outOfBand, bool dontWait) {
   ssize_t r;
   do {
-    r = ::recv(fd, buffer, length, (peek ? MSG_PEEK : 0) | (outOfBand ? MSG_OOB : 0));
+    r = ::recv(fd, buffer, length, (peek ? MSG_PEEK : 0) | (outOfBand ? MSG_OOB : 0) | (dontWait ? MSG_DONTWAIT : 0));
   } while (r < 0 && errno == EINTR);
   return static_cast<long>(r);
 }
@@ -122,6 +123,13 @@ int SetNonBlocking(int fd, bool nonBlocking) {
   if (flags < 0) return -1;
   flags = nonBlocking ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
   return ::fcntl(fd, F_SETFL, flags);
+}
+
+int SetReceiveTimeout(int fd, unsigned milliseconds) {
+  timeval limit{};
+  limit.tv_sec = static_cast<time_t>(milliseconds / 1000);
+  limit.tv_usec = static_cast<suseconds_t>(milliseconds % 1000) * 1000;
+  return ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
 }
 
 int Available(int fd, int* count) { return ::ioctl(fd, FIONREAD, count); }

@@ -25,12 +25,15 @@ int Connect(int fd, uint32_t address, uint16_t port);
 int Bind(int fd, uint32_t address, uint16_t port);
 int Listen(int fd, int backlog);
 int Accept(int fd, uint32_t* address, uint16_t* port);
-// Never raises SIGPIPE: a send on a broken connection fails with EPIPE instead.
-long Send(int fd, const void* data, size_t length, bool outOfBand);
-long Receive(int fd, void* buffer, size_t length, bool peek, bool outOfBand);
+// Never raises SIGPIPE: a send on a broken connection fails with EPIPE instead. With `dontWait`
+// the call fails with EAGAIN instead of blocking, whatever the descriptor's mode.
+long Send(int fd, const void* data, size_t length, bool outOfBand, bool dontWait);
+long Receive(int fd, void* buffer, size_t length, bool peek, bool outOfBand, bool dontWait);
 // how: 0 receive, 1 send, 2 both (the WinSock and the system numbers agree).
 int Shutdown(int fd, int how);
 int SetNonBlocking(int fd, bool nonBlocking);
+// How long a blocking receive waits at most before it fails with EAGAIN; 0 waits without limit.
+int SetReceiveTimeout(int fd, unsigned milliseconds);
 // Bytes that a receive would return at once.
 int Available(int fd, int* count);
 // The pending error of the socket (0 when none); reading it clears it.

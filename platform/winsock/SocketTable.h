@@ -34,7 +34,17 @@ struct SocketEntry {
 
   // Everything below is read and written under TableLock().
   SocketState m_state = SocketState::UNCONNECTED;
-  bool m_nonBlocking = false;
+  // WinSock's mode. Written under TableLock(); send and recv on a held connected entry read it
+  // without the lock. Sends and receives of a non-blocking socket ask the system not to wait
+  // call by call, so that the descriptor itself may be left blocking (see below).
+  std::atomic<bool> m_nonBlocking{false};
+  // The descriptor is known to be in the system's blocking mode, which a thread's waiting
+  // receive (platform::ReceiveWaiting) needs and sets once; whoever makes the descriptor
+  // non-blocking clears it (under TableLock()).
+  std::atomic<bool> m_descriptorBlocking{false};
+  // The limit of a blocking receive set on the descriptor in milliseconds, 0 when none was set;
+  // changed only by the one thread that waits in a receive at a time.
+  std::atomic<unsigned> m_receiveTimeoutMs{0};
   // shutdown(SD_SEND) or SD_BOTH was called: sends fail with WSAESHUTDOWN.
   // Written under TableLock(); a send on a held connected entry reads it without the lock.
   std::atomic<bool> m_sendShut{false};

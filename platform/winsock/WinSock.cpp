@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/winsock/AsyncSelect.h"
 #include "platform/winsock/PosixSocket.h"
 #include "platform/winsock/SocketTable.h"
 
@@ -184,6 +185,9 @@ hostent* FillHostRecord(const std::string& name, const std::vector<uint32_t>& ad
 
 SocketEntry::~SocketEntry() {
   if (m_watchFd >= 0) posix::Close(m_watchFd);
+  // A descriptor left blocking by a waiting receive is closed as the non-blocking socket it is,
+  // so that a linger time set on it does not hold up its close.
+  if (m_fd >= 0 && m_descriptorBlocking && m_nonBlocking) posix::SetNonBlocking(m_fd, true);
   if (m_fd >= 0) posix::Close(m_fd);
 }
 
@@ -528,7 +532,7 @@ SOCKET accept(SOCKET s, sockaddr* address, int* addressLength) {
       // The accepted socket has the listening socket's properties, its selection included.
       auto accepted = std::make_shared<SocketEntry>(fd, entry->m_type);
       MarkConnectedLocked(*accepted);
-      accepted->m_nonBlocking = entry->m_nonBlocking;
+      accepted->m_nonBlocking = entry->m_nonBlocking.load();
       if (accepted->m_nonBlocking) posix::SetNonBlocking(fd, true);
       accepted->m_window = entry->m_window;
       accepted->m_windowThread = entry->m_windowThread;
@@ -574,7 +578,8 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
   }
   if (entry->m_sendShut) return Fail(WSAESHUTDOWN);
   if (lock.owns_lock()) lock.unlock();
-  long r = posix::Send(entry->m_fd, buffer, (size_t)length, (flags & MSG_OOB) != 0);
+  long r = posix::Send(entry->m_fd, buffer, (size_t)length, (flags & MSG_OOB) != 0,
+                       entry->m_nonBlocking.load(std::memory_order_relaxed));
   if (r >= 0) return (int)r;
   int err = ErrnoToWsaError(errno);
   if (err == WSAEWOULDBLOCK) {
@@ -594,6 +599,31 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
   return Fail(err);
 }
 
+namespace {
+
+// Every receive enables FD_READ again: the poll thread posts another one when data (or the end
+// of the stream) is still there.
+void EnableReadAgain(SocketEntry& entry) {
+  bool wake = false;
+  DWORD claimedBy = 0;
+  // Enabled already (the usual case while a thread reads its own replies, or a socket read again
+  // before its next notification): nothing to change, and no need to take the lock. FD_READ is
+  // only disabled under the lock, so this look stands for one taken under it right now.
+  if (!entry.m_readArmed.load(std::memory_order_acquire)) {
+    auto relock = TableLock();
+    if (IsAsyncLocked(entry) && !entry.m_readArmed) {
+      entry.m_readArmed = true;
+      // The window's own thread reading its socket (the usual case) watches it again itself as
+      // soon as it looks at its queue; any other reader hands it to the watcher.
+      wake = entry.m_windowThread != GetCurrentThreadId() || entry.m_claimedBy != 0 || !ThreadWatchesOwnSockets();
+      claimedBy = entry.m_claimedBy;
+    }
+  }
+  if (wake) WakeAsyncSelect(claimedBy);
+}
+
+}  // namespace
+
 int recv(SOCKET s, char* buffer, int length, int flags) {
   // A thread that reads its own reply holds the socket already, connected for good.
   SocketEntry* const held = HeldConnectedEntry(s);
@@ -611,27 +641,40 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
     if (entry->m_type == SOCK_STREAM && entry->m_state != SocketState::CONNECTED) return Fail(WSAENOTCONN);
     lock.unlock();
   }
-  long r = posix::Receive(entry->m_fd, buffer, (size_t)length, (flags & MSG_PEEK) != 0, (flags & MSG_OOB) != 0);
+  long r = posix::Receive(entry->m_fd, buffer, (size_t)length, (flags & MSG_PEEK) != 0, (flags & MSG_OOB) != 0,
+                          entry->m_nonBlocking.load(std::memory_order_relaxed));
   int err = r < 0 ? errno : 0;
-  // Every recv enables FD_READ again: the poll thread posts another one when data (or the end of
-  // the stream) is still there.
-  bool wake = false;
-  DWORD claimedBy = 0;
-  // Enabled already (the usual case while a thread reads its own replies, or a socket read again
-  // before its next notification): nothing to change, and no need to take the lock. FD_READ is
-  // only disabled under the lock, so this look stands for one taken under it right now.
-  if (!entry->m_readArmed.load(std::memory_order_acquire)) {
-    auto relock = TableLock();
-    if (IsAsyncLocked(*entry) && !entry->m_readArmed) {
-      entry->m_readArmed = true;
-      // The window's own thread reading its socket (the usual case) watches it again itself as
-      // soon as it looks at its queue; any other reader hands it to the watcher.
-      wake = entry->m_windowThread != GetCurrentThreadId() || entry->m_claimedBy != 0 || !ThreadWatchesOwnSockets();
-      claimedBy = entry->m_claimedBy;
+  EnableReadAgain(*entry);
+  if (r < 0) return Fail(ErrnoToWsaError(err));
+  return (int)r;
+}
+
+int platform::ReceiveWaiting(SOCKET s, char* buffer, int length, DWORD milliseconds) {
+  SocketEntry* const entry = HeldConnectedEntry(s);
+  if (!entry || milliseconds == 0 || length <= 0 || !buffer) return recv(s, buffer, length, 0);
+  // The system's receive waits only on a descriptor in blocking mode; every other send and
+  // receive on it asks not to wait by itself, so the mode is changed once and kept.
+  if (!entry->m_descriptorBlocking.load(std::memory_order_acquire)) {
+    auto lock = TableLock();
+    if (!entry->m_descriptorBlocking) {
+      if (posix::SetNonBlocking(entry->m_fd, false) < 0) return FailErrno();
+      entry->m_descriptorBlocking = true;
     }
   }
-  if (wake) WakeAsyncSelect(claimedBy);
-  if (r < 0) return Fail(ErrnoToWsaError(err));
+  // Requests mostly share one time-out, so the limit is set again only when it changes. A
+  // limit beyond what the system keeps waits as long as it can.
+  const unsigned limit = milliseconds == INFINITE ? 0 : std::min<DWORD>(milliseconds, 0x7FFFFFFF);
+  if (entry->m_receiveTimeoutMs.load(std::memory_order_relaxed) != limit) {
+    if (posix::SetReceiveTimeout(entry->m_fd, limit) < 0) return FailErrno();
+    entry->m_receiveTimeoutMs.store(limit, std::memory_order_relaxed);
+  }
+  // The receive may block as a wait does: what the thread keeps for later (the paused read
+  // watches of its ended own reads) is given back first.
+  platform::BeforeBlocking();
+  long r = posix::Receive(entry->m_fd, buffer, (size_t)length, false, false, false);
+  int err = r < 0 ? errno : 0;
+  EnableReadAgain(*entry);
+  if (r < 0) return Fail(err == EAGAIN || err == EWOULDBLOCK ? WSAETIMEDOUT : ErrnoToWsaError(err));
   return (int)r;
 }
 
@@ -664,6 +707,10 @@ int ioctlsocket(SOCKET s, long command, u_long* argument) {
       if (!nonBlocking && IsAsyncLocked(*entry)) return Fail(WSAEINVAL);
       if (posix::SetNonBlocking(entry->m_fd, nonBlocking) < 0) return FailErrno();
       entry->m_nonBlocking = nonBlocking;
+      entry->m_descriptorBlocking = !nonBlocking;
+      // A limit that a waiting receive left on the descriptor must not end the program's own
+      // blocking receives.
+      if (!nonBlocking && entry->m_receiveTimeoutMs.exchange(0) != 0) posix::SetReceiveTimeout(entry->m_fd, 0);
       return 0;
     }
     case (DWORD)FIONREAD: {

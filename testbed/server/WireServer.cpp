@@ -30,6 +30,9 @@ struct WireServer::Session {
   DWORD notifySerial = 0;
   // The bytes of the reply being sent (under the write lock).
   CByteBuffer units;
+  // The request being handled, kept by the reading thread for the next one, so that its data
+  // block is decoded into room it has already.
+  Request request;
   std::atomic<bool> open{true};
 };
 
@@ -165,7 +168,14 @@ void WireServer::ReadLoop(std::shared_ptr<Session> session) {
 
 void WireServer::HandlePacket(const std::shared_ptr<Session>& session, DWORD requestSerial, bool replyWanted,
                               const BYTE* encoded, size_t length) {
-  Request request;
+  Request& request = session->request;
+  // A block grown for an unusually large request is not kept for the session's lifetime.
+  struct KeepSmall {
+    Bytes& data;
+    ~KeepSmall() {
+      if (data.capacity() > KEPT_UNITS_CAPACITY) Bytes().swap(data);
+    }
+  } keep{request.data};
   request.session = session->id;
   request.requestSerial = requestSerial;
   request.replyWanted = replyWanted;
@@ -173,9 +183,12 @@ void WireServer::HandlePacket(const std::shared_ptr<Session>& session, DWORD req
   Handler handler;
   {
     std::lock_guard<std::mutex> g(m_lock);
-    if (m_recordRequests) m_requests.push_back(request);
+    // Only a kept request changes what a waiter for requests looks at.
+    if (m_recordRequests) {
+      m_requests.push_back(request);
+      m_changed.notify_all();
+    }
     handler = m_handler;
-    m_changed.notify_all();
   }
   Reply reply = handler ? handler(request) : Reply{};
   // A request sent without reply wanted must not be answered: the client would take the

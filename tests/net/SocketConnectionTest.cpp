@@ -6,9 +6,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "net/Crc32.h"
 #include "net/SocketConnection.h"
@@ -532,8 +536,9 @@ TEST_F(ConnectionTest, APushAfterARequestReachesTheReceiverHoweverTheSenderGoesO
   CloseHandle(never);
 }
 
-// A connection that can make the server send more at chosen points of its reads, and counts the
-// receives that found the socket empty on one thread.
+// A connection that can make the server send more at chosen points of its reads and sends,
+// and counts the receives that found the socket empty on one thread and those that ran out of
+// time.
 class ScriptedReadConnection : public CSocketConnection {
  public:
   ScriptedReadConnection() : CSocketConnection(testbed::DefaultPacketKey(), 128, 0x100, 0, 1, 4000) {}
@@ -552,13 +557,23 @@ class ScriptedReadConnection : public CSocketConnection {
     m_emptyThread = thread;
     m_afterEmptyRead = std::move(step);
   }
+  // Runs once, on the sending thread, right after the next request has left.
+  void AfterSend(std::function<void()> step) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_afterSend = std::move(step);
+  }
   // Whether a send waits until the socket has something to read before it returns.
   void WaitForAnswerAfterSend(bool wait) { m_waitAfterSend = wait; }
   int EmptyReads() const { return m_emptyReads; }
+  int TimedOutReads() const { return m_timedOutReads; }
+  // Reads the socket as the worker does on a read event.
+  void ReadAsTheWorker() { ReadUnderLock(); }
 
   int Receive(SOCKET socket, BYTE* buffer, int size, std::string* sender, int* senderLength) override {
     const int got = CSocketConnection::Receive(socket, buffer, size, sender, senderLength);
-    const bool empty = got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK;
+    const int error = got == SOCKET_ERROR ? WSAGetLastError() : 0;
+    const bool empty = error == WSAEWOULDBLOCK;
+    if (error == WSAETIMEDOUT) ++m_timedOutReads;
     std::function<void()> step;
     bool waitReadable = false;
     {
@@ -575,17 +590,23 @@ class ScriptedReadConnection : public CSocketConnection {
     }
     if (step) step();
     if (waitReadable) WaitReadable(socket);
-    if (empty) WSASetLastError(WSAEWOULDBLOCK);
+    if (error) WSASetLastError(error);
     return got;
   }
 
   int Send(SOCKET socket, const BYTE* data, int length, const char* host, int port) override {
     const int sent = CSocketConnection::Send(socket, data, length, host, port);
     if (sent > 0 && m_waitAfterSend) WaitReadable(socket);
+    std::function<void()> step;
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      step = std::move(m_afterSend);
+      m_afterSend = nullptr;
+    }
+    if (sent > 0 && step) step();
     return sent;
   }
 
- private:
   static void WaitReadable(SOCKET socket) {
     fd_set readable;
     FD_ZERO(&readable);
@@ -594,13 +615,31 @@ class ScriptedReadConnection : public CSocketConnection {
     EXPECT_EQ(1, select(0, &readable, nullptr, nullptr, &limit));
   }
 
+ private:
   std::mutex m_lock;
   std::function<void()> m_afterShortRead;
   std::function<void()> m_afterEmptyRead;
+  std::function<void()> m_afterSend;
   DWORD m_emptyThread = 0;
   std::atomic<bool> m_waitAfterSend{false};
   std::atomic<int> m_emptyReads{0};
+  std::atomic<int> m_timedOutReads{0};
 };
+
+// Waits until the thread (a system thread id) sleeps, which a sender does once it waits for its
+// reply in the socket's receive; bounded, so that a sender that never sleeps fails the test
+// instead of holding it.
+void WaitUntilAsleep(pid_t thread) {
+  const std::string path = "/proc/self/task/" + std::to_string(thread) + "/stat";
+  for (int attempt = 0; attempt < 20000; ++attempt) {
+    std::ifstream stat(path);
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t end = text.rfind(')');
+    if (end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'S') return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ADD_FAILURE() << "the sender never slept";
+}
 
 // Bytes that arrive right after a read that took less than it asked for are still read: by the
 // worker's next read event when the worker read, or by the sender's wait when the sender read
@@ -648,17 +687,22 @@ TEST_F(ConnectionTest, BytesArrivingJustAfterAShortReadAreStillRead) {
   EXPECT_EQ(5601u, arrived[2].code);
 }
 
-// The sender reads the socket once before it waits. A reply that is there already is taken
-// without any receive that finds the socket empty; a reply that comes after that first look is
-// waited for, and the wait reads it: the look costs exactly one empty receive, never a loop.
-TEST_F(ConnectionTest, AReplyIsTakenWhetherItIsThereAtTheFirstLookOrComesAfterIt) {
+
+// The sender waits for its reply in the socket's receive: a reply that is there already is read
+// at once, one that comes while the sender waits wakes the receive, and one that another thread
+// (the worker, woken by earlier data) read first is taken from the slot without a wait in the
+// receive. No receive finds the socket empty except the look of that last case, and none runs
+// out of time.
+TEST_F(ConnectionTest, AReplyIsTakenWhetherItIsThereComesWhileTheSenderWaitsOrWasReadByAnother) {
+  enum Answer { AT_ONCE, WHILE_THE_SENDER_WAITS, READ_BY_ANOTHER_THREAD };
   const struct Case {
     const char* what;
-    bool replyFirst;
+    Answer answer;
     int emptyReads;
   } cases[] = {
-      {"the reply is there when the sender looks", true, 0},
-      {"the reply comes after the sender's first look", false, 1},
+      {"the reply is there when the sender reads", AT_ONCE, 0},
+      {"the reply comes while the sender waits in its receive", WHILE_THE_SENDER_WAITS, 0},
+      {"another thread read the reply first", READ_BY_ANOTHER_THREAD, 1},
   };
   std::atomic<bool> holdReply{false};
   // The request whose reply the server holds back, once it has one.
@@ -685,29 +729,85 @@ TEST_F(ConnectionTest, AReplyIsTakenWhetherItIsThereAtTheFirstLookOrComesAfterIt
   BYTE round = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    holdReply = !c.replyFirst;
-    connection.WaitForAnswerAfterSend(c.replyFirst);
+    holdReply = c.answer == WHILE_THE_SENDER_WAITS;
+    connection.WaitForAnswerAfterSend(c.answer == AT_ONCE);
     const int emptyBefore = connection.EmptyReads();
+    const int timedOutBefore = connection.TimedOutReads();
     {
       std::lock_guard<std::mutex> g(heldLock);
       heldSerial = 0;
     }
-    // The sender's look may come before the server has the request: the answer waits for it.
-    connection.AfterEmptyRead(GetCurrentThreadId(), [&] {
-      std::unique_lock<std::mutex> g(heldLock);
-      if (!heldChanged.wait_for(g, std::chrono::seconds(20), [&] { return heldSerial != 0; })) return;
-      Reply reply;
-      reply.data = Bytes{round, 0x33};
-      m_server.Answer(heldSession, heldSerial, reply);
-    });
+    std::thread answerer;
+    connection.AfterEmptyRead(GetCurrentThreadId(), nullptr);
+    if (c.answer == WHILE_THE_SENDER_WAITS) {
+      // The server answers once it has the request and the sender sleeps in its receive.
+      const pid_t sender = static_cast<pid_t>(syscall(SYS_gettid));
+      answerer = std::thread([&, sender] {
+        {
+          std::unique_lock<std::mutex> g(heldLock);
+          if (!heldChanged.wait_for(g, std::chrono::seconds(20), [&] { return heldSerial != 0; })) return;
+        }
+        WaitUntilAsleep(sender);
+        Reply reply;
+        reply.data = Bytes{round, 0x33};
+        m_server.Answer(heldSession, heldSerial, reply);
+      });
+    } else if (c.answer == READ_BY_ANOTHER_THREAD) {
+      connection.AfterSend([&] {
+        std::thread([&] {
+          ScriptedReadConnection::WaitReadable(connection.GetSocket());
+          connection.ReadAsTheWorker();
+        }).join();
+      });
+    }
     PacketRecord reply{};
     int timedOut = 0;
     ASSERT_EQ(1, SendRequest(connection, 78, Bytes{++round}, &reply, &timedOut, 20000));
+    if (answerer.joinable()) answerer.join();
     EXPECT_EQ(0, timedOut);
     EXPECT_EQ(Bytes({round, 0x33}), Bytes(reply.data, reply.data + reply.length));
     FreePacketData(&reply);
     EXPECT_EQ(c.emptyReads, connection.EmptyReads() - emptyBefore);
-    connection.AfterEmptyRead(0, nullptr);
+    EXPECT_EQ(0, connection.TimedOutReads() - timedOutBefore);
+  }
+  connection.AfterEmptyRead(0, nullptr);
+}
+
+// Each request's wait in the receive ends at that request's own time, however long the one
+// before it waited: a short time after a long one, and a long one after a short one.
+TEST_F(ConnectionTest, AWaitInTheReceiveEndsAtEachRequestsOwnTime) {
+  m_server.SetHandler([](const Request& r) {
+    Reply reply;
+    reply.data = r.data;
+    // Code 2 is answered after a time the short requests' time would not have lasted.
+    reply.send = r.code == 2;
+    reply.delayMs = 300;
+    return reply;
+  });
+  ScriptedReadConnection connection;
+  ASSERT_EQ(1, connection.Connect("127.0.0.1", m_server.Port(), 5, nullptr, m_receiverId, 0,
+                                  reinterpret_cast<const BYTE*>(GREETING), sizeof GREETING, 0, 0));
+  const struct Step {
+    DWORD code;
+    DWORD timeoutMs;
+    int result;
+  } steps[] = {{1, 100, 0}, {2, 20000, 1}, {3, 100, 0}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE("request " + std::to_string(step.code));
+    const int timedOutBefore = connection.TimedOutReads();
+    const auto start = std::chrono::steady_clock::now();
+    PacketRecord reply{};
+    int timedOut = 0;
+    EXPECT_EQ(step.result, SendRequest(connection, step.code, Bytes{static_cast<BYTE>(step.code)}, &reply,
+                                       &timedOut, step.timeoutMs));
+    EXPECT_EQ(step.result == 0 ? 1 : 0, timedOut);
+    FreePacketData(&reply);
+    // Only a request that ran out of time had its receive run out of time.
+    EXPECT_EQ(step.result == 0 ? 1 : 0, connection.TimedOutReads() - timedOutBefore);
+    // Far under the long request's time, however loaded the machine.
+    if (step.result == 0) {
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
   }
 }
 
@@ -739,30 +839,37 @@ TEST_F(ConnectionTest, ADropWhileTheSenderReadsIsReportedWhileItWaits) {
   EXPECT_EQ(1u, arrived[0].code);
 }
 
+// A sender that waits for its reply in the socket's receive, for a minute or without a limit,
+// is woken by Close at once.
 TEST_F(ConnectionTest, CloseWakesAWaitingSenderAtOnce) {
   m_server.SetHandler([](const Request&) {
     Reply reply;
     reply.send = false;
     return reply;
   });
-  ASSERT_EQ(1, Connect());
-  std::atomic<int> result{-1}, timedOut{0};
-  auto start = std::chrono::steady_clock::now();
-  std::thread sender([&] {
-    PacketRecord reply{};
-    int t = 0;
-    result = Ask(7, Bytes{7}, &reply, &t, 60000);
-    timedOut = t;
-  });
-  ASSERT_TRUE(m_server.WaitForRequests(1, 2000));
-  m_connection.Close();
-  sender.join();
-  EXPECT_EQ(0, result);
-  EXPECT_EQ(1, timedOut);
-  // Far under the minute the sender would otherwise wait, however loaded the machine.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-  EXPECT_EQ(0, m_connection.GetConnectionId());
-  EXPECT_EQ(INVALID_SOCKET, m_connection.GetSocket());
+  for (DWORD timeoutMs : {DWORD(60000), DWORD(INFINITE)}) {
+    SCOPED_TRACE(timeoutMs);
+    ASSERT_EQ(1, Connect());
+    ASSERT_TRUE(m_server.WaitForSessions(1, 2000));
+    const size_t requestsBefore = m_server.Requests().size();
+    std::atomic<int> result{-1}, timedOut{0};
+    auto start = std::chrono::steady_clock::now();
+    std::thread sender([&] {
+      PacketRecord reply{};
+      int t = 0;
+      result = Ask(7, Bytes{7}, &reply, &t, timeoutMs);
+      timedOut = t;
+    });
+    ASSERT_TRUE(m_server.WaitForRequests(requestsBefore + 1, 2000));
+    m_connection.Close();
+    sender.join();
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(1, timedOut);
+    // Far under the minute the sender would otherwise wait, however loaded the machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(0, m_connection.GetConnectionId());
+    EXPECT_EQ(INVALID_SOCKET, m_connection.GetSocket());
+  }
 }
 
 // A connection whose Close, once it has waited for the senders in flight and is about to free the

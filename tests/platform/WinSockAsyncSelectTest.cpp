@@ -626,6 +626,76 @@ TEST_F(AsyncSelect, AnOwnReadersSocketAnswersSendRecvAndConnectTimeAsUsual) {
   platform::EndOwnRead(s);
 }
 
+// A thread in its own read waits for its data in the receive itself, until data comes, its time
+// runs out, or the receiving side is shut down; the socket stays non-blocking for every other
+// send and receive, also once its descriptor waits in the system's receive.
+TEST_F(AsyncSelect, AWaitingReceiveWaitsWhileOtherCallsOnTheSocketDoNot) {
+  LoopbackPair pair;
+  ASSERT_TRUE(pair.Ok());
+  ASSERT_EQ(0, WSAAsyncSelect(pair.client, FAKE_WINDOW, WM_TEST_SOCKET, FD_READ | FD_WRITE | FD_CLOSE));
+  const SOCKET s = pair.client;
+  char buffer[16];
+  // Not the thread's own read yet: a plain receive that finds nothing.
+  EXPECT_EQ(SOCKET_ERROR, platform::ReceiveWaiting(s, buffer, sizeof buffer, 5000));
+  EXPECT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
+  ASSERT_TRUE(platform::BeginOwnRead(s));
+  EXPECT_EQ(SOCKET_ERROR, platform::ReceiveWaiting(s, buffer, sizeof buffer, 50));
+  EXPECT_EQ(WSAETIMEDOUT, WSAGetLastError());
+  // Data that comes while the receive waits, or was there already.
+  std::thread peer([&] { SendAll(pair.server, "pong"); });
+  EXPECT_EQ(4, platform::ReceiveWaiting(s, buffer, sizeof buffer, 20000));
+  EXPECT_EQ("pong", std::string(buffer, 4));
+  peer.join();
+  SendAll(pair.server, "ping");
+  EXPECT_EQ(4, platform::ReceiveWaiting(s, buffer, sizeof buffer, INFINITE));
+  EXPECT_EQ("ping", std::string(buffer, 4));
+  // Other receives and sends still return at once.
+  EXPECT_EQ(SOCKET_ERROR, recv(s, buffer, sizeof buffer, 0));
+  EXPECT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
+  EXPECT_EQ(SOCKET_ERROR, platform::ReceiveWaiting(s, buffer, sizeof buffer, 0));
+  EXPECT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
+  const std::string block(64 * 1024, 'x');
+  int sent = 0;
+  for (int i = 0; i < 1000 && sent != SOCKET_ERROR; ++i) sent = send(s, block.data(), (int)block.size(), 0);
+  EXPECT_EQ(SOCKET_ERROR, sent);
+  EXPECT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
+  // A receive that waits without a limit ends when the receiving side is shut down.
+  std::thread closer([&] { EXPECT_EQ(0, shutdown(s, SD_RECEIVE)); });
+  EXPECT_EQ(0, platform::ReceiveWaiting(s, buffer, sizeof buffer, INFINITE));
+  closer.join();
+  platform::EndOwnRead(s);
+}
+
+// A thread that waits in the receive of one socket gives back the read watch it kept paused for
+// another socket, as any wait does: that socket's data is reported while the thread waits.
+TEST_F(AsyncSelect, AWaitingReceiveGivesBackThePausesItsThreadKeeps) {
+  KeepLimit limit(600000);
+  LoopbackPair kept, waited;
+  ASSERT_TRUE(kept.Ok());
+  ASSERT_TRUE(waited.Ok());
+  for (SOCKET s : {kept.client, waited.client})
+    ASSERT_EQ(0, WSAAsyncSelect(s, FAKE_WINDOW, WM_TEST_SOCKET, FD_READ | FD_CLOSE));
+  m_recorder.Take(0);
+  std::atomic<int> got{-1};
+  std::thread reader([&] {
+    ASSERT_TRUE(platform::BeginOwnRead(kept.client));
+    platform::EndOwnRead(kept.client);
+    ASSERT_TRUE(platform::BeginOwnRead(waited.client));
+    char buffer[4];
+    got = platform::ReceiveWaiting(waited.client, buffer, sizeof buffer, INFINITE);
+    platform::EndOwnRead(waited.client);
+  });
+  SendAll(kept.server, "push");
+  const std::vector<Note> notes = m_recorder.Take(1);
+  EXPECT_EQ("READ", Describe(notes));
+  if (!notes.empty()) {
+    EXPECT_EQ(kept.client, notes[0].socket);
+  }
+  SendAll(waited.server, "x");
+  reader.join();
+  EXPECT_EQ(1, got);
+}
+
 // The notifications reach a real window in its own thread's message loop.
 std::vector<Note> g_windowNotes;
 DWORD g_windowThread = 0;
