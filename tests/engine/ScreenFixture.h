@@ -66,6 +66,18 @@ struct TestPicture {
     data.width = w;
     data.height = h;
   }
+  // A copy draws its own picture state: a state pointer at the original's own state would be
+  // left pointing into the original (often a temporary that is gone).
+  TestPicture(const TestPicture& other) { *this = other; }
+  TestPicture& operator=(const TestPicture& other) {
+    placement = other.placement;
+    data = other.data;
+    state = other.state;
+    layer = other.layer;
+    handle = other.handle;
+    if (other.data.state == &other.state) data.state = &state;
+    return *this;
+  }
   void Attach(Screen& screen, uint32_t entityId, int onLayer, int visible = 1) {
     layer = onLayer;
     handle = screen.AddItem(layer, "", entityId, 0, &placement, 1.0, visible, &data);
