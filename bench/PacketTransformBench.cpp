@@ -197,6 +197,36 @@ void BM_RawEvpAes128EcbBothWays(benchmark::State& state) {
 }
 BENCHMARK(BM_RawEvpAes128EcbBothWays);
 
+// The least the packet format lets an encode and a decode do with this cipher: in each direction
+// the record's whole blocks in one call and the headers with the record's last block in another
+// (they cannot be one run without copying the record's data), and the decoded record's data in a
+// block of its own. Beside BM_RawEvpAes128EcbBothWays it shows what is left for the framing.
+void BM_LeastPacketCipherWorkBothWays(benchmark::State& state) {
+  const Sample& sample = TheSample();
+  const size_t edges = sample.cipherInput.size() - RECORD_BYTES;
+  std::vector<BYTE> front(edges), wire(sample.cipherInput.size()), plainFront(edges);
+  EVP_CIPHER_CTX* enc = EVP_CIPHER_CTX_new();
+  EVP_CIPHER_CTX* dec = EVP_CIPHER_CTX_new();
+  EVP_EncryptInit_ex(enc, EVP_aes_128_ecb(), nullptr, KEY, nullptr);
+  EVP_DecryptInit_ex(dec, EVP_aes_128_ecb(), nullptr, KEY, nullptr);
+  EVP_CIPHER_CTX_set_padding(enc, 0);
+  EVP_CIPHER_CTX_set_padding(dec, 0);
+  for (auto _ : state) {
+    EVP_Cipher(enc, wire.data() + edges, sample.data.data(), RECORD_BYTES);
+    EVP_Cipher(enc, wire.data(), front.data(), static_cast<unsigned>(edges));
+    benchmark::DoNotOptimize(wire.data());
+    EVP_Cipher(dec, plainFront.data(), wire.data(), static_cast<unsigned>(edges));
+    BYTE* data = new BYTE[RECORD_BYTES];
+    EVP_Cipher(dec, data, wire.data() + edges, RECORD_BYTES);
+    benchmark::DoNotOptimize(data);
+    delete[] data;
+  }
+  EVP_CIPHER_CTX_free(enc);
+  EVP_CIPHER_CTX_free(dec);
+  state.SetBytesProcessed(state.iterations() * RECORD_BYTES);
+}
+BENCHMARK(BM_LeastPacketCipherWorkBothWays);
+
 }  // namespace
 
 BENCHMARK_MAIN();
