@@ -8,6 +8,7 @@
 #include "engine/BlitFamily.h"
 #include "engine/EngineUtil.h"
 #include "platform/base/RectUtil.h"
+#include "platform/gdi/Gdi.h"
 
 namespace {
 
@@ -242,6 +243,18 @@ RECT SurfaceClip(const PixelSurface& surface) {
   RECT cut;
   if (!IntersectRect(&cut, &whole, &clip)) return RECT{0, 0, 0, 0};
   return cut;
+}
+
+HBITMAP CreateTopDownDib32(HDC dc, int32_t width, int32_t height, void** bits) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  *bits = nullptr;
+  return CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0);
 }
 
 void DrawEntityToBuffer(const PixelSurface& dest, EntityPlacement& placement, ImageRecord image,

@@ -14,6 +14,10 @@
 // has one.
 RECT SurfaceClip(const PixelSurface& surface);
 
+// A 32-bit DIB section of width x height pixels laid out from the top row down, as the engine's
+// surfaces are; *bits receives its pixels. Null when it cannot be made.
+HBITMAP CreateTopDownDib32(HDC dc, int32_t width, int32_t height, void** bits);
+
 // Draws the source rectangle (sourceX, sourceY, sourceWidth, sourceHeight) of the picture (frames
 // stacked vertically) for the placement: the rectangle is clamped to the picture on all four
 // sides, scaled to the placement's size when the two differ, and drawn with the blit that the

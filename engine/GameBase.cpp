@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "engine/DrawDispatcher.h"
 #include "engine/EngineUtil.h"
 #include "engine/GameHost.h"
 #include "engine/InputDispatcher.h"
@@ -127,15 +128,8 @@ void GameBase::CreateBackBuffers(HDC dc, int32_t width, int32_t height) {
   if (GetDeviceCaps(dc, BITSPIXEL) == 32 && width > 0 && height > 0) {
     // On a 32-bit device the frame buffer is a top-down DIB section: the screen draws each
     // frame's changed areas straight into its pixels and keeps no picture of its own.
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    m_backBitmap = CreateDIBSection(m_backDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    m_backBitmap = CreateTopDownDib32(m_backDc, width, height, &bits);
   }
   if (m_backBitmap == nullptr) m_backBitmap = CreateCompatibleBitmap(dc, width, height);
   m_backOld = SelectObject(m_backDc, m_backBitmap);

@@ -134,15 +134,8 @@ void Screen::RecreateSurfaces(HDC target, int32_t width, int32_t height) {
       // On a 32-bit device the memory bitmap's pixels are the back buffer itself, laid out row by
       // row from the top as the back buffer is: the frame's copy into it costs nothing and the
       // view's pixels are held once.
-      BITMAPINFO info{};
-      info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-      info.bmiHeader.biWidth = width;
-      info.bmiHeader.biHeight = -height;
-      info.bmiHeader.biPlanes = 1;
-      info.bmiHeader.biBitCount = 32;
-      info.bmiHeader.biCompression = BI_RGB;
       void* bits = nullptr;
-      m_bitmap = CreateDIBSection(m_memoryDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+      m_bitmap = CreateTopDownDib32(m_memoryDc, width, height, &bits);
       if (m_bitmap != nullptr && bits != nullptr) {
         m_sharedBits = static_cast<uint32_t*>(bits);
         m_sharedCount = static_cast<size_t>(width) * static_cast<size_t>(height);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/DrawDispatcher.h"
 #include "engine/EngineUtil.h"
 #include "engine/TextMarkup.h"
 #include "platform/base/Gbk.h"
@@ -59,15 +60,8 @@ void TextFont::Init() {
   m_dcOwnFontSaved = false;
 
   m_glyphDC = CreateCompatibleDC(nullptr);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = GLYPH_AREA;
-  info.bmiHeader.biHeight = -GLYPH_AREA;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  m_glyphBitmap = m_glyphDC ? CreateDIBSection(m_glyphDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  m_glyphBitmap = m_glyphDC ? CreateTopDownDib32(m_glyphDC, GLYPH_AREA, GLYPH_AREA, &bits) : nullptr;
   if (!m_glyphBitmap || !bits) {
     WriteLog("字体创建错误，m_hBitmap==NULL||m_data==NULL");
     ShowLastErrorBox("字体创建");

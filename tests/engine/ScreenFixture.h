@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/DrawDispatcher.h"
 #include "engine/EntityData.h"
 #include "engine/EntityPlacement.h"
 #include "engine/ImageSource.h"
@@ -97,15 +98,8 @@ class TestTarget {
   TestTarget(int w, int h, bool dib = false) : m_width(w), m_height(h) {
     m_dc = CreateCompatibleDC(nullptr);
     if (dib) {
-      BITMAPINFO info{};
-      info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-      info.bmiHeader.biWidth = w;
-      info.bmiHeader.biHeight = -h;
-      info.bmiHeader.biPlanes = 1;
-      info.bmiHeader.biBitCount = 32;
-      info.bmiHeader.biCompression = BI_RGB;
       void* bits = nullptr;
-      m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+      m_bitmap = CreateTopDownDib32(m_dc, w, h, &bits);
     } else {
       m_bitmap = CreateBitmap(w, h, 1, 32, nullptr);
     }
