@@ -174,15 +174,30 @@ void BM_EncodeAndDecodePacket(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeAndDecodePacket);
 
+// One context per direction, keyed once without padding, as a connection keeps them.
+struct EcbPair {
+  EVP_CIPHER_CTX* enc = EVP_CIPHER_CTX_new();
+  EVP_CIPHER_CTX* dec = EVP_CIPHER_CTX_new();
+  EcbPair() {
+    EVP_EncryptInit_ex(enc, EVP_aes_128_ecb(), nullptr, KEY, nullptr);
+    EVP_DecryptInit_ex(dec, EVP_aes_128_ecb(), nullptr, KEY, nullptr);
+    EVP_CIPHER_CTX_set_padding(enc, 0);
+    EVP_CIPHER_CTX_set_padding(dec, 0);
+  }
+  ~EcbPair() {
+    EVP_CIPHER_CTX_free(enc);
+    EVP_CIPHER_CTX_free(dec);
+  }
+  EcbPair(const EcbPair&) = delete;
+  EcbPair& operator=(const EcbPair&) = delete;
+};
+
 void BM_RawEvpAes128EcbBothWays(benchmark::State& state) {
   const Sample& sample = TheSample();
   std::vector<BYTE> cipher(sample.cipherInput.size()), plain(sample.cipherInput.size());
-  EVP_CIPHER_CTX* enc = EVP_CIPHER_CTX_new();
-  EVP_CIPHER_CTX* dec = EVP_CIPHER_CTX_new();
-  EVP_EncryptInit_ex(enc, EVP_aes_128_ecb(), nullptr, KEY, nullptr);
-  EVP_DecryptInit_ex(dec, EVP_aes_128_ecb(), nullptr, KEY, nullptr);
-  EVP_CIPHER_CTX_set_padding(enc, 0);
-  EVP_CIPHER_CTX_set_padding(dec, 0);
+  const EcbPair ecb;
+  EVP_CIPHER_CTX* const enc = ecb.enc;
+  EVP_CIPHER_CTX* const dec = ecb.dec;
   for (auto _ : state) {
     int written = 0;
     EVP_EncryptUpdate(enc, cipher.data(), &written, sample.cipherInput.data(),
@@ -191,8 +206,6 @@ void BM_RawEvpAes128EcbBothWays(benchmark::State& state) {
     EVP_DecryptUpdate(dec, plain.data(), &written, cipher.data(), static_cast<int>(cipher.size()));
     benchmark::DoNotOptimize(plain.data());
   }
-  EVP_CIPHER_CTX_free(enc);
-  EVP_CIPHER_CTX_free(dec);
   state.SetBytesProcessed(state.iterations() * RECORD_BYTES);
 }
 BENCHMARK(BM_RawEvpAes128EcbBothWays);
@@ -205,12 +218,9 @@ void BM_LeastPacketCipherWorkBothWays(benchmark::State& state) {
   const Sample& sample = TheSample();
   const size_t edges = sample.cipherInput.size() - RECORD_BYTES;
   std::vector<BYTE> front(edges), wire(sample.cipherInput.size()), plainFront(edges);
-  EVP_CIPHER_CTX* enc = EVP_CIPHER_CTX_new();
-  EVP_CIPHER_CTX* dec = EVP_CIPHER_CTX_new();
-  EVP_EncryptInit_ex(enc, EVP_aes_128_ecb(), nullptr, KEY, nullptr);
-  EVP_DecryptInit_ex(dec, EVP_aes_128_ecb(), nullptr, KEY, nullptr);
-  EVP_CIPHER_CTX_set_padding(enc, 0);
-  EVP_CIPHER_CTX_set_padding(dec, 0);
+  const EcbPair ecb;
+  EVP_CIPHER_CTX* const enc = ecb.enc;
+  EVP_CIPHER_CTX* const dec = ecb.dec;
   for (auto _ : state) {
     EVP_Cipher(enc, wire.data() + edges, sample.data.data(), RECORD_BYTES);
     EVP_Cipher(enc, wire.data(), front.data(), static_cast<unsigned>(edges));
@@ -221,8 +231,6 @@ void BM_LeastPacketCipherWorkBothWays(benchmark::State& state) {
     benchmark::DoNotOptimize(data);
     delete[] data;
   }
-  EVP_CIPHER_CTX_free(enc);
-  EVP_CIPHER_CTX_free(dec);
   state.SetBytesProcessed(state.iterations() * RECORD_BYTES);
 }
 BENCHMARK(BM_LeastPacketCipherWorkBothWays);
