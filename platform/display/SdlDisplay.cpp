@@ -283,6 +283,8 @@ struct Screen {
   std::vector<Shown> shown;  // in z-order, topmost first
   std::unordered_map<int, SDL_Cursor*> cursors;
   int buttonsDown = 0;
+  // The SDL window last given the keyboard; null when it is to be given again.
+  SDL_Window* keyboard = nullptr;
 
   Shown* ById(Uint32 id) {
     for (Shown& s : shown) {
@@ -465,6 +467,14 @@ void SyncWindows(Screen& screen, SdlDisplay::Shared& shared) {
   if (orderChanged) {
     // Raising bottom first leaves the topmost window on top.
     for (auto it = screen.shown.rbegin(); it != screen.shown.rend(); ++it) SDL_RaiseWindow(it->window);
+    // A window made or gone may have taken the X input focus with it (the focus of a destroyed
+    // window goes to no window at all): the keyboard is given again.
+    screen.keyboard = nullptr;
+  }
+  // The keyboard belongs to the program's foreground window, as the window layer decides it
+  // (a closed dialog hands it back to its owner), whether or not a window manager runs.
+  if (Shown* f = screen.ByHwnd(GetForegroundWindow())) {
+    if (f->window != screen.keyboard && SDL_SetWindowInputFocus(f->window) == 0) screen.keyboard = f->window;
   }
   Repaint(repaint);
 }
