@@ -131,6 +131,37 @@ TEST_F(WebBrowserTest, LoadsPagesClicksLinksAndScrolls) {
   EXPECT_EQ(m_log.events, (std::vector<std::string>{"before " + server.Url("/next.html")}));
 }
 
+// A click by text finds any element with the text, not only a link: it lands where a pointer on
+// the text would, and follows the link that text lies in; an element outside every link is
+// clicked without going anywhere.
+TEST_F(WebBrowserTest, ClicksTheFirstElementWithTheText) {
+  const std::string page = "http://127.0.0.1:1/board/page.html";
+  struct Case {
+    std::string html;
+    std::string text;
+    int clicked;
+    std::string target;  // empty: no navigation
+  } cases[] = {
+      // The text in a span of a link whose own text is longer.
+      {"<p><a href=\"rank.htm\"><span>Refresh</span> <b>(5)</b></a></p>", "Refresh", 1, "http://127.0.0.1:1/board/rank.htm"},
+      // A wrapper whose only content is the link: the click goes down into the link.
+      {"<div><a href=\"/top.htm\">Refresh</a></div>", "Refresh", 1, "http://127.0.0.1:1/top.htm"},
+      // The first of two elements with the text wins.
+      {"<a href=\"one.htm\"><i>Go</i></a><a href=\"two.htm\">Go</a>", "Go", 1, "http://127.0.0.1:1/board/one.htm"},
+      {"<p>Plain</p><a href=\"x.htm\">Other</a>", "Plain", 1, ""},
+      {"<p>Plain</p>", "Missing", 0, ""},
+  };
+  for (const Case& c : cases) {
+    m_browser->LoadHtml(page, "<html><body>" + c.html + "</body></html>");
+    m_log.events.clear();
+    m_log.refuse = {"htm"};
+    EXPECT_EQ(c.clicked, m_browser->ClickElementByText(c.text)) << c.html;
+    const std::vector<std::string> expected =
+        c.target.empty() ? std::vector<std::string>{} : std::vector<std::string>{"before " + c.target};
+    EXPECT_EQ(expected, m_log.events) << c.html;
+  }
+}
+
 TEST_F(WebBrowserTest, PostsDataAndReportsFailures) {
   PageServer server;
   ASSERT_TRUE(m_browser->Navigate(server.Url("/echo"), "amount=5&x=1"));
