@@ -5,7 +5,9 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/EngineUtil.h"
 #include "framework/SharedHelpers.h"
+#include "image/RasterScreenshot.h"
 #include "mahjong/scene/TableDump.h"
 #include "net/NetLog.h"
 #include "platform/kernel/Profile.h"
@@ -241,6 +243,12 @@ void CVariantApp::RunWantedResync() {
   OnRequestFailed();
   // A request of the resynchronisation itself that failed asks for nothing more.
   m_resyncWanted = false;
+}
+
+void CVariantApp::ConnectLowerLayers() {
+  SetEngineMessageBoxHook(nullptr);
+  SetEngineMainWindowHook(FrameworkMainWindow);
+  SetJpegFileMessageHook(FrameworkNoticeBox);
 }
 
 BOOL CVariantApp::InitInstance() {

@@ -104,6 +104,12 @@ class CVariantApp : public CMJGameApp {
   // The engine scene that shows the table, or null to detach it (the frame going away).
   void SetSceneEffects(CTableEffects* scene) { m_effects.SetScene(scene); }
 
+  // What the lower layers take from the game once it runs: the engine finds the main window
+  // through the framework, and the screenshot writer tells of its failures in the framework's
+  // box. The engine's own message boxes stay the system's: its error box has no owner and is
+  // titled "错误", whatever window is open.
+  static void ConnectLowerLayers();
+
   // The main window: the frame with the table pane, shown and registered with the hall.
   virtual BOOL CreateMainWindow();
   // A request that failed on another thread (the table's requests are sent beside the UI

@@ -2,14 +2,19 @@
 // advert address on the record board, a see-hand request's pop-up from the player list.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/EngineUtil.h"
+#include "image/RasterScreenshot.h"
 #include "mahjong/MahjongNotifyCodes.h"
 #include "platform/mfc/AfxThreadState.h"
 #include "resources/ProgramResources.h"
 #include "tests/platform/MfcWindowTestSupport.h"
+#include "tests/support/WaitFor.h"
 #include "variant/AdHistoryView.h"
 #include "variant/GameChatViewEx.h"
 #include "variant/MainFrame.h"
@@ -128,6 +133,48 @@ TEST_F(NotifyPanesTest, AHandsSilverGoesOntoTheRecordBoard) {
                    std::string(board->GetList().GetItemText(i, 2)));
   }
   EXPECT_EQ((std::vector<std::string>{"东家/300/600", "南家/-100/-200"}), rows);
+}
+
+// The engine's error box, with the game's main window open: the system's box titled "错误",
+// owned by no window, not the game's count-down box.
+TEST_F(NotifyPanesTest, TheEnginesErrorBoxHasNoOwnerAndItsOwnTitle) {
+  CVariantApp::ConnectLowerLayers();
+  std::string caption;
+  HWND owner = reinterpret_cast<HWND>(1);
+  bool countdown = true;
+  std::atomic<bool> found{false};
+  std::thread closer([&] {
+    testsupport::WaitFor([&] {
+      HWND box = nullptr;
+      EnumWindows(
+          [](HWND hwnd, LPARAM param) -> BOOL {
+            if (IsWindowVisible(hwnd) && GetDlgItem(hwnd, IDOK) != nullptr) {
+              *reinterpret_cast<HWND*>(param) = hwnd;
+              return FALSE;
+            }
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&box));
+      if (box == nullptr) return false;
+      char text[64] = {};
+      GetWindowTextA(box, text, sizeof text);
+      caption = text;
+      owner = GetWindow(box, GW_OWNER);
+      countdown = GetDlgItem(box, 1011) != nullptr;
+      found = true;
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      return true;
+    });
+  });
+  SetLastError(5);
+  ShowLastErrorBox("字体创建");
+  closer.join();
+  SetEngineMainWindowHook(nullptr);
+  SetJpegFileMessageHook(nullptr);
+  ASSERT_TRUE(found);
+  EXPECT_EQ("错误", caption);
+  EXPECT_EQ(nullptr, owner);
+  EXPECT_FALSE(countdown);
 }
 
 // The server moves the player to another table between hands: the record board lists the
