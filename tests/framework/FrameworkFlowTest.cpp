@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,6 +22,7 @@
 #include "net/NetLog.h"
 #include "net/SharedKeys.h"
 #include "net/WireBytes.h"
+#include "platform/kernel/Files.h"
 #include "platform/kernel/Shell.h"
 #include "platform/mfc/AfxThreadState.h"
 #include "platform/user/Dialog.h"
@@ -30,6 +33,7 @@
 #include "tests/support/MessagePump.h"
 #include "tests/support/StoppedClock.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -284,6 +288,43 @@ TEST_F(FrameworkFlowTest, NoticeReachesTheChatPane) {
       EXPECT_TRUE(m_app.m_frame->m_log.Has("Chat.ShowNotice:" + c.body));
     }
   }
+}
+
+// The threads of this process.
+size_t ThreadCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// The frame goes while a notice download still waits for its answer: the download finishes on
+// its own thread with its job intact, and the job goes with the thread, after the frame.
+TEST_F(FrameworkFlowTest, ADownloadThatOutlivesTheFrameKeepsItsJob) {
+  NoticeWebServer web("<notify>late", true);
+  const std::string base = "127.0.0.1:" + std::to_string(web.Port());
+  StartAndEnter(60, base);
+  std::strcpy(m_app.Tables().Room().noticeBase, base.c_str());
+  char file[300];
+  std::snprintf(file, sizeof file, "%s%d_%d.txt", static_cast<LPCSTR>(m_app.GetTempFolder()), m_app.GetRoomNoticeId(),
+                m_app.GetGameId());
+  DeleteFileA(file);
+  const size_t threads = ThreadCount();
+  m_app.m_frame->StartNotifyDownload();
+  ASSERT_TRUE(web.WaitForRequest(30000)) << "the download never asked";
+  DestroyWindow(m_frameWindow);
+  m_app.m_frame = nullptr;
+  m_app.m_pMainWnd = nullptr;
+  testsupport::Pump();
+  web.Release();
+  // The thread writes the notice where the frame would have read it, and then ends.
+  EXPECT_TRUE(testsupport::WaitFor([&] { return ThreadCount() <= threads; })) << "the download thread did not end";
+  std::FILE* written = PlatformFopen(file, "rb");
+  ASSERT_NE(nullptr, written) << "the download did not finish";
+  char text[32] = {};
+  EXPECT_EQ(12u, std::fread(text, 1, sizeof text, written));
+  std::fclose(written);
+  EXPECT_STREQ("<notify>late", text);
+  DeleteFileA(file);
 }
 
 TEST_F(FrameworkFlowTest, ARefusedLeaveKeepsTheWindowOpen) {
