@@ -511,4 +511,46 @@ TEST_F(FrameworkFlowTest, ABrowserThatCannotStartIsLoggedAndShown) {
   EXPECT_NE(std::string::npos, testsupport::TempDir::Read(log).find("no browser could be started for " + url));
 }
 
+// The wait dialog's procedure, taken over by the next test: one message keeps the comm thread
+// inside it until the test lets it go.
+constexpr UINT WM_TEST_HOLD = WM_APP + 7;
+WNDPROC g_waitProc = nullptr;
+std::atomic<bool> g_holding{false};
+std::atomic<bool> g_letGo{false};
+std::atomic<bool> g_held{false};
+
+LRESULT CALLBACK HoldingWaitProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_TEST_HOLD) return CallWindowProcA(g_waitProc, hwnd, message, wParam, lParam);
+  g_holding = true;
+  while (!g_letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  g_held = true;
+  return 0;
+}
+
+// Stopping the comm thread while it is busy waits for it: the thread ends through its own
+// message loop once its work is done, and is not given up on, left running and freed. (A stop
+// that gave up on a busy thread would come back within its second; the test gives it longer.)
+TEST_F(FrameworkFlowTest, StoppingABusyCommThreadWaitsForItsWork) {
+  StartAndEnter();
+  ASSERT_TRUE(testsupport::WaitFor([] { return GetCommWaitWindow() != nullptr; }));
+  HWND wait = GetCommWaitWindow();
+  g_waitProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(wait, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HoldingWaitProc)));
+  ASSERT_NE(nullptr, g_waitProc);
+  ASSERT_TRUE(PostMessageA(wait, WM_TEST_HOLD, 0, 0));
+  ASSERT_TRUE(testsupport::WaitFor([] { return g_holding.load(); })) << "the comm thread never took the message";
+  std::atomic<bool> stopped{false};
+  bool workDoneWhenStopped = false;
+  std::thread stopper([&] {
+    StopCommThread();
+    workDoneWhenStopped = g_held;
+    stopped = true;
+  });
+  testsupport::WaitFor([&] { return stopped.load(); }, 2500);
+  g_letGo = true;
+  stopper.join();
+  EXPECT_TRUE(workDoneWhenStopped) << "the stop came back while the thread was still busy";
+  EXPECT_EQ(nullptr, GetCommThread());
+}
+
 }  // namespace
