@@ -613,20 +613,6 @@ std::vector<std::string> WebBrowser::LinkTexts() const {
   return texts;
 }
 
-int WebBrowser::ClickLinkByText(const std::string& text, bool firstOnly) {
-  std::vector<litehtml::element::ptr> links;
-  if (m_painter->m_document) CollectLinks(m_painter->m_document->root(), links);
-  // The addresses are taken first: the first click may replace the document.
-  std::vector<std::string> targets;
-  for (const auto& el : links) {
-    if (InnerText(el) != text) continue;
-    targets.push_back(Resolve(m_painter->m_base, el->get_attr("href")));
-    if (firstOnly) break;
-  }
-  for (const std::string& url : targets) Navigate(url);
-  return static_cast<int>(targets.size());
-}
-
 namespace {
 
 // The first element, in document order, whose text equals `text`.

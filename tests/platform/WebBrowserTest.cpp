@@ -126,18 +126,18 @@ TEST_F(WebBrowserTest, LoadsPagesClicksLinksAndScrolls) {
   m_browser->ScrollTo(-5);
   EXPECT_EQ(m_browser->ScrollPos(), 0);
 
-  // Every link with the text is clicked, in document order, each through before-navigate.
+  // Of two links with the text the first is clicked, through before-navigate, which may refuse it.
   m_log.events.clear();
   m_log.refuse = {"/a.html", "/b.html"};
-  EXPECT_EQ(m_browser->ClickLinkByText("Twice"), 2);
-  EXPECT_EQ(m_log.events, (std::vector<std::string>{"before " + server.Url("/a.html"), "before " + server.Url("/b.html")}));
+  EXPECT_EQ(m_browser->ClickElementByText("Twice"), 1);
+  EXPECT_EQ(m_log.events, (std::vector<std::string>{"before " + server.Url("/a.html")}));
   EXPECT_EQ(m_browser->LocationUrl(), server.Url("/index.html"));
-  EXPECT_EQ(m_browser->ClickLinkByText("nothing"), 0);
+  EXPECT_EQ(m_browser->ClickElementByText("nothing"), 0);
 
   // A relative link resolves against the page.
   m_log.events.clear();
   m_log.refuse = {"next"};
-  EXPECT_EQ(m_browser->ClickLinkByText("Next page"), 1);
+  EXPECT_EQ(m_browser->ClickElementByText("Next page"), 1);
   EXPECT_EQ(m_log.events, (std::vector<std::string>{"before " + server.Url("/next.html")}));
 }
 
