@@ -130,7 +130,11 @@ class CTableBars {
   // The operations behind the buttons.
   void ToggleMusic();
   bool SwitchStyle();
-  void SortHandAnimated();
+  // The hand sort: the hand cursor sweeps along the own hand and the hand is sorted as it
+  // arrives (without the cursor's picture, at once). True when the hand is sorted now or will be
+  // at the end of a sweep; false when it is not sorted (a hand not known here, a sweep's fading
+  // cursor still on the table, or a claim's choice that dims the hand).
+  bool SortHandAnimated();
   void FinishSort();
   std::string SaveScreenshot();
   void ToggleDialect();
@@ -168,8 +172,11 @@ class CTableBars {
   AdvancedButton* DialectButton() const { return m_system[SYSTEM_BUTTONS - 1]; }
   Entity* NoteBoard() const;
   Entity* HandCursor() const;
-  // The key of the sweep that runs while the hand is sorted.
+  // The key of the sweep that runs while the hand is sorted, and of the cursor's fading after it.
   uint32_t SortKey() const { return m_sortKey; }
+  // Whether the hand cursor and its sparks are on the table (its sweep, or its fading after the
+  // sort).
+  bool HandCursorShown() const;
 
  private:
   void LoadBarPictures(const std::string& style);
@@ -214,6 +221,8 @@ class CTableBars {
   uint32_t m_sparkPicture = 0;
   uint32_t m_sparkIds[5] = {};
   uint32_t m_sortKey = 0;
+  // A sweep is on its way: its end sorts the hand.
+  bool m_sweeping = false;
   uint32_t m_slideKey = 0;
   ControlPoint m_barIn{};
   bool m_slides = false;

@@ -256,6 +256,7 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   void LayOutRiver(int) override { m_stale = true; }
   void LayOutFlowers(int) override { m_stale = true; }
   void PlayWinEffect(int side) override;
+  bool SortHandAnimated() override { return m_bars.SortHandAnimated(); }
   void PlayTileVoice(int side, int tile) override;
   void PlayActionVoice(int side, const char* name) override;
   // The clock hand turns to the new position one position every 100 ms (backwards across the
