@@ -133,7 +133,10 @@ void CTableBars::LoadBarPictures(const std::string& style) {
 
 ControlRecord* CTableBars::CreatePictureButton(int x, int y, const ResourceFrame& frame, uint32_t code,
                                                uint32_t backColor) {
-  Entity* picture = m_scene.CreatePictureFromFrame(4, x, y, frame, "图标", backColor);
+  return MakePictureButton(m_scene.CreatePictureFromFrame(4, x, y, frame, "图标", backColor), code);
+}
+
+ControlRecord* CTableBars::MakePictureButton(Entity* picture, uint32_t code) {
   if (picture == nullptr) return nullptr;
   picture->SetAlpha(0.8)->Refresh();
   ControlRecord* control = m_scene.NewControl();

@@ -144,6 +144,12 @@ class CTableBars {
   void ShowSeeHandButton(bool show);
   // Whether the mouse is over a visible bar or the see-hand button: a press there is theirs.
   bool IsMouseOverBars();
+  // A picture button of the table from a frame on the top layer (null when it cannot be made):
+  // at rest the picture stands at 0.8 opacity, whole while the mouse is on it (with the hover
+  // sound) and at 0.3 while it is pressed; a click raises `code`. MakePictureButton makes one of
+  // a picture already on the table.
+  ControlRecord* CreatePictureButton(int x, int y, const ResourceFrame& frame, uint32_t code, uint32_t backColor);
+  ControlRecord* MakePictureButton(Entity* picture, uint32_t code);
   // The operation bar with its claim buttons (the turn code shows it for a claim).
   void ShowOperationBar(bool show);
   void ToggleManagedPlay() {
@@ -181,7 +187,6 @@ class CTableBars {
  private:
   void LoadBarPictures(const std::string& style);
   void FrameBars();
-  ControlRecord* CreatePictureButton(int x, int y, const ResourceFrame& frame, uint32_t code, uint32_t backColor);
   AdvancedButton* CreateSystemButton(uint32_t code, const ResourceFrame& frame, const char* hint);
   void SetDialectLook(int on);
   void Log(const std::string& line);
