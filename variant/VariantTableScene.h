@@ -59,10 +59,6 @@ class CVariantTableScene : public GameBase, public CTableEffects {
     // The table view's window timers.
     std::function<void(uintptr_t id, UINT ms)> setTimer;
     std::function<void(uintptr_t id)> killTimer;
-    // The turn as the fallback timers see it, and the requests they make for the player in turn.
-    std::function<CTableTimers::TurnState()> turnState;
-    std::function<void()> postDraw;
-    std::function<void()> postDiscard;
     // The ready request the settlement's end makes by itself.
     std::function<void()> autoReady;
     // A player in a room where the system seats the players waits for his table instead of
