@@ -354,9 +354,8 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   // How many times the board was painted (tests check that a change reached the picture).
   uint32_t Paints() const { return m_paints; }
   Entity* Board() const { return m_board; }
-  // The start button's picture, and the engine control that makes it a picture button.
+  // The start button's picture (its engine control makes it a picture button).
   Entity* StartButton() const { return m_startButton; }
-  ControlRecord* StartControl() const { return m_startControl; }
   // The tile pictures: loaded when the scene starts; the board draws plain plates without them.
   const CTilePictureSet& Pictures() const { return m_pictures; }
   const CTilePictureBinder& Binder() const { return m_binder; }
