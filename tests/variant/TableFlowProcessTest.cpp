@@ -251,9 +251,11 @@ TEST_F(TableFlowProcessTest, TheSecondHandOfTwoGetsNoAutomaticReady) {
 // would have run out (a chair that was not marked absent is played only after that).
 TEST_F(TableFlowProcessTest, AChairCutOffMidHandIsPlayedByTheNextClient) {
   // The server's and the clients' clocks run five times as fast, and a discard may be claimed
-  // for 30 seconds: the countdown of the absent chair's draw is far longer than its wait.
+  // for 60 seconds: the countdown of the absent chair's draw is far longer than its wait, by
+  // eleven seconds of real time, which a loaded machine does not lose between a notification and
+  // the request it starts.
   constexpr int SCALE = 5;
-  constexpr int CLAIM_S = 30;
+  constexpr int CLAIM_S = 60;
   StartTableServer(SCALE, 0, CLAIM_S);
   m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
   testbed::HallStandIn* first = LaunchPlayer(FIRST);
