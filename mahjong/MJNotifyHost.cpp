@@ -19,6 +19,7 @@ void CMJNotifyHost::ShowSeeHandPopup(int) {}
 void CMJNotifyHost::AddLookCardsLine(const BYTE*, size_t) {}
 void CMJNotifyHost::ShowDeparture(const std::string&) {}
 void CMJNotifyHost::OnConnectionBroken() {}
+void CMJNotifyHost::TableNotificationRefused(int) {}
 std::string CMJNotifyHost::GetSeatDisplayName(int) { return ""; }
 int CMJNotifyHost::GetOwnUserId() { return 0; }
 int CMJNotifyHost::IsLookOn() { return 0; }

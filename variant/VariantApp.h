@@ -54,6 +54,8 @@ class CVariantNotifyHost : public CMJNotifyHost {
   // reads why, and the main window goes. The box counts down as the game's boxes do.
   void OnConnectionBroken() override;
   static constexpr int CONNECTION_BROKEN_BOX_SECONDS = 10;
+  // The table's data is asked for again.
+  void TableNotificationRefused(int code) override;
 
  private:
   CVariantApp& m_app;

@@ -436,6 +436,47 @@ TEST_F(TableFlowProcessTest, ABrokenConnectionNoticeEndsTheClient) {
   EXPECT_EQ(0, WaitForExit(*hall)) << "the client did not end";
 }
 
+// The client's new hand comes one byte short and is refused: the client asks the server for the
+// table's data at once, rebuilds the table from it and plays its chair itself for the rest of the
+// hand, instead of watching the server play it by its time-outs.
+TEST_F(TableFlowProcessTest, ARefusedNewHandHasTheTableAskedForAgain) {
+  constexpr int SCALE = 20;
+  StartTableServer(SCALE);
+  std::atomic<bool> cut{false};
+  Server().SetNoticeEditor([&cut](int, DWORD code, testbed::Bytes* body) {
+    if (code == static_cast<DWORD>(testbed::NTF_NEW_HAND) && !body->empty() && !cut.exchange(true)) body->pop_back();
+  });
+  m_env.Set("PXQD_HEADLESS_HANDS", "1");
+  m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
+  testbed::HallStandIn* hall = LaunchPlayer(SECOND);
+  m_env.Unset("PXQD_HEADLESS_HANDS");
+  m_env.Unset("PXQD_CLOCK_SCALE");
+  ASSERT_NE(nullptr, hall);
+  const int session = SessionOf(SECOND.userId);
+  ASSERT_GT(session, 0);
+  ASSERT_EQ(0, WaitForExit(*hall, 180000)) << "the client did not finish its hand";
+  ASSERT_TRUE(cut) << "no hand was dealt";
+
+  // After the cut new hand: the table's data asked for and given, then the player's own
+  // discards, sent by his client and accepted.
+  bool dealt = false, asked = false;
+  int ownDiscards = 0;
+  for (const Traffic::Item& i : m_traffic.All()) {
+    if (i.session != session) continue;
+    if (!i.request && i.code == static_cast<DWORD>(testbed::NTF_NEW_HAND)) dealt = true;
+    if (!dealt || !i.request) continue;
+    if (i.code == testbed::REQ_GAME_DATA && i.result == testbed::RESULT_SUCCESS) asked = true;
+    if (asked && i.code == static_cast<DWORD>(testbed::REQ_DISCARD) && IntAt(i.body, 0) == SECOND.userId &&
+        i.result == testbed::RESULT_SUCCESS)
+      ++ownDiscards;
+  }
+  EXPECT_TRUE(asked) << "the table's data was not asked for after the refused new hand";
+  EXPECT_GT(ownDiscards, 0) << "the client did not play its own chair after the new hand";
+  const std::string log = ClientLog();
+  EXPECT_TRUE(Contains(log, "a table notification 211040 was refused: the table's data is asked for again")) << log;
+  EXPECT_TRUE(Contains(log, "the table was rebuilt from the server's data")) << log;
+}
+
 // In a room whose options have bits 6 and 7 a player who never presses start is asked to leave
 // when the count-down of his entry runs out, and the game ends; he never got ready.
 TEST_F(TableFlowProcessTest, APlayerWhoNeverStartsIsSentAwayInAKickRoom) {
