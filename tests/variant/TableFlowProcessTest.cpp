@@ -477,6 +477,34 @@ TEST_F(TableFlowProcessTest, ARefusedNewHandHasTheTableAskedForAgain) {
   EXPECT_TRUE(Contains(log, "the table was rebuilt from the server's data")) << log;
 }
 
+// The server's round results end the game in the middle of a hand: the client closes its own
+// connection and shows them in a box that ends the game. The banker's client, whose turn comes
+// once the hand is dealt, makes no request of the table into the closed connection: its countdown
+// and managed play stop, and its log says why once.
+TEST_F(TableFlowProcessTest, RoundResultsMidHandStopTheTablesRequests) {
+  // The box's minute goes by in six seconds on the client's clock.
+  constexpr int SCALE = 10;
+  StartTableServer(0);
+  m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
+  testbed::HallStandIn* hall = LaunchPlayer(FIRST);
+  m_env.Unset("PXQD_CLOCK_SCALE");
+  ASSERT_NE(nullptr, hall);
+  ASSERT_TRUE(Server().Core().MakeReady(FIRST.userId));
+  ASSERT_TRUE(RunServerUntil([&] { return Server().Core().TablePlaying(ROOM, TABLE); })) << "no hand was dealt";
+  // The text at +32: the message, '|', the results page.
+  const std::string text = "本局比赛结束|http://127.0.0.1:1/results";
+  testbed::Bytes results(32, 0);
+  results.insert(results.end(), text.begin(), text.end());
+  results.push_back(0);
+  ASSERT_EQ(1, Server().Core().NotifyTable(ROOM, TABLE, testbed::NTF_ROUND_RESULTS, results));
+  // The box's count-down closes the game.
+  EXPECT_EQ(0, WaitForExit(*hall)) << "the client did not end";
+  const std::string log = ClientLog();
+  EXPECT_TRUE(Contains(log, "the connection to the game server is gone: the table makes no more requests")) << log;
+  EXPECT_FALSE(Contains(log, "a table request was refused")) << log;
+  EXPECT_FALSE(Contains(log, "a table request was not sent")) << log;
+}
+
 // In a room whose options have bits 6 and 7 a player who never presses start is asked to leave
 // when the count-down of his entry runs out, and the game ends; he never got ready.
 TEST_F(TableFlowProcessTest, APlayerWhoNeverStartsIsSentAwayInAKickRoom) {
