@@ -267,22 +267,44 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
   SetCodecOption(compression, RASTER_FORMAT_TIF);
 
   if (isRGB) {
-    size_t pixels = static_cast<size_t>(width) * height;
-    st.raster = _TIFFmalloc(static_cast<tmsize_t>(pixels * sizeof(uint32_t)));
+    // libtiff's RGBA reading goes a band of rows at a time, one strip or one row of tiles, so that
+    // its raster of four bytes a pixel costs a band, not the whole picture, and each strip or tile
+    // is decoded once. It fails as a whole on the first error, as reading the picture at once did.
+    uint32_t band = rowsPerStrip;
+    if (TIFFIsTiled(tif)) TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
+    if (band == 0 || band > height) band = height;
+    st.raster = _TIFFmalloc(static_cast<tmsize_t>(static_cast<size_t>(width) * band * sizeof(uint32_t)));
     if (!st.raster) return Fail("No space for raster buffer");
     uint32_t* raster = static_cast<uint32_t*>(st.raster);
-    if (!TIFFReadRGBAImage(tif, width, height, raster, 1)) return Fail("Corrupted TIFF file!");
-    for (uint32_t y = 0; y < height; ++y) {
-      BYTE* dst = GetBits(y);
-      const uint32_t* src = raster + static_cast<size_t>(y) * width;
-      for (uint32_t x = 0; x < width; ++x) {
-        uint32_t v = src[x];
-        dst[3 * x] = static_cast<BYTE>((v >> 16) & 0xFF);
-        dst[3 * x + 1] = static_cast<BYTE>((v >> 8) & 0xFF);
-        dst[3 * x + 2] = static_cast<BYTE>(v & 0xFF);
-        if (spp == 4) AlphaSet(static_cast<long>(x), static_cast<long>(y), static_cast<BYTE>(v >> 24));
+    char message[1024];
+    TIFFRGBAImage rgba;
+    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 1, message))
+      return Fail("Corrupted TIFF file!");
+    // Each band comes bottom row first, as the picture's rows do. When the file stores its top
+    // row first, libtiff turns every band upside down, so the bands are placed from the top.
+    const bool topFirst = rgba.orientation == ORIENTATION_TOPLEFT || rgba.orientation == ORIENTATION_TOPRIGHT ||
+                          rgba.orientation == ORIENTATION_LEFTTOP || rgba.orientation == ORIENTATION_RIGHTTOP;
+    bool ok = true;
+    for (uint32_t row = 0; ok && row < height; row += band) {
+      const uint32_t n = band < height - row ? band : height - row;
+      rgba.row_offset = static_cast<int>(row);
+      rgba.col_offset = 0;
+      ok = TIFFRGBAImageGet(&rgba, raster, width, n) != 0;
+      for (uint32_t i = 0; ok && i < n; ++i) {
+        const uint32_t y = topFirst ? height - row - n + i : row + i;
+        BYTE* dst = GetBits(y);
+        const uint32_t* src = raster + static_cast<size_t>(i) * width;
+        for (uint32_t x = 0; x < width; ++x) {
+          uint32_t v = src[x];
+          dst[3 * x] = static_cast<BYTE>((v >> 16) & 0xFF);
+          dst[3 * x + 1] = static_cast<BYTE>((v >> 8) & 0xFF);
+          dst[3 * x + 2] = static_cast<BYTE>(v & 0xFF);
+          if (spp == 4) AlphaSet(static_cast<long>(x), static_cast<long>(y), static_cast<BYTE>(v >> 24));
+        }
       }
     }
+    TIFFRGBAImageEnd(&rgba);
+    if (!ok) return Fail("Corrupted TIFF file!");
     return true;
   }
 
