@@ -4,7 +4,6 @@
 // animations with every frame kept, RGB JPEG 2000 of the encoder's defaults, flat pictures of
 // one colour. The same headers over data that cannot fill them are refused with the declared-size
 // text.
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <openjpeg.h>
 #include <png.h>
@@ -19,11 +18,14 @@
 
 #include "image/RasterImage.h"
 #include "tests/image/CodecTestSupport.h"
+#include "tests/image/GifWriter.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using codectest::DecodeBytes;
+using codectest::FrameIndex;
+using codectest::GifAnimation;
 using Bytes = std::vector<BYTE>;
 
 void PutLE16(Bytes& b, size_t at, uint32_t v) {
@@ -78,46 +80,6 @@ void ExpectPixels(CRasterImage& image, long width, long height, const Pattern& p
     for (long x = 0; x < width; ++x) pattern(x, y, want.data() + 3 * x);
     ASSERT_EQ(memcmp(image.GetBits(static_cast<DWORD>(height - 1 - y)), want.data(), want.size()), 0) << "row " << y;
   }
-}
-
-// The palette index of a GIF frame's pixel: bands that move from frame to frame.
-BYTE FrameIndex(long x, long y, long frame) { return static_cast<BYTE>((x >> 4) + (y >> 4) * 3 + frame * 7); }
-
-int AppendGif(GifFileType* gif, const GifByteType* data, int n) {
-  auto* out = static_cast<Bytes*>(gif->UserData);
-  out->insert(out->end(), data, data + n);
-  return n;
-}
-
-// An animation of full-screen frames over a global table of 256 colours, each frame kept
-// ("do not dispose"), as giflib writes it.
-Bytes GifAnimation(int width, int height, int frames) {
-  Bytes out;
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, AppendGif, &error);
-  EXPECT_NE(gif, nullptr);
-  if (!gif) return out;
-  EGifSetGifVersion(gif, true);
-  GifColorType colours[256];
-  for (int i = 0; i < 256; ++i) colours[i] = {static_cast<GifByteType>(i), static_cast<GifByteType>(255 - i),
-                                              static_cast<GifByteType>(i * 3)};
-  ColorMapObject* map = GifMakeMapObject(256, colours);
-  EXPECT_EQ(EGifPutScreenDesc(gif, width, height, 8, 0, map), GIF_OK);
-  std::vector<GifPixelType> row(static_cast<size_t>(width));
-  for (int f = 0; f < frames; ++f) {
-    GraphicsControlBlock gcb = {DISPOSE_DO_NOT, false, 5, NO_TRANSPARENT_COLOR};
-    GifByteType extension[4];
-    const size_t n = EGifGCBToExtension(&gcb, extension);
-    EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), extension), GIF_OK);
-    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr), GIF_OK);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) row[static_cast<size_t>(x)] = FrameIndex(x, y, f);
-      EXPECT_EQ(EGifPutLine(gif, row.data(), width), GIF_OK);
-    }
-  }
-  EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
-  GifFreeMapObject(map);
-  return out;
 }
 
 // OpenJPEG's output stream into memory.
