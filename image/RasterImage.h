@@ -46,9 +46,9 @@
 // largest expansion: a picture whose codec output is more than its stream can expand to cannot
 // be filled by it, and is refused with RASTER_DECLARED_SIZE_ERROR. A picture cut short keeps what
 // arrived, so any file may declare a picture of a screen's size (RASTER_SMALL_PICTURE_PIXELS,
-// with at most RASTER_SMALL_PICTURE_BYTES of codec output) whatever its length. Beyond that only
-// the memory limit holds, and large pixel buffers come from the system as pages that cost nothing
-// until rows are written to them.
+// with at most RASTER_SMALL_PICTURE_BYTES of codec output) whatever its length. A picture its data
+// can fill is held by the memory limit alone, however large: its pixel buffer comes from the
+// system as pages that cost nothing until rows are written to them.
 #define RASTER_SMALL_PICTURE_PIXELS (2048u * 1024u)
 #define RASTER_SMALL_PICTURE_BYTES (2048u * 1024u * 4u)
 // The last error of a decode refused for that reason.
@@ -64,11 +64,12 @@ struct RasterExpansion {
 inline constexpr RasterExpansion RASTER_STORED_EXPANSION{1, 1};
 // Deflate (PNG, TIFF): a match of 258 bytes in two codes of one bit each.
 inline constexpr RasterExpansion RASTER_DEFLATE_EXPANSION{1032, 1};
-// LZW of codes up to 12 bits (GIF, TIFF): a code of w bits names a string of at most 2^w
-// entries, so at most 4096 bytes or pixels in 12 bits.
+// LZW of codes up to 12 bits (GIF, TIFF): a code of w bits names a string no longer than the
+// 2^w entries of its table, so at most 4096 bytes or pixels in 12 bits.
 inline constexpr RasterExpansion RASTER_LZW_EXPANSION{4096 * 8, 12};
 // JPEG's Huffman coding: every 8 x 8 block of every component costs at least one bit (its DC
-// code; a block of a sequential scan also its end-of-block code). Counted in blocks.
+// code; a block of a sequential scan also its end-of-block code). Counted in blocks. The rare
+// arithmetic-coded pictures, whose blocks can cost less, are held to the same.
 inline constexpr RasterExpansion RASTER_JPEG_BLOCK_EXPANSION{8, 1};
 // Fax coding (TIFF CCITT): a row costs at least one bit (a 2D row equal to the row above is one
 // code of one bit). Counted in rows.
