@@ -57,6 +57,8 @@ class CVariantNotifyHost : public CMJNotifyHost {
   // The server says the connection is broken: the hall hears that the game ends, the player
   // reads why in a box that waits for him, and the main window goes once he has closed it.
   void OnConnectionBroken() override;
+  // The table's data is asked for again.
+  void TableNotificationRefused(int code) override;
 
  private:
   CVariantApp& m_app;
@@ -137,6 +139,7 @@ class CVariantApp : public CMJGameApp {
     void ShowClaimButton(int button, int enabled) override { if (m_scene) m_scene->ShowClaimButton(button, enabled); }
     void ShowClaimButtons(int show) override { if (m_scene) m_scene->ShowClaimButtons(show); }
     void PlayWinEffect(int side) override { if (m_scene) m_scene->PlayWinEffect(side); }
+    bool SortHandAnimated() override { return m_scene != nullptr && m_scene->SortHandAnimated(); }
     void KV_MoveClockHand(int from, int to) override { if (m_scene) m_scene->KV_MoveClockHand(from, to); }
     void StopTurnTimers() override { if (m_scene) m_scene->StopTurnTimers(); }
     void OnCountdownExpired() override { if (m_scene) m_scene->OnCountdownExpired(); }
