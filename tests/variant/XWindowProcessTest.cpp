@@ -66,7 +66,15 @@ class XWindowProcessTest : public testsupport::ClientTableFixture {
     m_env.Set("PXQD_DISPLAY", "sdl");
     m_env.Set("DISPLAY", m_x.Name());
     m_env.Set("PXQD_AUTOMATION", socket);
+    // The display waits at the window's first exposure and each paint waits a little before it
+    // takes its update region, so that the repaint the display asks for after the exposure is
+    // likely to come while a child's paint is on its way (that child must still end on top of
+    // its parent, which paints again after it).
+    m_env.Set("PXQD_TEST_EXPOSE_DELAY_MS", "150");
+    m_env.Set("PXQD_TEST_PAINT_DELAY_MS", "15");
     testbed::HallStandIn* hall = Launch(options);
+    m_env.Unset("PXQD_TEST_EXPOSE_DELAY_MS");
+    m_env.Unset("PXQD_TEST_PAINT_DELAY_MS");
     m_env.Unset("PXQD_AUTOMATION");
     if (hall == nullptr) return false;
     m_ui = std::make_unique<AutomationClient>(socket);
