@@ -401,7 +401,7 @@ void CVariantTableScene::OnFrame() {
   if (m_recorder != nullptr && m_board != nullptr) {
     int walls[4];
     WallSideCounts(walls);
-    m_recorder->Painted(CTableStepRecorder::Describe(m_model, m_winnerSide, walls));
+    m_recorder->Painted(CTableStepRecorder::Describe(m_model, m_winnerSide, walls, m_winMark.Shown()));
   }
 }
 
