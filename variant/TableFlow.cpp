@@ -54,7 +54,7 @@ void CVariantTableScene::ShowSystemChat(const BYTE* body, size_t length) {
     return;
   }
   if (notice.kind == PLAYER_FOLLOW_BANKER) {
-    if (m_hooks.playSound) m_hooks.playSound(SOUND_FOLLOW_BANKER, SOUND_BESIDE);
+    PlaySoundResource(SOUND_FOLLOW_BANKER, SOUND_BESIDE);
     const CGameInfo& info = m_model.Info();
     const std::string line =
         FollowBankerLine(info, info.GetBankerChair(), info.GetSilverStake(), NameOfChair, &m_hooks);

@@ -64,8 +64,6 @@ bool CVariantTableScene::LoadStyle(const std::string& folder) {
   return true;
 }
 
-bool CVariantTableScene::IsLookOnNow() const { return m_hooks.isLookOn && m_hooks.isLookOn(); }
-
 void CVariantTableScene::OnScreenReady() { LoadTablePictures(); }
 
 void CVariantTableScene::InitGameData() {
@@ -82,20 +80,6 @@ void CVariantTableScene::LoadTablePictures() {
   const std::string ini = m_hooks.iniPath ? m_hooks.iniPath() : std::string();
   if (!m_pictures.Load(*this, ini.empty() ? nullptr : ini.c_str(), m_metrics.IsSmallScreen()))
     Log("tile pictures of the style " + m_pictures.Style() + " are missing; the table draws plain tiles");
-}
-
-void CVariantTableScene::RefreshZone(int zone) {
-  // Zone 100 is the whole table; any other number redraws its own zone.
-  const bool all = zone == ZONE_ALL;
-  if (all) InvalidateAll();
-  if (all || zone == MJ_ZONE_WALL) ShowWall();
-  for (int side = 0; side < SIDE_COUNT; ++side) {
-    if (all || zone == MJ_ZONE_HAND) ShowHand(side);
-    if (all || zone == MJ_ZONE_RIVER) LayOutRiver(side);
-    if (all || zone == MJ_ZONE_FLOWERS) LayOutFlowers(side);
-    if (all || zone == MJ_ZONE_PLAYED) ShowPlayedTile(side);
-  }
-  m_stale = true;
 }
 
 void CVariantTableScene::OnGameStart() {
@@ -237,11 +221,6 @@ int CVariantTableScene::OnCommand(Event event) {
     return OnTileCommand(event);
   if (!m_bars.OnCommand(event) && m_hooks.otherCommand) m_hooks.otherCommand(event.code);
   return 1;
-}
-
-void CVariantTableScene::AttachTurn(CTableTurn* turn) {
-  m_turn = turn;
-  if (m_turn != nullptr) m_turn->SetDragCancel([this] { CancelHandDrag(); });
 }
 
 void CVariantTableScene::BuildBoard() {
@@ -436,10 +415,6 @@ uint64_t CVariantTableScene::ModelFingerprint() const {
   for (int i = 0; i < CTileTable::HAND_SIZE; ++i) mix(m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i)->attrB);
   mix(m_hoverIndex);
   return h;
-}
-
-void CVariantTableScene::Log(const std::string& line) {
-  if (m_hooks.log) m_hooks.log(line);
 }
 
 Entity* CVariantTableScene::CreateStartButton(int x, int y) {
