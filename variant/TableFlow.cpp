@@ -32,7 +32,7 @@ bool CVariantTableScene::ResetRound() {
 }
 
 bool CVariantTableScene::OnHandResult(const BYTE* body, size_t length) {
-  if (!m_model.OnHandResult(body, length)) return false;
+  if (!CMJTableScene::OnHandResult(body, length)) return false;
   const int winner = CBodyReader(body, length).Int(RoundResultLayout::FIRST_SHOWN);
   if (winner != -1) {
     const int side = m_model.Info().IsSeatedChair(winner) ? m_model.Info().ChairToSide(winner) : -1;

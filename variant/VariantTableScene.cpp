@@ -172,8 +172,7 @@ void CVariantTableScene::OnLayout() {
 
 void CVariantTableScene::OnShutdown() {
   StopHandStart();
-  // The model outlives the scene and its metrics.
-  m_model.SetLayout(nullptr, nullptr);
+  CMJTableScene::OnShutdown();
   // The engine deletes its controls and entities with the world.
   m_controls.Forget();
   for (ControlRecord*& c : m_claimButtons) c = nullptr;
@@ -264,10 +263,7 @@ void CVariantTableScene::BuildBoard() {
     m_metrics.systemBarHeight = systemBar->GetHeight();
     m_bars.Layout(m_metrics);
   }
-  // The hand places stand where the table's metrics put them, relative to their hand areas, so
-  // that the pictures stand there and a drop in the own hand finds its place among them.
-  m_metrics.handSize = m_model.GetHandSize();
-  m_model.SetLayout(&m_metrics, nullptr);
+  PlaceHandRecords();
   if (UsePictures() && !m_panels.Built() && m_pictures.Id(TPIC_BUFF) != 0) m_panels.Build(m_pictures.Id(TPIC_BUFF));
   if (UsePictures()) m_stake.Build(m_metrics, m_pictures.Id(TPIC_BUFF));
   if (UsePictures()) m_banner.Build(m_metrics);

@@ -199,7 +199,7 @@ class CVariantTableScene : public CMJTableScene {
   bool ResetRound();
   // A hand's result: the hands laid open, the winner's voice, and managed play ends. False when
   // the model refused the body.
-  bool OnHandResult(const BYTE* body, size_t length);
+  bool OnHandResult(const BYTE* body, size_t length) override;
   // A player came back (kind 1) or dropped out of the running hand (kind 2): his absent mark and
   // the chat line; the banker was followed (kind 6): the sound and who paid what. Other kinds
   // change nothing.
@@ -313,8 +313,6 @@ class CVariantTableScene : public CMJTableScene {
   // How many times the board was painted (tests check that a change reached the picture).
   uint32_t Paints() const { return m_paints; }
   Entity* StartButton() const { return m_startButton; }
-  // The tile pictures: loaded when the scene starts; the board draws plain plates without them.
-  const CTilePictureSet& Pictures() const { return m_pictures; }
   const CTilePictureBinder& Binder() const { return m_binder; }
   // The start button's press, as a click on it makes it.
   void PressStart();
@@ -369,7 +367,6 @@ class CVariantTableScene : public CMJTableScene {
   Entity* OwnTileEntity(int index) const;
   void EndDragPicture(int from);
   void AutoPlay(bool playing);
-  bool UsePictures() const { return m_pictures.Loaded(); }
   void SideOrigin(int side, int* x, int* y, bool* vertical) const;
 
   // The hand start's steps (each ends by starting the next through an engine wait).
@@ -403,7 +400,6 @@ class CVariantTableScene : public CMJTableScene {
   static constexpr int START_WIDTH = 80;
   static constexpr int START_HEIGHT = 30;
 
-  CTilePictureSet m_pictures;
   CTilePictureBinder m_binder;
   bool m_picturesTried = false;
   CTableBars m_bars{*this, m_model};

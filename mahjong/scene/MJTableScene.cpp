@@ -26,6 +26,22 @@ void CMJTableScene::RefreshZone(int zone) {
   m_stale = true;
 }
 
+void CMJTableScene::PlaceHandRecords() {
+  m_metrics.handSize = m_model.GetHandSize();
+  m_model.SetLayout(&m_metrics, nullptr);
+}
+
+void CMJTableScene::OnShutdown() {
+  // The model outlives the scene and its metrics.
+  m_model.SetLayout(nullptr, nullptr);
+}
+
+bool CMJTableScene::OnHandResult(const BYTE* body, size_t length) {
+  if (!m_model.OnHandResult(body, length)) return false;
+  m_stale = true;
+  return true;
+}
+
 void CMJTableScene::Log(const std::string& line) {
   if (m_tableHooks.log) m_tableHooks.log(line);
 }

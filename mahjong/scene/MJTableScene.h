@@ -1,7 +1,8 @@
 // The mahjong table as this program plays it: the level of the table scene between the mahjong
 // defaults (CMJTableSceneBase) and the rule set's scene. It holds what the table is made of: the
 // table model it shows, the local player's turn it drives and the table's metrics that place
-// every tile. And it does what every table of the program does with them: it is the model's
+// every tile, with the tile pictures. And it does what every table of the program does with them:
+// it places the hand records, it is the model's
 // outlet (the zones redrawn, the sounds, the players' voices, the claim buttons and the
 // countdown as the model reports them) and it turns the clock's hand. The table is painted onto
 // one board plane that the rule set builds; every redraw request marks the board stale, and the
@@ -18,6 +19,8 @@
 #include "mahjong/scene/SceneTurn.h"
 #include "mahjong/scene/TableMetrics.h"
 #include "mahjong/scene/TableModel.h"
+#include "mahjong/scene/TilePictureSet.h"
+#include "platform/base/WinTypes.h"
 
 class CMJTableScene : public CMJTableSceneBase, public CTableEffects {
  public:
@@ -62,6 +65,14 @@ class CMJTableScene : public CMJTableSceneBase, public CTableEffects {
   void MarkStale() { m_stale = true; }
   // The plane the table is painted on (null before the table is built).
   Entity* Board() const { return m_board; }
+  // The tile pictures: loaded when the scene starts; the board draws plain plates without them.
+  const CTilePictureSet& Pictures() const { return m_pictures; }
+
+  // A hand's result: the model lays the hands open and ends the hand. False when the model
+  // refused the body.
+  virtual bool OnHandResult(const BYTE* body, size_t length);
+  // The scene closes: the model, which outlives it, lets go of the scene's metrics.
+  void OnShutdown() override;
   // The position (0-7) the clock hand shows now.
   int ClockHandShown() const;
 
@@ -95,9 +106,14 @@ class CMJTableScene : public CMJTableSceneBase, public CTableEffects {
   void ResetClockHand();
   // A voice went to the player (the table's steps are recorded for tests and tools).
   virtual void OnVoicePlayed(const std::string& path) {}
+  // The hand places stand where the table's metrics put them, relative to their hand areas, so
+  // that the pictures stand there and a drop in the own hand finds its place among them.
+  void PlaceHandRecords();
+  bool UsePictures() const { return m_pictures.Loaded(); }
 
   CMJTableModel& m_model;
   CTableMetrics m_metrics;
+  CTilePictureSet m_pictures;
   CSceneTurn* m_turn = nullptr;
   Entity* m_board = nullptr;
   bool m_stale = true;
