@@ -7,7 +7,6 @@
 #include <atomic>
 #include <string>
 
-#include "framework/SkinSettings.h"
 #include "mahjong/MJGameApp.h"
 #include "mahjong/MJGameNotify.h"
 #include "variant/LocalNotices.h"
@@ -17,6 +16,7 @@
 #include "variant/VariantTableModel.h"
 #include "variant/VariantNotify.h"
 #include "variant/VariantSeatPainter.h"
+#include "variant/VariantSkinSettings.h"
 
 class CVariantApp;
 
@@ -155,7 +155,7 @@ class CVariantApp : public CMJGameApp {
   int m_silence = 0;
   int m_rejectKanPaiAsk = 0;
   int m_quickCatch = 0;
-  CSkinSettings m_skinSettings;
+  CVariantSkinSettings m_skinSettings;
   CVariantConnection m_connection;
   CVariantGameInfo m_gameInfo;
   Effects m_effects{*this};
