@@ -632,11 +632,12 @@ void CGameApp::ShowMessageModelessLink(LPCSTR text, LPCSTR okText, LPCSTR cancel
   box->ShowWindow(SW_SHOW);
 }
 
-void CGameApp::AddChatText(LPCSTR text) {
+LRESULT CGameApp::AddChatText(LPCSTR text) {
   CGameFrameWnd* frame = GetGameFrame();
   CChatPaneHooks* chat = frame != nullptr ? frame->GetChatView() : nullptr;
   HWND pane = chat != nullptr ? chat->GetPaneWindow() : nullptr;
-  if (pane != nullptr) SendMessageA(pane, WM_CHAT_APPEND, reinterpret_cast<WPARAM>(text), 0);
+  if (pane == nullptr) return 0;
+  return SendMessageA(pane, WM_CHAT_APPEND, reinterpret_cast<WPARAM>(text), 0);
 }
 
 void CGameApp::ShowBrowserFailure(LPCSTR url) {

@@ -53,10 +53,6 @@ class CMJGameApp : public CGameApp {
   void SetViewMode(int mode);
   int GetViewMode() const { return m_viewMode; }
   COLORREF GetListBackColor() const { return LIST_BACK_COLOR; }
-  // Set once the chat pane could not be made and an empty pane took its place: from then on
-  // the frames answer no chat pane.
-  int GetChatPaneFallback() const { return m_chatPaneFallback; }
-  void SetChatPaneFallback(int fallback) { m_chatPaneFallback = fallback; }
 
   // How the resynchronisation waits between its attempts (tests replace it).
   void SetSleep(std::function<void(DWORD)> sleep) { m_sleep = std::move(sleep); }
@@ -66,7 +62,6 @@ class CMJGameApp : public CGameApp {
 
  private:
   int m_viewMode = 1;
-  int m_chatPaneFallback = 0;
   std::function<void(DWORD)> m_sleep;
   std::function<int(const std::function<int()>&)> m_runner;
 };

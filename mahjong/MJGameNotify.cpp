@@ -76,9 +76,8 @@ void CMJGameNotify::OnPlayerStarted(const BYTE* data, size_t length) {
     m_host.Log("player started: the chair is no seat at this table");
     return;
   }
-  char line[160];
-  std::snprintf(line, sizeof(line), "<c=%d> %s 已经开始\r\n", 255, m_info.GetSeatPlayerName(chair).c_str());
-  m_host.AppendChat(line);
+  // The chat names the player by his user id, with his nickname, as the player list knows him.
+  m_host.AddGameStartedLine(data, length);
   m_host.MarkSeatStarted(chair);
 }
 
@@ -130,6 +129,14 @@ void CMJGameNotify::OnHandShown(const BYTE* data, size_t length) {
   // A refusal hides the hand only on the onlooker it was meant for.
   if (CBodyReader(data, length).Int(16) == m_host.GetOwnUserId()) m_model.OnShowHand(data, length);
   m_host.AddLookCardsLine(data, length);
+}
+
+void CMJGameNotify::OnMovedToTable(const BYTE* data, size_t length) {
+  // Between hands only, and only with the window that shows the table.
+  if (m_host.IsPlaying() || !m_host.HasMainWindow()) return;
+  CGameNotifySink::OnMovedToTable(data, length);
+  SceneMovedToTable(data, length);
+  m_host.MovedToTableAdvertView(data, length);
 }
 
 void CMJGameNotify::OnTableClosed(const BYTE* data, size_t length) {

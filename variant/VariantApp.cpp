@@ -5,11 +5,14 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/EngineUtil.h"
 #include "framework/SharedHelpers.h"
+#include "image/RasterScreenshot.h"
 #include "mahjong/scene/TableDump.h"
 #include "net/NetLog.h"
 #include "platform/kernel/Profile.h"
 #include "framework/AdvertView.h"
+#include "mahjong/AdvertBetView.h"
 #include "mahjong/MJGameChatView.h"
 #include "mahjong/MJGameTableView.h"
 #include "variant/AdHistoryView.h"
@@ -74,8 +77,9 @@ void CVariantNotifyHost::OnConnectionBroken() {
   CWnd* main = AfxGetMainWnd();
   HWND window = main != nullptr ? main->GetSafeHwnd() : nullptr;
   m_app.ReportExitToHall(reinterpret_cast<WPARAM>(window));
-  int seconds = CONNECTION_BROKEN_BOX_SECONDS;
-  m_app.ShowMessageBox("网络连接中断，请重新登录大厅", "确定", "取消", &seconds, BOX_STYLE_INFO);
+  // A plain modal box without a count-down: the game is over whatever the player does, and the
+  // window stays until he has read why.
+  AfxMessageBox("网络连接中断，请重新登录大厅", MB_OK);
   // The box may have outlived the window (the hall went meanwhile).
   if (window != nullptr && ::IsWindow(window)) ::DestroyWindow(window);
 }
@@ -124,6 +128,24 @@ void CVariantNotifyHost::AddLookCardsLine(const BYTE* body, size_t length) {
   if (auto* chat = frame != nullptr ? dynamic_cast<CMJGameChatView*>(frame->GetChatView()) : nullptr) {
     chat->AddLookCardsLine(body, length);
   }
+}
+
+void CVariantNotifyHost::AddGameStartedLine(const BYTE* body, size_t length) {
+  CMainFrame* frame = MainFrameOf(m_app);
+  if (auto* chat = frame != nullptr ? dynamic_cast<CMJGameChatView*>(frame->GetChatView()) : nullptr) {
+    chat->AddGameStartedLine(body, length);
+  }
+}
+
+int CVariantNotifyHost::HasMainWindow() {
+  CWnd* main = AfxGetMainWnd();
+  return main != nullptr && main->GetSafeHwnd() != nullptr ? 1 : 0;
+}
+
+void CVariantNotifyHost::MovedToTableAdvertView(const BYTE*, size_t) {
+  CMainFrame* frame = MainFrameOf(m_app);
+  if (frame == nullptr) return;
+  if (auto* bet = dynamic_cast<CAdvertBetView*>(frame->GetAdvertView())) bet->ReloadPlayers();
 }
 
 void CVariantApp::Effects::Log(const std::string& line) { LogPrintf("%s", line.c_str()); }
@@ -223,6 +245,12 @@ void CVariantApp::RunWantedResync() {
   OnRequestFailed();
   // A request of the resynchronisation itself that failed asks for nothing more.
   m_resyncWanted = false;
+}
+
+void CVariantApp::ConnectLowerLayers() {
+  SetEngineMessageBoxHook(nullptr);
+  SetEngineMainWindowHook(FrameworkMainWindow);
+  SetJpegFileMessageHook(FrameworkNoticeBox);
 }
 
 BOOL CVariantApp::InitInstance() {

@@ -32,6 +32,10 @@ class CVariantNotifyHost : public CMJNotifyHost {
   void UpdateScoreCells(const BYTE* record, size_t length) override;
   void ShowSeeHandPopup(int userId) override;
   void AddLookCardsLine(const BYTE* body, size_t length) override;
+  void AddGameStartedLine(const BYTE* body, size_t length) override;
+  int HasMainWindow() override;
+  // This game's frame has no advert-bet pane; asking for it refreshes the record board's names.
+  void MovedToTableAdvertView(const BYTE* body, size_t length) override;
   const std::string& GetAdvertUrl() const override { return m_url; }
   int IsPlaying() override;
   int GetViewMode() override;
@@ -51,9 +55,8 @@ class CVariantNotifyHost : public CMJNotifyHost {
   // The server closed the table: the main window comes to the front with the box that closes it.
   void ShowDeparture(const std::string& text) override;
   // The server says the connection is broken: the hall hears that the game ends, the player
-  // reads why, and the main window goes. The box counts down as the game's boxes do.
+  // reads why in a box that waits for him, and the main window goes once he has closed it.
   void OnConnectionBroken() override;
-  static constexpr int CONNECTION_BROKEN_BOX_SECONDS = 10;
 
  private:
   CVariantApp& m_app;
@@ -100,6 +103,12 @@ class CVariantApp : public CMJGameApp {
   CTableDialogs& Dialogs() { return m_dialogs; }
   // The engine scene that shows the table, or null to detach it (the frame going away).
   void SetSceneEffects(CTableEffects* scene) { m_effects.SetScene(scene); }
+
+  // What the lower layers take from the game once it runs: the engine finds the main window
+  // through the framework, and the screenshot writer tells of its failures in the framework's
+  // box. The engine's own message boxes stay the system's: its error box has no owner and is
+  // titled "错误", whatever window is open.
+  static void ConnectLowerLayers();
 
   // The main window: the frame with the table pane, shown and registered with the hall.
   virtual BOOL CreateMainWindow();

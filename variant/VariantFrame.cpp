@@ -27,8 +27,7 @@ EngineHostView* CurrentTableView() { return g_frame != nullptr ? g_frame->TableV
 int AddChatTextToPane(const char* text) {
   CGameApp* app = GetGameApp();
   if (app == nullptr || text == nullptr) return 0;
-  app->AddChatText(text);
-  return 1;
+  return static_cast<int>(app->AddChatText(text));
 }
 
 }  // namespace

@@ -220,6 +220,7 @@ bool HallStandIn::SendSession() {
   HallPlayer own;
   own.userId = m_options.userId;
   own.name = m_options.playerName;
+  own.nickname = m_options.playerNickname;
   own.table = m_options.table;
   own.chair = m_options.chair;
   own.lookOn = m_options.lookOn;
@@ -249,6 +250,7 @@ bool HallStandIn::SendPlayerDetails(int userId) {
   if (userId == m_options.userId) {
     found.userId = m_options.userId;
     found.name = m_options.playerName;
+    found.nickname = m_options.playerNickname;
     found.chair = m_options.chair;
     found.lookOn = m_options.lookOn;
     known = true;

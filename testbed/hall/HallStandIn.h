@@ -37,6 +37,7 @@ struct HallOptions {
   int roomId = 1;
   int userId = 1001;
   std::string playerName = "玩家";
+  std::string playerNickname;  // GBK, at most 15 bytes; empty: none
   int table = 0;
   int chair = 0;
   int lookOn = 0;

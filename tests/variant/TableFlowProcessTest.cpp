@@ -3,8 +3,8 @@
 // automation sockets. Two hands in a row send no automatic ready into the second one; a player
 // cut off in the middle of a hand is announced to the others, whose client then plays his turns
 // in his name; the server closing the table, or saying that the connection is broken, ends the
-// client with its report to the hall; and in a room that kicks players who do not start, a
-// player who never presses start is sent away.
+// client with its report to the hall; a player who has started is named with his nickname; and
+// in a room that kicks players who do not start, a player who never presses start is sent away.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,7 +45,8 @@ constexpr int TABLE = 3;
 struct Player {
   int userId;
   int chair;
-  const char* name;  // GBK
+  const char* name;          // GBK
+  const char* nickname = "";  // GBK
 };
 
 const Player FIRST{4001, 0, "张三丰"};
@@ -126,6 +127,7 @@ class TableFlowProcessTest : public testsupport::ClientTableFixture {
     testbed::HallOptions options =
         ClientOptions("pxqd", ROOM, TABLE, p.chair, p.userId, "hall" + std::to_string(p.userId));
     options.playerName = p.name;
+    options.playerNickname = p.nickname;
     options.room.options = roomOptions;
     options.accountsPath = m_dir.File("accounts.db");
     const std::string socket = m_dir.File("ui" + std::to_string(p.userId) + again + ".sock");
@@ -419,10 +421,13 @@ TEST_F(TableFlowProcessTest, TheServerClosingTheTableEndsTheClient) {
 }
 
 // The server says the connection is broken: the hall hears of the exit first, the player reads
-// why, and closing the box ends the client.
+// why in a box that waits for him (no count-down: with the client's clock forty times as fast a
+// box of ten seconds would be gone in a quarter of a second), and closing the box ends the client.
 TEST_F(TableFlowProcessTest, ABrokenConnectionNoticeEndsTheClient) {
   StartTableServer(0);
+  m_env.Set("PXQD_CLOCK_SCALE", "40");
   testbed::HallStandIn* hall = LaunchPlayer(SECOND);
+  m_env.Unset("PXQD_CLOCK_SCALE");
   ASSERT_NE(nullptr, hall);
   AutomationClient& ui = *m_uis[0];
   ASSERT_EQ(1, Server().Core().NotifyTable(ROOM, TABLE, testbed::NTF_CONNECTION_BROKEN, testbed::Bytes{}));
@@ -432,8 +437,30 @@ TEST_F(TableFlowProcessTest, ABrokenConnectionNoticeEndsTheClient) {
   ASSERT_TRUE(hall->WaitForEvent("exit-report", WAIT_MS, &report)) << "the hall heard nothing before the box";
   EXPECT_EQ(SECOND.userId, report.exit.userId);
   EXPECT_NE(0u, report.exit.frameWindow) << "the report names the main window";
+  // The box shows no seconds: nothing beside its text and its button counts down.
+  for (const ShownWindow& w : ui.Windows()) {
+    if (!w.visible || w.parent != ok->parent) continue;
+    const bool digits = !w.text.empty() && std::all_of(w.text.begin(), w.text.end(), [](char c) {
+      return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+    EXPECT_FALSE(digits) << "a count-down of " << w.text;
+  }
   ASSERT_TRUE(ui.Click(*ok));
   EXPECT_EQ(0, WaitForExit(*hall)) << "the client did not end";
+}
+
+// A player who has started is named in the chat as the player list names him, with his nickname.
+TEST_F(TableFlowProcessTest, APlayerWhoStartedIsNamedWithHisNickname) {
+  const Player nicknamed{4003, 2, "王小二", "二哥"};
+  StartTableServer(0);
+  ASSERT_NE(nullptr, LaunchPlayer(nicknamed));
+  AutomationClient& ui = *m_uis[0];
+  testbed::PlayerStartedNote started;
+  started.id = testbed::Identity{nicknamed.userId, ROOM, TABLE, nicknamed.chair};
+  const testbed::BodyData body = started.Write();
+  ASSERT_EQ(1, Server().Core().NotifyTable(ROOM, TABLE, testbed::NTF_PLAYER_STARTED, testbed::Bytes(body.begin(), body.end())));
+  const std::string line = std::string(nicknamed.name) + "[" + nicknamed.nickname + "] 已经开始";
+  EXPECT_TRUE(AutomationClient::WaitUntil([&] { return Contains(ChatText(ui), line); }, WAIT_MS)) << ChatText(ui);
 }
 
 // In a room whose options have bits 6 and 7 a player who never presses start is asked to leave
