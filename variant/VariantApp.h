@@ -139,6 +139,7 @@ class CVariantApp : public CMJGameApp {
     void ShowClaimButton(int button, int enabled) override { if (m_scene) m_scene->ShowClaimButton(button, enabled); }
     void ShowClaimButtons(int show) override { if (m_scene) m_scene->ShowClaimButtons(show); }
     void PlayWinEffect(int side) override { if (m_scene) m_scene->PlayWinEffect(side); }
+    bool SortHandAnimated() override { return m_scene != nullptr && m_scene->SortHandAnimated(); }
     void KV_MoveClockHand(int from, int to) override { if (m_scene) m_scene->KV_MoveClockHand(from, to); }
     void StopTurnTimers() override { if (m_scene) m_scene->StopTurnTimers(); }
     void OnCountdownExpired() override { if (m_scene) m_scene->OnCountdownExpired(); }

@@ -187,6 +187,7 @@ void CVariantTableScene::OnShutdown() {
   m_drag.Forget();
   m_board = nullptr;
   m_startButton = nullptr;
+  m_startControl = nullptr;
   m_slideTile = nullptr;
   m_winMark.Forget();
 }
@@ -199,16 +200,11 @@ int CVariantTableScene::OnCommand(Event event) {
     return 1;
   }
   if (OnSequenceCommand(event) || OnClockCommand(event)) return 1;
-  POINT p{};
-  GetMousePos(&p);
-  if (event.code == CMD_START) {
-    if (m_startButton != nullptr && m_startButton->IsVisible() && IsMouseOverEntity(m_startButton)) {
-      PressStart();
-    } else if (!m_bars.IsMouseOverBars()) {
-      // A press on the bars is theirs and does not end managed play; any other press does, and
-      // then the control under the mouse acts as it would without it.
-      EndManagedPlay();
-    }
+  if (event.code == CMD_LEFT_PRESS) {
+    // A press on the bars is theirs and does not end managed play, nor one on the start button;
+    // any other press does, and then the control under the mouse acts as it would without it.
+    const bool onStart = m_startButton != nullptr && m_startButton->IsVisible() && IsMouseOverEntity(m_startButton);
+    if (!onStart && !m_bars.IsMouseOverBars()) EndManagedPlay();
     return 1;
   }
   if (event.code == CMD_RIGHT_PRESS) {
@@ -218,7 +214,19 @@ int CVariantTableScene::OnCommand(Event event) {
   }
   if (event.code >= CTileControlPool::CMD_LOOK_ENTER && event.code <= CTileControlPool::CMD_DRAG_END)
     return OnTileCommand(event);
+  if (event.code >= CMD_START && event.code <= CTableBars::CMD_READY_RANDOM) return OnButtonCommand(event);
   if (!m_bars.OnCommand(event) && m_hooks.otherCommand) m_hooks.otherCommand(event.code);
+  return 1;
+}
+
+int CVariantTableScene::OnButtonCommand(const Event& event) {
+  if (event.code < CMD_START || event.code > CTableBars::CMD_READY_RANDOM) return 1;
+  // The start button sets the time-out count itself: not while managed play is on.
+  if (event.code == CMD_START) {
+    PressStart();
+    return 1;
+  }
+  m_bars.OnCommand(event);
   return 1;
 }
 
@@ -246,14 +254,15 @@ void CVariantTableScene::BuildBoard() {
   view.viewWidth = m_width;
   view.viewHeight = m_height;
   const ControlPoint start = LayOutTableControls(view).start;
-  if (m_startButton == nullptr) {
-    m_startButton = CreateStartButton(start.x, start.y);
+  if (m_startControl == nullptr) {
+    m_startControl = CreateStartButton(start.x, start.y);
+    m_startButton = m_startControl != nullptr ? m_startControl->entity : nullptr;
     // Above every tile (the wall and the rivers lie under it on a small table after a hand).
-    m_startButton->SetLevel(3500);
-    BindMouseEvent(CTRL_EVENT_LDOWN, CMD_START, 0);
+    if (m_startButton != nullptr) m_startButton->SetLevel(3500);
+    BindMouseEvent(CTRL_EVENT_LDOWN, CMD_LEFT_PRESS, 0);
     BindMouseEvent(CTRL_EVENT_RDOWN, CMD_RIGHT_PRESS, 0);
   } else {
-    m_startButton->MoveTo(start.x, start.y);
+    MoveControl(m_startControl, start.x, start.y);
   }
   ShowStartButton(!m_model.IsPlaying());
   m_bars.Build(m_metrics);
@@ -376,7 +385,8 @@ void CVariantTableScene::OnFrame() {
   if (m_recorder != nullptr && m_board != nullptr) {
     int walls[4];
     WallSideCounts(walls);
-    m_recorder->Painted(CTableStepRecorder::Describe(m_model, m_winnerSide, walls));
+    m_recorder->Painted(CTableStepRecorder::Describe(m_model, m_winnerSide, walls) +
+                        (m_bars.HandCursorShown() ? " sweep=1" : " sweep=0"));
   }
 }
 
@@ -413,7 +423,7 @@ uint64_t CVariantTableScene::ModelFingerprint() const {
   return h;
 }
 
-Entity* CVariantTableScene::CreateStartButton(int x, int y) {
+ControlRecord* CVariantTableScene::CreateStartButton(int x, int y) {
   // The common pictures' start button, 80 x 30; a table without its pictures writes the word.
   if (UsePictures()) {
     SetResourceFolder("skins\\Common");
@@ -421,13 +431,14 @@ Entity* CVariantTableScene::CreateStartButton(int x, int y) {
     GameBase::GetResourceFrame(&frame, LoadImageResource("start.bmp", 1, nullptr, CTilePictureSet::KEY, 1), 0);
     if (frame.resourceId != 0 && frame.width > 0) {
       frame.width = START_WIDTH, frame.height = START_HEIGHT;
-      if (Entity* picture = CreatePictureFromFrame(2, x, y, frame, "start", CTilePictureSet::KEY)) return picture;
+      if (ControlRecord* button = m_bars.CreatePictureButton(x, y, frame, CMD_START, CTilePictureSet::KEY))
+        return button;
     }
     Log("start.bmp is missing: the start button writes its word");
   }
-  Entity* plane = CreatePlane(2, x, y, START_WIDTH, START_HEIGHT, 0x2080e0, "start");
+  Entity* plane = CreatePlane(4, x, y, START_WIDTH, START_HEIGHT, 0x2080e0, "start");
   PlaneEntity::SetFont(plane, 16, 700, "宋体");
   PlaneEntity::DrawBorder(plane, 0xffffff);
   PlaneEntity::DrawText(plane, 24, 6, "<color=16777215;size=16>开始");
-  return plane;
+  return m_bars.MakePictureButton(plane, CMD_START);
 }

@@ -55,10 +55,6 @@ class CVariantTableScene : public CMJTableScene {
     // The table view's window timers.
     std::function<void(uintptr_t id, UINT ms)> setTimer;
     std::function<void(uintptr_t id)> killTimer;
-    // The turn as the fallback timers see it, and the requests they make for the player in turn.
-    std::function<CTableTimers::TurnState()> turnState;
-    std::function<void()> postDraw;
-    std::function<void()> postDiscard;
     // The ready request the settlement's end makes by itself.
     std::function<void()> autoReady;
     // A player in a room where the system seats the players waits for his table instead of
@@ -109,12 +105,13 @@ class CVariantTableScene : public CMJTableScene {
     std::function<void()> setKickTimer;
   };
 
-  // The start button's command; the root's left press raises it, and a press that is not on
-  // the start button ends managed play before the control under the mouse acts.
-  static constexpr uint32_t CMD_START = 210023;
+  // The start button's command: the engine picture button raises it when it is clicked.
+  static constexpr uint32_t CMD_START = CTableBars::CMD_START;
   // Ends the program (a command of the rule set's own).
   static constexpr uint32_t CMD_QUIT = 210064;
-  // The root's right press: it ends managed play as the left one does.
+  // The root's left and right presses: a press that is neither on the bars nor on the start
+  // button ends managed play before the control under the mouse acts.
+  static constexpr uint32_t CMD_LEFT_PRESS = CTableBars::CMD_MANAGED_CLICK;
   static constexpr uint32_t CMD_RIGHT_PRESS = CTableBars::CMD_MANAGED_RPRESS;
   // The view's one-second countdown timer.
   static constexpr uintptr_t CLOCK_TIMER = 10000;
@@ -226,10 +223,14 @@ class CVariantTableScene : public CMJTableScene {
   void OnLayout() override;
   void OnShutdown() override;
   int OnCommand(Event event) override;
+  // The table's buttons (210023-210039): the start button, the see-hand button, the claim
+  // buttons and the system bar's; any other code does nothing. Returns 1.
+  int OnButtonCommand(const Event& event);
   void OnTimer(uintptr_t timerId) override;
 
   // CTableEffects: the rule set's win mark, the tile pictures let go, and the hand start.
   void PlayWinEffect(int side) override;
+  bool SortHandAnimated() override { return m_bars.SortHandAnimated(); }
   void HideAllTileEntities() override;
   void NewHandDealt() override;
   void TableNoticeArrived() override;
@@ -312,6 +313,7 @@ class CVariantTableScene : public CMJTableScene {
   void PaintBoard();
   // How many times the board was painted (tests check that a change reached the picture).
   uint32_t Paints() const { return m_paints; }
+  // The start button's picture (its engine control makes it a picture button).
   Entity* StartButton() const { return m_startButton; }
   const CTilePictureBinder& Binder() const { return m_binder; }
   // The start button's press, as a click on it makes it.
@@ -395,8 +397,9 @@ class CVariantTableScene : public CMJTableScene {
   Hooks m_hooks;
   CTableStepRecorder* m_recorder = nullptr;
   void ShowStartButton(bool show);
-  // The start button's picture at a point.
-  Entity* CreateStartButton(int x, int y);
+  // The start button at a point: an engine picture button of the start picture (without the
+  // table's pictures, of a plane that writes the word), raising CMD_START when clicked.
+  ControlRecord* CreateStartButton(int x, int y);
   static constexpr int START_WIDTH = 80;
   static constexpr int START_HEIGHT = 30;
 
@@ -421,6 +424,7 @@ class CVariantTableScene : public CMJTableScene {
   bool m_dialogsStarted = false;
 
   Entity* m_startButton = nullptr;
+  ControlRecord* m_startControl = nullptr;
   uint64_t m_fingerprint = 0;
   uint32_t m_paints = 0;
   int m_winnerSide = -1;

@@ -10,9 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -61,7 +62,8 @@ int32_t IntAt(const testbed::Bytes& b, size_t offset) {
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // What went between the server and its clients, in the order it happened: requests with the
-// sender's user id (the identity words may name another chair's player), and notifications.
+// sender's user id (the identity words may name another chair's player), and notifications, each
+// with the server's clock when the server took or sent it.
 struct Traffic {
   struct Item {
     bool request = false;
@@ -69,15 +71,15 @@ struct Traffic {
     DWORD code = 0;
     testbed::Bytes body;
     DWORD result = 0;
-    std::chrono::steady_clock::time_point at;
+    int64_t serverMs = 0;
   };
-  void AddRequest(const testbed::Request& r, const testbed::Reply& reply) {
+  void AddRequest(const testbed::Request& r, const testbed::Reply& reply, int64_t serverMs) {
     std::lock_guard<std::mutex> g(lock);
-    items.push_back(Item{true, r.session, r.code, r.data, reply.result, std::chrono::steady_clock::now()});
+    items.push_back(Item{true, r.session, r.code, r.data, reply.result, serverMs});
   }
-  void AddNotice(int session, DWORD code) {
+  void AddNotice(int session, DWORD code, int64_t serverMs) {
     std::lock_guard<std::mutex> g(lock);
-    items.push_back(Item{false, session, code, {}, 0, std::chrono::steady_clock::now()});
+    items.push_back(Item{false, session, code, {}, 0, serverMs});
   }
   std::vector<Item> All() const {
     std::lock_guard<std::mutex> g(lock);
@@ -89,8 +91,9 @@ struct Traffic {
 
 class TableFlowProcessTest : public testsupport::ClientTableFixture {
  protected:
-  // A server whose clock is the test's (moved by the test) or runs `scale` times as fast.
-  void StartTableServer(int scale, int minHands = 0) {
+  // A server whose clock is the test's (moved by the test) or runs `scale` times as fast; its
+  // tables give `claimTimeS` seconds to claim a discard (0: the table's own time).
+  void StartTableServer(int scale, int minHands = 0, int claimTimeS = 0) {
     testbed::ServerConfig config;
     if (scale > 0) {
       auto clock = std::make_shared<testbed::ScaledClock>(scale);
@@ -99,23 +102,25 @@ class TableFlowProcessTest : public testsupport::ClientTableFixture {
     } else {
       config.clock = [this] { return m_now.load(); };
     }
+    const std::function<int64_t()> serverNow = config.clock;
     // The ticket-exchange activity runs, its tickets and prizes kept in memory.
     auto exchange = std::make_shared<testbed::ExchangeActivity>(std::make_shared<testbed::MemoryLedger>());
-    config.tableGames = [minHands, exchange](int32_t room, int32_t table) {
+    config.tableGames = [minHands, claimTimeS, exchange](int32_t room, int32_t table) {
       testbed::TableConfig tableConfig;
       tableConfig.seed = 11;
       tableConfig.minHands = minHands;
+      if (claimTimeS > 0) tableConfig.claimTimeS = claimTimeS;
       tableConfig.botReadyMs = 100;
       auto game = std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig);
       game->SetExchange(exchange);
       return game;
     };
-    ASSERT_TRUE(StartServer(std::move(config), [this](testbed::GameServer& server) {
-      server.SetRequestObserver([this](const testbed::Request& r, const testbed::Reply& reply) {
-        m_traffic.AddRequest(r, reply);
+    ASSERT_TRUE(StartServer(std::move(config), [this, serverNow](testbed::GameServer& server) {
+      server.SetRequestObserver([this, serverNow](const testbed::Request& r, const testbed::Reply& reply) {
+        m_traffic.AddRequest(r, reply, serverNow());
       });
-      server.SetNoticeCopies([this](int session, DWORD code) {
-        m_traffic.AddNotice(session, code);
+      server.SetNoticeCopies([this, serverNow](int session, DWORD code) {
+        m_traffic.AddNotice(session, code, serverNow());
         return 1;
       });
     }));
@@ -241,11 +246,15 @@ TEST_F(TableFlowProcessTest, TheSecondHandOfTwoGetsNoAutomaticReady) {
 
 // A player cut off in the middle of a hand: the other player's chat says so, and his client
 // plays the absent chair's turns in its name, the discard and later the draw, each after its
-// wait and not before.
+// wait: 3 seconds, and 3 more for every present chair between the absent one and the own one,
+// counted from the clock tick after the turn came to him, well before the countdown of the turn
+// would have run out (a chair that was not marked absent is played only after that).
 TEST_F(TableFlowProcessTest, AChairCutOffMidHandIsPlayedByTheNextClient) {
-  // The clients' clocks run five times as fast: the hand start and the waits go by sooner.
+  // The server's and the clients' clocks run five times as fast, and a discard may be claimed
+  // for 30 seconds: the countdown of the absent chair's draw is far longer than its wait.
   constexpr int SCALE = 5;
-  StartTableServer(0);
+  constexpr int CLAIM_S = 30;
+  StartTableServer(SCALE, 0, CLAIM_S);
   m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
   testbed::HallStandIn* first = LaunchPlayer(FIRST);
   LaunchPlayer(SECOND);
@@ -254,7 +263,7 @@ TEST_F(TableFlowProcessTest, AChairCutOffMidHandIsPlayedByTheNextClient) {
   AutomationClient& second = *m_uis[1];
   ASSERT_TRUE(Server().Core().MakeReady(FIRST.userId));
   ASSERT_TRUE(Server().Core().MakeReady(SECOND.userId));
-  ASSERT_TRUE(RunServerUntil([&] { return Server().Core().TablePlaying(ROOM, TABLE); })) << "no hand was dealt";
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Server().Core().TablePlaying(ROOM, TABLE); })) << "no hand was dealt";
 
   // The banker (chair 0, the first player) holds fourteen tiles when his connection goes.
   const int secondSession = SessionOf(SECOND.userId);
@@ -265,8 +274,8 @@ TEST_F(TableFlowProcessTest, AChairCutOffMidHandIsPlayedByTheNextClient) {
       << ChatText(second);
   EXPECT_FALSE(Contains(ChatText(second), std::string(FIRST.name) + "离开了游戏!"));
 
-  // The server's clock stands still: only the second player's client can play the banker's
-  // discard. It sends it in the banker's name (+16 1: for the chair in turn; no tile).
+  // The second player's client plays the banker's discard in his name (+16 1: for the chair in
+  // turn; no tile), long before the table's own deadline for it.
   auto inFirstsName = [&](DWORD code) {
     for (const Traffic::Item& i : RequestsOf(code)) {
       if (i.session == secondSession && IntAt(i.body, 0) == FIRST.userId && IntAt(i.body, 12) == FIRST.chair) return true;
@@ -282,33 +291,29 @@ TEST_F(TableFlowProcessTest, AChairCutOffMidHandIsPlayedByTheNextClient) {
     EXPECT_EQ(static_cast<DWORD>(testbed::RESULT_SUCCESS), i.result);
   }
 
-  // The computer players take their turns on the server's clock, the second player his own on
-  // his countdown; the server's clock stops once he has discarded, before the banker's draw.
-  auto secondDiscarded = [&] {
-    for (const Traffic::Item& i : RequestsOf(testbed::REQ_DISCARD)) {
-      if (i.session == secondSession && IntAt(i.body, 0) == SECOND.userId && i.result == testbed::RESULT_SUCCESS)
-        return true;
-    }
-    return false;
-  };
-  ASSERT_TRUE(RunServerUntil(secondDiscarded, 100)) << "the second player did not discard";
-  std::chrono::steady_clock::time_point discardedAt{};
-  for (const Traffic::Item& i : RequestsOf(testbed::REQ_DISCARD)) {
-    if (i.session == secondSession && IntAt(i.body, 0) == SECOND.userId) discardedAt = i.at;
-  }
+  // The computer players take their turns, the second player his own on his countdown; then the
+  // banker is to draw, right after the second player's discard.
   ASSERT_TRUE(testsupport::WaitFor([&] { return inFirstsName(testbed::REQ_DRAW); }))
       << "no draw came in the absent banker's name";
-  for (const Traffic::Item& i : RequestsOf(testbed::REQ_DRAW)) {
-    if (i.session != secondSession || IntAt(i.body, 0) != FIRST.userId) continue;
-    // The wait is 3 seconds for the chair that plays just before the absent one, on the client's
-    // clock, which runs SCALE times as fast; the next clock tick after the discard starts it.
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(i.at - discardedAt).count();
-    EXPECT_GE(waited, 3000 / SCALE - 100) << "the draw came before its wait";
+  int64_t discardedAt = -1;
+  bool checked = false;
+  for (const Traffic::Item& i : m_traffic.All()) {
+    if (!i.request && i.session == secondSession && i.code == testbed::NTF_TILE_DISCARDED) discardedAt = i.serverMs;
+    if (!i.request || i.code != testbed::REQ_DRAW || i.session != secondSession || IntAt(i.body, 0) != FIRST.userId)
+      continue;
+    ASSERT_GE(discardedAt, 0) << "the draw came before any discard";
+    // The second player sits right after the banker: no present chair lies between them, so the
+    // wait is 3 seconds (on both clocks, which run alike) after the next clock tick.
+    const int64_t waited = i.serverMs - discardedAt;
+    EXPECT_GE(waited, 3000 - 200) << "the draw came before its wait";
+    EXPECT_LT(waited, CLAIM_S * 1000) << "the draw waited for the countdown: the absent chair was not marked";
     EXPECT_EQ(0, IntAt(i.body, 16));
     EXPECT_EQ(SECOND.chair, IntAt(i.body, 24)) << "the sender's own chair follows the identity";
     EXPECT_EQ(static_cast<DWORD>(testbed::RESULT_SUCCESS), i.result);
+    checked = true;
     break;
   }
+  EXPECT_TRUE(checked);
 }
 
 // A player cut off in the middle of a hand starts the game again: the other player's chat

@@ -471,6 +471,63 @@ TEST(TableTurn, FallbackTimersWaitLongerForEveryPlayerPresent) {
   }
 }
 
+// A fallback timer acts only for the step of the turn it stands for, in a hand that is played,
+// for a player and while it runs: the draw while the absent chair in turn has not drawn, the
+// discard once he has, each posted in his name.
+TEST(TableTurn, FallbackTimersActOnlyForTheirOwnStepOfTheTurn) {
+  struct Case {
+    const char* what;
+    bool drawn;  // the chair in turn holds his drawn tile (both timers run then)
+    int timer;
+    bool stopped;
+    bool handOver;
+    bool lookOn;
+    std::vector<int> sent;
+  };
+  const int draw = CTableTurn::DRAW_TIMER, discard = CTableTurn::DISCARD_TIMER;
+  const Case cases[] = {
+      {"draw while the holder has not drawn", false, draw, false, false, false, {REQ_DRAW}},
+      {"draw once he has drawn", true, draw, false, false, false, {}},
+      {"discard once he has drawn", true, discard, false, false, false, {REQ_DISCARD}},
+      {"discard before he drew", false, discard, false, false, false, {}},
+      {"a timer that was stopped", false, draw, true, false, false, {}},
+      {"no hand played", false, draw, false, true, false, {}},
+      {"an onlooker", true, discard, false, false, true, {}},
+      {"another timer", true, 12, false, false, false, {}},
+  };
+  std::vector<int> hand = PlainHand();
+  hand.erase(hand.begin());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Chair 2 is in turn and away.
+    Table t(hand, false, 0, {0, 0, 1, 0}, 2);
+    const int side = t.info.ChairToSide(2);
+    t.turn.StartTurnTimers(0);
+    ASSERT_TRUE(t.turn.TurnTimerRunning(draw));
+    if (c.drawn) {
+      MJTile* held = t.model.Tiles().GetTileRecord(MJ_ZONE_HAND, side, CTileTable::DRAWN_PLACE);
+      held->tileId = MJ_TILE_HIDDEN, held->present = 1, held->standing = 1;
+      t.turn.StartTurnTimers(0);
+      ASSERT_TRUE(t.turn.TurnTimerRunning(discard));
+    }
+    if (c.stopped) t.turn.StopTurnTimers();
+    if (c.handOver) {
+      testbed::RoundResultRecord r;
+      r.win = {0, 1, 0, 0};
+      r.firstShown = 1;
+      r.seats.resize(4);
+      testbed::BodyData body = r.Write();
+      ASSERT_GE(t.info.CopyRoundResult(body.data(), body.size()), 0);
+      ASSERT_TRUE(t.model.OnHandResult(body.data(), body.size()));
+      ASSERT_EQ(0, t.model.IsPlaying());
+    }
+    t.lookOn = c.lookOn;
+    t.turn.OnTurnTimer(c.timer);
+    EXPECT_EQ(c.sent, t.connection.Codes());
+    if (!c.sent.empty()) EXPECT_EQ(2, t.connection.Word(0, 12)) << "in the name of the chair in turn";
+  }
+}
+
 // A draw or discard posted in an absent player's name wants no reply, so a server that refuses
 // it says nothing and the table stands as it stood. The timer goes on firing, but posts once for
 // the turn: repeating it would only be refused again, several times a second on a fast clock.
