@@ -192,41 +192,41 @@ void CVariantTableScene::OnShutdown() {
   m_winMark.Forget();
 }
 
-int CVariantTableScene::OnCommand(Event event) {
+int CVariantTableScene::OnButtonCommand(const Event& event) {
+  switch (event.code) {
+    case CMD_START:
+      // The start button sets the time-out count itself: not while managed play is on.
+      PressStart();
+      return 1;
+    case CMD_LEFT_PRESS: {
+      // A press on the bars is theirs and does not end managed play, nor one on the start
+      // button; any other press does, and then the control under the mouse acts as it would
+      // without it.
+      const bool onStart = m_startButton != nullptr && m_startButton->IsVisible() && IsMouseOverEntity(m_startButton);
+      if (!onStart && !m_bars.IsMouseOverBars()) EndManagedPlay();
+      return 1;
+    }
+    case CMD_RIGHT_PRESS:
+      // The root's right press only ends managed play (it never switches it on).
+      EndManagedPlay();
+      return 1;
+    default:
+      if (event.code > CTableBars::CMD_READY_RANDOM) return OnGameCommand(event);
+      m_bars.OnCommand(event);
+      return 1;
+  }
+}
+
+int CVariantTableScene::OnGameCommand(const Event& event) {
   if (event.code == CMD_QUIT) {
     // The own hand is drawn once more before the program's loop ends.
     m_stale = true;
     if (m_hooks.quit) m_hooks.quit();
     return 1;
   }
-  if (OnSequenceCommand(event) || OnClockCommand(event)) return 1;
-  if (event.code == CMD_LEFT_PRESS) {
-    // A press on the bars is theirs and does not end managed play, nor one on the start button;
-    // any other press does, and then the control under the mouse acts as it would without it.
-    const bool onStart = m_startButton != nullptr && m_startButton->IsVisible() && IsMouseOverEntity(m_startButton);
-    if (!onStart && !m_bars.IsMouseOverBars()) EndManagedPlay();
-    return 1;
-  }
-  if (event.code == CMD_RIGHT_PRESS) {
-    // The root's right press only ends managed play (it never switches it on).
-    EndManagedPlay();
-    return 1;
-  }
-  if (event.code >= CTileControlPool::CMD_LOOK_ENTER && event.code <= CTileControlPool::CMD_DRAG_END)
-    return OnTileCommand(event);
-  if (event.code >= CMD_START && event.code <= CTableBars::CMD_READY_RANDOM) return OnButtonCommand(event);
+  // The system bar's own commands (the dialect button's), then the activity's and the
+  // exchange panels'.
   if (!m_bars.OnCommand(event) && m_hooks.otherCommand) m_hooks.otherCommand(event.code);
-  return 1;
-}
-
-int CVariantTableScene::OnButtonCommand(const Event& event) {
-  if (event.code < CMD_START || event.code > CTableBars::CMD_READY_RANDOM) return 1;
-  // The start button sets the time-out count itself: not while managed play is on.
-  if (event.code == CMD_START) {
-    PressStart();
-    return 1;
-  }
-  m_bars.OnCommand(event);
   return 1;
 }
 

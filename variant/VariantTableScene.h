@@ -222,10 +222,16 @@ class CVariantTableScene : public CMJTableScene {
   void OnFrame() override;
   void OnLayout() override;
   void OnShutdown() override;
-  int OnCommand(Event event) override;
-  // The table's buttons (210023-210039): the start button, the see-hand button, the claim
-  // buttons and the system bar's; any other code does nothing. Returns 1.
-  int OnButtonCommand(const Event& event);
+  // The table's buttons (210023-210039): the start button, the root's presses that end managed
+  // play, the see-hand button, the claim buttons and the system bar's. Returns 1.
+  int OnButtonCommand(const Event& event) override;
+  // The hand start's steps and the replacement tiles.
+  int OnSequenceCommand(const Event& event) override;
+  // The clock hand's step and the tiles' effects: the drawn tile's slide, the own discard laid on
+  // the table, the end of the joker mark; the system bar's slide, hover and hints.
+  int OnClockCommand(const Event& event) override;
+  // The end of the program, the dialect button, the activity's and the exchange panels'.
+  int OnGameCommand(const Event& event) override;
   void OnTimer(uintptr_t timerId) override;
 
   // CTableEffects: the rule set's win mark, the tile pictures let go, and the hand start.
@@ -270,7 +276,7 @@ class CVariantTableScene : public CMJTableScene {
   // The own tiles and the claim buttons answer to the mouse through engine controls: each own
   // standing tile takes a control of the tile pool, whose events come back as the tile commands
   // (OnTileCommand); the claim buttons raise their own codes while they are active.
-  int OnTileCommand(const Event& event);
+  int OnTileCommand(const Event& event) override;
   const CTileControlPool& TileControls() const { return m_controls; }
   CTileControlPool& TileControls() { return m_controls; }
   // The claim button of a type (1 peng .. 5 pass), null before the table is built.
@@ -383,7 +389,6 @@ class CVariantTableScene : public CMJTableScene {
   void ShowWholeTable();
   // The scene closes: whatever is on its way is complete now.
   void StopHandStart();
-  bool OnSequenceCommand(const Event& event);
   void FlushReplacement();
   void TakeReplacement(const BYTE* record);
   // The drawn tile's slide ends: the moving picture goes, the place shows its tile; with

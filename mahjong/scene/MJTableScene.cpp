@@ -12,6 +12,15 @@ void CMJTableScene::AttachTurn(CSceneTurn* turn) {
   if (m_turn != nullptr) m_turn->SetDragCancel([this] { CancelHandDrag(); });
 }
 
+int CMJTableScene::OnCommand(Event event) {
+  const uint32_t code = event.code;
+  if (code >= CMD_SEQUENCE_FIRST && code <= CMD_SEQUENCE_LAST) return OnSequenceCommand(event);
+  if (code >= CMD_TILE_FIRST && code <= CMD_TILE_LAST) return OnTileCommand(event);
+  if (code >= CMD_BUTTON_FIRST && code <= CMD_BUTTON_LAST) return OnButtonCommand(event);
+  if (code >= CMD_CLOCK_FIRST && code <= CMD_CLOCK_LAST) return OnClockCommand(event);
+  return OnGameCommand(event);
+}
+
 void CMJTableScene::RefreshZone(int zone) {
   // Zone 100 is the whole table; any other number redraws its own zone.
   const bool all = zone == ZONE_ALL;

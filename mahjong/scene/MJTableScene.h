@@ -39,6 +39,11 @@ class CMJTableScene : public CMJTableSceneBase, public CTableEffects {
 
   // Redraws a zone of the table (MJ_ZONE_ numbers), or all of it with ZONE_ALL.
   static constexpr int ZONE_ALL = 100;
+  // The ranges of the table's engine commands, by the router that takes them.
+  static constexpr uint32_t CMD_SEQUENCE_FIRST = 210001, CMD_SEQUENCE_LAST = 210009;
+  static constexpr uint32_t CMD_TILE_FIRST = 210010, CMD_TILE_LAST = 210022;
+  static constexpr uint32_t CMD_BUTTON_FIRST = 210023, CMD_BUTTON_LAST = 210040;
+  static constexpr uint32_t CMD_CLOCK_FIRST = 210041, CMD_CLOCK_LAST = 210063;
   // One step of the clock hand's turn.
   static constexpr uint32_t CMD_CLOCK_STEP = 210042;
   static constexpr uint32_t CLOCK_STEP_MS = 100;
@@ -60,6 +65,17 @@ class CMJTableScene : public CMJTableSceneBase, public CTableEffects {
   // A drag of an own tile in progress ends where the mouse is now, as if the button had been let
   // go there; nothing without a drag.
   virtual void CancelHandDrag() {}
+
+  // Every engine command of the table goes to the router of its range: the hand start's steps
+  // and the replacement tiles, the tile controls, the buttons, the clock with the system bar and
+  // the tiles' effects; any other code is the rule set's own. Returns what the router returns.
+  int OnCommand(Event event) override;
+  virtual int OnSequenceCommand(const Event& event) { return 1; }
+  virtual int OnTileCommand(const Event& event) { return 1; }
+  virtual int OnButtonCommand(const Event& event) { return 1; }
+  // The clock hand's step; every other code of the range does nothing here.
+  virtual int OnClockCommand(const Event& event);
+  virtual int OnGameCommand(const Event& event) { return 1; }
 
   void RefreshZone(int zone);
   void MarkStale() { m_stale = true; }
@@ -97,8 +113,6 @@ class CMJTableScene : public CMJTableSceneBase, public CTableEffects {
 
  protected:
   bool IsLookOnNow() const { return m_tableHooks.isLookOn && m_tableHooks.isLookOn(); }
-  // The commands of the clock (true when the command was one of them): the clock hand's step.
-  bool OnClockCommand(const Event& event);
   // One step of the clock hand's turn: the first position left in the list is shown and crossed
   // off. A null list is logged.
   void KV_Moveing(int* steps);

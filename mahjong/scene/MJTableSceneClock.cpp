@@ -51,13 +51,13 @@ void CMJTableScene::KV_MoveClockHand(int from, int to) {
   }
 }
 
-bool CMJTableScene::OnClockCommand(const Event& event) {
-  if (event.code != CMD_CLOCK_STEP) return false;
+int CMJTableScene::OnClockCommand(const Event& event) {
+  if (event.code != CMD_CLOCK_STEP) return 1;
   const auto* step = dynamic_cast<const ClockSteps*>(event.object);
   // A step of a turn that a later one replaced, or of the last hand, shows nothing.
-  if (step != nullptr && (step->ticket != m_clockTicket || !m_handMoving)) return true;
+  if (step != nullptr && (step->ticket != m_clockTicket || !m_handMoving)) return 1;
   KV_Moveing(step != nullptr && step->steps ? step->steps->data() : nullptr);
-  return true;
+  return 1;
 }
 
 void CMJTableScene::KV_Moveing(int* steps) {
