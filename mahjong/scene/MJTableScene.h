@@ -1,12 +1,11 @@
 // The mahjong table as this program plays it: the level of the table scene between the mahjong
 // defaults (CMJTableSceneBase) and the rule set's scene. It holds what the table is made of: the
-// table model it shows, the local player's turn it drives and the table's metrics that place
-// every tile, with the tile pictures. And it does what every table of the program does with them:
-// it places the hand records, it is the model's
-// outlet (the zones redrawn, the sounds, the players' voices, the claim buttons and the
-// countdown as the model reports them) and it turns the clock's hand. The table is painted onto
-// one board plane that the rule set builds; every redraw request marks the board stale, and the
-// next frame paints it again.
+// table model it shows, the local player's turn it drives, the table's metrics that place every
+// tile and the tile pictures. And it does what every table of the program does with them: it
+// routes the engine's commands, places the hand records, is the model's outlet (the zones
+// redrawn, the sounds, the players' voices, the claim buttons and the countdown as the model
+// reports them) and turns the clock's hand. The table is painted onto one board plane that the
+// rule set builds; every redraw request marks the board stale, and the next frame paints it.
 #pragma once
 
 #include <cstdint>
