@@ -34,6 +34,10 @@ class CTableTurn : public CTurnActions, public CSceneTurn {
     std::function<void()> turnStalled;
     // After each request, back on the UI thread (a resynchronisation the request asked for).
     std::function<void()> afterRequest;
+    // Whether the connection to the game server stands; unset: it does. Once it is gone (the
+    // client closed it, or the server did) the table makes no request: the countdown stops, and
+    // with it managed play and the turns played for absent players.
+    std::function<bool()> connected;
     // The fallback timers that draw (DRAW_TIMER) or discard (DISCARD_TIMER) in the name of an
     // absent player in turn: started with a wait in milliseconds, and stopped together.
     std::function<void(int timer, int ms)> startTimer;
@@ -159,6 +163,8 @@ class CTableTurn : public CTurnActions, public CSceneTurn {
 
  private:
   int Send(const std::function<int()>& request);
+  // True when the connection is gone; the log says so once for each loss.
+  bool Offline();
   // A reply that is neither accepted nor held counts as refused; the log names the request
   // (`what`) and its code (0: no answer came, or the request was not sent).
   void Count(int code, const char* what);
@@ -203,6 +209,7 @@ class CTableTurn : public CTurnActions, public CSceneTurn {
   bool m_discardPosted = false;
   int m_refused = 0;
   int m_idleTicks = 0;
+  bool m_offlineSaid = false;
   // The pair of the own chi the server holds: its retry at the countdown's end sends the same
   // pair when no tiles are raised (managed play raises none).
   int m_heldChi[2] = {-1, -1};

@@ -84,6 +84,8 @@ void CVariantNotifyHost::OnConnectionBroken() {
   if (window != nullptr && ::IsWindow(window)) ::DestroyWindow(window);
 }
 
+void CVariantNotifyHost::TableNotificationRefused(int code) { m_app.OnTableNotificationRefused(code); }
+
 // The panes of the main frame that the notifications reach.
 namespace {
 CMainFrame* MainFrameOf(CVariantApp& app) { return dynamic_cast<CMainFrame*>(app.GetGameFrame()); }

@@ -57,6 +57,8 @@ class CVariantNotifyHost : public CMJNotifyHost {
   // The server says the connection is broken: the hall hears that the game ends, the player
   // reads why in a box that waits for him, and the main window goes once he has closed it.
   void OnConnectionBroken() override;
+  // The table's data is asked for again.
+  void TableNotificationRefused(int code) override;
 
  private:
   CVariantApp& m_app;

@@ -247,6 +247,10 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   // A table request that failed on a live connection has the table asked for again at once,
   // before anything else is played on a table that may have missed the request's effect.
   turn.afterRequest = [app] { app->RunWantedResync(); };
+  turn.connected = [app] {
+    CGameConnection* connection = app->GetConnection();
+    return connection != nullptr && connection->IsConnected() != 0;
+  };
   turn.startTimer = [this](int timer, int ms) {
     if (m_view != nullptr && m_view->Window() != nullptr) ::SetTimer(m_view->Window(), timer, static_cast<UINT>(ms), nullptr);
   };

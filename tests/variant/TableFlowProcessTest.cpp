@@ -251,9 +251,11 @@ TEST_F(TableFlowProcessTest, TheSecondHandOfTwoGetsNoAutomaticReady) {
 // would have run out (a chair that was not marked absent is played only after that).
 TEST_F(TableFlowProcessTest, AChairCutOffMidHandIsPlayedByTheNextClient) {
   // The server's and the clients' clocks run five times as fast, and a discard may be claimed
-  // for 30 seconds: the countdown of the absent chair's draw is far longer than its wait.
+  // for 60 seconds: the countdown of the absent chair's draw is far longer than its wait, by
+  // eleven seconds of real time, which a loaded machine does not lose between a notification and
+  // the request it starts.
   constexpr int SCALE = 5;
-  constexpr int CLAIM_S = 30;
+  constexpr int CLAIM_S = 60;
   StartTableServer(SCALE, 0, CLAIM_S);
   m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
   testbed::HallStandIn* first = LaunchPlayer(FIRST);
@@ -452,6 +454,75 @@ TEST_F(TableFlowProcessTest, ABrokenConnectionNoticeEndsTheClient) {
   }
   ASSERT_TRUE(ui.Click(*ok));
   EXPECT_EQ(0, WaitForExit(*hall)) << "the client did not end";
+}
+
+// The client's new hand comes one byte short and is refused: the client asks the server for the
+// table's data at once, rebuilds the table from it and plays its chair itself for the rest of the
+// hand, instead of watching the server play it by its time-outs.
+TEST_F(TableFlowProcessTest, ARefusedNewHandHasTheTableAskedForAgain) {
+  constexpr int SCALE = 20;
+  StartTableServer(SCALE);
+  std::atomic<bool> cut{false};
+  Server().SetNoticeEditor([&cut](int, DWORD code, testbed::Bytes* body) {
+    if (code == static_cast<DWORD>(testbed::NTF_NEW_HAND) && !body->empty() && !cut.exchange(true)) body->pop_back();
+  });
+  m_env.Set("PXQD_HEADLESS_HANDS", "1");
+  m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
+  testbed::HallStandIn* hall = LaunchPlayer(SECOND);
+  m_env.Unset("PXQD_HEADLESS_HANDS");
+  m_env.Unset("PXQD_CLOCK_SCALE");
+  ASSERT_NE(nullptr, hall);
+  const int session = SessionOf(SECOND.userId);
+  ASSERT_GT(session, 0);
+  ASSERT_EQ(0, WaitForExit(*hall, 180000)) << "the client did not finish its hand";
+  ASSERT_TRUE(cut) << "no hand was dealt";
+
+  // After the cut new hand: the table's data asked for and given, then the player's own
+  // discards, sent by his client and accepted.
+  bool dealt = false, asked = false;
+  int ownDiscards = 0;
+  for (const Traffic::Item& i : m_traffic.All()) {
+    if (i.session != session) continue;
+    if (!i.request && i.code == static_cast<DWORD>(testbed::NTF_NEW_HAND)) dealt = true;
+    if (!dealt || !i.request) continue;
+    if (i.code == testbed::REQ_GAME_DATA && i.result == testbed::RESULT_SUCCESS) asked = true;
+    if (asked && i.code == static_cast<DWORD>(testbed::REQ_DISCARD) && IntAt(i.body, 0) == SECOND.userId &&
+        i.result == testbed::RESULT_SUCCESS)
+      ++ownDiscards;
+  }
+  EXPECT_TRUE(asked) << "the table's data was not asked for after the refused new hand";
+  EXPECT_GT(ownDiscards, 0) << "the client did not play its own chair after the new hand";
+  const std::string log = ClientLog();
+  EXPECT_TRUE(Contains(log, "a table notification 211040 was refused: the table's data is asked for again")) << log;
+  EXPECT_TRUE(Contains(log, "the table was rebuilt from the server's data")) << log;
+}
+
+// The server's round results end the game in the middle of a hand: the client closes its own
+// connection and shows them in a box that ends the game. The banker's client, whose turn comes
+// once the hand is dealt, makes no request of the table into the closed connection: its countdown
+// and managed play stop, and its log says why once.
+TEST_F(TableFlowProcessTest, RoundResultsMidHandStopTheTablesRequests) {
+  // The box's minute goes by in six seconds on the client's clock.
+  constexpr int SCALE = 10;
+  StartTableServer(0);
+  m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
+  testbed::HallStandIn* hall = LaunchPlayer(FIRST);
+  m_env.Unset("PXQD_CLOCK_SCALE");
+  ASSERT_NE(nullptr, hall);
+  ASSERT_TRUE(Server().Core().MakeReady(FIRST.userId));
+  ASSERT_TRUE(RunServerUntil([&] { return Server().Core().TablePlaying(ROOM, TABLE); })) << "no hand was dealt";
+  // The text at +32: the message, '|', the results page.
+  const std::string text = "本局比赛结束|http://127.0.0.1:1/results";
+  testbed::Bytes results(32, 0);
+  results.insert(results.end(), text.begin(), text.end());
+  results.push_back(0);
+  ASSERT_EQ(1, Server().Core().NotifyTable(ROOM, TABLE, testbed::NTF_ROUND_RESULTS, results));
+  // The box's count-down closes the game.
+  EXPECT_EQ(0, WaitForExit(*hall)) << "the client did not end";
+  const std::string log = ClientLog();
+  EXPECT_TRUE(Contains(log, "the connection to the game server is gone: the table makes no more requests")) << log;
+  EXPECT_FALSE(Contains(log, "a table request was refused")) << log;
+  EXPECT_FALSE(Contains(log, "a table request was not sent")) << log;
 }
 
 // A player who has started is named in the chat as the player list names him, with his nickname.

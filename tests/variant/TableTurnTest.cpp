@@ -105,7 +105,8 @@ struct Table {
   CRequestWait wait;
   CTableTurn turn{model, info, requests, wait};
   bool lookOn = false;
-  std::vector<std::string> chat;
+  bool connected = true;
+  std::vector<std::string> chat, logs;
 
   CSceneRequests::Identity Identity() {
     CSceneRequests::Identity id;
@@ -145,6 +146,8 @@ struct Table {
     CTableTurn::Hooks hooks;
     hooks.isLookOn = [this] { return lookOn; };
     hooks.chat = [this](const std::string& line) { chat.push_back(line); };
+    hooks.log = [this](const std::string& line) { logs.push_back(line); };
+    hooks.connected = [this] { return connected; };
     hooks.startTimer = [this](int timer, int ms) { timers.emplace_back(timer, ms); };
     hooks.playVoice = [this](int side, const char* name) { effects.PlayActionVoice(side, name); };
     hooks.playSound = [this](int resource, int flags) { effects.PlaySoundResource(resource, flags); };
@@ -628,6 +631,27 @@ TEST(TableTurn, TheCountdownPlaysTheTurnAndThreeExpiriesStartManagedPlay) {
   t.turn.SetManagedPlay(false);
   EXPECT_NE(std::string::npos, t.chat.back().find("系统托管终止"));
   EXPECT_EQ(0, t.turn.Control().TimeOutCount());
+}
+
+// Once the connection is gone the table makes no request, neither in managed play nor on a
+// click on a tile; the countdown stands, and the log says why once. A connection made again
+// lets the table play on.
+TEST(TableTurn, WithTheConnectionGoneTheTableMakesNoRequest) {
+  Table t(PlainHand(), true);
+  t.turn.SetManagedPlay(true);
+  t.model.Clock().remainingSeconds = 15;
+  t.connected = false;
+  for (int tick = 0; tick < 4; ++tick) t.turn.OnClockTick();
+  t.turn.ClickOwnTile(CTileTable::DRAWN_PLACE);
+  EXPECT_TRUE(t.connection.sent.empty());
+  EXPECT_TRUE(t.Holds(PlainHand()[0]));
+  EXPECT_EQ(15, t.model.Clock().remainingSeconds);
+  EXPECT_EQ(0, t.turn.Refused());
+  EXPECT_EQ(1, std::count(t.logs.begin(), t.logs.end(),
+                          "the connection to the game server is gone: the table makes no more requests"));
+  t.connected = true;
+  EXPECT_TRUE(t.turn.ClickOwnTile(CTileTable::DRAWN_PLACE));
+  EXPECT_EQ(std::vector<int>{REQ_DISCARD}, t.connection.Codes());
 }
 
 TEST(TableTurn, ManagedPlayDiscardsTheEvaluatorsChoiceOnEverySecondTick) {
