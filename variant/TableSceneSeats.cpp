@@ -18,7 +18,7 @@ std::string CVariantTableScene::PlateName(const CPlayerTables& tables, const CSe
 }
 
 void CVariantTableScene::ShowStartButton(bool show) {
-  if (show && m_hooks.isLookOn && m_hooks.isLookOn()) show = false;
+  if (show && IsLookOnNow()) show = false;
   if (show && m_waitingForTable) show = false;
   if (m_startButton != nullptr && (m_startButton->IsVisible() != 0) != show) {
     // It comes back at rest, whatever look its last press left.
