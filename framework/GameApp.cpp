@@ -168,6 +168,10 @@ BOOL CGameApp::InitInstance() {
 }
 
 int CGameApp::ExitInstance() {
+  // A loop that ended without the main window's close (the hall went, which ends the game
+  // without the close sequence) leaves the window standing: it goes here, before the skin and
+  // the communication thread that its panes use, and without a word to the server or the hall.
+  if (m_pMainWnd != nullptr && m_pMainWnd->GetSafeHwnd() != nullptr) m_pMainWnd->DestroyWindow();
   if (CSkinSettings* skin = GetSkinSettings()) skin->UnloadSkin();
   LogTerm();
   UnregisterSocketWindowClass();

@@ -42,6 +42,8 @@ class CMJGameNotify : public CGameNotifySink {
   void SetHandEndWatch(std::function<void()> watch) { m_handEndWatch = std::move(watch); }
 
  protected:
+  // A refused notification that moves the table's play on: the host asks for the table again.
+  void RefusedTableNotification(int code);
   // The table scene's steps of a new hand and of a hand's result; a rule set's scene replaces
   // them (the table model's own by default).
   virtual void SceneResetRound() { m_model.ResetRound(); }

@@ -22,6 +22,7 @@ void CMJNotifyHost::AddLookCardsLine(const BYTE*, size_t) {}
 void CMJNotifyHost::AddGameStartedLine(const BYTE*, size_t) {}
 void CMJNotifyHost::ShowDeparture(const std::string&) {}
 void CMJNotifyHost::OnConnectionBroken() {}
+void CMJNotifyHost::TableNotificationRefused(int) {}
 std::string CMJNotifyHost::GetSeatDisplayName(int) { return ""; }
 int CMJNotifyHost::GetOwnUserId() { return 0; }
 int CMJNotifyHost::IsLookOn() { return 0; }

@@ -44,6 +44,9 @@ class CMJNotifyHost {
   virtual void ShowDeparture(const std::string& text);
   // The server says the connection is broken: the game ends.
   virtual void OnConnectionBroken();
+  // A table notification was refused (too short, or not fitting the table): the table has
+  // missed what it said and asks the server for the table's data again.
+  virtual void TableNotificationRefused(int code);
   virtual std::string GetSeatDisplayName(int chair);
   virtual int GetOwnUserId();
   virtual int IsLookOn();
