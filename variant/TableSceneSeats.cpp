@@ -130,6 +130,10 @@ void CVariantTableScene::OnSettlementClosed() {
   if (m_model.IsPlaying()) return;
   if (m_hooks.resetSeats) m_hooks.resetSeats();
   m_model.ResetTable();
+  // The table is cleared for the next hand: the last hand's winner is no longer marked, so the
+  // mark stands over neither the start button nor the ready icons of the next hand.
+  m_winnerSide = -1;
+  m_winMark.Hide();
   HideStakePanel();
   m_panels.ResetSideEffects();
   ResetClockHand();

@@ -385,7 +385,7 @@ void CVariantTableScene::OnFrame() {
   if (m_recorder != nullptr && m_board != nullptr) {
     int walls[4];
     WallSideCounts(walls);
-    m_recorder->Painted(CTableStepRecorder::Describe(m_model, m_winnerSide, walls) +
+    m_recorder->Painted(CTableStepRecorder::Describe(m_model, m_winnerSide, walls, m_winMark.Shown()) +
                         (m_bars.HandCursorShown() ? " sweep=1" : " sweep=0"));
   }
 }
