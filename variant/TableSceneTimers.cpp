@@ -31,7 +31,3 @@ void CVariantTableScene::OnTimer(uintptr_t timerId) {
   // The one-second clock: the turn counts down, and asks the server to move a stalled turn.
   if (timerId == CLOCK_TIMER && m_turn != nullptr) m_turn->OnClockTick();
 }
-
-void CVariantTableScene::StopTurnTimers() {
-  if (m_turn != nullptr) m_turn->StopTurnTimers();
-}

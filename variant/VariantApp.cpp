@@ -204,13 +204,15 @@ void CVariantApp::JoinDialogs() {
     ShowMessageBox(text, "确定", "取消", &seconds, BOX_STYLE_INFO);
   };
   d.exchange.tableViewRect = [this] {
-    RECT rc{0, 0, 0, 0};
+    // The table view's size as the seat layout gives it, where the view stands on the screen.
+    POINT origin{0, 0};
     if (auto* frame = dynamic_cast<CVariantFrame*>(GetGameFrame())) {
       if (frame->TableView() != nullptr && frame->TableView()->Window() != nullptr) {
-        ::GetWindowRect(frame->TableView()->Window(), &rc);
+        ::ClientToScreen(frame->TableView()->Window(), &origin);
       }
     }
-    return rc;
+    return RECT{origin.x, origin.y, origin.x + m_gameInfo.GetTableViewWidth(),
+                origin.y + m_gameInfo.GetTableViewHeight()};
   };
   d.ownUserId = [this] { return GetUserID(); };
   d.isLookOn = [this] { return IsLookOn() != 0; };

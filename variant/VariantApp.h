@@ -7,7 +7,6 @@
 #include <atomic>
 #include <string>
 
-#include "framework/SkinSettings.h"
 #include "mahjong/MJGameApp.h"
 #include "mahjong/MJGameNotify.h"
 #include "variant/LocalNotices.h"
@@ -17,6 +16,7 @@
 #include "variant/VariantTableModel.h"
 #include "variant/VariantNotify.h"
 #include "variant/VariantSeatPainter.h"
+#include "variant/VariantSkinSettings.h"
 
 class CVariantApp;
 
@@ -127,7 +127,9 @@ class CVariantApp : public CMJGameApp {
     void SetScene(CTableEffects* scene) { m_scene = scene; }
     // The table never waits for a sound to end: a sound played to its end would stop the frames
     // and every notification behind it, so each one plays beside the table.
-    void PlaySoundResource(int resource, int flags) override { m_app.PlaySound(resource, flags | SOUND_BESIDE); }
+    void PlaySoundResource(int resource, int flags) override {
+      m_app.m_gameInfo.PlaySoundResource(resource, flags | SOUND_BESIDE);
+    }
     static constexpr int SOUND_BESIDE = 0x0001;
     void PlayTileVoice(int side, int tile) override { if (m_scene) m_scene->PlayTileVoice(side, tile); }
     void PlayActionVoice(int side, const char* name) override { if (m_scene) m_scene->PlayActionVoice(side, name); }
@@ -167,7 +169,7 @@ class CVariantApp : public CMJGameApp {
   int m_silence = 0;
   int m_rejectKanPaiAsk = 0;
   int m_quickCatch = 0;
-  CSkinSettings m_skinSettings;
+  CVariantSkinSettings m_skinSettings;
   CVariantConnection m_connection;
   CVariantGameInfo m_gameInfo;
   Effects m_effects{*this};

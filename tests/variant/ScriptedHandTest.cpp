@@ -525,9 +525,20 @@ void ScriptedHandTest::PlayTheHand(bool clientPlays) {
   bankerHand.erase(std::find(bankerHand.begin(), bankerHand.end(), SOUTH_OF_BANKER));
   EXPECT_EQ(Sorted(win.Ids("tiles2")), Sorted(bankerHand)) << win.line;
   EXPECT_EQ(win["drawn2"], std::to_string(EAST_DRAWN)) << win.line;
+  EXPECT_EQ(win["mark"], "1") << "the winner's mark grows beside his hand: " << win.line;
   // No picture after the sort shows the hand cursor over the own tiles.
   for (const Step& s : ReadSteps())
     if (s.number > sorted.number) EXPECT_EQ(s["sweep"], "0") << "step " << s.number << " shows the sweep: " << s.line;
+  if (clientPlays) {
+    // The settlement closes (by itself in a headless run) and the table is cleared for the next
+    // hand: the winner's mark goes with it, so that it stands neither over the start button nor
+    // over the ready icons while the table waits for the next deal.
+    Step next;
+    ASSERT_TRUE(WaitForStep("10-next-hand-start", [](const Step& s) {
+      return s.Int("playing") == 0 && s["mark"] == "0";
+    }, &next));
+    EXPECT_EQ(next.Int("winner"), -1) << next.line;
+  }
 
   // What the table said, each once: every tile let go by its number (the own east wind too,
   // whether the player or the table let it go, and not again for the server's echo), the peng,

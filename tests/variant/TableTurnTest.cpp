@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mahjong/MahjongNotifyCodes.h"
+#include "mahjong/MeldPlacement.h"
 #include "mahjong/TileRules.h"
 #include "mahjong/scene/SceneRequests.h"
 #include "mahjong/scene/TilePictures.h"
@@ -677,6 +678,45 @@ TEST(TableTurn, ManagedPlayDiscardsTheEvaluatorsChoiceOnEverySecondTick) {
   u.turn.OnClockTick();
   u.turn.OnClockTick();
   EXPECT_EQ(std::vector<int>{REQ_PASS}, u.connection.Codes());
+}
+
+// The own chi lies as the meld record lists it: the claimed tile first, at the left, turned
+// towards the player it came from; then the two own tiles in the order the request carried
+// them, which is their order in the hand (from its highest code), whatever order the player
+// raised them in. A 5 taken with 6 and 7 so reads 5-7-6.
+TEST(TableTurn, TheOwnChiLiesClaimedFirstThenItsPairInHandOrder) {
+  struct Case {
+    std::vector<int> raised;   // values of characters, in the order clicked
+    std::vector<int> reading;  // values of the laid tiles, left to right
+  };
+  const Case cases[] = {
+      {{6, 7}, {5, 7, 6}},
+      {{7, 6}, {5, 7, 6}},
+      {{4, 6}, {5, 6, 4}},
+      {{3, 4}, {5, 4, 3}},
+  };
+  const std::vector<int> hand = {Id(0, 3, 0), Id(0, 4, 0), Id(0, 6, 0), Id(0, 7, 0), Id(1, 1, 0), Id(1, 2, 0), Id(1, 3, 0),
+                                 Id(1, 7, 0), Id(1, 8, 0), Id(2, 2, 0), Id(2, 3, 0), Id(2, 7, 0), Id(2, 8, 0)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.raised[0]) + " then " + std::to_string(c.raised[1]));
+    Table t(hand, false);
+    t.Discard(1, Id(0, 5, 1), MJOP_CHI | MJOP_PASS);
+    for (int b = CLAIM_PENG; b <= CLAIM_PASS; ++b) t.turn.ShowClaimButton(b, t.model.Offer(b).enabled);
+    ASSERT_TRUE(t.turn.PressClaimButton(CLAIM_CHI));
+    for (int value : c.raised) t.turn.ClickOwnTile(t.PlaceOf(Id(0, value, 0)));
+    ASSERT_EQ((std::vector<int>{REQ_CHI_CLAIM, REQ_CHI_MELD}), t.connection.Codes());
+    EXPECT_EQ(Id(0, c.reading[1], 0), t.connection.Word(1, 24));
+    EXPECT_EQ(Id(0, c.reading[2], 0), t.connection.Word(1, 28));
+    // The first meld group of the own side, left to right.
+    std::vector<const MJTile*> laid;
+    for (int r = CTileTable::TOP_MELD_GROUP; r > CTileTable::TOP_MELD_GROUP - 3; --r) laid.push_back(t.Own(r));
+    std::sort(laid.begin(), laid.end(), [](const MJTile* a, const MJTile* b) { return a->x < b->x; });
+    const std::vector<int> ids = {laid[0]->tileId, laid[1]->tileId, laid[2]->tileId};
+    EXPECT_EQ((std::vector<int>{Id(0, 5, 1), Id(0, c.reading[1], 0), Id(0, c.reading[2], 0)}), ids);
+    EXPECT_EQ(0, laid[0]->lie) << "turned towards side 0, whose tile it was";
+    EXPECT_EQ(CMeldPlacement::NormalLie(SIDE_OWN), laid[1]->lie);
+    EXPECT_EQ(CMeldPlacement::NormalLie(SIDE_OWN), laid[2]->lie);
+  }
 }
 
 // Managed play raises no tiles: a chi the server held is sent again at the time-up with the
