@@ -18,6 +18,7 @@
 #include "net/SharedKeys.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/Process.h"
+#include "platform/kernel/Shell.h"
 #include "resources/ProgramResources.h"
 #include "platform/user/User.h"
 #include "platform/mfc/AsyncSocket.h"
@@ -155,6 +156,9 @@ BOOL CGameApp::InitInstance() {
   // The dialogs and menus below are the program's own resources, looked up by id.
   resources::RegisterProgramResources();
   LogInit("Game", 0xA001D);
+  // What the desktop's opener says about a web address (why no browser took it) is for the log,
+  // not for the terminal the game was started from.
+  platform::SetUrlOpenerOutput([](const std::string& line) { LogPrintf("the browser opener: %s", line.c_str()); });
   if (CSkinSettings* skin = GetSkinSettings()) skin->LoadCurrentSkin();
   if (!ParseLaunchLine()) return FALSE;
   RegisterSocketWindowClass();
@@ -662,15 +666,26 @@ void CGameApp::OpenUrlInBrowser(LPCSTR url, BOOL addSign) {
   CopyTextField(head, sizeof(head), url, std::strlen(url));
   shown.Format("正在打开%s...", head);
   ShowWaitFor(shown, BROWSER_WAIT_SECONDS);
+  CString target = SignUrl(url, addSign);
+  if (!StartBrowserJob(target, true)) ShowWait(nullptr, FALSE);
+}
+
+void CGameApp::StartBrowser(LPCSTR url) {
+  if (url != nullptr) StartBrowserJob(url, false);
+}
+
+// The opener waits for its verdict, which may take seconds: it runs on a thread of its own, which
+// tells the main window how it went.
+bool CGameApp::StartBrowserJob(LPCSTR url, bool waitShown) {
   auto* job = new BrowserJob();
   job->window = m_pMainWnd != nullptr ? m_pMainWnd->GetSafeHwnd() : nullptr;
-  CString target = SignUrl(url, addSign);
-  CopyTextField(job->url, sizeof(job->url), target, static_cast<size_t>(target.GetLength()));
+  job->waitShown = waitShown;
+  CopyTextField(job->url, sizeof(job->url), url, std::strlen(url));
   HANDLE thread = ::CreateThread(nullptr, 0, BrowserThread, job, 0, nullptr);
   if (thread == nullptr) {
     delete job;
-    ShowWait(nullptr, FALSE);
-    return;
+    return false;
   }
   CloseHandle(thread);
+  return true;
 }

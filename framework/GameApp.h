@@ -33,6 +33,8 @@ struct BrowserJob {
   char url[1024] = {};
   // Set by the browser thread: whether a browser took the address.
   BOOL started = FALSE;
+  // The wait dialog tells of the opening, to be taken down when it went well.
+  bool waitShown = true;
 };
 
 // The options of a count-down box that callers may set besides its texts, time and style.
@@ -199,6 +201,9 @@ class CGameApp : public CWinApp {
   // is no chat pane to send it to.
   LRESULT AddChatText(LPCSTR text);
   void OpenUrlInBrowser(LPCSTR url, BOOL addSign);
+  // Hands the address to the browser on a thread of its own, as OpenUrlInBrowser does, without
+  // the wait dialog; a browser that does not take it is shown as a failure.
+  void StartBrowser(LPCSTR url);
   // No browser could be started for the address (none installed): the log says so, and the wait
   // dialog, where the opening was shown, shows the failure for a few seconds instead.
   void ShowBrowserFailure(LPCSTR url);
@@ -213,6 +218,7 @@ class CGameApp : public CWinApp {
  private:
   void CreatePortraitLists();
   void DestroyPortraitLists();
+  bool StartBrowserJob(LPCSTR url, bool waitShown);
 
  private:
   int m_smallScreen = 0;

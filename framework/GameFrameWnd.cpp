@@ -393,7 +393,7 @@ LRESULT CGameFrameWnd::OnBrowserDone(WPARAM wParam, LPARAM) {
   // is a failure to show.
   if (job != nullptr && !job->started && IsBrowsableUrl(job->url)) {
     app->ShowBrowserFailure(job->url);
-  } else {
+  } else if (job == nullptr || job->waitShown) {
     app->ShowWait(nullptr, FALSE);
   }
   return 0;

@@ -11,8 +11,13 @@ void CTimedMessageBoxModeless::OnOK() {
   if (!m_link.IsEmpty()) {
     CGameApp* app = GetGameApp();
     CString url = app != nullptr ? app->SignUrl(m_link, m_signLink) : m_link;
-    // Only an http or https address is opened, in the user's browser.
-    if (!OpenUrlInUserBrowser(url) && app != nullptr && IsBrowsableUrl(url)) app->ShowBrowserFailure(url);
+    // Only an http or https address is opened, in the user's browser; the opener's verdict is
+    // waited for away from the window thread.
+    if (app != nullptr) {
+      app->StartBrowser(url);
+    } else {
+      OpenUrlInUserBrowser(url);
+    }
   }
   DestroyWindow();
 }

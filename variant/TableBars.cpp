@@ -416,6 +416,12 @@ bool CTableBars::OnCommand(const Event& event) {
   const uint32_t code = event.code;
   if (code >= CMD_SEE_HAND && code <= CMD_READY_RANDOM && code != CMD_BUTTON_ENTER && m_hooks.resetTimeouts)
     m_hooks.resetTimeouts();
+  // A press of a system button takes its hint away, as a press takes a tooltip away: the bar may
+  // change or slide away (managed play begins) while the pointer rests where it was.
+  for (const SystemButtonSpec& spec : SYSTEM_SPECS) {
+    if (code == spec.code) HideNoteBoard();
+  }
+  if (code == CMD_SCREENSHOT || code == CMD_DIALECT) HideNoteBoard();
   switch (code) {
     case CMD_SEE_HAND:
       AskToSeeHand();
@@ -493,6 +499,10 @@ bool CTableBars::OnCommand(const Event& event) {
 }
 
 bool CTableBars::OnTimer(uintptr_t id) {
+  if (id == HINT_TIMER) {
+    HideNoteBoard();
+    return true;
+  }
   if (id != SEE_HAND_TIMER) return false;
   if (m_hooks.killTimer) m_hooks.killTimer(SEE_HAND_TIMER);
   if (m_seeHand != nullptr) m_scene.SetControlHighlight(m_seeHand, 1);
@@ -729,8 +739,10 @@ void CTableBars::ShowNoteBoard(const char* text) {
   PlaneEntity::DrawText(note, w / 4, h / 4, text != nullptr ? text : "");
   note->Refresh();
   m_scene.StartFade(note, 0.15, 0.8, 0, 0, 0, nullptr, 0, 0);
+  if (m_hooks.setTimer) m_hooks.setTimer(HINT_TIMER, HINT_SHOWN_MS);
 }
 
 void CTableBars::HideNoteBoard() {
+  if (m_hooks.killTimer) m_hooks.killTimer(HINT_TIMER);
   if (Entity* note = NoteBoard()) m_scene.ShowEntity(note, 0);
 }

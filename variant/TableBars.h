@@ -56,6 +56,9 @@ class CTableBars {
   // The see-hand button rests this long after a request.
   static constexpr uintptr_t SEE_HAND_TIMER = 7;
   static constexpr UINT SEE_HAND_REST_MS = 15000;
+  // A button's hint goes after this long under a resting pointer, as a tooltip does.
+  static constexpr uintptr_t HINT_TIMER = 8;
+  static constexpr UINT HINT_SHOWN_MS = 5000;
   static constexpr int SYSTEM_BUTTONS = 6;
   static constexpr int ACTION_BUTTONS = 5;
 

@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -54,6 +55,7 @@ struct Shown {
   SDL_Window* window = nullptr;
   HWND hwnd = nullptr;
   RECT rect{};
+  bool exposed = false;  // the window's first exposure has come
 };
 
 UINT VirtualKeyFor(SDL_Keycode k) {
@@ -283,6 +285,8 @@ struct Screen {
   std::vector<Shown> shown;  // in z-order, topmost first
   std::unordered_map<int, SDL_Cursor*> cursors;
   int buttonsDown = 0;
+  // The SDL window last given the keyboard; null when it is to be given again.
+  SDL_Window* keyboard = nullptr;
 
   Shown* ById(Uint32 id) {
     for (Shown& s : shown) {
@@ -401,8 +405,9 @@ bool AttachX(SdlDisplay::Shared& shared, SDL_Window* window, HWND hwnd) {
 
 // Windows the display thread asks to be painted again in whole, outside the lock.
 void Repaint(const std::vector<HWND>& windows) {
-  // The window layer wakes the owner threads, whose painting reaches the sink.
-  for (HWND hwnd : windows) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  // The owner threads make them invalid between their messages and paint them; their painting
+  // reaches the sink.
+  for (HWND hwnd : windows) RequestRepaint(hwnd);
 }
 
 void SyncWindows(Screen& screen, SdlDisplay::Shared& shared) {
@@ -465,6 +470,14 @@ void SyncWindows(Screen& screen, SdlDisplay::Shared& shared) {
   if (orderChanged) {
     // Raising bottom first leaves the topmost window on top.
     for (auto it = screen.shown.rbegin(); it != screen.shown.rend(); ++it) SDL_RaiseWindow(it->window);
+    // A window made or gone may have taken the X input focus with it (the focus of a destroyed
+    // window goes to no window at all): the keyboard is given again.
+    screen.keyboard = nullptr;
+  }
+  // The keyboard belongs to the program's foreground window, as the window layer decides it
+  // (a closed dialog hands it back to its owner), whether or not a window manager runs.
+  if (Shown* f = screen.ByHwnd(GetForegroundWindow())) {
+    if (f->window != screen.keyboard && SDL_SetWindowInputFocus(f->window) == 0) screen.keyboard = f->window;
   }
   Repaint(repaint);
 }
@@ -632,6 +645,16 @@ void SdlDisplay::Run(SIZE*) {
           if (Shown* s = screen.ById(e.window.windowID)) Withdraw(*m_shared, s->hwnd, false);
         } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) {
           if (Shown* s = screen.ById(e.window.windowID)) {
+#ifdef PXQD_TEST_HOOKS
+            // Tests hold the display thread at a window's first exposure, so that the repaint it
+            // asks for comes while the window's first painting is under way.
+            static const int exposeDelayMs = [] {
+              const char* v = std::getenv("PXQD_TEST_EXPOSE_DELAY_MS");
+              return v != nullptr ? std::atoi(v) : 0;
+            }();
+            if (exposeDelayMs > 0 && !s->exposed) SDL_Delay(static_cast<Uint32>(exposeDelayMs));
+#endif
+            s->exposed = true;
             std::lock_guard<std::mutex> g(m_shared->lock);
             auto it = m_shared->staged.find(s->hwnd);
             if (it != m_shared->staged.end()) {

@@ -159,9 +159,11 @@ LPSTR GetCommandLineA() {
   return platform::g_commandLine->data();
 }
 
-BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, void* processAttributes, void* threadAttributes,
-                    BOOL inheritHandles, DWORD creationFlags, void* environment, LPCSTR currentDirectory,
-                    LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION processInformation) {
+namespace {
+
+// CreateProcessA's work; with an output descriptor the child's standard output and errors go there.
+BOOL Spawn(LPCSTR applicationName, LPSTR commandLine, void* environment, LPCSTR currentDirectory,
+           LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION processInformation, int outputFd) {
   if (environment || (!applicationName && !commandLine)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -211,6 +213,10 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, void* processAttr
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (outputFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, outputFd, 2);
+  }
   // The child keeps only its standard streams: sockets and files of this process stay here.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
@@ -242,6 +248,21 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, void* processAttr
   }
   return TRUE;
 }
+
+}  // namespace
+
+BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, void*, void*, BOOL, DWORD, void* environment,
+                    LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION processInformation) {
+  return Spawn(applicationName, commandLine, environment, currentDirectory, startupInfo, processInformation, -1);
+}
+
+namespace platform {
+
+BOOL CreateProcessWithOutput(LPCSTR program, LPSTR commandLine, int outputFd, LPPROCESS_INFORMATION processInformation) {
+  return Spawn(program, commandLine, nullptr, nullptr, nullptr, processInformation, outputFd);
+}
+
+}  // namespace platform
 
 void GetStartupInfoA(LPSTARTUPINFOA startupInfo) {
   if (!startupInfo) return;

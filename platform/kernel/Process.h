@@ -84,5 +84,8 @@ namespace platform {
 void SetCommandLineOverride(const std::string& line);
 // The rule above for several arguments, shared with the class library's entry point.
 std::string JoinCommandLine(int argc, char** argv);
+// CreateProcessA for a program whose standard output and errors go to the descriptor instead of
+// this process's own (the shell's opener writes there what the player need not see).
+BOOL CreateProcessWithOutput(LPCSTR program, LPSTR commandLine, int outputFd, LPPROCESS_INFORMATION processInformation);
 
 }  // namespace platform

@@ -1,12 +1,18 @@
 #include "platform/kernel/Shell.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string_view>
 
 #include "platform/base/WinError.h"
+#include "platform/kernel/Kernel.h"
 #include "platform/kernel/KernelObject.h"
 #include "platform/kernel/Process.h"
 
@@ -15,6 +21,14 @@ namespace {
 
 std::mutex g_openerLock;
 std::string g_opener;
+std::function<void(const std::string&)> g_openerOutput;
+
+// How long the caller waits for the opener's verdict. An opener that hands the address to a
+// browser already running, or starts one in the background, ends within it; one that runs the
+// browser itself until it closes is taken as having opened the address once the time is up.
+constexpr int OPENER_VERDICT_MS = 10000;
+// What is kept of the opener's output for the log.
+constexpr size_t OPENER_OUTPUT_MAX = 4096;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -67,6 +81,79 @@ void SetUrlOpener(const std::string& program) {
   g_opener = program;
 }
 
+void SetUrlOpenerOutput(std::function<void(const std::string& line)> sink) {
+  std::lock_guard<std::mutex> g(g_openerLock);
+  g_openerOutput = std::move(sink);
+}
+
+namespace {
+
+// Runs the opener with the address and waits for its verdict: true when it ended well, or still
+// runs after the time the caller waits. What it wrote goes to the output sink line by line.
+bool RunOpener(const std::string& program, std::string address) {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  PROCESS_INFORMATION pi{};
+  const BOOL started = CreateProcessWithOutput(program.c_str(), address.data(), pipeFds[1], &pi);
+  ::close(pipeFds[1]);
+  if (!started) {
+    ::close(pipeFds[0]);
+    return false;
+  }
+  std::string output;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(OPENER_VERDICT_MS);
+  bool pipeOpen = true;
+  for (;;) {
+    const bool ended = WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0;
+    const long long left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (!ended && left <= 0) break;
+    const int waitMs = ended ? 0 : static_cast<int>(std::min<long long>(left, 50));
+    // The output is read as it comes, so that a talkative opener never waits on a full pipe; once
+    // the opener ended, what is left is read, but not what a browser it started (which may keep
+    // the pipe) writes later.
+    bool got = false;
+    if (pipeOpen) {
+      pollfd p{pipeFds[0], POLLIN, 0};
+      if (::poll(&p, 1, waitMs) > 0) {
+        char buffer[1024];
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (n > 0) {
+          got = true;
+          if (output.size() < OPENER_OUTPUT_MAX) output.append(buffer, static_cast<size_t>(n));
+        } else {
+          pipeOpen = false;
+        }
+      }
+    } else if (!ended) {
+      WaitForSingleObject(pi.hProcess, static_cast<DWORD>(waitMs));
+    }
+    if (ended && !got) break;
+  }
+  ::close(pipeFds[0]);
+  DWORD code = STILL_ACTIVE;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  std::function<void(const std::string&)> sink;
+  {
+    std::lock_guard<std::mutex> g(g_openerLock);
+    sink = g_openerOutput;
+  }
+  if (sink) {
+    size_t start = 0;
+    while (start < output.size()) {
+      size_t end = output.find('\n', start);
+      if (end == std::string::npos) end = output.size();
+      if (end > start) sink(output.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  return code == 0 || code == STILL_ACTIVE;
+}
+
+}  // namespace
+
 }  // namespace platform
 
 HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT showCommand) {
@@ -93,14 +180,7 @@ HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR operation, LPCSTR file, LPCSTR paramet
   }
   std::string program = platform::FindInPath(opener);
   if (program.empty()) return result(SE_ERR_FNF);
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(program.c_str(), address.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    return result(SE_ERR_FNF);
-  }
-  // The opener is not waited for; the process layer reaps it when it ends.
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return result(42);
+  // The opener's exit status tells whether a browser took the address (xdg-open fails, having
+  // told why, when none is installed); its output goes to the log, not to the player's terminal.
+  return platform::RunOpener(program, address) ? result(42) : result(SE_ERR_NOASSOC);
 }

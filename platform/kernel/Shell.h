@@ -8,6 +8,7 @@
 // never start a program.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/base/WinTypes.h"
@@ -18,9 +19,12 @@
 #define SE_ERR_OOM 8
 #define SE_ERR_NOASSOC 31
 
-// Answers a value above 32 when the opener was started, SE_ERR_NOASSOC for anything that is not an
-// http or https address (or holds blanks or control characters), SE_ERR_FNF when no opener is
-// installed. Bytes above 127 are passed percent-encoded. The window, the folder and the show
+// Answers a value above 32 when the opener took the address: it ended with status 0, or still
+// runs after ten seconds (it runs the browser itself); the call waits for that, so it belongs on a
+// thread that may wait. SE_ERR_NOASSOC when the opener failed (no browser) and for anything that
+// is not an http or https address (or holds blanks or control characters), SE_ERR_FNF when no
+// opener is installed. Bytes above 127 are passed percent-encoded. The opener's output goes to the
+// sink of SetUrlOpenerOutput, not to this process's terminal. The window, the folder and the show
 // command are not used.
 HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT showCommand);
 #define ShellExecute ShellExecuteA
@@ -29,5 +33,7 @@ namespace platform {
 
 // For tests: the program started instead of xdg-open (a path; empty restores xdg-open).
 void SetUrlOpener(const std::string& program);
+// Where the lines the opener writes go (the program's log); they are dropped without a sink.
+void SetUrlOpenerOutput(std::function<void(const std::string& line)> sink);
 
 }  // namespace platform

@@ -842,17 +842,46 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track) {
   return TRUE;
 }
 
+namespace platform {
+namespace {
+
+// The display gives the keyboard to the foreground window's own window on the screen.
+void TellDisplayOfForeground() {
+  if (auto sink = GetDisplaySink()) sink->TopLevelChanged();
+}
+
+}  // namespace
+
+void FollowActivation(HWND active) {
+  bool changed = false;
+  {
+    auto lock = UserLock();
+    WindowRecord* w = FindWindowRecord(active);
+    if (!w || w->parent) return;
+    WindowRecord* fg = FindWindowRecord(Input().foreground);
+    if (fg && fg->threadId != w->threadId && (fg->style & WS_VISIBLE) && !fg->destroying) return;
+    changed = Input().foreground != active;
+    Input().foreground = active;
+  }
+  if (changed) TellDisplayOfForeground();
+}
+
+}  // namespace platform
+
 BOOL SetForegroundWindow(HWND hwnd) {
   bool own = false;
+  bool changed = false;
   {
     auto lock = UserLock();
     WindowRecord* w = FindWindowRecord(hwnd);
     if (!w) return FALSE;
     while (w->parent) w = FindWindowRecord(w->parent);
+    changed = Input().foreground != w->hwnd;
     Input().foreground = w->hwnd;
     own = w->threadId == GetCurrentThreadId();
     hwnd = w->hwnd;
   }
+  if (changed) platform::TellDisplayOfForeground();
   if (own && GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
   return TRUE;
 }

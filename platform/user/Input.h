@@ -139,5 +139,9 @@ bool ProcessOneInput(DWORD threadId);
 bool HasPendingInputLocked(DWORD threadId);
 // Drops what waits for a thread that has ended; under UserLock().
 void ForgetThreadInputLocked(DWORD threadId);
+// The window layer calls this when a thread activates a top-level window: the thread that has
+// the foreground window (or any, while no shown window has it) brings the newly active window to
+// the foreground, where the display gives it the keyboard.
+void FollowActivation(HWND active);
 
 }  // namespace platform

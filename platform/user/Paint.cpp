@@ -1,7 +1,10 @@
 #include "platform/user/Paint.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -37,6 +40,9 @@ struct PaintState {
   // looks at its queue a hundred times a second while its timers run; when none of these is its
   // own, the look needs no walk through every window.
   std::unordered_set<uint32_t> mayNeedPaint;
+  // Windows that another thread asked to be painted again in whole (RequestRepaint); their owner
+  // thread makes them invalid the next time it looks for a message to paint.
+  std::unordered_set<uint32_t> repaintRequests;
   HWND desktop = nullptr;
 };
 
@@ -277,8 +283,33 @@ bool InFilter(UINT message, UINT first, UINT last) {
   return message >= first || message <= last;
 }
 
+// Makes the windows of the thread that another thread asked to be painted again invalid, with
+// everything in them; on the owner thread, between its messages. Returns the threads to wake.
+void ApplyRepaintRequestsLocked(DWORD threadId, std::vector<DWORD>& wake) {
+  PaintState& p = Paint();
+  for (auto it = p.repaintRequests.begin(); it != p.repaintRequests.end();) {
+    WindowRecord* w = FindWindowRecord(KeyHwnd(*it));
+    if (w && w->threadId != threadId) {
+      ++it;
+      continue;
+    }
+    if (w) ChangeUpdateLocked(w, WholeArea(w, true), RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN, wake);
+    it = p.repaintRequests.erase(it);
+  }
+}
+
 bool PaintSource(DWORD threadId, HWND filter, UINT first, UINT last, bool, MSG* out) {
   if (filter == THREAD_MESSAGES_ONLY || !InFilter(WM_PAINT, first, last)) return false;
+  {
+    std::vector<DWORD> wake;
+    {
+      auto lock = UserLock();
+      if (!Paint().repaintRequests.empty()) ApplyRepaintRequestsLocked(threadId, wake);
+    }
+    // Children of other threads in a window painted again paint on their own threads.
+    wake.erase(std::remove(wake.begin(), wake.end(), threadId), wake.end());
+    Wake(wake);
+  }
   auto lock = UserLock();
   if (!ThreadMayNeedPaint(threadId)) return false;
   HWND h = FindWindowToPaint(User().topLevel, threadId, filter);
@@ -415,6 +446,19 @@ std::shared_ptr<Region> RegionFromHandle(HRGN h) {
 }
 
 }  // namespace
+
+void RequestRepaint(HWND hwnd) {
+  EnsureInstalled();
+  DWORD thread = 0;
+  {
+    auto lock = UserLock();
+    WindowRecord* w = FindWindowRecord(hwnd);
+    if (!w) return;
+    Paint().repaintRequests.insert(HwndKey(hwnd));
+    thread = w->threadId;
+  }
+  WakeQueue(thread, QS_PAINT);
+}
 
 void SetDisplaySink(std::shared_ptr<DisplaySink> sink) {
   std::lock_guard<std::mutex> g(SinkLock());
@@ -568,6 +612,7 @@ void WindowGeometryChanged(HWND hwnd, const RECT& oldScreen, bool wasVisible, bo
 bool ForgetWindowPaintLocked(HWND hwnd) {
   PaintState& p = Paint();
   p.records.erase(HwndKey(hwnd));
+  p.repaintRequests.erase(HwndKey(hwnd));
   p.mayNeedPaint.erase(HwndKey(hwnd));
   p.layered.erase(HwndKey(hwnd));
   return p.surfaces.erase(HwndKey(hwnd)) > 0;
@@ -790,6 +835,14 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
   EnsureInstalled();
   if (!paint) return nullptr;
   memset(paint, 0, sizeof *paint);
+#ifdef PXQD_TEST_HOOKS
+  // Tests widen the time between a WM_PAINT being taken and its update region being taken.
+  static const int testDelayMs = [] {
+    const char* v = std::getenv("PXQD_TEST_PAINT_DELAY_MS");
+    return v != nullptr ? std::atoi(v) : 0;
+  }();
+  if (testDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(testDelayMs));
+#endif
   SendNcPaintIfPending(hwnd);
   HDC dc = nullptr;
   bool erase = false;

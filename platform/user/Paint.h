@@ -116,6 +116,12 @@ class DisplaySink {
   virtual void WarpPointer(POINT screen) {}
 };
 void SetDisplaySink(std::shared_ptr<DisplaySink> sink);
+// Asks for a window to be painted again in whole, with its frame and everything in it, from any
+// thread (the display, after an exposure). The owner thread makes it invalid the next time it
+// looks for a message to paint, not at once: an invalidation from another thread could otherwise
+// land between a child's WM_PAINT being taken and its BeginPaint, leaving the child painted
+// before its parent paints over it again.
+void RequestRepaint(HWND hwnd);
 std::shared_ptr<DisplaySink> GetDisplaySink();
 
 // A snapshot of a top-level window for the display: its surface, its place on the screen and

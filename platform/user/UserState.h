@@ -64,6 +64,9 @@ struct WindowRecord {
   // Children in z-order, topmost first.
   std::vector<HWND> children;
   bool destroying = false;  // DestroyWindow has begun
+  // For a top-level window: the window inside it that had the focus when it was last
+  // deactivated, to get the focus back when the window is activated again.
+  HWND lastFocus = nullptr;
 };
 
 struct SentMessage {

@@ -235,6 +235,20 @@ bool FocusIsIn(HWND root) {
   return q->focus && IsSelfOrDescendant(root, q->focus);
 }
 
+// The window that had the focus inside the top-level window when it was last deactivated, while
+// it still lies in it and can take keys (shown and enabled, as are all its parents); the window
+// itself otherwise.
+HWND FocusToRestore(HWND root) {
+  auto lock = UserLock();
+  WindowRecord* r = FindWindowRecord(root);
+  if (!r || !r->lastFocus || r->lastFocus == root || !IsSelfOrDescendant(root, r->lastFocus)) return root;
+  for (WindowRecord* w = FindWindowRecord(r->lastFocus); w; w = FindWindowRecord(w->parent)) {
+    if (!(w->style & WS_VISIBLE) || (w->style & WS_DISABLED) || w->destroying) return root;
+    if (w == r) break;
+  }
+  return r->lastFocus;
+}
+
 // Asks the window for its client area inside the window rectangle (WM_NCCALCSIZE) and keeps it.
 void RecalcClientRect(HWND hwnd) {
   RECT rc{};
@@ -515,7 +529,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0 && !FocusIsIn(hwnd)) SetFocus(hwnd);
+      // An activated window gets the focus back where it was when the window was deactivated (a
+      // dialog or another window took it), else takes it itself.
+      if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0 && !FocusIsIn(hwnd)) SetFocus(FocusToRestore(hwnd));
       return 0;
     case WM_NCACTIVATE:
     case WM_QUERYENDSESSION:
@@ -1330,10 +1346,16 @@ HWND SetActiveWindow(HWND hwnd) {
   HWND old = nullptr;
   {
     auto lock = UserLock();
-    old = CurrentQueueLocked()->active;
+    ThreadQueue* q = CurrentQueueLocked();
+    old = q->active;
     if (old == hwnd) return old;
-    CurrentQueueLocked()->active = hwnd;
+    q->active = hwnd;
+    // The window being deactivated keeps where its focus was, for when it is activated again.
+    if (WindowRecord* o = FindWindowRecord(old)) {
+      if (q->focus && IsSelfOrDescendant(old, q->focus)) o->lastFocus = q->focus;
+    }
   }
+  if (hwnd) FollowActivation(hwnd);
   if (old && IsWindow(old)) {
     SendMessageA(old, WM_NCACTIVATE, FALSE, 0);
     SendMessageA(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(hwnd));

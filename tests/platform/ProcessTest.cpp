@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -306,6 +308,58 @@ TEST(UrlOpener, OnlyWebAddressesReachTheOpener) {
 
   platform::SetUrlOpener(dir.File("no-such-opener"));
   EXPECT_EQ(SE_ERR_FNF, reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", "http://x.test", nullptr, nullptr, 1)));
+  platform::SetUrlOpener("");
+}
+
+// The opener is judged by how it ended: one that fails (xdg-open without a browser) makes the
+// call fail, so that the caller can say so. What it writes goes to the output sink line by line,
+// never to this process's own standard output or errors (the player's terminal).
+TEST(UrlOpener, TheOpenersExitStatusDecidesAndItsOutputGoesToTheSink) {
+  testsupport::TempDir dir;
+  struct Case {
+    const char* name;
+    const char* script;
+    bool opens;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"ends well", "echo opened\n", true, {"opened"}},
+      {"fails with its reasons", "echo 'no method available' >&2\necho 'try another'\nexit 3\n", false,
+       {"no method available", "try another"}},
+      {"fails silently", "exit 1\n", false, {}},
+      {"ended by a signal", "kill -9 $$\n", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string opener = dir.Write("opener.sh", std::string("#!/bin/sh\n") + c.script);
+    ::chmod(opener.c_str(), 0755);
+    platform::SetUrlOpener(opener);
+    std::vector<std::string> lines;
+    platform::SetUrlOpenerOutput([&](const std::string& line) { lines.push_back(line); });
+    // This process's own output goes to a file while the opener runs.
+    const std::string terminal = dir.File("terminal.txt");
+    fflush(stdout);
+    fflush(stderr);
+    const int file = ::open(terminal.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    const int savedOut = ::dup(1), savedErr = ::dup(2);
+    ::dup2(file, 1);
+    ::dup2(file, 2);
+    const INT_PTR r = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", "http://x.test/", nullptr, nullptr, 1));
+    ::dup2(savedOut, 1);
+    ::dup2(savedErr, 2);
+    ::close(savedOut);
+    ::close(savedErr);
+    ::close(file);
+    if (c.opens) {
+      EXPECT_GT(r, 32);
+    } else {
+      EXPECT_EQ(SE_ERR_NOASSOC, r);
+    }
+    EXPECT_EQ(c.lines, lines);
+    EXPECT_EQ("", testsupport::TempDir::Read(terminal));
+  }
+  platform::SetUrlOpenerOutput(nullptr);
   platform::SetUrlOpener("");
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <thread>
 
 #include "platform/base/RectUtil.h"
@@ -250,6 +251,40 @@ TEST_F(Paint, DrawingIsClippedToTheVisibleRegion) {
     EXPECT_EQ(RGB(1, 2, 3), PixelAt(parent, 95, 95));
     DestroyWindow(parent);
     Pump();
+  }
+}
+
+// A window that another thread asks to be painted again (the display, after an exposure) is
+// made invalid by its own thread between messages: a child's WM_PAINT already on its way then
+// paints before the request, and the child paints again after its parent, which does not clip
+// its children and paints over them. The child's picture is on top at the end, not the parent's
+// background; so is a grandchild's.
+TEST_F(Paint, ARepaintAskedByAnotherThreadEndsWithTheChildrenOnTop) {
+  const struct {
+    const char* name;
+    bool grandchild;
+  } cases[] = {{"child", false}, {"grandchild", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND top = Keep(Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, RGB(255, 0, 0)));
+    HWND child = Make(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 10, 10, 40, 40, top, RGB(0, 0, 255));
+    HWND grandchild = c.grandchild ? Make(WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, child, RGB(0, 255, 0)) : nullptr;
+    HWND early = c.grandchild ? grandchild : child;
+    const COLORREF shown = c.grandchild ? RGB(0, 255, 0) : RGB(0, 0, 255);
+    Pump();
+    ASSERT_EQ(shown, PixelAt(top, 20, 20));
+    std::thread([&] { platform::RequestRepaint(top); }).join();
+    // The child's paint that was on its way when the request came.
+    SendMessageA(early, WM_PAINT, 0, 0);
+    TheLog().Clear();
+    Pump();
+    EXPECT_EQ(shown, PixelAt(top, 20, 20));
+    EXPECT_EQ(RGB(255, 0, 0), PixelAt(top, 80, 80));
+    // The whole window was painted again, frame and children included.
+    const Pairs painted = TheLog().Pairs({WM_PAINT});
+    for (HWND w : {top, child, grandchild}) {
+      if (w != nullptr) EXPECT_NE(painted.end(), std::find(painted.begin(), painted.end(), std::make_pair(w, UINT{WM_PAINT})));
+    }
   }
 }
 

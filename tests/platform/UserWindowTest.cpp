@@ -678,6 +678,51 @@ TEST(Input, AnOwnedWindowThatGoesHandsTheActivationBackToItsOwner) {
   }
 }
 
+// A window activated again after an owned window of its took the activation (a dialog closed)
+// gives the focus back to the window inside it that had it, while that window can still take
+// keys; else the window itself takes the focus. The activated window comes to the foreground,
+// where the display gives it the keyboard.
+TEST(Input, AnActivatedWindowGetsBackItsFocusAndTheForeground) {
+  enum Meanwhile { NOTHING, HIDDEN, DISABLED, DESTROYED };
+  const struct {
+    const char* name;
+    bool destroyOwned;
+    Meanwhile focusWindow;  // what befell the window that had the focus while the owned one was up
+  } cases[] = {{"owned window destroyed", true, NOTHING},
+               {"owned window hidden", false, NOTHING},
+               {"focus window hidden meanwhile", true, HIDDEN},
+               {"focus window disabled meanwhile", true, DISABLED},
+               {"focus window destroyed meanwhile", true, DESTROYED}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND top = MakeWindow(WS_POPUP | WS_VISIBLE);
+    HWND pane = MakeWindow(WS_CHILD | WS_VISIBLE, top, 1);
+    HWND input = MakeWindow(WS_CHILD | WS_VISIBLE, pane, 2);
+    SetFocus(input);
+    ASSERT_EQ(top, GetForegroundWindow());
+    HWND owned = MakeWindow(WS_POPUP | WS_VISIBLE, top);
+    ASSERT_EQ(owned, GetActiveWindow());
+    EXPECT_EQ(owned, GetFocus());
+    EXPECT_EQ(owned, GetForegroundWindow());
+    switch (c.focusWindow) {
+      case HIDDEN: ShowWindow(pane, SW_HIDE); break;
+      case DISABLED: EnableWindow(input, FALSE); break;
+      case DESTROYED: DestroyWindow(input); break;
+      case NOTHING: break;
+    }
+    if (c.destroyOwned) {
+      DestroyWindow(owned);
+    } else {
+      ShowWindow(owned, SW_HIDE);
+    }
+    EXPECT_EQ(top, GetActiveWindow());
+    EXPECT_EQ(c.focusWindow == NOTHING ? input : top, GetFocus());
+    EXPECT_EQ(top, GetForegroundWindow());
+    if (!c.destroyOwned) DestroyWindow(owned);
+    DestroyWindow(top);
+  }
+}
+
 TEST(Defaults, SystemCommandsAndKeys) {
   HWND w = MakeWindow(WS_POPUP);
   HWND child = MakeWindow(WS_CHILD, w, 1);

@@ -505,6 +505,34 @@ TEST_F(TableBarsTest, RestingMouseShowsTheHintOnTheNoteBoard) {
   EXPECT_FALSE(note->IsVisible());
 }
 
+// A hint goes as a tooltip goes: when its button is pressed under the resting pointer (the
+// managed-play button then leaves its hint for the whole hand otherwise), and once it has shown
+// for a tooltip's time while the pointer stays, not only when the pointer moves off.
+TEST_F(TableBarsTest, AHintGoesWhenItsButtonIsPressedAndWhenItsTimeIsUp) {
+  Start();
+  AdvancedButton* managed = Bars().SystemButton(3);
+  ASSERT_NE(managed, nullptr);
+  const int x = managed->GetPlane()->GetX(), y = managed->GetPlane()->GetY();
+  Entity* note = Bars().NoteBoard();
+  ASSERT_NE(note, nullptr);
+  Mouse(WM_MOUSEMOVE, x, y);
+  Advance(900);
+  ASSERT_TRUE(note->IsVisible());
+  Mouse(WM_LBUTTONDOWN, x, y);
+  Mouse(WM_LBUTTONUP, x, y);
+  Advance(40);
+  EXPECT_EQ(1, m_managedToggles);
+  EXPECT_FALSE(note->IsVisible()) << "the hint stayed after its button was pressed";
+  // The pointer rests on the button again, shows the hint, and does not move.
+  Mouse(WM_MOUSEMOVE, 5, 5);
+  Advance(40);
+  Mouse(WM_MOUSEMOVE, x, y);
+  Advance(900);
+  ASSERT_TRUE(note->IsVisible());
+  Advance(CTableBars::HINT_SHOWN_MS);
+  EXPECT_FALSE(note->IsVisible()) << "the hint stayed under the resting pointer";
+}
+
 TEST_F(TableBarsTest, SeeHandButtonRestsFifteenSecondsAfterARequest) {
   m_lookOn = true;
   Start();

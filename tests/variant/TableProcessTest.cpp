@@ -536,4 +536,31 @@ TEST_F(TableProcessTest, TheRulesButtonOpensTheRulesPageOrSaysWhyNot) {
   EXPECT_EQ(testsupport::TempDir::Read(opened.string()), rules + "\n");
 }
 
+// On a machine without a browser the opener starts but fails, saying why: the client judges it by
+// how it ended and says that no browser could open the page; the opener's lines go to the log.
+TEST_F(TableProcessTest, ARulesPageWhoseOpenerFailsIsReportedWithTheOpenersReasons) {
+  namespace fs = std::filesystem;
+  const std::string base = "http://127.0.0.1:9/";
+  const std::string rules = base + "rules/Pxqd.html";
+  m_env.Set("PXQD_WEB_BASE", base);
+  const fs::path tools = m_dir.File("tools");
+  fs::create_directories(tools);
+  {
+    std::ofstream opener(tools / "xdg-open");
+    opener << "#!/bin/sh\necho 'xdg-open: no method available for opening' \"$1\" >&2\nexit 3\n";
+  }
+  fs::permissions(tools / "xdg-open", fs::perms::owner_all);
+  m_env.Set("PATH", tools.string());
+  AutomationClient& ui = Launch(ASKER);
+  std::optional<ShownWindow> button = ui.WaitForWindow(
+      [](const ShownWindow& w) { return w.visible && w.id == 1001 && w.className == "Button"; }, SEEN_MS);
+  ASSERT_TRUE(button) << "no rules button";
+  ASSERT_TRUE(ui.Click(*button));
+  EXPECT_TRUE(AutomationClient::WaitUntil(
+      [&] { return Contains(ClientLog(), "no browser could be started for " + rules); }, SEEN_MS))
+      << ClientLog();
+  EXPECT_TRUE(Contains(ClientLog(), "the browser opener: xdg-open: no method available for opening " + rules))
+      << ClientLog();
+}
+
 }  // namespace

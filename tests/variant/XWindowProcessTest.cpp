@@ -1,0 +1,199 @@
+// The game client in a real X window: a pxqd process launched by a hall stand-in against a game
+// server of the test's own, shown through SDL on an Xvfb of the test's own at a player's screen
+// size, with no window manager. The test reads the screen back with xwd, finds the windows
+// through the client's automation socket, and types with xdotool's real X key events, as a
+// player meets the table: the panes drawn at the first paint, and the keyboard after a dialog.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testbed/hall/HallStandIn.h"
+#include "testbed/server/GameServer.h"
+#include "testbed/table/MahjongTableGame.h"
+#include "tests/support/AutomationClient.h"
+#include "tests/support/ClientTableFixture.h"
+#include "tests/support/XServer.h"
+
+namespace {
+
+using testsupport::AutomationClient;
+using testsupport::ShownWindow;
+
+constexpr int WAIT_MS = testsupport::PROCESS_WAIT_MS;
+constexpr int ROOM = 12;
+constexpr int TABLE = 3;
+constexpr int USER = 4001;
+
+struct ScreenSize {
+  int width;
+  int height;
+};
+
+void PrintTo(const ScreenSize& size, std::ostream* out) { *out << size.width << "x" << size.height; }
+
+class XWindowProcessTest : public testsupport::ClientTableFixture {
+ protected:
+  // Starts the X server at the size and the client on it; false (with the test skipped or
+  // failed) when either cannot run.
+  bool LaunchOnScreen(ScreenSize size) {
+    if (!testsupport::OnPath("Xvfb") || !testsupport::OnPath("xwd")) {
+      m_skip = "Xvfb or xwd is not installed (scripts/packages.txt)";
+      return false;
+    }
+    if (!m_x.Start(size.width, size.height)) {
+      ADD_FAILURE() << "Xvfb did not start";
+      return false;
+    }
+    testbed::ServerConfig config;
+    config.tableGames = [](int32_t room, int32_t table) {
+      testbed::TableConfig tableConfig;
+      tableConfig.seed = 11;
+      return std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig);
+    };
+    if (!StartServer(std::move(config))) return false;
+    testbed::HallOptions options = ClientOptions("pxqd", ROOM, TABLE, 0, USER);
+    options.playerName = "张三丰";
+    options.accountsPath = m_dir.File("accounts.db");
+    // The hall's pictures (the chat faces among them), as the game data made them.
+    std::error_code error;
+    std::filesystem::create_directories(options.hallDir, error);
+    std::filesystem::copy(std::string(PXQD_BIN_DIR) + "/../hall/Share", options.hallDir + "/Share",
+                          std::filesystem::copy_options::recursive, error);
+    const std::string socket = m_dir.File("ui.sock");
+    m_env.Set("PXQD_DISPLAY", "sdl");
+    m_env.Set("DISPLAY", m_x.Name());
+    m_env.Set("PXQD_AUTOMATION", socket);
+    // The display waits at the window's first exposure and each paint waits a little before it
+    // takes its update region, so that the repaint the display asks for after the exposure is
+    // likely to come while a child's paint is on its way (that child must still end on top of
+    // its parent, which paints again after it).
+    m_env.Set("PXQD_TEST_EXPOSE_DELAY_MS", "150");
+    m_env.Set("PXQD_TEST_PAINT_DELAY_MS", "15");
+    testbed::HallStandIn* hall = Launch(options);
+    m_env.Unset("PXQD_TEST_EXPOSE_DELAY_MS");
+    m_env.Unset("PXQD_TEST_PAINT_DELAY_MS");
+    m_env.Unset("PXQD_AUTOMATION");
+    if (hall == nullptr) return false;
+    m_ui = std::make_unique<AutomationClient>(socket);
+    if (!m_ui->Connect(WAIT_MS)) {
+      ADD_FAILURE() << "the client serves no automation socket";
+      return false;
+    }
+    if (!WaitForSeat(ROOM, TABLE, 0, USER)) {
+      ADD_FAILURE() << "the client did not sit down";
+      return false;
+    }
+    return true;
+  }
+
+  std::optional<ShownWindow> Control(int id, const char* cls) {
+    return m_ui->WaitForWindow([&](const ShownWindow& w) { return w.visible && w.id == id && w.className == cls; },
+                               WAIT_MS);
+  }
+
+  // The chat pane's input: the edit inside the combo box beside the face button.
+  std::optional<ShownWindow> ChatInput() {
+    std::optional<ShownWindow> combo = Control(1, "ComboBox");
+    if (!combo) return std::nullopt;
+    return m_ui->WaitForWindow(
+        [&](const ShownWindow& w) { return w.visible && w.parent == combo->handle && w.className == "Edit"; }, WAIT_MS);
+  }
+
+  testsupport::Xvfb m_x;
+  std::unique_ptr<AutomationClient> m_ui;
+  std::string m_skip;
+};
+
+class XWindowScreenTest : public XWindowProcessTest, public ::testing::WithParamInterface<ScreenSize> {};
+
+// The panes that are drawn once and then left alone (the operate pane's buttons, the tab strip,
+// the chat's face button) show their pictures on the screen after the first paint, without
+// anything forcing them to be painted again; a window that never reached the screen there is
+// one colour. The screen is kept as a picture for the README.
+TEST_P(XWindowScreenTest, ThePanesShowOnTheScreenAfterTheFirstPaint) {
+  const ScreenSize size = GetParam();
+  if (!LaunchOnScreen(size)) {
+    if (!m_skip.empty()) GTEST_SKIP() << m_skip;
+    return;
+  }
+  struct Pane {
+    const char* name;
+    int id;
+    const char* cls;
+  };
+  const Pane panes[] = {{"the rules button", 1001, "Button"},
+                        {"the options button", 1002, "Button"},
+                        {"the leave button", 1004, "Button"},
+                        {"the tab strip", 1096, "CCustomTabCtrl"},
+                        {"the face button", 2, "Button"}};
+  for (const Pane& pane : panes) {
+    SCOPED_TRACE(pane.name);
+    std::optional<ShownWindow> w = Control(pane.id, pane.cls);
+    ASSERT_TRUE(w) << "not shown";
+    ASSERT_GT(w->right - w->left, 2);
+    ASSERT_GT(w->bottom - w->top, 2);
+    testsupport::ScreenDump screen;
+    size_t colours = 0;
+    const bool drawn = testsupport::WaitFor(
+        [&] {
+          if (!testsupport::ReadScreen(m_x.Name(), &screen)) return false;
+          colours = screen.ColoursIn(w->left + 1, w->top + 1, w->right - 1, w->bottom - 1);
+          return colours >= 3;
+        },
+        WAIT_MS, 200);
+    EXPECT_TRUE(drawn) << "blank on the screen: " << colours << " colours in " << w->left << "," << w->top << "-"
+                       << w->right << "," << w->bottom;
+  }
+  const std::string picture = std::string(PXQD_SCREENSHOT_DIR) + "/table-" + std::to_string(size.width) + "x" +
+                              std::to_string(size.height) + ".png";
+  std::error_code error;
+  std::filesystem::create_directories(PXQD_SCREENSHOT_DIR, error);
+  EXPECT_TRUE(testsupport::SaveScreenPng(m_x.Name(), picture)) << picture;
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayersScreens, XWindowScreenTest, ::testing::Values(ScreenSize{1280, 800}, ScreenSize{1024, 600}),
+                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+// After a dialog has closed (the options dialog, opened and closed with the mouse), the keyboard
+// still reaches the client: the window that owned the dialog has the X input focus back, and text
+// typed into the chat's input arrives there. Without a window manager nobody else gives it back.
+TEST_F(XWindowProcessTest, TypingReachesTheChatAfterADialogClosed) {
+  if (!testsupport::OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/packages.txt)";
+  if (!LaunchOnScreen(ScreenSize{1024, 600})) {
+    if (!m_skip.empty()) GTEST_SKIP() << m_skip;
+    return;
+  }
+  std::optional<ShownWindow> options = Control(1002, "Button");
+  ASSERT_TRUE(options) << "no options button";
+  ASSERT_TRUE(m_ui->Click(*options));
+  std::optional<ShownWindow> ok = m_ui->WaitForWindow(testsupport::VisibleWithText("确定"), WAIT_MS);
+  ASSERT_TRUE(ok) << "the options dialog did not come up";
+  ASSERT_TRUE(m_ui->Click(*ok));
+  ASSERT_TRUE(AutomationClient::WaitUntil(
+      [&] { return !m_ui->WaitForWindow(testsupport::VisibleWithText("确定"), 0).has_value(); }, WAIT_MS))
+      << "the options dialog stays open";
+
+  std::optional<ShownWindow> input = ChatInput();
+  ASSERT_TRUE(input) << "no chat input";
+  ASSERT_TRUE(m_ui->Click(*input));
+  // Real key events from the X server, typed once the click has given the input the focus.
+  testsupport::Program typing({"xdotool", "type", "--delay", "30", "hello"},
+                              testsupport::Program::Options{{{"DISPLAY", m_x.Name()}}, "", ""});
+  ASSERT_TRUE(typing.Started());
+  EXPECT_EQ(0, typing.WaitForExit(WAIT_MS));
+  std::string text;
+  EXPECT_TRUE(AutomationClient::WaitUntil(
+      [&] {
+        text = m_ui->Text(input->handle);
+        return text == "hello";
+      },
+      WAIT_MS))
+      << "the chat's input holds \"" << text << "\"";
+}
+
+}  // namespace
