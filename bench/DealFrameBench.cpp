@@ -19,8 +19,8 @@
 #include "platform/user/User.h"
 #include "testbed/table/MahjongTable.h"
 #include "testbed/table/TableRunner.h"
-#include "variant/VariantGameInfo.h"
-#include "variant/VariantTableScene.h"
+#include "variant/app/VariantGameInfo.h"
+#include "variant/scene/VariantTableScene.h"
 
 namespace {
 

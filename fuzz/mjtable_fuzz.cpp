@@ -8,7 +8,7 @@
 #include "fuzz/FuzzInput.h"
 #include "mahjong/MJGameNotify.h"
 #include "mahjong/MahjongNotifyCodes.h"
-#include "variant/VariantGameInfo.h"
+#include "variant/app/VariantGameInfo.h"
 
 namespace {
 

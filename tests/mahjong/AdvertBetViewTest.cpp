@@ -14,7 +14,7 @@
 #include "resources/ProgramResources.h"
 #include "tests/platform/MfcWindowTestSupport.h"
 #include "tests/support/StoppedClock.h"
-#include "variant/VariantGameInfo.h"
+#include "variant/app/VariantGameInfo.h"
 
 namespace {
 

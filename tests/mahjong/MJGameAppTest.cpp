@@ -7,7 +7,7 @@
 
 #include "mahjong/MJGameApp.h"
 #include "testbed/table/TableRecords.h"
-#include "variant/VariantGameInfo.h"
+#include "variant/app/VariantGameInfo.h"
 
 namespace {
 

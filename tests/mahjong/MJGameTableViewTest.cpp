@@ -15,8 +15,8 @@
 #include "mahjong/MJGameTableView.h"
 #include "mahjong/MJGameTableView2.h"
 #include "mahjong/TurnControl.h"
-#include "tests/variant/FrameTestSupport.h"
-#include "variant/MainFrame.h"
+#include "tests/variant/support/FrameTestSupport.h"
+#include "variant/app/MainFrame.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "net/WireBytes.h"
 #include "testbed/table/TableBodies.h"
 #include "testbed/table/TableRecords.h"
-#include "variant/VariantGameInfo.h"
+#include "variant/app/VariantGameInfo.h"
 
 namespace {
 

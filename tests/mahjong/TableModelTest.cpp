@@ -12,7 +12,7 @@
 #include "testbed/table/MahjongTable.h"
 #include "testbed/table/TableBodies.h"
 #include "testbed/table/TableRecords.h"
-#include "variant/VariantGameInfo.h"
+#include "variant/app/VariantGameInfo.h"
 
 namespace {
 

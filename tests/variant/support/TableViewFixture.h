@@ -19,10 +19,10 @@
 #include "mahjong/scene/TableModel.h"
 #include "platform/base/WinTypes.h"
 #include "tests/engine/EngineResFixture.h"
-#include "variant/RequestWait.h"
-#include "variant/TableTurn.h"
-#include "variant/VariantGameInfo.h"
-#include "variant/VariantTableScene.h"
+#include "variant/scene/RequestWait.h"
+#include "variant/scene/TableTurn.h"
+#include "variant/app/VariantGameInfo.h"
+#include "variant/scene/VariantTableScene.h"
 
 namespace tabletest {
 
