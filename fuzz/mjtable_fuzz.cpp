@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "framework/BodyWriter.h"
+#include "framework/protocol/BodyWriter.h"
 #include "fuzz/FuzzInput.h"
 #include "mahjong/MJGameNotify.h"
 #include "mahjong/MahjongNotifyCodes.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/PlayerRecords.h"
+#include "framework/protocol/PlayerRecords.h"
 #include "fuzz/FuzzInput.h"
 #include "testbed/table/ExchangeActivity.h"
 #include "variant/protocol/ExchangeForm.h"

@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "controls/CustomTabCtrl.h"
-#include "framework/BodyReader.h"
-#include "framework/GameApp.h"
-#include "framework/GameFrameWnd.h"
-#include "framework/SharedHelpers.h"
-#include "framework/SkinSettings.h"
+#include "framework/protocol/BodyReader.h"
+#include "framework/app/GameApp.h"
+#include "framework/app/GameFrameWnd.h"
+#include "framework/shared/SharedHelpers.h"
+#include "framework/app/SkinSettings.h"
 #include "mahjong/GameInfo.h"
 #include "mahjong/MJGameApp.h"
 #include "platform/kernel/Profile.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "controls/ReportListCtrl.h"
-#include "framework/CommandHtmlCtrl.h"
-#include "framework/GameFormView.h"
-#include "framework/PlayerRecords.h"
+#include "framework/web/CommandHtmlCtrl.h"
+#include "framework/panes/GameFormView.h"
+#include "framework/protocol/PlayerRecords.h"
 #include "platform/mfc/CommonControls.h"
 #include "platform/mfc/GdiObject.h"
 

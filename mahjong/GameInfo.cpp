@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "framework/BodyReader.h"
+#include "framework/protocol/BodyReader.h"
 
 namespace {
 void PutWord(uint8_t* at, int value) {

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "controls/OwnerDrawMenu.h"
-#include "framework/GameFrameWnd.h"
-#include "framework/GamePlayerView.h"
+#include "framework/app/GameFrameWnd.h"
+#include "framework/panes/GamePlayerView.h"
 #include "mahjong/MJGameApp.h"
 #include "mahjong/MJGameChatView.h"
 

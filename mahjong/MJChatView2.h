@@ -1,7 +1,7 @@
 // The plain white pane that takes the chat pane's place when the chat pane cannot be made.
 #pragma once
 
-#include "framework/GameFormView.h"
+#include "framework/panes/GameFormView.h"
 
 #define IDD_EMPTY_FORM 138
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "framework/GameFrameWnd.h"
-#include "framework/SharedHelpers.h"
+#include "framework/app/GameFrameWnd.h"
+#include "framework/shared/SharedHelpers.h"
 #include "mahjong/TableResync.h"
 #include "net/NetLog.h"
 #include "platform/kernel/Kernel.h"

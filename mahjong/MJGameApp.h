@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "framework/GameApp.h"
-#include "framework/PaneHooks.h"
+#include "framework/app/GameApp.h"
+#include "framework/app/PaneHooks.h"
 #include "mahjong/GameInfo.h"
 #include "mahjong/MJGameConnection.h"
 #include "mahjong/SeatPainter.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "framework/BodyReader.h"
-#include "framework/GameFrameWnd.h"
+#include "framework/protocol/BodyReader.h"
+#include "framework/app/GameFrameWnd.h"
 #include "mahjong/MJGameApp.h"
 
 IMPLEMENT_DYNCREATE(CMJGameChatView, CGameChatView)

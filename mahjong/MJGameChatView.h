@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "framework/GameChatView.h"
+#include "framework/panes/GameChatView.h"
 #include "platform/base/WinTypes.h"
 
 #define IDI_CHAT_FACE_BUTTON 152

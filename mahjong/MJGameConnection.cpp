@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "framework/BodyWriter.h"
+#include "framework/protocol/BodyWriter.h"
 #include "mahjong/MahjongNotifyCodes.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "framework/GameConnection.h"
+#include "framework/app/GameConnection.h"
 #include "mahjong/MahjongRequests.h"
 
 class CMJGameConnection : public CGameConnection {

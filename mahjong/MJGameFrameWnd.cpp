@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "framework/AdvertView.h"
-#include "framework/GameApp.h"
+#include "framework/panes/AdvertView.h"
+#include "framework/app/GameApp.h"
 #include "mahjong/AdvertBetView.h"
 #include "mahjong/MJChatView2.h"
 #include "mahjong/MJGameApp.h"

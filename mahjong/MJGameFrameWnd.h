@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "controls/StyledSplitterWnd.h"
-#include "framework/GameFrameWnd.h"
+#include "framework/app/GameFrameWnd.h"
 #include "mahjong/GameInfo.h"
 #include "mahjong/MJSplitterWnd.h"
 #include "platform/mfc/ControlBar.h"

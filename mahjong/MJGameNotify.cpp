@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "framework/BodyReader.h"
+#include "framework/protocol/BodyReader.h"
 #include "mahjong/MahjongNotifyCodes.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/GameNotifySink.h"
+#include "framework/app/GameNotifySink.h"
 #include "mahjong/GameInfo.h"
 #include "mahjong/MJNotifyHost.h"
 #include "mahjong/scene/TableModel.h"

@@ -1,6 +1,6 @@
 #include "mahjong/MJGamePlayerView.h"
 
-#include "framework/GameFrameWnd.h"
+#include "framework/app/GameFrameWnd.h"
 #include "mahjong/LookPermission.h"
 #include "mahjong/MJGameApp.h"
 #include "mahjong/MJGameFrameWnd.h"

@@ -4,10 +4,10 @@
 // permissions end.
 #pragma once
 
-#include "framework/GamePlayerView.h"
+#include "framework/panes/GamePlayerView.h"
 
 #define IDD_MJ_PLAYER_FORM 144
-#include "framework/RequestPopup.h"
+#include "framework/dialogs/RequestPopup.h"
 
 class CMJGamePlayerView : public CGamePlayerView {
   DECLARE_DYNCREATE(CMJGamePlayerView)

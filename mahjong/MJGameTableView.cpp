@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "framework/BodyReader.h"
-#include "framework/GameApp.h"
-#include "framework/GameFrameWnd.h"
-#include "framework/SkinSettings.h"
+#include "framework/protocol/BodyReader.h"
+#include "framework/app/GameApp.h"
+#include "framework/app/GameFrameWnd.h"
+#include "framework/app/SkinSettings.h"
 #include "mahjong/MJGameApp.h"
 #include "mahjong/MJGameFrameWnd.h"
 #include "platform/skin/SkinLibrary.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "controls/ImageButton.h"
-#include "framework/GameTableView.h"
+#include "framework/panes/GameTableView.h"
 #include "mahjong/SeatPainter.h"
 #include "mahjong/scene/MJTableSceneBase.h"
 #include "platform/mfc/Controls.h"

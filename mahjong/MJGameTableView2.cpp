@@ -1,6 +1,6 @@
 #include "mahjong/MJGameTableView2.h"
 
-#include "framework/GameFrameWnd.h"
+#include "framework/app/GameFrameWnd.h"
 #include "mahjong/AdvertBetView.h"
 #include "mahjong/MJGameApp.h"
 #include "mahjong/MJGameFrameWnd.h"

@@ -4,8 +4,8 @@
 // pane's rows when the frame has one), and a reset stops the one-second clock.
 #pragma once
 
-#include "framework/KickCountdown.h"
-#include "framework/PaneHooks.h"
+#include "framework/panes/KickCountdown.h"
+#include "framework/app/PaneHooks.h"
 #include "mahjong/XYGameTableView.h"
 #include "mahjong/SeatPainter.h"
 #include "platform/mfc/DocView.h"

@@ -1,9 +1,9 @@
 #include "mahjong/MJOperateView.h"
 
-#include "framework/GameApp.h"
-#include "framework/GameFrameWnd.h"
-#include "framework/SharedHelpers.h"
-#include "framework/SkinSettings.h"
+#include "framework/app/GameApp.h"
+#include "framework/app/GameFrameWnd.h"
+#include "framework/shared/SharedHelpers.h"
+#include "framework/app/SkinSettings.h"
 #include "mahjong/MJGameApp.h"
 #include "platform/skin/SkinLibrary.h"
 

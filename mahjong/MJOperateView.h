@@ -4,7 +4,7 @@
 // screen when the game's layout asks for it.
 #pragma once
 
-#include "framework/GameFormView.h"
+#include "framework/panes/GameFormView.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/Dialog.h"
 

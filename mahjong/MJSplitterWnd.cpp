@@ -1,6 +1,6 @@
 #include "mahjong/MJSplitterWnd.h"
 
-#include "framework/GameApp.h"
+#include "framework/app/GameApp.h"
 
 IMPLEMENT_DYNAMIC(CMJSplitterWnd, CSplitterWnd)
 

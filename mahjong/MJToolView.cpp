@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "framework/GameApp.h"
+#include "framework/app/GameApp.h"
 #include "platform/kernel/Profile.h"
 #include "platform/user/Resources.h"
 

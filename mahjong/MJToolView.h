@@ -2,7 +2,7 @@
 // its two buttons centred in narrow panes.
 #pragma once
 
-#include "framework/GameToolView.h"
+#include "framework/panes/GameToolView.h"
 
 #define IDD_MJ_TOOL_FORM 167
 #define TOOL_BACK_COLOUR 0xFFFFF0

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/BodyReader.h"
+#include "framework/protocol/BodyReader.h"
 #include "mahjong/GameInfo.h"
 
 size_t MinimumNotifyLength(int code) {

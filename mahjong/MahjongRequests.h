@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "framework/RequestBodies.h"
+#include "framework/protocol/RequestBodies.h"
 
 #define REQ_SEE_HAND 221050
 #define REQ_SEE_HAND_PERMISSION 221052

@@ -1,7 +1,7 @@
 #include "mahjong/SeatLayout.h"
 
-#include "framework/GameApp.h"
-#include "framework/GameFrameWnd.h"
+#include "framework/app/GameApp.h"
+#include "framework/app/GameFrameWnd.h"
 
 namespace {
 int Mod(int value, int n) {

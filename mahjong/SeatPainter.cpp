@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "framework/BodyReader.h"
+#include "framework/protocol/BodyReader.h"
 #include "mahjong/MJGameTableView.h"
 #include "platform/skin/SkinLibrary.h"
 #include "platform/gdi/Font.h"

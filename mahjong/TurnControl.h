@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "framework/ResultTexts.h"
+#include "framework/protocol/ResultTexts.h"
 #include "mahjong/MahjongRequests.h"
 #include "mahjong/scene/TableModel.h"
 

@@ -9,7 +9,7 @@
 
 #include "engine/GameBase.h"
 #include "engine/GameHost.h"
-#include "framework/PaneHooks.h"
+#include "framework/app/PaneHooks.h"
 #include "platform/user/User.h"
 
 class CXYGameTableView : public CTablePaneHooks, public EngineHostView {

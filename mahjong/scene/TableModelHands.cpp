@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "framework/BodyReader.h"
+#include "framework/protocol/BodyReader.h"
 #include "mahjong/MahjongNotifyCodes.h"
 #include "mahjong/TileRules.h"
 #include "mahjong/scene/TableModelPlaces.h"

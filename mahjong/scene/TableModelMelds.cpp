@@ -2,7 +2,7 @@
 // groups, and the voices of their announcements.
 #include "mahjong/scene/TableModel.h"
 
-#include "framework/BodyReader.h"
+#include "framework/protocol/BodyReader.h"
 #include "mahjong/MahjongNotifyCodes.h"
 #include "mahjong/MahjongRequests.h"
 #include "mahjong/TileRules.h"

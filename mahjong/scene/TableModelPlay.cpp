@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "framework/BodyReader.h"
+#include "framework/protocol/BodyReader.h"
 #include "mahjong/MahjongNotifyCodes.h"
 #include "mahjong/MahjongRequests.h"
 #include "mahjong/TileRules.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "framework/BodyReader.h"
+#include "framework/protocol/BodyReader.h"
 #include "mahjong/MahjongNotifyCodes.h"
 #include "mahjong/TileRules.h"
 #include "mahjong/scene/TableModelPlaces.h"

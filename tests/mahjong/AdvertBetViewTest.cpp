@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "controls/CustomTabCtrl.h"
-#include "framework/BodyWriter.h"
-#include "framework/GameFrameWnd.h"
+#include "framework/protocol/BodyWriter.h"
+#include "framework/app/GameFrameWnd.h"
 #include "mahjong/AdvertBetView.h"
 #include "mahjong/MJGameApp.h"
 #include "resources/ProgramResources.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/BodyWriter.h"
+#include "framework/protocol/BodyWriter.h"
 #include "mahjong/MJGameConnection.h"
 #include "mahjong/MahjongNotifyCodes.h"
 #include "net/WireBytes.h"

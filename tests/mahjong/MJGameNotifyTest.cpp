@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/BodyWriter.h"
+#include "framework/protocol/BodyWriter.h"
 #include "mahjong/MJGameNotify.h"
 #include "mahjong/MahjongNotifyCodes.h"
 #include "testbed/table/TableBodies.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/BodyWriter.h"
+#include "framework/protocol/BodyWriter.h"
 #include "mahjong/MJGameFrameWnd.h"
 #include "mahjong/MJGameTableView.h"
 #include "mahjong/MJGameTableView2.h"

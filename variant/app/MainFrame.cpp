@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "framework/GameApp.h"
+#include "framework/app/GameApp.h"
 #include "mahjong/MJChatView2.h"
 #include "mahjong/MJGameApp.h"
 #include "mahjong/MJGameChatView.h"

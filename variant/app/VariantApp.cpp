@@ -6,20 +6,20 @@
 #include <memory>
 
 #include "engine/EngineUtil.h"
-#include "framework/SharedHelpers.h"
+#include "framework/shared/SharedHelpers.h"
 #include "image/RasterScreenshot.h"
 #include "mahjong/GameInfo.h"
 #include "mahjong/scene/TableDump.h"
 #include "net/NetLog.h"
 #include "platform/kernel/Profile.h"
-#include "framework/AdvertView.h"
+#include "framework/panes/AdvertView.h"
 #include "mahjong/AdvertBetView.h"
 #include "mahjong/MJGameChatView.h"
 #include "mahjong/MJGameTableView.h"
 #include "variant/panes/AdHistoryView.h"
 #include "variant/dialogs/GameOptionsDlg.h"
 #include "variant/panes/PlayerView.h"
-#include "framework/GameFrameWnd.h"
+#include "framework/app/GameFrameWnd.h"
 #include "variant/app/VariantFrame.h"
 
 void CVariantNotifyHost::AppendChat(const std::string& line) { m_app.AddChatText(line.c_str()); }

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "engine/GameHost.h"
-#include "framework/RequestBodies.h"
-#include "framework/SharedHelpers.h"
+#include "framework/protocol/RequestBodies.h"
+#include "framework/shared/SharedHelpers.h"
 #include "mahjong/MJGameTableView2.h"
 #include "variant/panes/AdHistoryView.h"
 #include "net/NetLog.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "framework/BodyReader.h"
+#include "framework/protocol/BodyReader.h"
 
 namespace {
 // Copies a -1-ended list of 32 ids and returns how many come before the first -1.

@@ -1,6 +1,6 @@
 #include "variant/app/VariantNotify.h"
 
-#include "framework/BodyReader.h"
+#include "framework/protocol/BodyReader.h"
 #include "mahjong/MahjongNotifyCodes.h"
 #include "variant/rules/SettlementSheet.h"
 

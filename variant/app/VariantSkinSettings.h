@@ -2,6 +2,6 @@
 // game's own. The application owns the one object and hands it out as the skin settings.
 #pragma once
 
-#include "framework/SkinSettings.h"
+#include "framework/app/SkinSettings.h"
 
 class CVariantSkinSettings : public CSkinSettings {};

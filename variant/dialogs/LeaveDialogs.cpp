@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "framework/GameApp.h"
-#include "framework/GameConnection.h"
-#include "framework/SharedHelpers.h"
+#include "framework/app/GameApp.h"
+#include "framework/app/GameConnection.h"
+#include "framework/shared/SharedHelpers.h"
 #include "platform/base/Gbk.h"
 #include "platform/kernel/Files.h"
 #include "platform/user/Resources.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "framework/GameApp.h"
+#include "framework/app/GameApp.h"
 #include "platform/kernel/Files.h"
 #include "platform/user/Paint.h"
 #include "variant/protocol/ExchangeForm.h"

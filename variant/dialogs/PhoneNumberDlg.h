@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/RequestBodies.h"
+#include "framework/protocol/RequestBodies.h"
 #include "image/RasterImage.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/DC.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "framework/GameApp.h"
-#include "framework/SharedHelpers.h"
+#include "framework/app/GameApp.h"
+#include "framework/shared/SharedHelpers.h"
 #include "platform/base/Gbk.h"
 #include "platform/kernel/Files.h"
 #include "platform/skin/SkinLibrary.h"

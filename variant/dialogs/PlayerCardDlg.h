@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "controls/HyperLink.h"
-#include "framework/PlayerRecords.h"
+#include "framework/protocol/PlayerRecords.h"
 #include "platform/mfc/CommonControls.h"
 #include "platform/mfc/Dialog.h"
 

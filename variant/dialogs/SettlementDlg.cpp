@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/GameApp.h"
-#include "framework/SharedHelpers.h"
+#include "framework/app/GameApp.h"
+#include "framework/shared/SharedHelpers.h"
 #include "platform/base/Gbk.h"
 #include "platform/comctl/CommCtrl.h"
 

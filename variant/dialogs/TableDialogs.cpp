@@ -4,7 +4,7 @@
 
 #include "engine/GameBase.h"
 #include "engine/World.h"
-#include "framework/BodyReader.h"
+#include "framework/protocol/BodyReader.h"
 #include "platform/mfc/Wnd.h"
 
 // The receiver of the answer pop-ups' WM_LEAVE_ANSWER: a hidden window that writes the chat line

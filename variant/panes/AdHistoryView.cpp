@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "framework/AdvertView.h"
-#include "framework/GameApp.h"
-#include "framework/GameFrameWnd.h"
-#include "framework/SharedHelpers.h"
+#include "framework/panes/AdvertView.h"
+#include "framework/app/GameApp.h"
+#include "framework/app/GameFrameWnd.h"
+#include "framework/shared/SharedHelpers.h"
 #include "platform/skin/SkinLibrary.h"
 
 IMPLEMENT_DYNCREATE(CAdHistoryView, CGameFormView)

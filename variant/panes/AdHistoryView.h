@@ -10,9 +10,9 @@
 
 #include "controls/CustomTabCtrl.h"
 #include "controls/ReportListCtrl.h"
-#include "framework/AdvertHtmlView.h"
-#include "framework/GameFormView.h"
-#include "framework/PlayerRecords.h"
+#include "framework/web/AdvertHtmlView.h"
+#include "framework/panes/GameFormView.h"
+#include "framework/protocol/PlayerRecords.h"
 #include "platform/mfc/CommonControls.h"
 #include "platform/mfc/Dialog.h"
 #include "variant/rules/RecordBoardTally.h"

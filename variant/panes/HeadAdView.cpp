@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "framework/GameFrameWnd.h"
-#include "framework/SharedHelpers.h"
+#include "framework/app/GameFrameWnd.h"
+#include "framework/shared/SharedHelpers.h"
 
 IMPLEMENT_DYNCREATE(CHeadAdView, CGameFormView)
 

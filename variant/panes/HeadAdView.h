@@ -2,8 +2,8 @@
 // shows the banner page the main frame hands it, within the hall's advert whitelist.
 #pragma once
 
-#include "framework/GameFormView.h"
-#include "framework/HtmlCtrl.h"
+#include "framework/panes/GameFormView.h"
+#include "framework/web/HtmlCtrl.h"
 
 #define IDD_BANNER_FORM 279
 #define IDC_BANNER_PLACEHOLDER 133

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "framework/GameApp.h"
-#include "framework/GameConnection.h"
+#include "framework/app/GameApp.h"
+#include "framework/app/GameConnection.h"
 #include "mahjong/LookPermission.h"
 #include "mahjong/MJGameChatView.h"
 #include "variant/protocol/LeaveRequests.h"

@@ -5,10 +5,10 @@
 
 #include <functional>
 
-#include "framework/GamePlayerView.h"
+#include "framework/panes/GamePlayerView.h"
 
 #define IDD_PLAYER_PANE_FORM 144
-#include "framework/RequestPopup.h"
+#include "framework/dialogs/RequestPopup.h"
 #define WM_LEAVE_ANSWER 0x8D20
 #define PLAYER_PANE_BACK_COLOUR 0xFFFFF0
 #define LEAVE_REASON_BYTES 64

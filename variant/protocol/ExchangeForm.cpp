@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "framework/BodyReader.h"
-#include "framework/BodyWriter.h"
+#include "framework/protocol/BodyReader.h"
+#include "framework/protocol/BodyWriter.h"
 
 bool IsValidPhoneNumber(const char* text) {
   if (text == nullptr) return false;

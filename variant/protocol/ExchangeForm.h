@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/RequestBodies.h"
+#include "framework/protocol/RequestBodies.h"
 
 #define REQ_SUBMIT_EXCHANGE 401002
 #define REQ_PRIZE_PAGE 401003

@@ -1,7 +1,7 @@
 #include "variant/protocol/LeaveRequests.h"
 
-#include "framework/BodyReader.h"
-#include "framework/BodyWriter.h"
+#include "framework/protocol/BodyReader.h"
+#include "framework/protocol/BodyWriter.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/RequestBodies.h"
+#include "framework/protocol/RequestBodies.h"
 
 #define REQ_LEAVE_REQUEST 400006
 #define REQ_LEAVE_REPLY 400007

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "framework/BodyReader.h"
+#include "framework/protocol/BodyReader.h"
 #include "platform/base/Gbk.h"
 
 namespace {

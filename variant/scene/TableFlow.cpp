@@ -3,7 +3,7 @@
 // the kick count-down behind it.
 #include <cstdio>
 
-#include "framework/BodyReader.h"
+#include "framework/protocol/BodyReader.h"
 #include "mahjong/GameInfo.h"
 #include "mahjong/scene/TilePictures.h"
 #include "variant/scene/TableTurn.h"

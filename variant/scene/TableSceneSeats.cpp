@@ -4,7 +4,7 @@
 #include "variant/scene/VariantTableScene.h"
 
 #include "engine/PlaneEntity.h"
-#include "framework/PlayerTables.h"
+#include "framework/app/PlayerTables.h"
 #include "mahjong/SeatLayout.h"
 #include "variant/scene/TableScenePlain.h"
 #include "variant/scene/TableTurn.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/AdvertView.h"
+#include "framework/panes/AdvertView.h"
 #include "mahjong/AdvertBetView.h"
 #include "mahjong/MJGameFrameWnd.h"
 #include "mahjong/MJGamePlayerView.h"

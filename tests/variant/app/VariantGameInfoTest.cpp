@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/BodyWriter.h"
+#include "framework/protocol/BodyWriter.h"
 #include "testbed/table/TableRecords.h"
 #include "variant/app/VariantGameInfo.h"
 

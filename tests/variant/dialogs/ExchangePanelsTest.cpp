@@ -11,7 +11,7 @@
 #include "engine/EngineUtil.h"
 #include "engine/Entity.h"
 #include "engine/GameBase.h"
-#include "framework/BodyWriter.h"
+#include "framework/protocol/BodyWriter.h"
 #include "mahjong/XYGameTableView.h"
 #include "resources/ProgramResources.h"
 #include "tests/variant/support/TableViewFixture.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/GameApp.h"
+#include "framework/app/GameApp.h"
 #include "platform/kernel/Time.h"
 #include "resources/ProgramResources.h"
 #include "tests/platform/MfcWindowTestSupport.h"

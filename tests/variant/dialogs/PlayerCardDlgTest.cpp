@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "framework/GameApp.h"
+#include "framework/app/GameApp.h"
 #include "resources/ProgramResources.h"
 #include "tests/platform/MfcWindowTestSupport.h"
 #include "variant/dialogs/PlayerCardDlg.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/BodyReader.h"
-#include "framework/GameApp.h"
+#include "framework/protocol/BodyReader.h"
+#include "framework/app/GameApp.h"
 #include "platform/kernel/GlobalMemory.h"
 #include "resources/ProgramResources.h"
 #include "tests/platform/MfcWindowTestSupport.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/GameApp.h"
-#include "framework/SharedHelpers.h"
+#include "framework/app/GameApp.h"
+#include "framework/shared/SharedHelpers.h"
 #include "resources/ProgramResources.h"
 #include "testbed/table/TableRecords.h"
 #include "tests/platform/MfcWindowTestSupport.h"

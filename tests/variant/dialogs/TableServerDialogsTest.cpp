@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/BodyReader.h"
+#include "framework/protocol/BodyReader.h"
 #include "testbed/server/GameServer.h"
 #include "testbed/server/ProtocolCodes.h"
 #include "testbed/table/ExchangeStore.h"

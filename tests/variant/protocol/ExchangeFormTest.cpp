@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "framework/BodyReader.h"
-#include "framework/BodyWriter.h"
+#include "framework/protocol/BodyReader.h"
+#include "framework/protocol/BodyWriter.h"
 #include "variant/protocol/ExchangeForm.h"
 
 namespace {

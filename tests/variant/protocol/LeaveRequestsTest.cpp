@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "framework/BodyReader.h"
-#include "framework/BodyWriter.h"
+#include "framework/protocol/BodyReader.h"
+#include "framework/protocol/BodyWriter.h"
 #include "variant/protocol/LeaveRequests.h"
 
 namespace {

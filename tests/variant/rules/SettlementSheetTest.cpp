@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "framework/BodyWriter.h"
+#include "framework/protocol/BodyWriter.h"
 #include "variant/rules/SettlementSheet.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/NotifyBodies.h"
-#include "framework/PlayerRecords.h"
+#include "framework/protocol/NotifyBodies.h"
+#include "framework/protocol/PlayerRecords.h"
 #include "mahjong/MahjongNotifyCodes.h"
 #include "platform/mfc/AfxThreadState.h"
 #include "tests/variant/support/TableViewFixture.h"

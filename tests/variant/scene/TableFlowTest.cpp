@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/BodyWriter.h"
+#include "framework/protocol/BodyWriter.h"
 #include "mahjong/MahjongRequests.h"
 #include "mahjong/scene/SceneRequests.h"
 #include "testbed/table/TableRecords.h"

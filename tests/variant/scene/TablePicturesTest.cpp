@@ -13,7 +13,7 @@
 #include "engine/ParticleEntity.h"
 #include "engine/PlaneEntity.h"
 #include "engine/World.h"
-#include "framework/PlayerTables.h"
+#include "framework/app/PlayerTables.h"
 #include "mahjong/MJGameNotify.h"
 #include "mahjong/XYGameTableView.h"
 #include "mahjong/SeatLayout.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/SkinSettings.h"
+#include "framework/app/SkinSettings.h"
 #include "mahjong/MJGameApp.h"
 #include "mahjong/MJGameConnection.h"
 #include "variant/protocol/VariantConnection.h"
