@@ -6,8 +6,8 @@
 
 #include "framework/protocol/BodyWriter.h"
 #include "fuzz/FuzzInput.h"
-#include "mahjong/MJGameNotify.h"
-#include "mahjong/MahjongNotifyCodes.h"
+#include "mahjong/app/MJGameNotify.h"
+#include "mahjong/protocol/MahjongNotifyCodes.h"
 #include "variant/app/VariantGameInfo.h"
 
 namespace {

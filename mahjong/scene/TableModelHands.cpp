@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "framework/protocol/BodyReader.h"
-#include "mahjong/MahjongNotifyCodes.h"
-#include "mahjong/TileRules.h"
+#include "mahjong/protocol/MahjongNotifyCodes.h"
+#include "mahjong/rules/TileRules.h"
 #include "mahjong/scene/TableModelPlaces.h"
 #include "mahjong/scene/TilePictures.h"
 

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "framework/app/GameApp.h"
-#include "mahjong/MJChatView2.h"
-#include "mahjong/MJGameApp.h"
-#include "mahjong/MJGameChatView.h"
-#include "mahjong/MJGameTableView.h"
-#include "mahjong/MJGameTableView2.h"
-#include "mahjong/MJOperateView.h"
+#include "mahjong/panes/MJChatView2.h"
+#include "mahjong/app/MJGameApp.h"
+#include "mahjong/panes/MJGameChatView.h"
+#include "mahjong/panes/MJGameTableView.h"
+#include "mahjong/panes/MJGameTableView2.h"
+#include "mahjong/panes/MJOperateView.h"
 #include "net/NetLog.h"
 #include "platform/skin/SkinLibrary.h"
 #include "variant/panes/AdHistoryView.h"

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "mahjong/MJGameFrameWnd.h"
+#include "mahjong/panes/MJGameFrameWnd.h"
 
 class CAdHistoryView;
 class CPlayerView;

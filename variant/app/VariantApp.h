@@ -7,8 +7,8 @@
 #include <atomic>
 #include <string>
 
-#include "mahjong/MJGameApp.h"
-#include "mahjong/MJGameNotify.h"
+#include "mahjong/app/MJGameApp.h"
+#include "mahjong/app/MJGameNotify.h"
 #include "variant/scene/LocalNotices.h"
 #include "variant/dialogs/TableDialogs.h"
 #include "variant/protocol/VariantConnection.h"

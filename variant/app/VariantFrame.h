@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "mahjong/XYGameTableView.h"
+#include "mahjong/panes/XYGameTableView.h"
 #include "mahjong/scene/SceneRequests.h"
 #include "variant/app/MainFrame.h"
 #include "variant/scene/RequestWait.h"

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "mahjong/GameInfo.h"
+#include "mahjong/rules/GameInfo.h"
 
 // The new-hand body and where its parts go in the table-info record.
 namespace NewHandLayout {

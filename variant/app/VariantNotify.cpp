@@ -1,7 +1,7 @@
 #include "variant/app/VariantNotify.h"
 
 #include "framework/protocol/BodyReader.h"
-#include "mahjong/MahjongNotifyCodes.h"
+#include "mahjong/protocol/MahjongNotifyCodes.h"
 #include "variant/rules/SettlementSheet.h"
 
 namespace {

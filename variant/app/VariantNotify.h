@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "mahjong/MJGameNotify.h"
+#include "mahjong/app/MJGameNotify.h"
 #include "variant/dialogs/TableDialogs.h"
 
 class CVariantNotify : public CMJGameNotify {

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "mahjong/SeatPainter.h"
+#include "mahjong/app/SeatPainter.h"
 
 // This game's painter: fixed voice folders by gender, a second dialect folder for every seat,
 // and the switch between the two sets.

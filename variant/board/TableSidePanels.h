@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "mahjong/HandActions.h"
+#include "mahjong/scene/HandActions.h"
 #include "mahjong/scene/TableMetrics.h"
 
 class Entity;

@@ -5,7 +5,7 @@
 #include "engine/Entity.h"
 #include "engine/GameBase.h"
 #include "engine/PlaneEntity.h"
-#include "mahjong/GameInfo.h"
+#include "mahjong/rules/GameInfo.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "engine/GameBase.h"
 #include "engine/InputDispatcher.h"
 #include "engine/PictureEntity.h"
-#include "mahjong/TurnControl.h"
+#include "mahjong/scene/TurnControl.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "engine/Entity.h"
 #include "engine/GameBase.h"
 #include "engine/PictureEntity.h"
-#include "mahjong/SeatLayout.h"
-#include "mahjong/TileRules.h"
+#include "mahjong/rules/SeatLayout.h"
+#include "mahjong/rules/TileRules.h"
 #include "mahjong/scene/TilePictures.h"
 
 namespace {

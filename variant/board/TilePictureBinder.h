@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "mahjong/RiverLayout.h"
+#include "mahjong/scene/RiverLayout.h"
 #include "mahjong/scene/TableMetrics.h"
 #include "mahjong/scene/TileEntityTable.h"
 #include "mahjong/scene/TilePictureSet.h"

@@ -1,7 +1,7 @@
 // This game's chat pane: the mahjong chat pane on this game's light background.
 #pragma once
 
-#include "mahjong/MJGameChatView.h"
+#include "mahjong/panes/MJGameChatView.h"
 
 #define GAME_CHAT_BACK_COLOUR 0xFFFFF0
 

@@ -2,7 +2,7 @@
 // the main frame names when it lays out its panes.
 #pragma once
 
-#include "mahjong/MJGameTableView2.h"
+#include "mahjong/panes/MJGameTableView2.h"
 
 class CNewGameTableView : public CMJGameTableView2 {
   DECLARE_DYNCREATE(CNewGameTableView)

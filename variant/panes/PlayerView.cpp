@@ -4,8 +4,8 @@
 
 #include "framework/app/GameApp.h"
 #include "framework/app/GameConnection.h"
-#include "mahjong/LookPermission.h"
-#include "mahjong/MJGameChatView.h"
+#include "mahjong/panes/LookPermission.h"
+#include "mahjong/panes/MJGameChatView.h"
 #include "variant/protocol/LeaveRequests.h"
 #include "variant/protocol/VariantConnection.h"
 

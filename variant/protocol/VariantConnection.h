@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "mahjong/MJGameConnection.h"
+#include "mahjong/protocol/MJGameConnection.h"
 
 class CVariantConnection : public CMJGameConnection {
  public:

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "mahjong/SeatLayout.h"
+#include "mahjong/rules/SeatLayout.h"
 
 // The exposed and added gangs say "gang2", a concealed one "gang1".
 const char* GangAnnouncedVoice(int kind);

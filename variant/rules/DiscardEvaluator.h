@@ -4,7 +4,7 @@
 // Everything here is arithmetic over fixed arrays, so it runs without a scene.
 #pragma once
 
-#include "mahjong/TileRules.h"
+#include "mahjong/rules/TileRules.h"
 #include "mahjong/scene/TileTable.h"
 
 // The ten weights of the [AI] section. Only shape, runs, pairs, triplets and the unseen-tile

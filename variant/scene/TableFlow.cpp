@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "framework/protocol/BodyReader.h"
-#include "mahjong/GameInfo.h"
+#include "mahjong/rules/GameInfo.h"
 #include "mahjong/scene/TilePictures.h"
 #include "variant/scene/TableTurn.h"
 #include "variant/protocol/VariantNotices.h"

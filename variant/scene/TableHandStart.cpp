@@ -10,9 +10,9 @@
 #include "engine/ResourceManager.h"
 #include "engine/World.h"
 #include "mahjong/scene/TilePictures.h"
-#include "mahjong/HandActions.h"
-#include "mahjong/TileRules.h"
-#include "mahjong/TurnClock.h"
+#include "mahjong/scene/HandActions.h"
+#include "mahjong/rules/TileRules.h"
+#include "mahjong/rules/TurnClock.h"
 #include "variant/scene/TableTurn.h"
 #include "variant/scene/VariantTableScene.h"
 

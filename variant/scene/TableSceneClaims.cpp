@@ -6,7 +6,7 @@
 
 #include "engine/PictureEntity.h"
 #include "engine/PlaneEntity.h"
-#include "mahjong/TurnControl.h"
+#include "mahjong/scene/TurnControl.h"
 #include "variant/board/TableControlsLayout.h"
 #include "variant/scene/TableTurn.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "engine/PlaneEntity.h"
-#include "mahjong/TurnClock.h"
+#include "mahjong/rules/TurnClock.h"
 #include "variant/scene/TableScenePlain.h"
 
 using namespace PlainBoard;

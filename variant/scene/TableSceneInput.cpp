@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "engine/InputDispatcher.h"
-#include "mahjong/HandActions.h"
-#include "mahjong/TurnControl.h"
+#include "mahjong/scene/HandActions.h"
+#include "mahjong/scene/TurnControl.h"
 #include "platform/user/Input.h"
 #include "variant/scene/TableScenePlain.h"
 #include "variant/scene/TableTurn.h"

@@ -5,7 +5,7 @@
 
 #include "engine/PlaneEntity.h"
 #include "framework/app/PlayerTables.h"
-#include "mahjong/SeatLayout.h"
+#include "mahjong/rules/SeatLayout.h"
 #include "variant/scene/TableScenePlain.h"
 #include "variant/scene/TableTurn.h"
 

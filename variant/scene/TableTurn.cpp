@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "mahjong/MahjongNotifyCodes.h"
-#include "mahjong/MahjongRequests.h"
-#include "mahjong/TileRules.h"
+#include "mahjong/protocol/MahjongNotifyCodes.h"
+#include "mahjong/protocol/MahjongRequests.h"
+#include "mahjong/rules/TileRules.h"
 #include "mahjong/scene/TilePictures.h"
 
 namespace {

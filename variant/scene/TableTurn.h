@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "mahjong/GameInfo.h"
-#include "mahjong/HandActions.h"
-#include "mahjong/TurnControl.h"
+#include "mahjong/rules/GameInfo.h"
+#include "mahjong/scene/HandActions.h"
+#include "mahjong/scene/TurnControl.h"
 #include "mahjong/scene/SceneRequests.h"
 #include "mahjong/scene/SceneTurn.h"
 #include "mahjong/scene/TableModel.h"

@@ -6,8 +6,8 @@
 
 #include "engine/PlaneEntity.h"
 #include "engine/Screen.h"
-#include "mahjong/TileRules.h"
-#include "mahjong/TurnControl.h"
+#include "mahjong/rules/TileRules.h"
+#include "mahjong/scene/TurnControl.h"
 #include "variant/board/TableControlsLayout.h"
 #include "variant/scene/TableScenePlain.h"
 #include "variant/scene/TableStepRecorder.h"

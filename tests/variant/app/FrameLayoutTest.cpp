@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "mahjong/MJChatView2.h"
-#include "mahjong/MJGameChatView.h"
-#include "mahjong/MJOperateView.h"
+#include "mahjong/panes/MJChatView2.h"
+#include "mahjong/panes/MJGameChatView.h"
+#include "mahjong/panes/MJOperateView.h"
 #include "testbed/web/WebSite.h"
 #include "tests/variant/support/FrameTestSupport.h"
 #include "variant/panes/AdHistoryView.h"

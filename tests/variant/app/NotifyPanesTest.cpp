@@ -10,7 +10,7 @@
 
 #include "engine/EngineUtil.h"
 #include "image/RasterScreenshot.h"
-#include "mahjong/MahjongNotifyCodes.h"
+#include "mahjong/protocol/MahjongNotifyCodes.h"
 #include "platform/mfc/AfxThreadState.h"
 #include "resources/ProgramResources.h"
 #include "tests/platform/MfcWindowTestSupport.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "mahjong/MahjongNotifyCodes.h"
+#include "mahjong/protocol/MahjongNotifyCodes.h"
 #include "platform/kernel/Profile.h"
 #include "testbed/table/TableRecords.h"
 #include "variant/app/VariantApp.h"

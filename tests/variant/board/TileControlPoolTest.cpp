@@ -3,7 +3,7 @@
 // drawn tile.
 #include <gtest/gtest.h>
 
-#include "mahjong/TurnControl.h"
+#include "mahjong/scene/TurnControl.h"
 #include "variant/board/TileControlPool.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/Entity.h"
 #include "engine/GameBase.h"
 #include "framework/protocol/BodyWriter.h"
-#include "mahjong/XYGameTableView.h"
+#include "mahjong/panes/XYGameTableView.h"
 #include "resources/ProgramResources.h"
 #include "tests/variant/support/TableViewFixture.h"
 #include "variant/dialogs/ExchangeActPanel.h"

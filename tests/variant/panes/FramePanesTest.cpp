@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "controls/OwnerDrawMenu.h"
-#include "mahjong/LookPermission.h"
+#include "mahjong/panes/LookPermission.h"
 #include "platform/base/Gbk.h"
-#include "mahjong/MJGameChatView.h"
-#include "mahjong/MJOperateView.h"
+#include "mahjong/panes/MJGameChatView.h"
+#include "mahjong/panes/MJOperateView.h"
 #include "tests/support/StoppedClock.h"
 #include "tests/variant/support/FrameTestSupport.h"
 #include "variant/panes/AdHistoryView.h"

@@ -12,7 +12,7 @@
 
 #include "framework/protocol/NotifyBodies.h"
 #include "framework/protocol/PlayerRecords.h"
-#include "mahjong/MahjongNotifyCodes.h"
+#include "mahjong/protocol/MahjongNotifyCodes.h"
 #include "platform/mfc/AfxThreadState.h"
 #include "tests/variant/support/TableViewFixture.h"
 #include "variant/rules/RecordBoardTally.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "mahjong/MJGameNotify.h"
+#include "mahjong/app/MJGameNotify.h"
 #include "mahjong/scene/TableDump.h"
 #include "mahjong/scene/TableModel.h"
 #include "testbed/table/HandEndLines.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "framework/protocol/BodyWriter.h"
-#include "mahjong/MahjongRequests.h"
+#include "mahjong/protocol/MahjongRequests.h"
 #include "mahjong/scene/SceneRequests.h"
 #include "testbed/table/TableRecords.h"
 #include "tests/variant/support/TableViewFixture.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/EngineUtil.h"
-#include "mahjong/XYGameTableView.h"
+#include "mahjong/panes/XYGameTableView.h"
 #include "mahjong/scene/SceneRequests.h"
 #include "testbed/table/MahjongTable.h"
 #include "testbed/table/TableBodies.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/PixelSurface.h"
-#include "mahjong/SeatLayout.h"
+#include "mahjong/rules/SeatLayout.h"
 #include "mahjong/scene/TableModel.h"
 #include "testbed/table/TableBodies.h"
 #include "testbed/table/TableRecords.h"

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "mahjong/MahjongNotifyCodes.h"
-#include "mahjong/MeldPlacement.h"
-#include "mahjong/TileRules.h"
+#include "mahjong/protocol/MahjongNotifyCodes.h"
+#include "mahjong/rules/MeldPlacement.h"
+#include "mahjong/rules/TileRules.h"
 #include "mahjong/scene/SceneRequests.h"
 #include "mahjong/scene/TilePictures.h"
 #include "testbed/table/TableBodies.h"

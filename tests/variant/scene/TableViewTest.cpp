@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/EngineUtil.h"
-#include "mahjong/MJGameNotify.h"
-#include "mahjong/XYGameTableView.h"
+#include "mahjong/app/MJGameNotify.h"
+#include "mahjong/panes/XYGameTableView.h"
 #include "mahjong/scene/TableModel.h"
 #include "testbed/table/MahjongTable.h"
 #include "testbed/table/TableRunner.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "mahjong/TileRules.h"
+#include "mahjong/rules/TileRules.h"
 #include "mahjong/scene/TableModel.h"
 #include "mahjong/scene/TilePictures.h"
 #include "platform/kernel/Kernel.h"

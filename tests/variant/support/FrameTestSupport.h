@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "framework/app/SkinSettings.h"
-#include "mahjong/MJGameApp.h"
-#include "mahjong/MJGameConnection.h"
+#include "mahjong/app/MJGameApp.h"
+#include "mahjong/protocol/MJGameConnection.h"
 #include "variant/protocol/VariantConnection.h"
 #include "platform/display/Display.h"
 #include "platform/mfc/AfxThreadState.h"

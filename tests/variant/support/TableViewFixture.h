@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/GameBase.h"
-#include "mahjong/MJGameConnection.h"
-#include "mahjong/MJGameNotify.h"
-#include "mahjong/XYGameTableView.h"
+#include "mahjong/protocol/MJGameConnection.h"
+#include "mahjong/app/MJGameNotify.h"
+#include "mahjong/panes/XYGameTableView.h"
 #include "mahjong/scene/SceneRequests.h"
 #include "mahjong/scene/TableModel.h"
 #include "platform/base/WinTypes.h"
