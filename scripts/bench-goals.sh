@@ -48,6 +48,16 @@ rows=(
   "engine_blit_bench|engine 2x scaled over, sprite 64x96|Engine/SpriteScaledDraw2x/1|Pixman/SpriteScaledOver2xNearest/1|>=|1.2"
   "gdi_blit_bench|GDI AlphaBlend, sprite 32x32|BM_GdiAlphaBlendSprite/0|BM_PixmanOverSprite/0|>=|1.2"
   "gdi_blit_bench|GDI AlphaBlend, sprite 64x96|BM_GdiAlphaBlendSprite/1|BM_PixmanOverSprite/1|>=|1.2"
+  # The same sprites without runs (drawn at run time, or written after they were loaded), and
+  # AlphaBlend's row by row path: bitmaps stored bottom-up, and a sprite enlarged twice.
+  "engine_blit_bench|engine over, no runs, sprite 32x32|Engine/SpriteOverNoRuns/0|Pixman/SpriteOver/0|>=|1.2"
+  "engine_blit_bench|engine over, no runs, sprite 64x96|Engine/SpriteOverNoRuns/1|Pixman/SpriteOver/1|>=|1.2"
+  "engine_blit_bench|engine 2x, no runs, sprite 32x32|Engine/SpriteScaledDraw2xNoRuns/0|Pixman/SpriteScaledOver2xNearest/0|>=|1.2"
+  "engine_blit_bench|engine 2x, no runs, sprite 64x96|Engine/SpriteScaledDraw2xNoRuns/1|Pixman/SpriteScaledOver2xNearest/1|>=|1.2"
+  "gdi_blit_bench|GDI AlphaBlend, bottom-up 32x32|BM_GdiAlphaBlendSpriteBottomUp/0|BM_PixmanOverSprite/0|>=|1.2"
+  "gdi_blit_bench|GDI AlphaBlend, bottom-up 64x96|BM_GdiAlphaBlendSpriteBottomUp/1|BM_PixmanOverSprite/1|>=|1.2"
+  "gdi_blit_bench|GDI AlphaBlend 2x, sprite 32x32|BM_GdiAlphaBlendSpriteScaled2x/0|BM_PixmanOverSpriteScaled2x/0|>=|1.2"
+  "gdi_blit_bench|GDI AlphaBlend 2x, sprite 64x96|BM_GdiAlphaBlendSpriteScaled2x/1|BM_PixmanOverSpriteScaled2x/1|>=|1.2"
   "gdi_blit_bench|HALFTONE 3/2 enlargement 32x32|BM_GdiStretchBlt/0/4|BM_PixmanBilinear/0|>=|1.0"
   "gdi_blit_bench|HALFTONE 3/2 enlargement 64x96|BM_GdiStretchBlt/1/4|BM_PixmanBilinear/1|>=|1.0"
   "gdi_blit_bench|HALFTONE 3/2 enlargement 1024x768|BM_GdiStretchBlt/2/4|BM_PixmanBilinear/2|>=|1.0"
