@@ -70,7 +70,7 @@ fi
 # The client as a process, one run of client_bench (the launch five times, two hands, an idle
 # table): program | row | benchmark | figure (the median time in ms, or a counter) | scale | goal
 # (the figure divided by the scale must stay at or below the goal). With xvfb-run at hand the
-# hands and the idle table are measured again with the real window.
+# launch, the hands and the idle table are measured again with the real window.
 client_rows=(
   "client_bench|launch to game window (ms)|BM_WindowUp/iterations:5/manual_time|time_ms|1|300"
   "client_bench|client peak RSS, two hands (MB)|BM_RssInGame/iterations:1|peak_rss_kB|1024|50"
@@ -78,6 +78,7 @@ client_rows=(
 )
 if command -v xvfb-run >/dev/null; then
   client_rows+=(
+    "client_bench@sdl|launch with a real window (ms)|BM_WindowUp/iterations:5/manual_time|time_ms|1|300"
     "client_bench@sdl|peak RSS with a real window (MB)|BM_RssInGame/iterations:1|peak_rss_kB|1024|50"
     "client_bench@sdl|idle with a real window (% of a core)|BM_IdleTableCpu/iterations:1|cpu_percent|1|1"
   )
@@ -123,7 +124,6 @@ for prog in client_bench client_bench@sdl; do
   filter='^(BM_WindowUp|BM_RssInGame|BM_IdleTableCpu)'
   if [ "$prog" = client_bench@sdl ]; then
     run=(env PXQD_DISPLAY=sdl xvfb-run -a -s "-screen 0 1280x1024x24" "$exe")
-    filter='^(BM_RssInGame|BM_IdleTableCpu)'
   fi
   [ -n "$pin" ] && run=(taskset -c "$pin" "${run[@]}")
   echo "running ${run[*]}" >&2
