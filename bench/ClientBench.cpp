@@ -5,7 +5,10 @@
 //   BM_RssInGame       the client's peak resident memory while it plays two hands headless in
 //                      managed play (goal: 50 MB), reported as the counter peak_rss_kB;
 //   BM_IdleTableCpu    the client's CPU time over 5 s at a table where no hand is running, as a
-//                      share of one core (goal: under 1 %), reported as the counter cpu_percent.
+//                      share of one core (goal: under 1 %), reported as the counter cpu_percent;
+//   BM_IdleAfterHandCpu the same once a hand has been played at the table and its settlement
+//                      closed by the player, while the table waits for the next hand (goal:
+//                      under 1 %).
 // The client runs headless unless a display is set and PXQD_DISPLAY says sdl. Run with
 // build/bench/client_bench; the figures are read from /proc.
 #include <benchmark/benchmark.h>
@@ -16,20 +19,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/Process.h"
+#include "platform/user/WinUser.h"
 #include "testbed/hall/HallStandIn.h"
 #include "testbed/server/GameServer.h"
 #include "testbed/server/ScaledClock.h"
 #include "testbed/table/MahjongTableGame.h"
+#include "tests/support/AutomationClient.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The settlement's list of players, a control of the dialog that shows a hand's result.
+constexpr int SETTLEMENT_LIST = 1093;
 
 // A scratch folder for the server's accounts, the hall's files and the window sockets.
 struct Scratch {
@@ -84,10 +94,17 @@ class Bench {
     options.userId = 3001 + table;
     options.table = table;
     options.chair = 0;
+    m_userId = options.userId;
+    m_roomId = options.roomId;
+    m_table = table;
     m_hall = std::make_unique<testbed::HallStandIn>(options);
     return m_hall->Start() && m_hall->StartClient();
   }
   bool WaitFor(const char* event, DWORD ms) { return m_hall && m_hall->WaitForEvent(event, ms); }
+  const std::string& Folder() const { return m_dir.path; }
+  // Marks the launched player ready, as his start button would; false until he is seated.
+  bool MakeReady() { return m_hall && m_server->Core().MakeReady(m_userId); }
+  bool TablePlaying() { return m_server->Core().TablePlaying(m_roomId, m_table); }
   // The process number of the client, from the hall's log of its start.
   int Pid() const {
     for (const testbed::HallEvent& e : m_hall->Events()) {
@@ -112,6 +129,9 @@ class Bench {
   std::unique_ptr<testbed::GameServer> m_server;
   std::unique_ptr<testbed::HallStandIn> m_hall;
   bool m_ok = false;
+  int m_userId = 0;
+  int m_roomId = 0;
+  int m_table = 0;
 };
 
 long StatusKb(int pid, const char* key) {
@@ -140,6 +160,17 @@ long long CpuNanoseconds(int pid) {
   }
   closedir(dir);
   return total;
+}
+
+// The share of one core that a client settled at its table uses over 5 s, 2 s after it got there.
+double IdleCpuPercent(int pid) {
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const long long before = CpuNanoseconds(pid);
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  const long long used = CpuNanoseconds(pid) - before;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return 100.0 * static_cast<double>(used) / 1e9 / seconds;
 }
 
 void BM_WindowUp(benchmark::State& state) {
@@ -185,19 +216,53 @@ void BM_IdleTableCpu(benchmark::State& state) {
   double percent = 0;
   for (auto _ : state) {
     if (!bench.Launch(1) || !bench.WaitFor("session-sent", 60000)) return state.SkipWithError("the client does not start");
-    const int pid = bench.Pid();
-    std::this_thread::sleep_for(std::chrono::seconds(2));  // settled at the table
-    const long long before = CpuNanoseconds(pid);
-    const auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    const long long used = CpuNanoseconds(pid) - before;
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    percent = 100.0 * static_cast<double>(used) / 1e9 / seconds;
+    percent = IdleCpuPercent(bench.Pid());
     bench.Stop();
   }
   state.counters["cpu_percent"] = percent;
 }
 BENCHMARK(BM_IdleTableCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Polls until the condition holds or the limit has passed.
+bool Until(const std::function<bool()>& condition, int limitMs) {
+  return testsupport::AutomationClient::WaitUntil(condition, limitMs);
+}
+
+void BM_IdleAfterHandCpu(benchmark::State& state) {
+  // The table's computer players think twenty times as fast, and the server plays the silent
+  // chair of the client when its time is up; the client's own clock runs as a player's does.
+  Bench bench(20);
+  if (!bench.Ok()) return state.SkipWithError("no server");
+  double percent = 0;
+  for (auto _ : state) {
+    const std::string socket = bench.Folder() + "/automation";
+    setenv("PXQD_AUTOMATION", socket.c_str(), 1);
+    const bool launched = bench.Launch(1);
+    unsetenv("PXQD_AUTOMATION");
+    if (!launched || !bench.WaitFor("session-sent", 60000)) return state.SkipWithError("the client does not start");
+    if (!Until([&] { return bench.MakeReady(); }, 60000)) return state.SkipWithError("the client did not sit down");
+    if (!Until([&] { return bench.TablePlaying(); }, 60000)) return state.SkipWithError("no hand started");
+    if (!Until([&] { return !bench.TablePlaying(); }, 600000)) return state.SkipWithError("the hand did not end");
+    // The player reads the settlement and closes it (its "确定"); the table then waits for him
+    // to start the next hand.
+    testsupport::AutomationClient automation(socket);
+    if (!automation.Connect(60000)) return state.SkipWithError("no automation socket");
+    const auto isSettlementList = [](const testsupport::ShownWindow& w) { return w.visible && w.id == SETTLEMENT_LIST; };
+    const std::optional<testsupport::ShownWindow> list = automation.WaitForWindow(isSettlementList, 60000);
+    if (!list) return state.SkipWithError("no settlement shown");
+    automation.Post(list->parent, WM_COMMAND, IDOK, 0);
+    const bool closed = Until([&] {
+      for (const testsupport::ShownWindow& w : automation.Windows())
+        if (isSettlementList(w)) return false;
+      return true;
+    }, 60000);
+    if (!closed) return state.SkipWithError("the settlement did not close");
+    percent = IdleCpuPercent(bench.Pid());
+    bench.Stop();
+  }
+  state.counters["cpu_percent"] = percent;
+}
+BENCHMARK(BM_IdleAfterHandCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

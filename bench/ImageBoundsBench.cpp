@@ -3,15 +3,20 @@
 // frame with every frame kept, as the engine's loader asks) and as an unknown format. Each
 // decode is timed and its peak resident memory measured (the kernel's high-water mark, reset
 // before each decode); the counters give the worst of each, and the worst inputs are named on
-// standard error. The goal: every such input decodes or is refused within 50 ms and 32 MB.
+// standard error. Each file of the malformed test folder, whatever its size, has a row of its
+// own with the worst of its decodes. The goal: every such input decodes or is refused within
+// 50 ms and 16 MB.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -44,23 +49,32 @@ DWORD TypeOf(const fs::path& path) {
   return RASTER_FORMAT_UNKNOWN;
 }
 
-std::vector<Input> SmallInputs() {
+const std::string MALFORMED = std::string(PXQD_SOURCE_DIR) + "/tests/data/image/malformed";
+
+// The files of the folders, those below `below` bytes, in name order.
+std::vector<Input> FilesOf(const std::vector<std::string>& folders, uintmax_t below) {
   std::vector<Input> inputs;
-  const std::string top = PXQD_SOURCE_DIR;
-  std::vector<std::string> folders = {top + "/tests/data/image/malformed", top + "/tests/data/image"};
-  for (const char* corpus : {"bmp", "gif", "ico", "jp2", "jpeg", "png", "tga", "tiff", "wbmp"})
-    folders.push_back(top + "/fuzz/corpus/" + corpus);
   for (const std::string& folder : folders) {
     std::error_code error;
+    std::vector<fs::path> paths;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-      if (!entry.is_regular_file() || entry.file_size() >= 1024) continue;
-      std::ifstream file(entry.path(), std::ios::binary);
-      Input input{entry.path().string(), std::vector<BYTE>(std::istreambuf_iterator<char>(file), {}),
-                  TypeOf(entry.path())};
-      inputs.push_back(std::move(input));
+      if (entry.is_regular_file() && entry.file_size() < below) paths.push_back(entry.path());
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const fs::path& path : paths) {
+      std::ifstream file(path, std::ios::binary);
+      inputs.push_back({path.string(), std::vector<BYTE>(std::istreambuf_iterator<char>(file), {}), TypeOf(path)});
     }
   }
   return inputs;
+}
+
+std::vector<Input> SmallInputs() {
+  const std::string top = PXQD_SOURCE_DIR;
+  std::vector<std::string> folders = {MALFORMED, top + "/tests/data/image"};
+  for (const char* corpus : {"bmp", "gif", "ico", "jp2", "jpeg", "png", "tga", "tiff", "wbmp"})
+    folders.push_back(top + "/fuzz/corpus/" + corpus);
+  return FilesOf(folders, 1024);
 }
 
 // The process's resident memory and its high-water mark, in KiB.
@@ -109,15 +123,21 @@ Cost Measure(const Input& input, DWORD type, long frame, bool allFrames) {
   return cost;
 }
 
+// The decodes of one input: as its own format, as an unknown format, and a GIF as its last frame
+// with every frame kept.
+std::vector<Cost> Decodes(const Input& input) {
+  std::vector<Cost> costs = {Measure(input, input.type, 0, false), Measure(input, RASTER_FORMAT_UNKNOWN, 0, false)};
+  if (input.type == RASTER_FORMAT_GIF) costs.push_back(Measure(input, input.type, -1, true));
+  return costs;
+}
+
 void BM_SmallInputs(benchmark::State& state) {
   static const std::vector<Input> inputs = SmallInputs();
   Cost worstTime, worstPeak;
   std::string slowest, largest;
   for (auto _ : state) {
     for (const Input& input : inputs) {
-      std::vector<Cost> costs = {Measure(input, input.type, 0, false), Measure(input, RASTER_FORMAT_UNKNOWN, 0, false)};
-      if (input.type == RASTER_FORMAT_GIF) costs.push_back(Measure(input, input.type, -1, true));
-      for (const Cost& c : costs) {
+      for (const Cost& c : Decodes(input)) {
         if (c.ms > worstTime.ms) worstTime = c, slowest = input.name;
         if (c.peakKb > worstPeak.peakKb) worstPeak = c, largest = input.name;
       }
@@ -131,6 +151,36 @@ void BM_SmallInputs(benchmark::State& state) {
 }
 BENCHMARK(BM_SmallInputs)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// One malformed file: the worst time and the worst peak of its decodes.
+void BM_Malformed(benchmark::State& state, const Input& input) {
+  Cost worst;
+  for (auto _ : state) {
+    for (const Cost& c : Decodes(input)) {
+      worst.ms = std::max(worst.ms, c.ms);
+      worst.peakKb = std::max(worst.peakKb, c.peakKb);
+    }
+  }
+  state.counters["worst_ms"] = worst.ms;
+  state.counters["worst_peak_MB"] = static_cast<double>(worst.peakKb) / 1024.0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // As in the client: blocks of 128 KiB and more are mapped for themselves and given back when
+  // freed, so that each decode's peak counts what it touches, not pages an earlier one left in
+  // the heap.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  static const std::vector<Input> malformed = FilesOf({MALFORMED}, UINTMAX_MAX);
+  for (const Input& input : malformed) {
+    benchmark::RegisterBenchmark(("Malformed/" + fs::path(input.name).filename().string()).c_str(), BM_Malformed,
+                                 std::cref(input))
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,5 +1,8 @@
 // Costs of the message paths the game's UI thread lives on: post and retrieve on one thread,
-// and a blocking send to a window of another thread (the comm thread's wait dialog path).
+// a blocking send to a window of another thread (the comm thread's wait dialog path), and a look
+// at an empty queue among the windows of a main frame, one of which is hidden with something
+// to paint (a pane's list that is not on screen), as the idle table's timers look a hundred times
+// a second.
 #include <benchmark/benchmark.h>
 
 #include <thread>
@@ -55,6 +58,30 @@ void BM_SendAcrossThreads(benchmark::State& state) {
   CloseHandle(ready);
 }
 BENCHMARK(BM_SendAcrossThreads);
+
+// Argument 0: nothing to paint; 1: a hidden child holds an update region, which no WM_PAINT can
+// take until it shows.
+void BM_PeekEmptyQueueAmongWindows(benchmark::State& state) {
+  constexpr int CHILDREN = 200;
+  HWND frame = CreateWindowExA(0, EchoClass(), "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr,
+                               nullptr);
+  HWND last = nullptr;
+  for (int i = 0; i < CHILDREN; ++i) {
+    last = CreateWindowExA(0, EchoClass(), "", WS_CHILD | WS_VISIBLE, (i % 20) * 40, (i / 20) * 40, 40, 40, frame,
+                           nullptr, nullptr, nullptr);
+  }
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  if (state.range(0) == 1) {
+    // Given something to paint while it showed, then hidden before it was painted.
+    InvalidateRect(last, nullptr, TRUE);
+    ShowWindow(last, SW_HIDE);
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  DestroyWindow(frame);
+}
+BENCHMARK(BM_PeekEmptyQueueAmongWindows)->Arg(0)->Arg(1);
 
 }  // namespace
 

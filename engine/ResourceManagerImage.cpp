@@ -128,12 +128,14 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
 
   bool anyTransparent = false;
   for (DWORD k = 0; k < frames; k++) {
-    if (k > 0) {
-      // A frame the library did not keep stays empty rather than repeating another one.
-      CRasterImage* frame = picture.GetFrame(static_cast<long>(k));
-      if (!frame) continue;
+    // Every frame comes from the frames the library kept, the first one too: the second decode
+    // left the image at the last frame. A frame the library did not keep stays empty rather than
+    // repeating another one; the first then stays as the first decode made it.
+    CRasterImage* frame = frames > 1 ? picture.GetFrame(static_cast<long>(k)) : nullptr;
+    if (k > 0 && !frame) continue;
+    if (frame) {
       picture.Copy(*frame, true, true, true);
-      if (r.durations) r.durations[k] = static_cast<int32_t>(picture.GetFrameDelay() * 10);
+      if (k > 0 && r.durations) r.durations[k] = static_cast<int32_t>(picture.GetFrameDelay() * 10);
     }
     BYTE* out = r.pixels + k * frameBytes;
     if (palettised) {

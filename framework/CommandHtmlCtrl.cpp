@@ -26,7 +26,7 @@ void CCommandHtmlCtrl::OnBeforeNavigate2(LPCTSTR lpszURL, DWORD nFlags, LPCTSTR 
 
 void CCommandHtmlCtrl::ClickElementByText(LPCSTR text) {
   if (GetBrowser() == nullptr || text == nullptr) return;
-  GetBrowser()->ClickLinkByText(GbkToUtf8(text), true);
+  GetBrowser()->ClickElementByText(GbkToUtf8(text));
 }
 
 LRESULT CCommandHtmlCtrl::OnUrlCommand(WPARAM wParam, LPARAM) {

@@ -38,6 +38,8 @@ BOOL CCountdownBox::OnInitDialog() {
   }
   if (IsOkOnlyStyle(m_style)) {
     if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->EnableWindow(FALSE);
+    // Nor can the caption's close button or Alt+F4 cancel it.
+    ::EnableMenuItem(::GetSystemMenu(m_hWnd, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
   }
   if (icon != nullptr) {
     HICON handle = LoadIconA(nullptr, icon);

@@ -168,6 +168,10 @@ BOOL CGameApp::InitInstance() {
 }
 
 int CGameApp::ExitInstance() {
+  // A loop that ended without the main window's close (the hall went, which ends the game
+  // without the close sequence) leaves the window standing: it goes here, before the skin and
+  // the communication thread that its panes use, and without a word to the server or the hall.
+  if (m_pMainWnd != nullptr && m_pMainWnd->GetSafeHwnd() != nullptr) m_pMainWnd->DestroyWindow();
   if (CSkinSettings* skin = GetSkinSettings()) skin->UnloadSkin();
   LogTerm();
   UnregisterSocketWindowClass();
@@ -632,11 +636,12 @@ void CGameApp::ShowMessageModelessLink(LPCSTR text, LPCSTR okText, LPCSTR cancel
   box->ShowWindow(SW_SHOW);
 }
 
-void CGameApp::AddChatText(LPCSTR text) {
+LRESULT CGameApp::AddChatText(LPCSTR text) {
   CGameFrameWnd* frame = GetGameFrame();
   CChatPaneHooks* chat = frame != nullptr ? frame->GetChatView() : nullptr;
   HWND pane = chat != nullptr ? chat->GetPaneWindow() : nullptr;
-  if (pane != nullptr) SendMessageA(pane, WM_CHAT_APPEND, reinterpret_cast<WPARAM>(text), 0);
+  if (pane == nullptr) return 0;
+  return SendMessageA(pane, WM_CHAT_APPEND, reinterpret_cast<WPARAM>(text), 0);
 }
 
 void CGameApp::ShowBrowserFailure(LPCSTR url) {

@@ -100,6 +100,10 @@ class CGameApp : public CWinApp {
   int GetOwnVersionMajor() const { return m_ownMajor; }
   int GetOwnVersionMinor() const { return m_ownMinor; }
   int IsSmallScreen() const { return m_smallScreen; }
+  // ChatPaneFallback: set by a frame whose chat pane could not be made and got an empty pane in
+  // its place; from then on the frames' chat-pane getters answer no chat pane.
+  int GetChatPaneFallback() const { return m_chatPaneFallback; }
+  void SetChatPaneFallback(int fallback) { m_chatPaneFallback = fallback; }
   int HasGameData() const { return m_hasGameData; }
   void SetGameDataFlag(int flag) { m_hasGameData = flag; }
   int GetExitKind() const { return m_exitKind; }
@@ -191,7 +195,9 @@ class CGameApp : public CWinApp {
                            const BoxOptions& options = BoxOptions());
   void ShowMessageModelessLink(LPCSTR text, LPCSTR okText, LPCSTR cancelText, LPCSTR link, int signLink,
                                int seconds, int style, const BoxOptions& options = BoxOptions());
-  void AddChatText(LPCSTR text);
+  // Appends one marked-up line to the main frame's chat pane; the pane's answer, or 0 when there
+  // is no chat pane to send it to.
+  LRESULT AddChatText(LPCSTR text);
   void OpenUrlInBrowser(LPCSTR url, BOOL addSign);
   // No browser could be started for the address (none installed): the log says so, and the wait
   // dialog, where the opening was shown, shows the failure for a few seconds instead.
@@ -210,6 +216,7 @@ class CGameApp : public CWinApp {
 
  private:
   int m_smallScreen = 0;
+  int m_chatPaneFallback = 0;
   int m_serverMajor = 0;
   int m_serverMinor = 0;
   int m_ownMajor = 0;

@@ -60,6 +60,7 @@ BEGIN_MESSAGE_MAP(CGameFrameWnd, CFrameWnd)
   ON_WM_SIZE()
   ON_MESSAGE(WM_SESSION_DATA, OnSessionData)
   ON_MESSAGE(WM_ENTER_GAME, OnEnterGame)
+  ON_MESSAGE(WM_SESSION_REFUSED, OnSessionRefused)
   ON_MESSAGE(WM_SKIN_MENU, OnSkinMenu)
   ON_MESSAGE(WM_SKIN_CHANGED, OnSkinChanged)
   ON_MESSAGE(WM_NOTIFY_FILE_READY, OnNotifyFileReady)
@@ -175,6 +176,11 @@ BOOL CGameFrameWnd::OnCopyData(CWnd*, COPYDATASTRUCT* copy) {
               static_cast<unsigned>(copy->cbData));
     return FALSE;
   }
+  if (kind == HALL_SESSION_DATA && m_sessionRefused) {
+    LogPrintf("hall session data refused: the game ends on the one refused before (%u bytes)",
+              static_cast<unsigned>(copy->cbData));
+    return FALSE;
+  }
   std::vector<BYTE> plain(copy->cbData);
   if (!DecryptHallData(HallKey(), copy->cbData, plain.data(), static_cast<const BYTE*>(copy->lpData))) return FALSE;
   switch (kind) {
@@ -183,6 +189,11 @@ BOOL CGameFrameWnd::OnCopyData(CWnd*, COPYDATASTRUCT* copy) {
         m_sessionTaken = true;
         m_sessionConnectionId = connectionId;
         PostMessage(WM_SESSION_DATA);
+      } else {
+        // Without its own record the table cannot be entered. The hall's send returns first:
+        // the box that ends the game must not hold the hall up.
+        m_sessionRefused = true;
+        PostMessage(WM_SESSION_REFUSED);
       }
       break;
     case HALL_ONLOOKER_JOINED:
@@ -262,6 +273,23 @@ LRESULT CGameFrameWnd::OnEnterGame(WPARAM, LPARAM) {
   return 0;
 }
 
+// The hall's session data does not fit the launch line (or is not whole): the table is not
+// entered. The hall hears of the exit first, the player reads why, and the main window goes, as
+// when the server says that the connection is broken.
+LRESULT CGameFrameWnd::OnSessionRefused(WPARAM, LPARAM) {
+  CGameApp* app = GetGameApp();
+  LogPrintf("the game ends: the hall's session data does not fit the launch line");
+  app->CloseConnection();
+  const HWND window = m_hWnd;
+  app->ReportExitToHall(reinterpret_cast<WPARAM>(window));
+  int seconds = SESSION_REFUSED_BOX_SECONDS;
+  app->ShowMessageBox("游戏数据与大厅的启动参数不符，无法进入游戏，请重新登录大厅。", "确定", "取消", &seconds,
+                      BOX_STYLE_ERROR);
+  // The box may have outlived the window (the hall went meanwhile).
+  if (::IsWindow(window)) ::DestroyWindow(window);
+  return 0;
+}
+
 void CGameFrameWnd::SetReportInterval(int seconds) {
   if (m_reportTimer != 0) KillTimer(TIMER_RESPONSE_REPORT);
   m_reportTimer = seconds > 0 ? SetTimer(TIMER_RESPONSE_REPORT, static_cast<UINT>(seconds) * 1000, nullptr) : 0;
@@ -278,7 +306,17 @@ void CGameFrameWnd::OnTimer(UINT_PTR nIDEvent) {
     case TIMER_HALL_CHECK:
       // The hall is gone: end at once, without the close sequence, the leave request or the
       // exit report.
-      if (!IsWindow(app->GetHallWindow())) PostQuitMessage(0);
+      if (!IsWindow(app->GetHallWindow())) {
+        const unsigned hall = static_cast<unsigned>(reinterpret_cast<uintptr_t>(app->GetHallWindow()));
+        if (hall == 0) {
+          LogPrintf("the launch line names no hall window: the game ends");
+        } else {
+          LogPrintf("the hall window %u is gone: the game ends", hall);
+        }
+        KillTimer(TIMER_HALL_CHECK);
+        m_hallCheckTimer = 0;
+        PostQuitMessage(0);
+      }
       break;
     case TIMER_NOTIFY_DOWNLOAD:
       StartNotifyDownload();

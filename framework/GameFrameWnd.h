@@ -19,6 +19,7 @@
 #define WM_ENTER_GAME 0x8616
 #define WM_NOTIFY_FILE_READY 0x8617
 #define WM_BROWSER_DONE 0x8618
+#define WM_SESSION_REFUSED 0x8619
 #define WM_HALL_DATA7 0x8679
 
 #define TIMER_HALL_CHECK 1
@@ -27,6 +28,9 @@
 #define TIMER_APPLY_SKIN 4
 #define TIMER_RESPONSE_REPORT 5
 #define TIMER_NOT_STARTED_KICK 1005
+
+// How long the box that ends a game whose session data was refused counts down.
+#define SESSION_REFUSED_BOX_SECONDS 10
 
 // One notice download. The frame and the download thread each hold a reference, so the job
 // lives until both are done with it, whatever ends first.
@@ -84,6 +88,7 @@ class CGameFrameWnd : public CFrameWnd {
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg LRESULT OnSessionData(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnEnterGame(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnSessionRefused(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnSkinMenu(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnSkinChanged(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnNotifyFileReady(WPARAM wParam, LPARAM lParam);
@@ -107,4 +112,6 @@ class CGameFrameWnd : public CFrameWnd {
   // Whether the hall's session data was taken, and on which connection.
   bool m_sessionTaken = false;
   LONG m_sessionConnectionId = 0;
+  // Set once a session data was refused: the game ends, and copies that follow are not read.
+  bool m_sessionRefused = false;
 };

@@ -149,7 +149,17 @@ bool CPlayerTables::LoadSessionData(const BYTE* data, size_t length) {
   WriteU32Le(m_table.raw + 8, static_cast<uint32_t>(copied));
 
   const PlayerRecord* own = FindPlayer(m_launch->userId);
-  return own != nullptr && own->lookOn == m_launch->lookOn && own->chair == m_launch->chair;
+  if (own == nullptr) {
+    LogPrintf("session data refused: it holds no record of user %d, whom the launch line names", m_launch->userId);
+    return false;
+  }
+  if (own->lookOn != m_launch->lookOn || own->chair != m_launch->chair) {
+    LogPrintf("session data refused: user %d has chair %d and look-on %d in it, the launch line says chair %d and "
+              "look-on %d",
+              m_launch->userId, own->chair, own->lookOn, m_launch->chair, m_launch->lookOn);
+    return false;
+  }
+  return true;
 }
 
 void CPlayerTables::WireToPlayerRecord(PlayerRecord* r, const WirePlayerRecord& w) const {

@@ -56,8 +56,8 @@ class CPlayerTables {
   std::string GetLevelTitle(int index) const;
 
   // The hall's session data (record 1, deciphered). Returns true only when the own record is
-  // there with the launch line's look-on flag and chair. A record whose length does not cover
-  // its counts is refused before anything is changed.
+  // there with the launch line's look-on flag and chair; otherwise the log says what disagrees.
+  // A record whose length does not cover its counts is refused before anything is changed.
   bool LoadSessionData(const BYTE* data, size_t length);
   // Copies the wire fields over a player record; the level title comes from the title map and
   // the minutes from the seconds value.

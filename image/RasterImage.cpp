@@ -81,7 +81,6 @@ BYTE* CRasterImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD type) {
     Fail("IMAGE_MAX_MEMORY exceeded");
     return nullptr;
   }
-  if (!CheckDeclaredPixels(static_cast<uint64_t>(width) * height)) return nullptr;
   switch (bpp) {
     case 1: m_header.biClrUsed = 2; break;
     case 4: m_header.biClrUsed = 16; break;
@@ -108,15 +107,17 @@ BYTE* CRasterImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD type) {
   return m_dib;
 }
 
-uint64_t CRasterImage::DeclaredPixelLimitFor(uint64_t fileBytes) {
-  const uint64_t byData = fileBytes > RASTER_MAX_DECLARED_PIXELS / RASTER_PIXELS_PER_BYTE
-                              ? RASTER_MAX_DECLARED_PIXELS
-                              : fileBytes * RASTER_PIXELS_PER_BYTE;
-  return byData > RASTER_SMALL_FILE_PIXELS ? byData : RASTER_SMALL_FILE_PIXELS;
+uint64_t CRasterImage::StreamCanFill(RasterExpansion expansion) const {
+  if (m_streamBytes < 0) return UINT64_MAX;
+  const unsigned __int128 units =
+      static_cast<unsigned __int128>(m_streamBytes) * expansion.units / expansion.bytes;
+  return units > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(units);
 }
 
-bool CRasterImage::CheckDeclaredPixels(uint64_t pixels) {
-  if (m_declaredPixelLimit == 0 || pixels <= m_declaredPixelLimit) return true;
+bool CRasterImage::CheckDeclaredData(uint64_t pixels, uint64_t outputBytes, uint64_t units,
+                                     RasterExpansion expansion) {
+  if (pixels <= RASTER_SMALL_PICTURE_PIXELS && outputBytes <= RASTER_SMALL_PICTURE_BYTES) return true;
+  if (units <= StreamCanFill(expansion)) return true;
   return Fail(RASTER_DECLARED_SIZE_ERROR);
 }
 

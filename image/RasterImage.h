@@ -41,17 +41,39 @@
 #define RASTER_MAX_MEMORY 268435456u
 
 // What a decoded picture may declare for the bytes it arrives in. A header of a few bytes can
-// declare any size, and a decoder that makes, clears, turns or composes a picture of that size
-// does work that follows the declaration, not the data. So a file may declare at most
-// RASTER_PIXELS_PER_BYTE pixels for each of its bytes, and any file the pixels of a 2048 x 1024
-// picture (a screen's size); no file declares more than RASTER_MAX_DECLARED_PIXELS, far beyond
-// the largest picture of the game (the window backgrounds of a screen's size). The codecs' own
-// compression stays well below that ratio even for large pictures of one colour.
-#define RASTER_SMALL_FILE_PIXELS (2048u * 1024u)
-#define RASTER_PIXELS_PER_BYTE 2048u
-#define RASTER_MAX_DECLARED_PIXELS (4096u * 4096u)
+// declare any size, and a decoder that makes, fills, turns or composes a picture of that size
+// does work that follows the declaration, not the data. But each codec's compressed stream has a
+// largest expansion: a picture whose codec output is more than its stream can expand to cannot
+// be filled by it, and is refused with RASTER_DECLARED_SIZE_ERROR. A picture cut short keeps what
+// arrived, so any file may declare a picture of a screen's size (RASTER_SMALL_PICTURE_PIXELS,
+// with at most RASTER_SMALL_PICTURE_BYTES of codec output) whatever its length. A picture its data
+// can fill is held by the memory limit alone, however large: its pixel buffer comes from the
+// system as pages that cost nothing until rows are written to them.
+#define RASTER_SMALL_PICTURE_PIXELS (2048u * 1024u)
+#define RASTER_SMALL_PICTURE_BYTES (2048u * 1024u * 4u)
 // The last error of a decode refused for that reason.
 #define RASTER_DECLARED_SIZE_ERROR "declared picture size too large for its data"
+
+// A codec's largest expansion: at most `units` units of its output (bytes, pixels, rows or blocks,
+// as the codec counts) for every `bytes` bytes of its stream.
+struct RasterExpansion {
+  uint64_t units;
+  uint64_t bytes;
+};
+// Stored rows: a byte a byte.
+inline constexpr RasterExpansion RASTER_STORED_EXPANSION{1, 1};
+// Deflate (PNG, TIFF): a match of 258 bytes in two codes of one bit each.
+inline constexpr RasterExpansion RASTER_DEFLATE_EXPANSION{1032, 1};
+// LZW of codes up to 12 bits (GIF, TIFF): a code of w bits names a string no longer than the
+// 2^w entries of its table, so at most 4096 bytes or pixels in 12 bits.
+inline constexpr RasterExpansion RASTER_LZW_EXPANSION{4096 * 8, 12};
+// JPEG's Huffman coding: every 8 x 8 block of every component costs at least one bit (its DC
+// code; a block of a sequential scan also its end-of-block code). Counted in blocks. The rare
+// arithmetic-coded pictures, whose blocks can cost less, are held to the same.
+inline constexpr RasterExpansion RASTER_JPEG_BLOCK_EXPANSION{8, 1};
+// Fax coding (TIFF CCITT): a row costs at least one bit (a 2D row equal to the row above is one
+// code of one bit). Counted in rows.
+inline constexpr RasterExpansion RASTER_FAX_ROW_EXPANSION{8, 1};
 
 // The state copied as one unit between an image and the decoders (CopyInfo, Copy, Transfer).
 struct RasterInfo {
@@ -291,12 +313,15 @@ class RASTER_EXPORT CRasterImage {
   void SetKeptFrames(CRasterImage** frames, long count);
   // A quarter turn; `left` selects the direction.
   bool Rotate(CRasterImage* destination, bool left);
-  // The most pixels the picture being decoded may declare (0: no limit beyond the memory
-  // limit), and whether `pixels` are within it; false with the declared-size error otherwise.
-  uint64_t DeclaredPixelLimit() const { return m_declaredPixelLimit; }
-  bool CheckDeclaredPixels(uint64_t pixels);
-  // The limit for a file of that many bytes.
-  static uint64_t DeclaredPixelLimitFor(uint64_t fileBytes);
+  // Whether the stream of this decode can fill what a header declares: a picture of `pixels`
+  // pixels whose codec output is `units` units (in the units of `expansion`) of `outputBytes`
+  // bytes. A picture of a screen's size always can (see RASTER_SMALL_PICTURE_PIXELS); a larger
+  // one when `units` is within what the stream's bytes expand to. False with
+  // RASTER_DECLARED_SIZE_ERROR otherwise.
+  bool CheckDeclaredData(uint64_t pixels, uint64_t outputBytes, uint64_t units, RasterExpansion expansion);
+  // The most units of output the stream of this decode can yield at `expansion`; UINT64_MAX when
+  // the decode is not bounded by a stream (a decoder run outside the decode dispatch).
+  uint64_t StreamCanFill(RasterExpansion expansion) const;
   // Turns `pixels` 16- or 32-bit bit-field pixels into 24-bit B, G, R. False when a mask is
   // empty or not a contiguous run of bits (whatever the count).
   static bool BitfieldRowToRGB(const BYTE* source, BYTE* destination, long pixels, DWORD redMask,
@@ -311,10 +336,10 @@ class RASTER_EXPORT CRasterImage {
   // Entries of m_frames. Kept beside the frame count of the info block, which arrives with the
   // info block on its own and so cannot bound the array.
   long m_keptFrames;
-  // Set by the decode dispatch on the decoder it runs, from the length of the file; Create and
-  // the decoders that allocate before it check what a file declares against it. It is not part
-  // of the info block, so it never reaches the decoded image.
-  uint64_t m_declaredPixelLimit = 0;
+  // Set by the decode dispatch on the decoder it runs: the bytes of the file from where the decode
+  // starts (0 when the file cannot tell its length), or -1 outside the dispatch, where nothing is
+  // bounded by a stream. It is not part of the info block, so it never reaches the decoded image.
+  int64_t m_streamBytes = -1;
 
  private:
   enum class CodecResult { NoDecoder, Failed, Decoded };

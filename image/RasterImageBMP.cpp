@@ -110,6 +110,20 @@ bool CRasterImageBMP::Decode(CRasterFile* file) {
               RASTER_FORMAT_BMP)) {
     return Fail("");
   }
+  // The stream must be able to fill the picture: stored rows a byte a byte; a run of two bytes
+  // writes at most 255 bytes of a row (RLE8) or 255 half bytes (RLE4).
+  {
+    const uint64_t pixels = static_cast<uint64_t>(GetWidth()) * GetHeight();
+    const uint64_t stored = static_cast<uint64_t>(PaddedSize(info.biWidth, info.biBitCount, info.biHeight));
+    const uint64_t rowBytes = (static_cast<uint64_t>(GetWidth()) * GetBpp() + 7) / 8;
+    uint64_t units = stored;
+    RasterExpansion expansion = RASTER_STORED_EXPANSION;
+    if (info.biCompression == BI_RLE8 || info.biCompression == BI_RLE4) {
+      units = rowBytes * GetHeight() * (info.biCompression == BI_RLE4 ? 2 : 1);
+      expansion = {255, 2};
+    }
+    if (!CheckDeclaredData(pixels, stored, units, expansion)) return false;
+  }
   SetXDPI(PelsToDpi(info.biXPelsPerMeter));
   SetYDPI(PelsToDpi(info.biYPelsPerMeter));
 

@@ -21,8 +21,7 @@ CRasterImage::CodecResult CRasterImage::RunCodec(CRasterFile* file, bool allForm
   codec.CopyInfo(*this);
   const long position = file->Tell();
   const long size = file->Size();
-  codec.m_declaredPixelLimit =
-      DeclaredPixelLimitFor(size > position && position >= 0 ? static_cast<uint64_t>(size - position) : 0);
+  codec.m_streamBytes = size > position && position >= 0 ? size - position : 0;
   if (codec.Decode(file, args...)) {
     Transfer(codec, true);
     return CodecResult::Decoded;

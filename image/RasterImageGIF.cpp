@@ -438,18 +438,21 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
   if (chosen < 0 || chosen >= frameCount) return false;
   if (frameCount == 1) trueColorCandidates = 0;
 
-  // The screen is what every frame is composed on, so its size is what the file declares. Each
-  // background that is made, cleared or restored, each kept copy and each picture saved for
-  // "restore to previous" costs a screen, and each frame drawn its own size: the composing stops
-  // once it has cost twice what the file may declare, so that the work follows what the file
-  // holds, not how many frames it declares on a large screen.
+  // The screen is what every frame is composed on, so its size is what the file declares; its
+  // frames' LZW data must be able to fill it. Composing then costs, for each frame, at most four
+  // screens: a background made, cleared or restored, a picture saved for "restore to previous",
+  // a kept copy and the frame's own pixels. So the composing stops once it has cost four times
+  // what the data can fill: the work follows what the file holds, not how many frames it
+  // declares on a large screen.
   const uint64_t screenPixels = static_cast<uint64_t>(screen.width) * static_cast<uint64_t>(screen.height);
-  if (!CheckDeclaredPixels(screenPixels)) return false;
-  const uint64_t composeLimit = DeclaredPixelLimit() * 2;
+  if (!CheckDeclaredData(screenPixels, screenPixels, screenPixels, RASTER_LZW_EXPANSION)) return false;
+  const uint64_t fill = StreamCanFill(RASTER_LZW_EXPANSION);
+  const uint64_t composeLimit =
+      fill == UINT64_MAX ? UINT64_MAX : 4 * (fill > RASTER_SMALL_PICTURE_PIXELS ? fill : RASTER_SMALL_PICTURE_PIXELS);
   uint64_t composed = 0;
   auto charge = [&](uint64_t pixels) {
     composed += pixels;
-    return composeLimit == 0 || composed <= composeLimit;
+    return composed <= composeLimit;
   };
 
   // Keeping a composed copy of every frame must stay within the memory one picture may use.

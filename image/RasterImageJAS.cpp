@@ -47,27 +47,96 @@ struct JasState {
   }
 };
 
+// What a look at the codestream finds before the codec lays it out.
+enum class Layout { Fits, TooManyTiles, NoTileData };
+
 // Looks for the codestream's size marker in the first 64 KiB (a JP2 file holds it inside its
-// codestream box) and checks the tile count it declares against the bytes the file holds. A
-// stream whose marker is not found there is left to the codec.
-bool TilesFitTheFile(CRasterFile* file, long base, long size) {
-  if (size <= base) return true;
-  std::vector<BYTE> window(static_cast<size_t>(std::min<long>(size - base, 65536)));
+// codestream box), checks the tile count it declares against the bytes the file holds, and
+// walks the markers and tile-parts behind it to count the bytes of packet data. Every tile has a
+// packet of at least one byte (an empty packet is one bit, padded to a byte): a codestream
+// beyond a screen's size whose tiles hold less declares a picture its data cannot fill. A stream
+// whose marker is not found there, or whose markers cannot be followed, is left to the codec.
+Layout CheckCodestream(CRasterFile* file, long base, long size) {
+  if (size <= base) return Layout::Fits;
+  const long length = size - base;
+  std::vector<BYTE> window(static_cast<size_t>(std::min<long>(length, 65536)));
   window.resize(file->Read(window.data(), 1, window.size()));
   auto word = [&](size_t at) {
     return static_cast<uint32_t>(window[at]) << 24 | static_cast<uint32_t>(window[at + 1]) << 16 |
            static_cast<uint32_t>(window[at + 2]) << 8 | window[at + 3];
   };
-  for (size_t i = 0; i + 40 <= window.size(); ++i) {
-    if (window[i] != 0xFF || window[i + 1] != 0x4F || window[i + 2] != 0xFF || window[i + 3] != 0x51) continue;
-    const size_t siz = i + 8;  // behind the two markers, the length and the capabilities
-    const uint64_t xs = word(siz), ys = word(siz + 4), tw = word(siz + 16), th = word(siz + 20);
-    const uint64_t tx0 = word(siz + 24), ty0 = word(siz + 28);
-    if (tw == 0 || th == 0 || xs <= tx0 || ys <= ty0) return true;
-    const uint64_t tiles = ((xs - tx0 + tw - 1) / tw) * ((ys - ty0 + th - 1) / th);
-    return tiles * 14 <= static_cast<uint64_t>(size - base);
+  size_t i = 0;
+  while (i + 42 <= window.size() &&
+         (window[i] != 0xFF || window[i + 1] != 0x4F || window[i + 2] != 0xFF || window[i + 3] != 0x51)) {
+    ++i;
   }
-  return true;
+  if (i + 42 > window.size()) return Layout::Fits;
+  const size_t siz = i + 8;  // behind the two markers, the length and the capabilities
+  const uint64_t xs = word(siz), ys = word(siz + 4), tw = word(siz + 16), th = word(siz + 20);
+  const uint64_t tx0 = word(siz + 24), ty0 = word(siz + 28);
+  if (tw == 0 || th == 0 || xs <= tx0 || ys <= ty0) return Layout::Fits;
+  const uint64_t tiles = ((xs - tx0 + tw - 1) / tw) * ((ys - ty0 + th - 1) / th);
+  if (tiles * 14 > static_cast<uint64_t>(length)) return Layout::TooManyTiles;
+  // A picture of a screen's size may be cut short; it keeps what arrived.
+  const uint64_t pixels = (xs - word(siz + 8)) * (ys - word(siz + 12));
+  const uint64_t components = static_cast<uint64_t>(window[i + 40]) << 8 | window[i + 41];
+  if (xs > word(siz + 8) && ys > word(siz + 12) && pixels <= RASTER_SMALL_PICTURE_PIXELS &&
+      pixels * components <= RASTER_SMALL_PICTURE_BYTES) {
+    return Layout::Fits;
+  }
+
+  // The marker segments of the main header, then the tile-parts one after another.
+  auto readAt = [&](long at, BYTE* out, size_t n) {
+    return at >= 0 && at <= length - static_cast<long>(n) && file->Seek(base + at, 0) && file->Read(out, 1, n) == n;
+  };
+  auto marker = [&](long at, uint16_t* code, uint32_t* segment) {
+    BYTE b[4];
+    if (!readAt(at, b, 4)) return false;
+    *code = static_cast<uint16_t>(b[0] << 8 | b[1]);
+    *segment = static_cast<uint32_t>(b[2] << 8 | b[3]);
+    return b[0] == 0xFF;
+  };
+  uint64_t data = 0;
+  long at = static_cast<long>(i) + 4 + static_cast<long>(window[i + 4] << 8 | window[i + 5]);
+  uint16_t code = 0;
+  uint32_t segment = 0;
+  for (;;) {
+    if (!marker(at, &code, &segment)) return Layout::Fits;
+    if (code == 0xFF90) break;  // the first tile-part
+    if (code == 0xFFD9 || segment < 2) return Layout::Fits;
+    if (code == 0xFF60) data += segment;  // packet headers packed into the main header
+    at += 2 + static_cast<long>(segment);
+  }
+  while (code == 0xFF90) {
+    BYTE sot[10];
+    if (!readAt(at + 2, sot, sizeof sot) || segment != 10) return Layout::Fits;
+    const uint32_t partLength = static_cast<uint32_t>(sot[4]) << 24 | static_cast<uint32_t>(sot[5]) << 16 |
+                                static_cast<uint32_t>(sot[6]) << 8 | sot[7];
+    // A tile-part of length 0 runs to the end of the codestream.
+    const long partEnd = partLength == 0 || partLength > static_cast<uint64_t>(length - at)
+                             ? length
+                             : at + static_cast<long>(partLength);
+    long header = at + 12;
+    uint16_t headerCode = 0;
+    uint32_t headerSegment = 0;
+    for (;;) {
+      BYTE b[2];
+      if (!readAt(header, b, 2)) return Layout::Fits;
+      if (b[0] == 0xFF && b[1] == 0x93) {  // the packet data starts behind this marker
+        header += 2;
+        break;
+      }
+      if (!marker(header, &headerCode, &headerSegment) || headerSegment < 2) return Layout::Fits;
+      if (headerCode == 0xFF61) data += headerSegment;  // packet headers packed into the tile-part
+      header += 2 + static_cast<long>(headerSegment);
+      if (header >= partEnd) return Layout::Fits;
+    }
+    if (partEnd > header) data += static_cast<uint64_t>(partEnd - header);
+    if (partEnd >= length || data >= tiles) break;
+    at = partEnd;
+    if (!marker(at, &code, &segment)) break;
+  }
+  return data >= tiles ? Layout::Fits : Layout::NoTileData;
 }
 
 bool SameGeometry(const opj_image_comp_t& a, const opj_image_comp_t& b) {
@@ -129,8 +198,10 @@ bool CRasterImageJAS::Decode(CRasterFile* file, DWORD type) {
   // Every tile needs a tile-part of its own, at least 14 bytes: a codestream that declares more
   // tiles than its file can hold is refused before the codec lays out a record for each one.
   long size = file->Size();
-  if (!TilesFitTheFile(file, source.base, size)) return Fail("error: cannot load image data");
+  const Layout layout = CheckCodestream(file, source.base, size);
   file->Seek(source.base, 0);
+  if (layout == Layout::TooManyTiles) return Fail("error: cannot load image data");
+  if (layout == Layout::NoTileData) return Fail(RASTER_DECLARED_SIZE_ERROR);
 
   JasState st;
   st.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
@@ -156,14 +227,12 @@ bool CRasterImageJAS::Decode(CRasterFile* file, DWORD type) {
   const OPJ_UINT32 numComps = image->numcomps;
   if (numComps == 0) return Fail("error: cannot load image data");
   if (numComps > 64) return Fail("error: too many components");
-  // Nothing larger than the pictures this library can hold is decoded.
+  // The codec decodes every sample of every component, four bytes each, before the picture is
+  // made: those samples are held to the memory limit of one picture.
   uint64_t samples = 0;
   for (OPJ_UINT32 i = 0; i < numComps; ++i)
     samples += static_cast<uint64_t>(image->comps[i].w) * image->comps[i].h;
-  if (samples > RASTER_MAX_MEMORY) return Fail("IMAGE_MAX_MEMORY exceeded");
-  // The codec decodes every sample of every component, four bytes each, before the picture is
-  // made: what the stream declares is checked against what it holds first.
-  if (!CheckDeclaredPixels(samples)) return false;
+  if (samples * sizeof(OPJ_INT32) > RASTER_MAX_MEMORY) return Fail("IMAGE_MAX_MEMORY exceeded");
   if (!opj_decode(st.codec, st.stream, image) || !opj_end_decompress(st.codec, st.stream))
     return Fail("error: cannot load image data");
   for (OPJ_UINT32 i = 0; i < numComps; ++i) {

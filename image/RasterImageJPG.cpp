@@ -70,8 +70,15 @@ bool CRasterImageJPG::Decode(CRasterFile* file) {
   jpeg_read_header(&cinfo, TRUE);
   // A progressive or multi-scan picture is read whole into the library's coefficient buffers,
   // two bytes for every sample it declares, before the picture is made: what the file declares
-  // is checked against what it holds first.
-  if (!CheckDeclaredPixels(static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height)) {
+  // is checked against what it holds first. Every block of every component costs the stream at
+  // least a bit.
+  uint64_t blocks = 0;
+  for (int i = 0; i < cinfo.num_components; ++i) {
+    blocks += static_cast<uint64_t>(cinfo.comp_info[i].width_in_blocks) * cinfo.comp_info[i].height_in_blocks;
+  }
+  const uint64_t pixels = static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height;
+  if (!CheckDeclaredData(pixels, pixels * static_cast<uint64_t>(cinfo.num_components), blocks,
+                         RASTER_JPEG_BLOCK_EXPANSION)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }

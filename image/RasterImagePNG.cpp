@@ -74,6 +74,13 @@ bool CRasterImagePNG::Decode(CRasterFile* file) {
   if (!Create(width, height, static_cast<DWORD>(depth), RASTER_FORMAT_PNG)) {
     png_longjmp(png, 1);  // the creation's text stays
   }
+  // The deflate stream must be able to fill the rows: the pixels' bits, a pass's rows and the
+  // filter bytes only add to what it has to hold.
+  {
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
+    const uint64_t rowBits = pixels * static_cast<uint64_t>(pixelDepth);
+    if (!CheckDeclaredData(pixels, rowBits / 8, rowBits / 8, RASTER_DEFLATE_EXPANSION)) png_longjmp(png, 1);
+  }
 
   png_uint_32 resX = 0, resY = 0;
   int unit = 0;

@@ -143,6 +143,56 @@ void CRasterImageTIF::MapBigPalette(BYTE* dest, const BYTE* src, size_t srcBytes
   }
 }
 
+bool CRasterImageTIF::StreamFillsPicture(TIFF* tif, uint32_t width, uint32_t height, uint16_t compression,
+                                         uint16_t spp) {
+  // What libtiff's codec hands over for the whole page: every strip or tile as stored, each
+  // sample as wide as the file says (tiles are decoded whole, also where they stick out).
+  auto saturated = [](unsigned __int128 v) { return v > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(v); };
+  uint64_t output = 0;
+  if (TIFFIsTiled(tif)) {
+    output = saturated(static_cast<unsigned __int128>(TIFFTileSize64(tif)) * TIFFNumberOfTiles(tif));
+  } else {
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    output = saturated(static_cast<unsigned __int128>(TIFFVStripSize64(tif, height)) *
+                       (planar == PLANARCONFIG_SEPARATE ? spp : 1));
+  }
+  if (output == 0) {
+    // libtiff could not size it (a product beyond 64 bits): the samples' own bits.
+    uint16_t bits = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    output = saturated(static_cast<unsigned __int128>(width) * height * spp * bits / 8);
+  }
+  uint64_t units = output;
+  RasterExpansion expansion;
+  switch (compression) {
+    case COMPRESSION_NONE: expansion = RASTER_STORED_EXPANSION; break;
+    // A count byte and one value repeat the value at most 128 times.
+    case COMPRESSION_PACKBITS: expansion = {128, 2}; break;
+    case COMPRESSION_LZW: expansion = RASTER_LZW_EXPANSION; break;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: expansion = RASTER_DEFLATE_EXPANSION; break;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+      units = height;
+      expansion = RASTER_FAX_ROW_EXPANSION;
+      break;
+    case COMPRESSION_OJPEG:
+    case COMPRESSION_JPEG:
+      // One block for every 8 x 8 pixels at least, whatever the chroma's sampling.
+      units = ((static_cast<uint64_t>(width) + 7) / 8) * ((static_cast<uint64_t>(height) + 7) / 8);
+      expansion = RASTER_JPEG_BLOCK_EXPANSION;
+      break;
+    default:
+      // The other codecs libtiff may bring (zstd, LZMA, WebP, JBIG, LERC...) are held by the
+      // memory limit alone: the decoder knows no largest expansion of theirs.
+      return true;
+  }
+  return CheckDeclaredData(static_cast<uint64_t>(width) * height, output, units, expansion);
+}
+
 bool CRasterImageTIF::Decode(CRasterFile* file) {
   if (!file) return Fail("null file handler");
   TiffDecodeState st;
@@ -209,38 +259,52 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
     bpp = 8;
   }
 
-  // The colour path reads the whole picture into a raster of four bytes a pixel before it is
-  // stored: what the file declares is checked against what it holds first.
-  if (!CheckDeclaredPixels(static_cast<uint64_t>(width) * height)) return false;
+  // Before anything of the picture's size is made, the strips or tiles must be able to fill it
+  // at their codec's largest expansion.
+  if (!StreamFillsPicture(tif, width, height, compression, spp)) return false;
   if (!Create(width, height, bpp, RASTER_FORMAT_TIF)) return Fail("CRasterImageTIF can't create image");
-  // libtiff reads a strip or a tile whole, with every sample the file declares for its pixels,
-  // and the rows are taken apart a sample a byte: those buffers, too, may hold at most four bytes
-  // for each pixel the file may declare, as the colour raster does.
-  if (DeclaredPixelLimit() != 0) {
-    const tmsize_t unit = TIFFIsTiled(tif) ? TIFFTileSize(tif) : TIFFStripSize(tif);
-    const uint64_t buffers = (unit > 0 ? static_cast<uint64_t>(unit) : 0) + static_cast<uint64_t>(width) * spp;
-    if (buffers > 4 * DeclaredPixelLimit()) return Fail(RASTER_DECLARED_SIZE_ERROR);
-  }
   if (spp == 4 || (spp == 2 && bps == 8)) AlphaCreate();
   SetCodecOption(compression, RASTER_FORMAT_TIF);
 
   if (isRGB) {
-    size_t pixels = static_cast<size_t>(width) * height;
-    st.raster = _TIFFmalloc(static_cast<tmsize_t>(pixels * sizeof(uint32_t)));
+    // libtiff's RGBA reading goes a band of rows at a time, one strip or one row of tiles, so that
+    // its raster of four bytes a pixel costs a band, not the whole picture, and each strip or tile
+    // is decoded once. It fails as a whole on the first error, as reading the picture at once did.
+    uint32_t band = rowsPerStrip;
+    if (TIFFIsTiled(tif)) TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
+    if (band == 0 || band > height) band = height;
+    st.raster = _TIFFmalloc(static_cast<tmsize_t>(static_cast<size_t>(width) * band * sizeof(uint32_t)));
     if (!st.raster) return Fail("No space for raster buffer");
     uint32_t* raster = static_cast<uint32_t*>(st.raster);
-    if (!TIFFReadRGBAImage(tif, width, height, raster, 1)) return Fail("Corrupted TIFF file!");
-    for (uint32_t y = 0; y < height; ++y) {
-      BYTE* dst = GetBits(y);
-      const uint32_t* src = raster + static_cast<size_t>(y) * width;
-      for (uint32_t x = 0; x < width; ++x) {
-        uint32_t v = src[x];
-        dst[3 * x] = static_cast<BYTE>((v >> 16) & 0xFF);
-        dst[3 * x + 1] = static_cast<BYTE>((v >> 8) & 0xFF);
-        dst[3 * x + 2] = static_cast<BYTE>(v & 0xFF);
-        if (spp == 4) AlphaSet(static_cast<long>(x), static_cast<long>(y), static_cast<BYTE>(v >> 24));
+    char message[1024];
+    TIFFRGBAImage rgba;
+    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 1, message))
+      return Fail("Corrupted TIFF file!");
+    // Each band comes bottom row first, as the picture's rows do. When the file stores its top
+    // row first, libtiff turns every band upside down, so the bands are placed from the top.
+    const bool topFirst = rgba.orientation == ORIENTATION_TOPLEFT || rgba.orientation == ORIENTATION_TOPRIGHT ||
+                          rgba.orientation == ORIENTATION_LEFTTOP || rgba.orientation == ORIENTATION_RIGHTTOP;
+    bool ok = true;
+    for (uint32_t row = 0; ok && row < height; row += band) {
+      const uint32_t n = band < height - row ? band : height - row;
+      rgba.row_offset = static_cast<int>(row);
+      rgba.col_offset = 0;
+      ok = TIFFRGBAImageGet(&rgba, raster, width, n) != 0;
+      for (uint32_t i = 0; ok && i < n; ++i) {
+        const uint32_t y = topFirst ? height - row - n + i : row + i;
+        BYTE* dst = GetBits(y);
+        const uint32_t* src = raster + static_cast<size_t>(i) * width;
+        for (uint32_t x = 0; x < width; ++x) {
+          uint32_t v = src[x];
+          dst[3 * x] = static_cast<BYTE>((v >> 16) & 0xFF);
+          dst[3 * x + 1] = static_cast<BYTE>((v >> 8) & 0xFF);
+          dst[3 * x + 2] = static_cast<BYTE>(v & 0xFF);
+          if (spp == 4) AlphaSet(static_cast<long>(x), static_cast<long>(y), static_cast<BYTE>(v >> 24));
+        }
       }
     }
+    TIFFRGBAImageEnd(&rgba);
+    if (!ok) return Fail("Corrupted TIFF file!");
     return true;
   }
 

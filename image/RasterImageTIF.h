@@ -19,6 +19,9 @@ class RASTER_EXPORT CRasterImageTIF : public CRasterImage {
   bool Decode(CRasterFile* file);
 
  private:
+  // Whether the page's strips or tiles, at their codec's largest expansion, can fill a picture
+  // of this size; false with the declared-size text otherwise.
+  bool StreamFillsPicture(TIFF* tif, uint32_t width, uint32_t height, uint16_t compression, uint16_t spp);
   // Copies the rows of one tile into the band buffer at byte position bytePos of each row.
   static void CopyTile(BYTE* band, const BYTE* tile, size_t rows, size_t bandRowSize,
                        size_t tileRowSize, size_t bytePos);

@@ -26,8 +26,11 @@ bool CRasterImageWBMP::Decode(CRasterFile* file) {
   m_header.biHeight = static_cast<LONG>(height);
   if (m_header.biWidth < 1 || m_header.biHeight < 1) return Fail("Corrupted WBMP");
   if (!Create(width, height, 1, RASTER_FORMAT_WBMP)) return Fail("WBMP Create failed");
-  SetGrayPalette();
+  // The rows are stored: the stream must hold them, a byte a byte.
   const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
+  const uint64_t stored = static_cast<uint64_t>(rowBytes) * height;
+  if (!CheckDeclaredData(static_cast<uint64_t>(width) * height, stored, stored, RASTER_STORED_EXPANSION)) return false;
+  SetGrayPalette();
   for (DWORD y = 0; y < height; y++) {
     // The first file row is the top row. A file that ends early keeps the rows it holds (and
     // the part of the row it ends in); the rows below stay as created.

@@ -1,5 +1,7 @@
 #include "mahjong/MJGameApp.h"
 
+#include <cstdio>
+
 #include "framework/GameFrameWnd.h"
 #include "framework/SharedHelpers.h"
 #include "mahjong/TableResync.h"
@@ -43,7 +45,18 @@ void CMJGameApp::RebuildTable() {
     connection->SendReturnToGame(1);
 }
 
-void CMJGameApp::OnRequestFailed() {
+void CMJGameApp::OnRequestFailed() { ResyncTable("a game request failed"); }
+
+void CMJGameApp::OnTableNotificationRefused(int code) {
+  CMJGameConnection* connection = GetMJConnection();
+  // A connection that is gone answers nothing: the lost connection's own path ends the game.
+  if (connection == nullptr || !connection->IsConnected()) return;
+  char why[64];
+  std::snprintf(why, sizeof why, "a table notification %d was refused", code);
+  ResyncTable(why);
+}
+
+void CMJGameApp::ResyncTable(const char* why) {
   CMJGameConnection* connection = GetMJConnection();
   if (connection == nullptr) return;
   CTableResync::Steps steps;
@@ -68,7 +81,7 @@ void CMJGameApp::OnRequestFailed() {
   if (running != nullptr) return;
   CTableResync resync(steps);
   running = &resync;
-  LogPrintf("a game request failed: the table's data is asked for again");
+  LogPrintf("%s: the table's data is asked for again", why);
   const int rebuilt = resync.Run();
   LogPrintf(rebuilt ? "the table was rebuilt from the server's data" : "the table's data did not come: the game ends");
   running = nullptr;

@@ -43,6 +43,10 @@ class CMJGameApp : public CGameApp {
 
   // Called by the connection when a measured game request failed on a live connection.
   virtual void OnRequestFailed();
+  // Called by the notification sink when it refused a notification that moves the table's play
+  // on: the table missed what the server said, so on a live connection its data is asked for
+  // again, as after a failed request.
+  void OnTableNotificationRefused(int code);
   // The table again from the stored table data, and the server told that the player is back.
   virtual void RebuildTable();
   virtual void ShowTimedBox(LPCSTR text, int seconds, int style);
@@ -53,10 +57,6 @@ class CMJGameApp : public CGameApp {
   void SetViewMode(int mode);
   int GetViewMode() const { return m_viewMode; }
   COLORREF GetListBackColor() const { return LIST_BACK_COLOR; }
-  // Set once the chat pane could not be made and an empty pane took its place: from then on
-  // the frames answer no chat pane.
-  int GetChatPaneFallback() const { return m_chatPaneFallback; }
-  void SetChatPaneFallback(int fallback) { m_chatPaneFallback = fallback; }
 
   // How the resynchronisation waits between its attempts (tests replace it).
   void SetSleep(std::function<void(DWORD)> sleep) { m_sleep = std::move(sleep); }
@@ -65,8 +65,11 @@ class CMJGameApp : public CGameApp {
   void SetRequestRunner(std::function<int(const std::function<int()>&)> runner) { m_runner = std::move(runner); }
 
  private:
+  // The resynchronisation: up to three requests for the table's data, then the table rebuilt,
+  // or the box and the end of the game. `why` goes to the log.
+  void ResyncTable(const char* why);
+
   int m_viewMode = 1;
-  int m_chatPaneFallback = 0;
   std::function<void(DWORD)> m_sleep;
   std::function<int(const std::function<int()>&)> m_runner;
 };

@@ -88,7 +88,7 @@ BOOL CMJGameFrameWnd::CreateChatPane(CSplitterWnd& splitter, int row, int col, C
                                      CCreateContext* context) {
   if (splitter.CreateView(row, col, chatClass, size, context)) return TRUE;
   LogPrintf("the chat pane could not be made; an empty pane takes its place");
-  if (CMJGameApp* app = MahjongApp()) app->SetChatPaneFallback(1);
+  if (CGameApp* app = GetGameApp()) app->SetChatPaneFallback(1);
   return splitter.CreateView(row, col, RUNTIME_CLASS(CMJChatView2), size, context);
 }
 
@@ -128,7 +128,7 @@ CWnd* CMJGameFrameWnd::GetDialogBar() { return m_dialogBar.GetSafeHwnd() != null
 CWnd* CMJGameFrameWnd::GetTablePane() { return m_outer.GetSafeHwnd() != nullptr ? m_outer.GetPane(0, 0) : nullptr; }
 
 CWnd* CMJGameFrameWnd::GetChatPane() {
-  CMJGameApp* app = MahjongApp();
+  CGameApp* app = GetGameApp();
   if (app == nullptr || app->GetChatPaneFallback() || m_right.GetSafeHwnd() == nullptr) return nullptr;
   return m_right.GetPane(app->MayUseBank() ? 4 : 3, 0);
 }

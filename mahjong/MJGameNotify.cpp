@@ -25,6 +25,7 @@ int CMJGameNotify::OnNotify(int code, const BYTE* data, size_t length) {
     std::snprintf(line, sizeof(line), "notification %d refused: %u bytes are too few", code,
                   static_cast<unsigned>(length));
     m_host.Log(line);
+    RefusedTableNotification(code);
     return 0;
   }
   bool taken = true;
@@ -67,7 +68,12 @@ int CMJGameNotify::OnNotify(int code, const BYTE* data, size_t length) {
     std::snprintf(line, sizeof(line), "a meld notification %d could not be laid on the table", code);
     m_host.Log(line);
   }
+  if (!taken) RefusedTableNotification(code);
   return taken ? 1 : 0;
+}
+
+void CMJGameNotify::RefusedTableNotification(int code) {
+  if (IsTableNotification(code)) m_host.TableNotificationRefused(code);
 }
 
 void CMJGameNotify::OnPlayerStarted(const BYTE* data, size_t length) {
@@ -76,15 +82,15 @@ void CMJGameNotify::OnPlayerStarted(const BYTE* data, size_t length) {
     m_host.Log("player started: the chair is no seat at this table");
     return;
   }
-  char line[160];
-  std::snprintf(line, sizeof(line), "<c=%d> %s 已经开始\r\n", 255, m_info.GetSeatPlayerName(chair).c_str());
-  m_host.AppendChat(line);
+  // The chat names the player by his user id, with his nickname, as the player list knows him.
+  m_host.AddGameStartedLine(data, length);
   m_host.MarkSeatStarted(chair);
 }
 
 void CMJGameNotify::OnNewHand(const BYTE* data, size_t length) {
   if (!m_info.CopyTableInfo(data, length)) {
     m_host.Log("new hand refused: the table record does not fit this table");
+    RefusedTableNotification(NTF_NEW_HAND);
     return;
   }
   m_host.AppendChat(m_info.FormatRoundResult());
@@ -96,6 +102,7 @@ void CMJGameNotify::OnNewHand(const BYTE* data, size_t length) {
 void CMJGameNotify::OnHandResult(const BYTE* data, size_t length) {
   if (m_info.CopyRoundResult(data, length) < 0) {
     m_host.Log("hand result refused: the body is shorter than the entries it announces");
+    RefusedTableNotification(NTF_HAND_RESULT);
     return;
   }
   if (m_handEndWatch) m_handEndWatch();
@@ -110,6 +117,7 @@ void CMJGameNotify::OnRandomSeatedExtra(const BYTE* tail, size_t length) {
   if (length == 0) return;
   if (!IsNotifyBodyLongEnough(NTF_NEW_HAND, tail, length)) {
     m_host.Log("random seating: the table record is too short");
+    RefusedTableNotification(NTF_NEW_HAND);
     return;
   }
   OnNewHand(tail, length);
@@ -130,6 +138,14 @@ void CMJGameNotify::OnHandShown(const BYTE* data, size_t length) {
   // A refusal hides the hand only on the onlooker it was meant for.
   if (CBodyReader(data, length).Int(16) == m_host.GetOwnUserId()) m_model.OnShowHand(data, length);
   m_host.AddLookCardsLine(data, length);
+}
+
+void CMJGameNotify::OnMovedToTable(const BYTE* data, size_t length) {
+  // Between hands only, and only with the window that shows the table.
+  if (m_host.IsPlaying() || !m_host.HasMainWindow()) return;
+  CGameNotifySink::OnMovedToTable(data, length);
+  SceneMovedToTable(data, length);
+  m_host.MovedToTableAdvertView(data, length);
 }
 
 void CMJGameNotify::OnTableClosed(const BYTE* data, size_t length) {

@@ -18,6 +18,9 @@ class CMJGameNotify : public CGameNotifySink {
 
   int OnNotify(int code, const BYTE* data, size_t length) override;
   void OnTableClosed(const BYTE* data, size_t length) override;
+  // The server moved the player to another table (211700): the framework's steps, the table
+  // scene's, then the advert view's.
+  void OnMovedToTable(const BYTE* data, size_t length) override;
   // This game's table does nothing with 211920, and the framework's handler does not run.
   void OnTableNotice211920(const BYTE* data, size_t length) override {}
   // The random seating carries the table record of the new table: it starts the hand there.
@@ -39,10 +42,15 @@ class CMJGameNotify : public CGameNotifySink {
   void SetHandEndWatch(std::function<void()> watch) { m_handEndWatch = std::move(watch); }
 
  protected:
+  // A refused notification that moves the table's play on: the host asks for the table again.
+  void RefusedTableNotification(int code);
   // The table scene's steps of a new hand and of a hand's result; a rule set's scene replaces
   // them (the table model's own by default).
   virtual void SceneResetRound() { m_model.ResetRound(); }
   virtual void SceneHandResult(const BYTE* data, size_t length) { m_model.OnHandResult(data, length); }
+  // The table scene's step when the player was moved to another table. The table itself has
+  // nothing to change: the framework has loaded the new table's seats and told the panes.
+  virtual void SceneMovedToTable(const BYTE* data, size_t length) {}
 
   CGameInfo& m_info;
   CMJTableModel& m_model;

@@ -27,15 +27,26 @@ class CMJNotifyHost {
   virtual const std::string& GetAdvertUrl() const;
   virtual void RefreshRanking();
   virtual int IsPlaying();
+  // Whether the application has its main window.
+  virtual int HasMainWindow();
+  // The player was moved to another table: the frame's advert view, when it is the advert-bet
+  // pane, lists the new table's players (a frame without one may refresh what stands in its
+  // place).
+  virtual void MovedToTableAdvertView(const BYTE* body, size_t length);
   virtual void ShowWaitingForTable();
   virtual int RejectsSeeHandRequests();
   virtual int IsUnwelcome(int userId);
   virtual void ShowSeeHandPopup(int userId);
   virtual void AddLookCardsLine(const BYTE* body, size_t length);
+  // The chat pane's line that a player has started, from a body whose first word is his user id.
+  virtual void AddGameStartedLine(const BYTE* body, size_t length);
   // The server closed the table: the box that says who left and ends the game.
   virtual void ShowDeparture(const std::string& text);
   // The server says the connection is broken: the game ends.
   virtual void OnConnectionBroken();
+  // A table notification was refused (too short, or not fitting the table): the table has
+  // missed what it said and asks the server for the table's data again.
+  virtual void TableNotificationRefused(int code);
   virtual std::string GetSeatDisplayName(int chair);
   virtual int GetOwnUserId();
   virtual int IsLookOn();

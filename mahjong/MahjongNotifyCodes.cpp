@@ -30,6 +30,28 @@ size_t MinimumNotifyLength(int code) {
   }
 }
 
+bool IsTableNotification(int code) {
+  switch (code) {
+    case NTF_NEW_HAND:
+    case NTF_HAND_RESULT:
+    case NTF_TILE_DISCARDED:
+    case NTF_HAND_REFRESH:
+    case NTF_TILE_DRAWN:
+    case NTF_TIME_UP:
+    case NTF_PENG_ANNOUNCED:
+    case NTF_CHI_ANNOUNCED:
+    case NTF_GANG_ANNOUNCED:
+    case NTF_PENG_MELD:
+    case NTF_CHI_MELD:
+    case NTF_GANG_EXPOSED:
+    case NTF_GANG_CONCEALED:
+    case NTF_GANG_ADDED:
+    case NTF_FLOWER_REPLACED:
+    case NTF_PLAYER_BACK_OR_LEFT: return true;
+    default: return false;
+  }
+}
+
 bool IsNotifyBodyLongEnough(int code, const void* body, size_t length) {
   CBodyReader r(body, length);
   if (!r.Has(MinimumNotifyLength(code))) return false;

@@ -34,3 +34,7 @@
 bool IsNotifyBodyLongEnough(int code, const void* body, size_t length);
 // The fixed minimum of a code, 0 for codes without one.
 size_t MinimumNotifyLength(int code);
+// True for the notifications that move the table's play on (a new hand, a hand's result, draws,
+// discards, claims, melds, flowers, a chair away or back): a table that missed one of them no
+// longer shows the hand the server plays.
+bool IsTableNotification(int code);

@@ -1,5 +1,8 @@
 #include "mahjong/SeatLayout.h"
 
+#include "framework/GameApp.h"
+#include "framework/GameFrameWnd.h"
+
 namespace {
 int Mod(int value, int n) {
   if (n <= 0) return -1;
@@ -73,4 +76,21 @@ int CSeatLayout::OppositeChair(int chair) const { return Mod(chair + 2, 4); }
 
 bool CSeatLayout::IsSeatedChair(int chair) const {
   return chair >= 0 && chair < m_playerCount && chair < SIDE_COUNT && ChairToSide(chair) != -1;
+}
+
+int CSeatLayout::GetTableViewWidth() const {
+  CGameApp* app = GetGameApp();
+  CGameFrameWnd* frame = app != nullptr ? app->GetGameFrame() : nullptr;
+  return frame != nullptr ? frame->GetTableViewWidth() : 0;
+}
+
+int CSeatLayout::GetTableViewHeight() const {
+  CGameApp* app = GetGameApp();
+  CGameFrameWnd* frame = app != nullptr ? app->GetGameFrame() : nullptr;
+  return frame != nullptr ? frame->GetTableViewHeight() : 0;
+}
+
+void CSeatLayout::PlaySoundResource(int resource, int flags) const {
+  // The application knows the silence setting (CMJGameApp::PlaySound).
+  if (CGameApp* app = GetGameApp()) app->PlaySound(resource, flags);
 }

@@ -26,6 +26,13 @@ class CSeatLayout {
   virtual int PrevChair(int chair) const;
   virtual int NextChair(int chair) const;
   virtual int OppositeChair(int chair) const;
+  // The size of the main window's table view; 0 while there is no main window or no table view.
+  virtual int GetTableViewWidth() const;
+  virtual int GetTableViewHeight() const;
+  // Asks the application to play a WAVE sound resource with sndPlaySound flags (0 plays to the
+  // end before returning, 0x11 beside a playing sound, 5 at once); nothing plays while the
+  // player has silenced the game.
+  virtual void PlaySoundResource(int resource, int flags) const;
 
   // The own chair: the application's chair number, kept here so the arithmetic needs nothing
   // else. The application sets it whenever it learns its chair.

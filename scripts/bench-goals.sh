@@ -68,19 +68,22 @@ if [ -n "$pin" ]; then
 fi
 
 # The client as a process, one run of client_bench (the launch five times, two hands, an idle
-# table): program | row | benchmark | figure (the median time in ms, or a counter) | scale | goal
+# table fresh and after a hand): program | row | benchmark | figure (the median time in ms, or a
+# counter) | scale | goal
 # (the figure divided by the scale must stay at or below the goal). With xvfb-run at hand the
 # launch, the hands and the idle table are measured again with the real window.
 client_rows=(
   "client_bench|launch to game window (ms)|BM_WindowUp/iterations:5/manual_time|time_ms|1|300"
   "client_bench|client peak RSS, two hands (MB)|BM_RssInGame/iterations:1|peak_rss_kB|1024|50"
   "client_bench|client idle at a table (% of a core)|BM_IdleTableCpu/iterations:1|cpu_percent|1|1"
+  "client_bench|idle after a hand (% of a core)|BM_IdleAfterHandCpu/iterations:1|cpu_percent|1|1"
 )
 if command -v xvfb-run >/dev/null; then
   client_rows+=(
     "client_bench@sdl|launch with a real window (ms)|BM_WindowUp/iterations:5/manual_time|time_ms|1|300"
     "client_bench@sdl|peak RSS with a real window (MB)|BM_RssInGame/iterations:1|peak_rss_kB|1024|50"
     "client_bench@sdl|idle with a real window (% of a core)|BM_IdleTableCpu/iterations:1|cpu_percent|1|1"
+    "client_bench@sdl|idle after a hand, real window (% of a core)|BM_IdleAfterHandCpu/iterations:1|cpu_percent|1|1"
   )
 fi
 
@@ -121,7 +124,7 @@ for prog in client_bench client_bench@sdl; do
   exe="$build/bench/client_bench"
   [ -x "$exe" ] || { echo "missing $exe (build the bench targets first)" >&2; exit 2; }
   run=("$exe")
-  filter='^(BM_WindowUp|BM_RssInGame|BM_IdleTableCpu)'
+  filter='^(BM_WindowUp|BM_RssInGame|BM_IdleTableCpu|BM_IdleAfterHandCpu)'
   if [ "$prog" = client_bench@sdl ]; then
     run=(env PXQD_DISPLAY=sdl xvfb-run -a -s "-screen 0 1280x1024x24" "$exe")
   fi

@@ -35,6 +35,13 @@ constexpr int32_t BUTTON_LEVEL = 110011;
 // The x of each prize's long name, set for the name's length.
 constexpr int NAME_X[EXCHANGE_PRIZE_COUNT] = {66, 218, 66, 212, 55, 194, 53, 194, 50, 194, 55, 194, 50, 196, 58, 196, 58, 210};
 
+// A drag with the left button moves a panel while it shows and no engine task runs on its plane
+// (a task that moves or fades it would pull the plane away from the mouse).
+bool MayDrag(GameBase& game, const Entity* plane) {
+  return plane != nullptr && plane->IsVisible() &&
+         game.GetWorldRef().HasApplyFor(static_cast<uint32_t>(plane->GetId())) == 0;
+}
+
 int PrizeX(int k) { return k % 2 == 0 ? 100 : 240; }
 int PrizeY(int k) { return k % 4 < 2 ? 124 : 255; }
 
@@ -208,7 +215,7 @@ int CExchangeActPanel::OnMessage(Event* message) {
   const uint32_t code = message->code;
   if (code == CTRL_EVENT_LDRAG) {
     auto* state = dynamic_cast<InputStateObject*>(message->object);
-    if (state != nullptr && IsShown()) MoveBy(state->state.dx, state->state.dy);
+    if (state != nullptr && MayDrag(m_game, m_plane)) MoveBy(state->state.dx, state->state.dy);
   } else if (code == CMD_EXCHANGE_CLOSE) {
     Close();
   } else if (code >= CMD_EXCHANGE_PAGE_FIRST && code <= CMD_EXCHANGE_PAGE_LAST) {
@@ -283,7 +290,7 @@ int CExchangeResultPanel::OnMessage(Event* message) {
   if (message == nullptr) return 1;
   if (message->code == CTRL_EVENT_LDRAG) {
     auto* state = dynamic_cast<InputStateObject*>(message->object);
-    if (state != nullptr && IsShown()) MoveBy(state->state.dx, state->state.dy);
+    if (state != nullptr && MayDrag(m_game, m_plane)) MoveBy(state->state.dx, state->state.dy);
   } else if (message->code == CMD_EXCHANGE_RESULT_CLOSE) {
     Hide();
   }

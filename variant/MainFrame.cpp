@@ -97,7 +97,7 @@ CWnd* CMainFrame::GetTablePane() {
 }
 
 CWnd* CMainFrame::GetChatPane() {
-  auto* app = dynamic_cast<CMJGameApp*>(GetGameApp());
+  CGameApp* app = GetGameApp();
   if (app == nullptr || app->GetChatPaneFallback() || m_right.GetSafeHwnd() == nullptr) return nullptr;
   return m_right.GetPane(m_smallLayout ? 3 : 2, 0);
 }

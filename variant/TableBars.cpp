@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/ControlRecord.h"
 #include "engine/EngineUtil.h"
@@ -55,11 +57,45 @@ constexpr ActionSpec ACTION_SPECS[CTableBars::ACTION_BUTTONS] = {
     {CTableBars::CMD_PENG, 0},   {CTableBars::CMD_CHI, 80},
 };
 
-// The hand cursor's sweep is one task under its own key while it runs.
+// The hand cursor's sweep is one task under its own key while it runs: it sets off at the
+// engine's speed 3 and speeds up step by step so that it is over the drawn place, and the hand
+// sorted, within SWEEP_MS. Its step interval is below the frame's, so it moves once a frame.
 constexpr int SWEEP_SPEED = 3;
 constexpr int SWEEP_INTERVAL = 10;
+constexpr int SWEEP_MS = 300;
+// Frames of the sweep's time that its steps leave free: the frame that takes the new task up and
+// the one in which the engine finds it arrived and raises its end.
+constexpr int SWEEP_SPARE_FRAMES = 3;
+// After the sort the cursor fades out in ten frames and then goes from the table.
+constexpr double FADE_STEP = 0.1;
 constexpr int DRAWN_GAP = 12;  // the drawn place stands this far right of the standing row
 constexpr int SPARK_EMITTERS = 5;
+
+// The speed change per step (in the engine's hundredths of a pixel) with which a move that
+// starts at `speed` pixels a step covers `distance` pixels in `steps` steps, as the engine's move
+// step takes it: each step goes the whole pixels of its speed, the last one lands on the target.
+int SweepSpeedChange(int distance, int speed, int steps) {
+  auto covered = [&](int change) {
+    int64_t sum = 0;
+    int64_t hundredths = static_cast<int64_t>(speed) * 100;
+    for (int k = 0; k < steps && sum < distance; ++k) {
+      sum += hundredths / 100;
+      hundredths += change;
+    }
+    return sum >= distance;
+  };
+  if (distance <= 0 || steps <= 0 || covered(0)) return 0;
+  int low = 0, high = 100 * distance;
+  while (low + 1 < high) {
+    const int mid = low + (high - low) / 2;
+    if (covered(mid)) {
+      high = mid;
+    } else {
+      low = mid;
+    }
+  }
+  return high;
+}
 
 }  // namespace
 
@@ -97,7 +133,10 @@ void CTableBars::LoadBarPictures(const std::string& style) {
 
 ControlRecord* CTableBars::CreatePictureButton(int x, int y, const ResourceFrame& frame, uint32_t code,
                                                uint32_t backColor) {
-  Entity* picture = m_scene.CreatePictureFromFrame(4, x, y, frame, "图标", backColor);
+  return MakePictureButton(m_scene.CreatePictureFromFrame(4, x, y, frame, "图标", backColor), code);
+}
+
+ControlRecord* CTableBars::MakePictureButton(Entity* picture, uint32_t code) {
   if (picture == nullptr) return nullptr;
   picture->SetAlpha(0.8)->Refresh();
   ControlRecord* control = m_scene.NewControl();
@@ -332,6 +371,7 @@ void CTableBars::Forget() {
   m_seeHand = nullptr;
   m_arrowId = m_noteId = m_handId = 0;
   for (auto& id : m_sparkIds) id = 0;
+  m_sweeping = false;
   m_built = false;
 }
 
@@ -543,18 +583,22 @@ bool CTableBars::SwitchStyle() {
   return true;
 }
 
-void CTableBars::SortHandAnimated() {
-  if (m_hooks.isLookOn && m_hooks.isLookOn()) return;
-  if (m_sortKey != 0 && m_scene.HasApplyKey(m_sortKey)) return;
-  if (m_hooks.handBusy && m_hooks.handBusy()) return;
+bool CTableBars::SortHandAnimated() {
+  // A hand the client cannot see (an onlooker's, until its player lets him look) has nothing to
+  // sort.
+  if (!m_model.HasHandTiles(SIDE_OWN)) return false;
+  // A sweep on its way sorts the hand as it is when it ends.
+  if (m_sweeping) return true;
+  if (m_sortKey != 0 && m_scene.HasApplyKey(m_sortKey)) return false;
+  if (m_hooks.handBusy && m_hooks.handBusy()) return false;
   if (m_hooks.playSound) m_hooks.playSound(29108, 0x11);
   const CTileTable& tiles = m_model.Tiles();
   const int last = FindLastStandingTile(tiles, SIDE_OWN);
   Entity* cursor = HandCursor();
-  if (last < 0) return;
+  if (last < 0) return false;
   if (cursor == nullptr) {
     FinishSort();
-    return;
+    return true;
   }
   // The hand sweeps from one tile right of the last standing tile to the drawn place.
   const CTableMetrics& metrics = m_metrics;
@@ -594,18 +638,36 @@ void CTableBars::SortHandAnimated() {
     ParticleEntity::SetEmission(spark, static_cast<uint32_t>(4 * last), 10, new ParticleParams{});
     m_scene.StartParticles(spark, 0, 0, nullptr, 0);
   }
-  m_scene.StartMove(cursor, m_sortKey, toLeft + 3 * w / 2, y, SWEEP_SPEED, SWEEP_INTERVAL, CMD_SORT_END,
-                    nullptr, 0);
+  // However long the row, the sweep is over within its time at the engine's frame rate.
+  const int frame = static_cast<int>(std::max<uint32_t>(1, m_scene.GetWorldRef().GetInterval()));
+  const int steps = std::max(1, SWEEP_MS / frame - SWEEP_SPARE_FRAMES);
+  const int change = SweepSpeedChange(std::abs(toLeft - fromLeft), SWEEP_SPEED, steps);
+  m_sweeping = m_scene.StartMoveEx(cursor, m_sortKey, toLeft + 3 * w / 2, y, SWEEP_SPEED, 0, change, 0.0,
+                                   SWEEP_INTERVAL, CMD_SORT_END, nullptr, 0, 0) != 0;
+  if (!m_sweeping) FinishSort();
+  return true;
 }
 
 void CTableBars::FinishSort() {
+  m_sweeping = false;
   CTileTable& tiles = m_model.Tiles();
   const MJTile* drawn = tiles.GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, CTileTable::DRAWN_PLACE);
   const bool withDrawn = drawn->present && drawn->standing;
   m_model.SortHandRecords(SIDE_OWN, withDrawn ? CTileTable::DRAWN_PLACE : CTileTable::FIRST_STANDING,
                           CTileTable::LAST_STANDING);
   m_scene.InvalidateAll();
-  if (Entity* cursor = HandCursor()) m_scene.StartFade(cursor, -0.05, 0.0, 0, SWEEP_INTERVAL, 0, nullptr, 0, 0);
+  // The cursor fades out and then leaves the table, under the sweep's key: no other sort starts
+  // before it is gone.
+  if (Entity* cursor = HandCursor()) {
+    m_scene.StartFade(cursor, -FADE_STEP, 0.0, m_sortKey, SWEEP_INTERVAL, 0, nullptr, 0, 0);
+    m_scene.StartDelayedShow(cursor, 0, m_sortKey, SWEEP_INTERVAL, 0, nullptr, 0);
+  }
+}
+
+bool CTableBars::HandCursorShown() const {
+  // Faded out, the cursor's sparks still show with it until it leaves the table.
+  const Entity* cursor = HandCursor();
+  return cursor != nullptr && cursor->IsVisible();
 }
 
 std::string CTableBars::SaveScreenshot() {

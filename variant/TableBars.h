@@ -130,7 +130,11 @@ class CTableBars {
   // The operations behind the buttons.
   void ToggleMusic();
   bool SwitchStyle();
-  void SortHandAnimated();
+  // The hand sort: the hand cursor sweeps along the own hand and the hand is sorted as it
+  // arrives (without the cursor's picture, at once). True when the hand is sorted now or will be
+  // at the end of a sweep; false when it is not sorted (a hand not known here, a sweep's fading
+  // cursor still on the table, or a claim's choice that dims the hand).
+  bool SortHandAnimated();
   void FinishSort();
   std::string SaveScreenshot();
   void ToggleDialect();
@@ -140,6 +144,12 @@ class CTableBars {
   void ShowSeeHandButton(bool show);
   // Whether the mouse is over a visible bar or the see-hand button: a press there is theirs.
   bool IsMouseOverBars();
+  // A picture button of the table from a frame on the top layer (null when it cannot be made):
+  // at rest the picture stands at 0.8 opacity, whole while the mouse is on it (with the hover
+  // sound) and at 0.3 while it is pressed; a click raises `code`. MakePictureButton makes one of
+  // a picture already on the table.
+  ControlRecord* CreatePictureButton(int x, int y, const ResourceFrame& frame, uint32_t code, uint32_t backColor);
+  ControlRecord* MakePictureButton(Entity* picture, uint32_t code);
   // The operation bar with its claim buttons (the turn code shows it for a claim).
   void ShowOperationBar(bool show);
   void ToggleManagedPlay() {
@@ -168,13 +178,15 @@ class CTableBars {
   AdvancedButton* DialectButton() const { return m_system[SYSTEM_BUTTONS - 1]; }
   Entity* NoteBoard() const;
   Entity* HandCursor() const;
-  // The key of the sweep that runs while the hand is sorted.
+  // The key of the sweep that runs while the hand is sorted, and of the cursor's fading after it.
   uint32_t SortKey() const { return m_sortKey; }
+  // Whether the hand cursor and its sparks are on the table (its sweep, or its fading after the
+  // sort).
+  bool HandCursorShown() const;
 
  private:
   void LoadBarPictures(const std::string& style);
   void FrameBars();
-  ControlRecord* CreatePictureButton(int x, int y, const ResourceFrame& frame, uint32_t code, uint32_t backColor);
   AdvancedButton* CreateSystemButton(uint32_t code, const ResourceFrame& frame, const char* hint);
   void SetDialectLook(int on);
   void Log(const std::string& line);
@@ -214,6 +226,8 @@ class CTableBars {
   uint32_t m_sparkPicture = 0;
   uint32_t m_sparkIds[5] = {};
   uint32_t m_sortKey = 0;
+  // A sweep is on its way: its end sorts the hand.
+  bool m_sweeping = false;
   uint32_t m_slideKey = 0;
   ControlPoint m_barIn{};
   bool m_slides = false;

@@ -32,7 +32,7 @@ bool CVariantTableScene::ResetRound() {
 }
 
 bool CVariantTableScene::OnHandResult(const BYTE* body, size_t length) {
-  if (!m_model.OnHandResult(body, length)) return false;
+  if (!CMJTableScene::OnHandResult(body, length)) return false;
   const int winner = CBodyReader(body, length).Int(RoundResultLayout::FIRST_SHOWN);
   if (winner != -1) {
     const int side = m_model.Info().IsSeatedChair(winner) ? m_model.Info().ChairToSide(winner) : -1;
@@ -54,7 +54,7 @@ void CVariantTableScene::ShowSystemChat(const BYTE* body, size_t length) {
     return;
   }
   if (notice.kind == PLAYER_FOLLOW_BANKER) {
-    if (m_hooks.playSound) m_hooks.playSound(SOUND_FOLLOW_BANKER, SOUND_BESIDE);
+    PlaySoundResource(SOUND_FOLLOW_BANKER, SOUND_BESIDE);
     const CGameInfo& info = m_model.Info();
     const std::string line =
         FollowBankerLine(info, info.GetBankerChair(), info.GetSilverStake(), NameOfChair, &m_hooks);

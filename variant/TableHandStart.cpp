@@ -283,7 +283,7 @@ void CVariantTableScene::StartPlay() {
   RefreshZone(ZONE_ALL);
 }
 
-bool CVariantTableScene::OnSequenceCommand(const Event& event) {
+int CVariantTableScene::OnSequenceCommand(const Event& event) {
   switch (event.code) {
     case CMD_DEAL:
     case CMD_SIDE_DEALT:
@@ -292,7 +292,7 @@ bool CVariantTableScene::OnSequenceCommand(const Event& event) {
     case CMD_PLAY: {
       const auto* step = dynamic_cast<const HandStartStep*>(event.object);
       // A step of a start that is over (a new hand, or one finished early) does nothing.
-      if (step == nullptr || step->generation != m_handStartGeneration || !m_handStart) return true;
+      if (step == nullptr || step->generation != m_handStartGeneration || !m_handStart) return 1;
       switch (event.code) {
         case CMD_DEAL: StartDeal(); break;
         case CMD_SIDE_DEALT: ShowDealtHand(step->side); break;
@@ -303,17 +303,26 @@ bool CVariantTableScene::OnSequenceCommand(const Event& event) {
           StartPlay();
           break;
       }
-      return true;
+      return 1;
     }
     case CMD_GANG_REPLACEMENT:
     case CMD_FLOWER_REPLACEMENT: {
       const auto* ticket = dynamic_cast<const TicketObject*>(event.object);
       if (ticket != nullptr && m_replacement && m_replacement->ticket == ticket->ticket) FlushReplacement();
-      return true;
+      return 1;
     }
+    default:
+      return OnGameCommand(event);
+  }
+}
+
+int CVariantTableScene::OnClockCommand(const Event& event) {
+  switch (event.code) {
+    case CMD_CLOCK_STEP:
+      return CMJTableScene::OnClockCommand(event);
     case CMD_OWN_DISCARD_SHOWN: {
       const auto* discard = dynamic_cast<const DiscardObject*>(event.object);
-      if (discard == nullptr) return true;
+      if (discard == nullptr) return 1;
       // The moving tile goes (unless a later discard or a draw's slide has taken it over); the
       // tile lies on the table now, and is heard there.
       if (discard->ticket == m_discardTicket && m_discardMoving) {
@@ -323,13 +332,13 @@ bool CVariantTableScene::OnSequenceCommand(const Event& event) {
       ShowPlayedTile(SIDE_OWN);
       PlayTileVoice(SIDE_OWN, discard->tile);
       ShowHand(SIDE_OWN);
-      return true;
+      return 1;
     }
     case CMD_DRAWN_TILE_SLID: {
       const auto* ticket = dynamic_cast<const TicketObject*>(event.object);
       // The end of a slide that was already ended (by a notification, an input) does nothing.
       if (ticket != nullptr && m_slide && ticket->ticket == m_slideTicket) FinishDrawSlide(true);
-      return true;
+      return 1;
     }
     case CMD_JOKER_MARK_END: {
       const auto* ticket = dynamic_cast<const TicketObject*>(event.object);
@@ -341,10 +350,11 @@ bool CVariantTableScene::OnSequenceCommand(const Event& event) {
         m_binder.ReleaseRecord(*drawn);
         m_stale = true;
       }
-      return true;
+      return 1;
     }
     default:
-      return false;
+      // The system bar's slide, hover and hint, and the end of the hand sort.
+      return OnGameCommand(event);
   }
 }
 

@@ -10,25 +10,6 @@
 #include "variant/TableControlsLayout.h"
 #include "variant/TableTurn.h"
 
-void CVariantTableScene::ShowClaimButton(int button, int enabled) {
-  if (m_turn != nullptr) m_turn->ShowClaimButton(button, enabled);
-  m_stale = true;
-}
-
-void CVariantTableScene::ShowClaimButtons(int show) {
-  for (int b = CLAIM_PENG; b <= CLAIM_PASS; ++b) ShowClaimButton(b, show);
-}
-
-void CVariantTableScene::ClaimOfferClosed() {
-  if (m_turn != nullptr) m_turn->OnClaimOfferClosed();
-  m_stale = true;
-}
-
-void CVariantTableScene::OnCountdownExpired() {
-  if (m_turn != nullptr) m_turn->OnCountdownExpiredNotice();
-  m_stale = true;
-}
-
 namespace {
 constexpr int CLAIM_FRAME = 40;
 constexpr int CLAIM_GAP = 6;

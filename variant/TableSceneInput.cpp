@@ -45,6 +45,8 @@ void CVariantTableScene::TakeTileControl(TileEntityRow& row) {
 }
 
 int CVariantTableScene::OnTileCommand(const Event& event) {
+  if (event.code < CTileControlPool::CMD_LOOK_ENTER || event.code > CTileControlPool::CMD_DRAG_END)
+    return OnGameCommand(event);
   const auto* key = dynamic_cast<const ValueObject*>(event.object);
   TileEntityRow* row = key != nullptr ? m_controls.RowOfKey(key->Value()) : nullptr;
   Entity* picture = row != nullptr ? static_cast<Entity*>(row->entity) : nullptr;

@@ -18,10 +18,12 @@ std::string CVariantTableScene::PlateName(const CPlayerTables& tables, const CSe
 }
 
 void CVariantTableScene::ShowStartButton(bool show) {
-  if (show && m_hooks.isLookOn && m_hooks.isLookOn()) show = false;
+  if (show && IsLookOnNow()) show = false;
   if (show && m_waitingForTable) show = false;
   if (m_startButton != nullptr && (m_startButton->IsVisible() != 0) != show) {
-    ShowEntity(m_startButton, show ? 1 : 0);
+    // It comes back at rest, whatever look its last press left.
+    if (show) m_startButton->SetAlpha(0.8)->Refresh();
+    ShowControl(m_startControl, show ? 1 : 0);
     InvalidateAll();
   }
 }
@@ -128,6 +130,10 @@ void CVariantTableScene::OnSettlementClosed() {
   if (m_model.IsPlaying()) return;
   if (m_hooks.resetSeats) m_hooks.resetSeats();
   m_model.ResetTable();
+  // The table is cleared for the next hand: the last hand's winner is no longer marked, so the
+  // mark stands over neither the start button nor the ready icons of the next hand.
+  m_winnerSide = -1;
+  m_winMark.Hide();
   HideStakePanel();
   m_panels.ResetSideEffects();
   ResetClockHand();

@@ -16,26 +16,11 @@ void CVariantTableScene::OnTimer(uintptr_t timerId) {
     FlushReplacement();
   switch (timerId) {
     case CTableTimers::DRAW_FALLBACK_TIMER:
-    case CTableTimers::DISCARD_FALLBACK_TIMER: {
-      // The turn that started the timer sends the draw or the discard itself.
-      if (m_turn != nullptr) {
-        m_turn->OnTurnTimer(static_cast<int>(timerId));
-        return;
-      }
-      // The fallback timers keep running; the turn's end stops them.
-      const CTableTimers::TurnState state = m_hooks.turnState ? m_hooks.turnState() : CTableTimers::TurnState{};
-      switch (CTableTimers::OnFallbackTimer(timerId, state)) {
-        case CTableTimers::Fallback::PostDraw:
-          if (m_hooks.postDraw) m_hooks.postDraw();
-          break;
-        case CTableTimers::Fallback::PostDiscard:
-          if (m_hooks.postDiscard) m_hooks.postDiscard();
-          break;
-        default:
-          break;
-      }
+    case CTableTimers::DISCARD_FALLBACK_TIMER:
+      // The turn that started the timer decides and sends the draw or the discard; the timers
+      // keep running until a notification of the table stops them.
+      if (m_turn != nullptr) m_turn->OnTurnTimer(static_cast<int>(timerId));
       return;
-    }
     case CTableTimers::AUTO_READY_TIMER:
       if (m_hooks.killTimer) m_hooks.killTimer(CTableTimers::AUTO_READY_TIMER);
       if (m_hooks.autoReady) m_hooks.autoReady();
@@ -45,8 +30,4 @@ void CVariantTableScene::OnTimer(uintptr_t timerId) {
   }
   // The one-second clock: the turn counts down, and asks the server to move a stalled turn.
   if (timerId == CLOCK_TIMER && m_turn != nullptr) m_turn->OnClockTick();
-}
-
-void CVariantTableScene::StopTurnTimers() {
-  if (m_turn != nullptr) m_turn->StopTurnTimers();
 }

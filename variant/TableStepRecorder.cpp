@@ -59,14 +59,16 @@ CTableStepRecorder::CTableStepRecorder(std::string folder) : m_folder(std::move(
   std::ofstream(std::filesystem::path(m_folder) / "steps.txt", std::ios::trunc);
 }
 
-std::string CTableStepRecorder::Describe(const CMJTableModel& model, int winnerSide, const int wallSides[4]) {
+std::string CTableStepRecorder::Describe(const CMJTableModel& model, int winnerSide, const int wallSides[4],
+                                         bool winMarkShown) {
   const CTileTable& t = model.Tiles();
   int wall = 0;
   for (int i = 0; i < model.GetTileCount() && i < CTileTable::WALL_PLACES; ++i) {
     if (t.GetTileRecord(MJ_ZONE_WALL, 0, i)->present) ++wall;
   }
   std::string line = "playing=" + std::to_string(model.IsPlaying()) + " wall=" + std::to_string(wall) +
-                     " clock=" + std::to_string(model.Clock().pointTo) + " winner=" + std::to_string(winnerSide);
+                     " clock=" + std::to_string(model.Clock().pointTo) + " winner=" + std::to_string(winnerSide) +
+                     " mark=" + (winMarkShown ? "1" : "0");
   if (wallSides != nullptr) {
     line += " walls=" + Joined(std::vector<int>(wallSides, wallSides + 4));
   }

@@ -3,6 +3,7 @@
 // the one before is written as step-NNNN.png, and a line "NNNN <state>" describing the table it
 // shows is appended to steps.txt once the picture is complete. The state is the model's:
 //   playing=0|1 wall=<wall places still standing> clock=<side the clock points to> winner=<side>
+//   mark=<1 while the win mark's picture stands on the table, else 0; the scene tells it>
 //   walls=<the wall places still standing in front of sides 0, 1, 2 and 3, joined by .>
 //   and per side s (3 is the own side, 0 the next chair's, 1 the opposite one, 2 the one
 //   before): hand<s>=<the hand's tiles outside its melds and drawn place: standing, or laid open
@@ -12,6 +13,8 @@
 //   peng, gang (exposed), concealed and added; an id is followed by t when it lies turned towards
 //   the side it was claimed from, h when it lies face down and u when it lies on top of the others
 //   river<s>=<ids joined by ., or -> flowers<s>=<count> played<s>=<id or ->
+// The table scene ends the line with sweep=0|1: 1 while the hand cursor of the hand sort and its
+// sparks are on the table over the own hand (its sweep, and its fading after the sort).
 // Hidden tiles show as 200. With PXQD_TABLE_STEPS_PICTURES=0 only the lines are written.
 // A dialog of the table that opens or closes appends a line of its own, after the line of the
 // picture that was on the table when it came or went:
@@ -40,8 +43,9 @@ class CTableStepRecorder {
   ~CTableStepRecorder();
 
   // The model's state as one line (see above); wallSides holds the standing wall places the
-  // table shows in front of each side.
-  static std::string Describe(const CMJTableModel& model, int winnerSide, const int wallSides[4] = nullptr);
+  // table shows in front of each side, winMarkShown whether the win mark's picture is shown.
+  static std::string Describe(const CMJTableModel& model, int winnerSide, const int wallSides[4] = nullptr,
+                              bool winMarkShown = false);
 
   // The table was drawn anew from `state`: the picture is complete once the frame has been
   // rendered, so it is written at the next call of TakePicture.

@@ -64,7 +64,7 @@ void CTableTurn::EndHand() {
 }
 
 void CTableTurn::OnClockTick() {
-  if (!m_model.IsPlaying()) return;
+  if (!m_model.IsPlaying() || Offline()) return;
   TurnClock& c = m_model.Clock();
   if (c.remainingSeconds > 0) {
     m_idleTicks = 0;
@@ -126,7 +126,7 @@ void CTableTurn::StopTurnTimers() {
 }
 
 void CTableTurn::OnTurnTimer(int timer) {
-  if (!TurnTimerRunning(timer) || IsLookOn() || !m_model.IsPlaying()) return;
+  if (!TurnTimerRunning(timer) || IsLookOn() || !m_model.IsPlaying() || Offline()) return;
   const int side = m_model.KV_GetPointTo() / 2;
   if (m_info.SideToChair(side) == OwnChair()) return;
   const bool drawn = m_model.HasDrawnTile(side) != 0;
@@ -370,7 +370,21 @@ void CTableTurn::CancelHandDrag() {
 
 // ---- requests -----------------------------------------------------------------------------
 
+bool CTableTurn::Offline() {
+  if (!m_hooks.connected || m_hooks.connected()) {
+    m_offlineSaid = false;
+    return false;
+  }
+  if (!m_offlineSaid) {
+    m_offlineSaid = true;
+    Log("the connection to the game server is gone: the table makes no more requests");
+  }
+  return true;
+}
+
 int CTableTurn::Send(const std::function<int()>& request) {
+  // A request into a closed connection could only fail; it is not made, and not counted.
+  if (Offline()) return 0;
   if (m_wait.Busy()) {
     // Told apart in the log from a request the server refused or never answered.
     Log("a table request was not sent: another one still waits for its answer");
@@ -382,7 +396,7 @@ int CTableTurn::Send(const std::function<int()>& request) {
 }
 
 void CTableTurn::Count(int code, const char* what) {
-  if (code == RESULT_SUCCESS || code == RESULT_CLAIM_HELD) return;
+  if (code == RESULT_SUCCESS || code == RESULT_CLAIM_HELD || Offline()) return;
   ++m_refused;
   char line[128];
   std::snprintf(line, sizeof line, "a table request was refused with %d: %s", code, what);

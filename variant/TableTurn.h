@@ -12,12 +12,13 @@
 #include "mahjong/HandActions.h"
 #include "mahjong/TurnControl.h"
 #include "mahjong/scene/SceneRequests.h"
+#include "mahjong/scene/SceneTurn.h"
 #include "mahjong/scene/TableModel.h"
 #include "variant/DiscardEvaluator.h"
 #include "variant/RequestWait.h"
 #include "variant/TableTimers.h"
 
-class CTableTurn : public CTurnActions {
+class CTableTurn : public CTurnActions, public CSceneTurn {
  public:
   struct Hooks {
     std::function<bool()> isLookOn;
@@ -33,6 +34,10 @@ class CTableTurn : public CTurnActions {
     std::function<void()> turnStalled;
     // After each request, back on the UI thread (a resynchronisation the request asked for).
     std::function<void()> afterRequest;
+    // Whether the connection to the game server stands; unset: it does. Once it is gone (the
+    // client closed it, or the server did) the table makes no request: the countdown stops, and
+    // with it managed play and the turns played for absent players.
+    std::function<bool()> connected;
     // The fallback timers that draw (DRAW_TIMER) or discard (DISCARD_TIMER) in the name of an
     // absent player in turn: started with a wait in milliseconds, and stopped together.
     std::function<void(int timer, int ms)> startTimer;
@@ -58,32 +63,32 @@ class CTableTurn : public CTurnActions {
   void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
   void SetAiWeights(const AiWeights& weights) { m_weights = weights; }
 
-  CTurnControl& Control() { return m_control; }
+  CTurnControl& Control() override { return m_control; }
   const CTurnControl& Control() const { return m_control; }
 
   // A hand starts (or is joined while running): the clock points at the chair in turn with its
   // time, and the own turn's offers are made.
-  void StartHand();
+  void StartHand() override;
   // The hand ended: buttons off, the clock stops counting.
-  void EndHand();
+  void EndHand() override;
   // One tick of the one-second countdown timer.
-  void OnClockTick();
+  void OnClockTick() override;
   // The model's countdown expiry (the server's time-up notice) and the claim buttons it shows.
-  void OnCountdownExpiredNotice();
+  void OnCountdownExpiredNotice() override;
   // The server's draw, flower or meld notification closed the offer: an open choice ends and a
   // claim the server held is settled.
-  void OnClaimOfferClosed();
+  void OnClaimOfferClosed() override;
 
   // The player's input. Each returns true when it did something.
-  bool ClickOwnTile(int index);
-  bool PressClaimButton(int type);
+  bool ClickOwnTile(int index) override;
+  bool PressClaimButton(int type) override;
   // Managed play on or off; the chat line tells the player.
-  void SetManagedPlay(bool on);
-  bool IsManagedPlay() const { return m_managed; }
+  void SetManagedPlay(bool on) override;
+  bool IsManagedPlay() const override { return m_managed; }
 
   // What the board draws.
-  bool IsButtonActive(int type) const { return type >= 1 && type <= 5 && m_shown[type]; }
-  int ButtonFrame(int type) const { return type >= 1 && type <= 5 ? m_frame[type] : 0; }
+  bool IsButtonActive(int type) const override { return type >= 1 && type <= 5 && m_shown[type]; }
+  int ButtonFrame(int type) const override { return type >= 1 && type <= 5 ? m_frame[type] : 0; }
   // Requests the server refused (any answer but accepted or held, or no answer at all).
   int Refused() const { return m_refused; }
   int IdleTicks() const { return m_idleTicks; }
@@ -92,7 +97,7 @@ class CTableTurn : public CTurnActions {
   void TestOwnGang();
   // A replacement tile came into the own drawn place (its draw flags): the own turn's offers,
   // unless a flower has to be replaced first.
-  void OffersAfterReplacement(int drawFlags) {
+  void OffersAfterReplacement(int drawFlags) override {
     OffersAfterDraw(drawFlags);
     Redraw();
   }
@@ -127,9 +132,9 @@ class CTableTurn : public CTurnActions {
   // (or, with longer, whoever it is); 3 s (5 s with longer) and 3 s more for every player
   // present between that one and the own seat.
   void StartTurnTimers(int longer) override;
-  void StopTurnTimers();
+  void StopTurnTimers() override;
   // A fallback timer went off.
-  void OnTurnTimer(int timer);
+  void OnTurnTimer(int timer) override;
   static constexpr int DRAW_TIMER = static_cast<int>(CTableTimers::DRAW_FALLBACK_TIMER);
   static constexpr int DISCARD_TIMER = static_cast<int>(CTableTimers::DISCARD_FALLBACK_TIMER);
   bool TurnTimerRunning(int timer) const {
@@ -154,10 +159,12 @@ class CTableTurn : public CTurnActions {
   int DrawTileForTurn() override;
 
   // A drag in progress is given up when the turn is played for the player.
-  void SetDragCancel(std::function<void()> cancel) { m_cancelDrag = std::move(cancel); }
+  void SetDragCancel(std::function<void()> cancel) override { m_cancelDrag = std::move(cancel); }
 
  private:
   int Send(const std::function<int()>& request);
+  // True when the connection is gone; the log says so once for each loss.
+  bool Offline();
   // A reply that is neither accepted nor held counts as refused; the log names the request
   // (`what`) and its code (0: no answer came, or the request was not sent).
   void Count(int code, const char* what);
@@ -202,6 +209,7 @@ class CTableTurn : public CTurnActions {
   bool m_discardPosted = false;
   int m_refused = 0;
   int m_idleTicks = 0;
+  bool m_offlineSaid = false;
   // The pair of the own chi the server holds: its retry at the countdown's end sends the same
   // pair when no tiles are raised (managed play raises none).
   int m_heldChi[2] = {-1, -1};

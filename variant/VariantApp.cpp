@@ -5,11 +5,14 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/EngineUtil.h"
 #include "framework/SharedHelpers.h"
+#include "image/RasterScreenshot.h"
 #include "mahjong/scene/TableDump.h"
 #include "net/NetLog.h"
 #include "platform/kernel/Profile.h"
 #include "framework/AdvertView.h"
+#include "mahjong/AdvertBetView.h"
 #include "mahjong/MJGameChatView.h"
 #include "mahjong/MJGameTableView.h"
 #include "variant/AdHistoryView.h"
@@ -74,11 +77,14 @@ void CVariantNotifyHost::OnConnectionBroken() {
   CWnd* main = AfxGetMainWnd();
   HWND window = main != nullptr ? main->GetSafeHwnd() : nullptr;
   m_app.ReportExitToHall(reinterpret_cast<WPARAM>(window));
-  int seconds = CONNECTION_BROKEN_BOX_SECONDS;
-  m_app.ShowMessageBox("网络连接中断，请重新登录大厅", "确定", "取消", &seconds, BOX_STYLE_INFO);
+  // A plain modal box without a count-down: the game is over whatever the player does, and the
+  // window stays until he has read why.
+  AfxMessageBox("网络连接中断，请重新登录大厅", MB_OK);
   // The box may have outlived the window (the hall went meanwhile).
   if (window != nullptr && ::IsWindow(window)) ::DestroyWindow(window);
 }
+
+void CVariantNotifyHost::TableNotificationRefused(int code) { m_app.OnTableNotificationRefused(code); }
 
 // The panes of the main frame that the notifications reach.
 namespace {
@@ -124,6 +130,24 @@ void CVariantNotifyHost::AddLookCardsLine(const BYTE* body, size_t length) {
   if (auto* chat = frame != nullptr ? dynamic_cast<CMJGameChatView*>(frame->GetChatView()) : nullptr) {
     chat->AddLookCardsLine(body, length);
   }
+}
+
+void CVariantNotifyHost::AddGameStartedLine(const BYTE* body, size_t length) {
+  CMainFrame* frame = MainFrameOf(m_app);
+  if (auto* chat = frame != nullptr ? dynamic_cast<CMJGameChatView*>(frame->GetChatView()) : nullptr) {
+    chat->AddGameStartedLine(body, length);
+  }
+}
+
+int CVariantNotifyHost::HasMainWindow() {
+  CWnd* main = AfxGetMainWnd();
+  return main != nullptr && main->GetSafeHwnd() != nullptr ? 1 : 0;
+}
+
+void CVariantNotifyHost::MovedToTableAdvertView(const BYTE*, size_t) {
+  CMainFrame* frame = MainFrameOf(m_app);
+  if (frame == nullptr) return;
+  if (auto* bet = dynamic_cast<CAdvertBetView*>(frame->GetAdvertView())) bet->ReloadPlayers();
 }
 
 void CVariantApp::Effects::Log(const std::string& line) { LogPrintf("%s", line.c_str()); }
@@ -180,13 +204,15 @@ void CVariantApp::JoinDialogs() {
     ShowMessageBox(text, "确定", "取消", &seconds, BOX_STYLE_INFO);
   };
   d.exchange.tableViewRect = [this] {
-    RECT rc{0, 0, 0, 0};
+    // The table view's size as the seat layout gives it, where the view stands on the screen.
+    POINT origin{0, 0};
     if (auto* frame = dynamic_cast<CVariantFrame*>(GetGameFrame())) {
       if (frame->TableView() != nullptr && frame->TableView()->Window() != nullptr) {
-        ::GetWindowRect(frame->TableView()->Window(), &rc);
+        ::ClientToScreen(frame->TableView()->Window(), &origin);
       }
     }
-    return rc;
+    return RECT{origin.x, origin.y, origin.x + m_gameInfo.GetTableViewWidth(),
+                origin.y + m_gameInfo.GetTableViewHeight()};
   };
   d.ownUserId = [this] { return GetUserID(); };
   d.isLookOn = [this] { return IsLookOn() != 0; };
@@ -221,6 +247,12 @@ void CVariantApp::RunWantedResync() {
   OnRequestFailed();
   // A request of the resynchronisation itself that failed asks for nothing more.
   m_resyncWanted = false;
+}
+
+void CVariantApp::ConnectLowerLayers() {
+  SetEngineMessageBoxHook(nullptr);
+  SetEngineMainWindowHook(FrameworkMainWindow);
+  SetJpegFileMessageHook(FrameworkNoticeBox);
 }
 
 BOOL CVariantApp::InitInstance() {

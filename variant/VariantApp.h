@@ -7,7 +7,6 @@
 #include <atomic>
 #include <string>
 
-#include "framework/SkinSettings.h"
 #include "mahjong/MJGameApp.h"
 #include "mahjong/MJGameNotify.h"
 #include "variant/LocalNotices.h"
@@ -17,6 +16,7 @@
 #include "variant/VariantTableModel.h"
 #include "variant/VariantNotify.h"
 #include "variant/VariantSeatPainter.h"
+#include "variant/VariantSkinSettings.h"
 
 class CVariantApp;
 
@@ -32,6 +32,10 @@ class CVariantNotifyHost : public CMJNotifyHost {
   void UpdateScoreCells(const BYTE* record, size_t length) override;
   void ShowSeeHandPopup(int userId) override;
   void AddLookCardsLine(const BYTE* body, size_t length) override;
+  void AddGameStartedLine(const BYTE* body, size_t length) override;
+  int HasMainWindow() override;
+  // This game's frame has no advert-bet pane; asking for it refreshes the record board's names.
+  void MovedToTableAdvertView(const BYTE* body, size_t length) override;
   const std::string& GetAdvertUrl() const override { return m_url; }
   int IsPlaying() override;
   int GetViewMode() override;
@@ -51,9 +55,10 @@ class CVariantNotifyHost : public CMJNotifyHost {
   // The server closed the table: the main window comes to the front with the box that closes it.
   void ShowDeparture(const std::string& text) override;
   // The server says the connection is broken: the hall hears that the game ends, the player
-  // reads why, and the main window goes. The box counts down as the game's boxes do.
+  // reads why in a box that waits for him, and the main window goes once he has closed it.
   void OnConnectionBroken() override;
-  static constexpr int CONNECTION_BROKEN_BOX_SECONDS = 10;
+  // The table's data is asked for again.
+  void TableNotificationRefused(int code) override;
 
  private:
   CVariantApp& m_app;
@@ -101,6 +106,12 @@ class CVariantApp : public CMJGameApp {
   // The engine scene that shows the table, or null to detach it (the frame going away).
   void SetSceneEffects(CTableEffects* scene) { m_effects.SetScene(scene); }
 
+  // What the lower layers take from the game once it runs: the engine finds the main window
+  // through the framework, and the screenshot writer tells of its failures in the framework's
+  // box. The engine's own message boxes stay the system's: its error box has no owner and is
+  // titled "错误", whatever window is open.
+  static void ConnectLowerLayers();
+
   // The main window: the frame with the table pane, shown and registered with the hall.
   virtual BOOL CreateMainWindow();
   // A request that failed on another thread (the table's requests are sent beside the UI
@@ -116,7 +127,9 @@ class CVariantApp : public CMJGameApp {
     void SetScene(CTableEffects* scene) { m_scene = scene; }
     // The table never waits for a sound to end: a sound played to its end would stop the frames
     // and every notification behind it, so each one plays beside the table.
-    void PlaySoundResource(int resource, int flags) override { m_app.PlaySound(resource, flags | SOUND_BESIDE); }
+    void PlaySoundResource(int resource, int flags) override {
+      m_app.m_gameInfo.PlaySoundResource(resource, flags | SOUND_BESIDE);
+    }
     static constexpr int SOUND_BESIDE = 0x0001;
     void PlayTileVoice(int side, int tile) override { if (m_scene) m_scene->PlayTileVoice(side, tile); }
     void PlayActionVoice(int side, const char* name) override { if (m_scene) m_scene->PlayActionVoice(side, name); }
@@ -128,6 +141,7 @@ class CVariantApp : public CMJGameApp {
     void ShowClaimButton(int button, int enabled) override { if (m_scene) m_scene->ShowClaimButton(button, enabled); }
     void ShowClaimButtons(int show) override { if (m_scene) m_scene->ShowClaimButtons(show); }
     void PlayWinEffect(int side) override { if (m_scene) m_scene->PlayWinEffect(side); }
+    bool SortHandAnimated() override { return m_scene != nullptr && m_scene->SortHandAnimated(); }
     void KV_MoveClockHand(int from, int to) override { if (m_scene) m_scene->KV_MoveClockHand(from, to); }
     void StopTurnTimers() override { if (m_scene) m_scene->StopTurnTimers(); }
     void OnCountdownExpired() override { if (m_scene) m_scene->OnCountdownExpired(); }
@@ -155,7 +169,7 @@ class CVariantApp : public CMJGameApp {
   int m_silence = 0;
   int m_rejectKanPaiAsk = 0;
   int m_quickCatch = 0;
-  CSkinSettings m_skinSettings;
+  CVariantSkinSettings m_skinSettings;
   CVariantConnection m_connection;
   CVariantGameInfo m_gameInfo;
   Effects m_effects{*this};

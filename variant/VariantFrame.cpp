@@ -27,8 +27,7 @@ EngineHostView* CurrentTableView() { return g_frame != nullptr ? g_frame->TableV
 int AddChatTextToPane(const char* text) {
   CGameApp* app = GetGameApp();
   if (app == nullptr || text == nullptr) return 0;
-  app->AddChatText(text);
-  return 1;
+  return static_cast<int>(app->AddChatText(text));
 }
 
 }  // namespace
@@ -92,8 +91,9 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     }
   };
   hooks.sideName = [app](int side) { return CVariantTableScene::PlateName(app->Tables(), app->Info(), side); };
-  // Sounds play beside the table, never holding up its frames (see CVariantApp's effects).
-  hooks.playSound = [app](int resource, int flags) { app->PlaySound(resource, flags | 0x0001); };
+  // Sounds play beside the table, never holding up its frames (see CVariantApp's effects); the
+  // seat layout asks the application, which keeps them quiet while the player silenced the game.
+  hooks.playSound = [app](int resource, int flags) { app->Info().PlaySoundResource(resource, flags | 0x0001); };
   hooks.log = [](const std::string& line) { LogPrintf("%s", line.c_str()); };
   hooks.start = [this, app] {
     CString text;
@@ -111,7 +111,7 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
       if (!checked) app->ShowMessageModeless(text, "确定", "取消", START_FAILED_BOX_SECONDS, BOX_STYLE_INFO_CANCEL);
       return 0;
     }
-    app->PlaySound(SOUND_START, SOUND_START_FLAGS);
+    app->Info().PlaySoundResource(SOUND_START, SOUND_START_FLAGS);
     if (m_scene != nullptr) {
       if (Entity* cursor = m_scene->Bars().HandCursor()) m_scene->ShowEntity(cursor, 0);
     }
@@ -218,7 +218,7 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_turn = std::make_unique<CTableTurn>(app->Table(), app->Info(), *m_requests, m_wait);
   CTableTurn::Hooks turn;
   turn.isLookOn = [app] { return app->IsLookOn() != 0; };
-  turn.playSound = [app](int resource, int flags) { app->PlaySound(resource, flags | 0x0001); };
+  turn.playSound = [app](int resource, int flags) { app->Info().PlaySoundResource(resource, flags | 0x0001); };
   turn.playVoice = [this](int side, const char* name) {
     if (m_scene != nullptr) m_scene->PlayActionVoice(side, name);
   };
@@ -247,6 +247,10 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   // A table request that failed on a live connection has the table asked for again at once,
   // before anything else is played on a table that may have missed the request's effect.
   turn.afterRequest = [app] { app->RunWantedResync(); };
+  turn.connected = [app] {
+    CGameConnection* connection = app->GetConnection();
+    return connection != nullptr && connection->IsConnected() != 0;
+  };
   turn.startTimer = [this](int timer, int ms) {
     if (m_view != nullptr && m_view->Window() != nullptr) ::SetTimer(m_view->Window(), timer, static_cast<UINT>(ms), nullptr);
   };
@@ -286,7 +290,7 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   bars.iniPath = [app] { return std::string(static_cast<LPCSTR>(app->GetGameIniPath())); };
   bars.addChat = [app](const std::string& line) { app->AddChatText(line.c_str()); };
   bars.log = [](const std::string& line) { LogPrintf("%s", line.c_str()); };
-  bars.playSound = [app](int resource, int flags) { app->PlaySound(resource, flags); };
+  bars.playSound = [app](int resource, int flags) { app->Info().PlaySoundResource(resource, flags); };
   bars.localTime = [] {
     SYSTEMTIME t{};
     GetLocalTime(&t);

@@ -1,10 +1,8 @@
 // The game client: the hall starts it with a launch line; it connects to the game server,
-// enters the table and shows it. Its start-up hands the framework's message boxes and main
-// window to the lower layers before the application runs.
+// enters the table and shows it. Its start-up hands the main window and the framework's notice
+// box to the lower layers before the application runs.
 #include <malloc.h>
 
-#include "engine/EngineUtil.h"
-#include "image/RasterScreenshot.h"
 #include "net/NetLog.h"
 #include "platform/display/Automation.h"
 #include "platform/display/Display.h"
@@ -30,9 +28,7 @@ int main(int argc, char** argv) {
   // The application is made here, not as a global, so that the platform's own statics (the
   // stock drawing objects its members take) exist before it does.
   static CVariantApp app;
-  SetEngineMessageBoxHook(FrameworkMessageBox);
-  SetEngineMainWindowHook(FrameworkMainWindow);
-  SetJpegFileMessageHook(FrameworkNoticeBox);
+  CVariantApp::ConnectLowerLayers();
   // The user's log, with the table's complaints and the connection's events, in the user's data
   // folder; it is capped, the older part kept beside it.
   LogSetUserFile(LogDefaultUserFile().c_str(), LOG_USER_FILE_MAX);

@@ -64,8 +64,6 @@ bool CVariantTableScene::LoadStyle(const std::string& folder) {
   return true;
 }
 
-bool CVariantTableScene::IsLookOnNow() const { return m_hooks.isLookOn && m_hooks.isLookOn(); }
-
 void CVariantTableScene::OnScreenReady() { LoadTablePictures(); }
 
 void CVariantTableScene::InitGameData() {
@@ -82,20 +80,6 @@ void CVariantTableScene::LoadTablePictures() {
   const std::string ini = m_hooks.iniPath ? m_hooks.iniPath() : std::string();
   if (!m_pictures.Load(*this, ini.empty() ? nullptr : ini.c_str(), m_metrics.IsSmallScreen()))
     Log("tile pictures of the style " + m_pictures.Style() + " are missing; the table draws plain tiles");
-}
-
-void CVariantTableScene::RefreshZone(int zone) {
-  // Zone 100 is the whole table; any other number redraws its own zone.
-  const bool all = zone == ZONE_ALL;
-  if (all) InvalidateAll();
-  if (all || zone == MJ_ZONE_WALL) ShowWall();
-  for (int side = 0; side < SIDE_COUNT; ++side) {
-    if (all || zone == MJ_ZONE_HAND) ShowHand(side);
-    if (all || zone == MJ_ZONE_RIVER) LayOutRiver(side);
-    if (all || zone == MJ_ZONE_FLOWERS) LayOutFlowers(side);
-    if (all || zone == MJ_ZONE_PLAYED) ShowPlayedTile(side);
-  }
-  m_stale = true;
 }
 
 void CVariantTableScene::OnGameStart() {
@@ -188,8 +172,7 @@ void CVariantTableScene::OnLayout() {
 
 void CVariantTableScene::OnShutdown() {
   StopHandStart();
-  // The model outlives the scene and its metrics.
-  m_model.SetLayout(nullptr, nullptr);
+  CMJTableScene::OnShutdown();
   // The engine deletes its controls and entities with the world.
   m_controls.Forget();
   for (ControlRecord*& c : m_claimButtons) c = nullptr;
@@ -204,44 +187,47 @@ void CVariantTableScene::OnShutdown() {
   m_drag.Forget();
   m_board = nullptr;
   m_startButton = nullptr;
+  m_startControl = nullptr;
   m_slideTile = nullptr;
   m_winMark.Forget();
 }
 
-int CVariantTableScene::OnCommand(Event event) {
+int CVariantTableScene::OnButtonCommand(const Event& event) {
+  switch (event.code) {
+    case CMD_START:
+      // The start button sets the time-out count itself: not while managed play is on.
+      PressStart();
+      return 1;
+    case CMD_LEFT_PRESS: {
+      // A press on the bars is theirs and does not end managed play, nor one on the start
+      // button; any other press does, and then the control under the mouse acts as it would
+      // without it.
+      const bool onStart = m_startButton != nullptr && m_startButton->IsVisible() && IsMouseOverEntity(m_startButton);
+      if (!onStart && !m_bars.IsMouseOverBars()) EndManagedPlay();
+      return 1;
+    }
+    case CMD_RIGHT_PRESS:
+      // The root's right press only ends managed play (it never switches it on).
+      EndManagedPlay();
+      return 1;
+    default:
+      if (event.code > CTableBars::CMD_READY_RANDOM) return OnGameCommand(event);
+      m_bars.OnCommand(event);
+      return 1;
+  }
+}
+
+int CVariantTableScene::OnGameCommand(const Event& event) {
   if (event.code == CMD_QUIT) {
     // The own hand is drawn once more before the program's loop ends.
     m_stale = true;
     if (m_hooks.quit) m_hooks.quit();
     return 1;
   }
-  if (OnSequenceCommand(event) || OnClockCommand(event)) return 1;
-  POINT p{};
-  GetMousePos(&p);
-  if (event.code == CMD_START) {
-    if (m_startButton != nullptr && m_startButton->IsVisible() && IsMouseOverEntity(m_startButton)) {
-      PressStart();
-    } else if (!m_bars.IsMouseOverBars()) {
-      // A press on the bars is theirs and does not end managed play; any other press does, and
-      // then the control under the mouse acts as it would without it.
-      EndManagedPlay();
-    }
-    return 1;
-  }
-  if (event.code == CMD_RIGHT_PRESS) {
-    // The root's right press only ends managed play (it never switches it on).
-    EndManagedPlay();
-    return 1;
-  }
-  if (event.code >= CTileControlPool::CMD_LOOK_ENTER && event.code <= CTileControlPool::CMD_DRAG_END)
-    return OnTileCommand(event);
+  // The system bar's own commands (the dialect button's), then the activity's and the
+  // exchange panels'.
   if (!m_bars.OnCommand(event) && m_hooks.otherCommand) m_hooks.otherCommand(event.code);
   return 1;
-}
-
-void CVariantTableScene::AttachTurn(CTableTurn* turn) {
-  m_turn = turn;
-  if (m_turn != nullptr) m_turn->SetDragCancel([this] { CancelHandDrag(); });
 }
 
 void CVariantTableScene::BuildBoard() {
@@ -268,14 +254,15 @@ void CVariantTableScene::BuildBoard() {
   view.viewWidth = m_width;
   view.viewHeight = m_height;
   const ControlPoint start = LayOutTableControls(view).start;
-  if (m_startButton == nullptr) {
-    m_startButton = CreateStartButton(start.x, start.y);
+  if (m_startControl == nullptr) {
+    m_startControl = CreateStartButton(start.x, start.y);
+    m_startButton = m_startControl != nullptr ? m_startControl->entity : nullptr;
     // Above every tile (the wall and the rivers lie under it on a small table after a hand).
-    m_startButton->SetLevel(3500);
-    BindMouseEvent(CTRL_EVENT_LDOWN, CMD_START, 0);
+    if (m_startButton != nullptr) m_startButton->SetLevel(3500);
+    BindMouseEvent(CTRL_EVENT_LDOWN, CMD_LEFT_PRESS, 0);
     BindMouseEvent(CTRL_EVENT_RDOWN, CMD_RIGHT_PRESS, 0);
   } else {
-    m_startButton->MoveTo(start.x, start.y);
+    MoveControl(m_startControl, start.x, start.y);
   }
   ShowStartButton(!m_model.IsPlaying());
   m_bars.Build(m_metrics);
@@ -285,10 +272,7 @@ void CVariantTableScene::BuildBoard() {
     m_metrics.systemBarHeight = systemBar->GetHeight();
     m_bars.Layout(m_metrics);
   }
-  // The hand places stand where the table's metrics put them, relative to their hand areas, so
-  // that the pictures stand there and a drop in the own hand finds its place among them.
-  m_metrics.handSize = m_model.GetHandSize();
-  m_model.SetLayout(&m_metrics, nullptr);
+  PlaceHandRecords();
   if (UsePictures() && !m_panels.Built() && m_pictures.Id(TPIC_BUFF) != 0) m_panels.Build(m_pictures.Id(TPIC_BUFF));
   if (UsePictures()) m_stake.Build(m_metrics, m_pictures.Id(TPIC_BUFF));
   if (UsePictures()) m_banner.Build(m_metrics);
@@ -401,7 +385,8 @@ void CVariantTableScene::OnFrame() {
   if (m_recorder != nullptr && m_board != nullptr) {
     int walls[4];
     WallSideCounts(walls);
-    m_recorder->Painted(CTableStepRecorder::Describe(m_model, m_winnerSide, walls));
+    m_recorder->Painted(CTableStepRecorder::Describe(m_model, m_winnerSide, walls, m_winMark.Shown()) +
+                        (m_bars.HandCursorShown() ? " sweep=1" : " sweep=0"));
   }
 }
 
@@ -438,11 +423,7 @@ uint64_t CVariantTableScene::ModelFingerprint() const {
   return h;
 }
 
-void CVariantTableScene::Log(const std::string& line) {
-  if (m_hooks.log) m_hooks.log(line);
-}
-
-Entity* CVariantTableScene::CreateStartButton(int x, int y) {
+ControlRecord* CVariantTableScene::CreateStartButton(int x, int y) {
   // The common pictures' start button, 80 x 30; a table without its pictures writes the word.
   if (UsePictures()) {
     SetResourceFolder("skins\\Common");
@@ -450,13 +431,14 @@ Entity* CVariantTableScene::CreateStartButton(int x, int y) {
     GameBase::GetResourceFrame(&frame, LoadImageResource("start.bmp", 1, nullptr, CTilePictureSet::KEY, 1), 0);
     if (frame.resourceId != 0 && frame.width > 0) {
       frame.width = START_WIDTH, frame.height = START_HEIGHT;
-      if (Entity* picture = CreatePictureFromFrame(2, x, y, frame, "start", CTilePictureSet::KEY)) return picture;
+      if (ControlRecord* button = m_bars.CreatePictureButton(x, y, frame, CMD_START, CTilePictureSet::KEY))
+        return button;
     }
     Log("start.bmp is missing: the start button writes its word");
   }
-  Entity* plane = CreatePlane(2, x, y, START_WIDTH, START_HEIGHT, 0x2080e0, "start");
+  Entity* plane = CreatePlane(4, x, y, START_WIDTH, START_HEIGHT, 0x2080e0, "start");
   PlaneEntity::SetFont(plane, 16, 700, "宋体");
   PlaneEntity::DrawBorder(plane, 0xffffff);
   PlaneEntity::DrawText(plane, 24, 6, "<color=16777215;size=16>开始");
-  return plane;
+  return m_bars.MakePictureButton(plane, CMD_START);
 }

@@ -1,21 +1,22 @@
-// This rule set's table scene: the engine scene that the table pane runs. It draws the table
-// from the table model (wall, hands, melds, rivers, flowers, played tiles, name plates and the
-// turn clock) onto one board plane, and is the outlet of the model's effects: every redraw
-// request marks the board stale, and the next frame paints it again. A frame also repaints
-// when the model's state changed by a path that asked for no redraw, so that the picture never
-// lags the table. The own standing tiles and the claim buttons answer to the mouse through
-// engine controls (the tile control pool and the claim buttons' controls); the clock's
-// countdown and the player's own tile actions are the turn's, reached through the hooks below.
+// This rule set's table scene: the engine scene that the table pane runs, the last level over
+// the mahjong table (CMJTableScene, which holds the model, the turn and the metrics). It draws
+// the table from the table model (wall, hands, melds, rivers, flowers, played tiles, name plates
+// and the turn clock) onto the board plane; every redraw request marks the board stale, and the
+// next frame paints it again. A frame also repaints when the model's state changed by a path
+// that asked for no redraw, so that the picture never lags the table. The own standing tiles
+// and the claim buttons answer to the mouse through engine controls (the tile control pool and
+// the claim buttons' controls); the clock's countdown and the player's own tile actions are the
+// turn's, reached through the hooks below.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/GameBase.h"
+#include "mahjong/scene/MJTableScene.h"
 #include "mahjong/scene/TableMetrics.h"
 #include "mahjong/scene/TableModel.h"
 #include "mahjong/scene/WallLayout.h"
@@ -34,21 +35,16 @@
 class CPlayerTables;
 class CSeatLayout;
 class CTableStepRecorder;
-class CTableTurn;
 
-class CVariantTableScene : public GameBase, public CTableEffects {
+class CVariantTableScene : public CMJTableScene {
  public:
-  struct Hooks {
+  // The mahjong table's hooks (sounds, log, onlooker, voices) and the rule set's own.
+  struct Hooks : CMJTableScene::Hooks {
     // The name shown on a side's plate; empty for an empty seat.
     std::function<std::string(int side)> sideName;
-    // The model's sounds, played by the application (which knows the silence setting).
-    std::function<void(int resource, int flags)> playSound;
-    std::function<void(const std::string&)> log;
     // The player pressed the start button: the ready request goes to the server. Returns 0
     // when the request failed, and the button stays for another try.
     std::function<int()> start;
-    // An onlooker has no start button.
-    std::function<bool()> isLookOn;
     // The game ini whose [SKIN] section chooses the style; without it the table loads the
     // default style.
     std::function<std::string()> iniPath;
@@ -59,10 +55,6 @@ class CVariantTableScene : public GameBase, public CTableEffects {
     // The table view's window timers.
     std::function<void(uintptr_t id, UINT ms)> setTimer;
     std::function<void(uintptr_t id)> killTimer;
-    // The turn as the fallback timers see it, and the requests they make for the player in turn.
-    std::function<CTableTimers::TurnState()> turnState;
-    std::function<void()> postDraw;
-    std::function<void()> postDiscard;
     // The ready request the settlement's end makes by itself.
     std::function<void()> autoReady;
     // A player in a room where the system seats the players waits for his table instead of
@@ -93,11 +85,6 @@ class CVariantTableScene : public GameBase, public CTableEffects {
     std::function<bool()> mayGetReady;
     // The four dice values of the hand (0: no die).
     std::function<void(int dice[4])> dice;
-    // The voices: a side's voice folder (ending in a backslash), whether the player silenced
-    // the game, and where a voice file goes (unset: the engine's effect player).
-    std::function<std::string(int side)> voiceFolder;
-    std::function<bool()> isSilent;
-    std::function<void(const std::string& path)> playVoiceFile;
     // The scene has started: the table's dialogs add their panels to its world.
     std::function<void(GameBase& scene)> started;
     // Whether the table's data came with the enter reply (an onlooker always gets it): a hand
@@ -118,12 +105,13 @@ class CVariantTableScene : public GameBase, public CTableEffects {
     std::function<void()> setKickTimer;
   };
 
-  // The start button's command; the root's left press raises it, and a press that is not on
-  // the start button ends managed play before the control under the mouse acts.
-  static constexpr uint32_t CMD_START = 210023;
+  // The start button's command: the engine picture button raises it when it is clicked.
+  static constexpr uint32_t CMD_START = CTableBars::CMD_START;
   // Ends the program (a command of the rule set's own).
   static constexpr uint32_t CMD_QUIT = 210064;
-  // The root's right press: it ends managed play as the left one does.
+  // The root's left and right presses: a press that is neither on the bars nor on the start
+  // button ends managed play before the control under the mouse acts.
+  static constexpr uint32_t CMD_LEFT_PRESS = CTableBars::CMD_MANAGED_CLICK;
   static constexpr uint32_t CMD_RIGHT_PRESS = CTableBars::CMD_MANAGED_RPRESS;
   // The view's one-second countdown timer.
   static constexpr uintptr_t CLOCK_TIMER = 10000;
@@ -150,15 +138,12 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   static constexpr uint32_t CMD_OWN_DISCARD_SHOWN = 210059;
   // The own discard's tile stands above the hand's tiles while it leaves its place.
   static constexpr int DISCARD_LEVEL = 1800;
-  // One step of the clock hand's turn.
-  static constexpr uint32_t CMD_CLOCK_STEP = 210042;
-  static constexpr uint32_t CLOCK_STEP_MS = 100;
 
-  explicit CVariantTableScene(CMJTableModel& model) : m_model(model) {}
-  void SetHooks(Hooks hooks) { m_hooks = std::move(hooks); }
-  // A screen 600 pixels high or less: smaller own tiles and the layout that fits a narrower
-  // table; set before the game starts, as its tile pictures are chosen then.
-  void SetSmallScreen(bool small) { m_metrics.SetSmallScreen(small); }
+  explicit CVariantTableScene(CMJTableModel& model) : CMJTableScene(model) {}
+  void SetHooks(Hooks hooks) {
+    CMJTableScene::SetHooks(hooks);
+    m_hooks = std::move(hooks);
+  }
   // Records every new picture of the table with its state (null: none). Not owned.
   void SetStepRecorder(CTableStepRecorder* recorder) { m_recorder = recorder; }
   // The bars' hooks; the scene answers their style loading itself.
@@ -196,17 +181,12 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   bool SeatNoteSet(int chair) const { return chair >= 0 && chair < SIDE_COUNT && m_seatNoteSet[chair] != 0; }
   // The name plate a side shows now (empty: none), as last painted.
   std::string PlateText(int side) const;
-  // The player's play: claim buttons, the countdown, the own tile actions and managed play.
-  // The turn gives up a drag in progress (the countdown played for the player) by dropping the
-  // tile where the mouse is.
-  void AttachTurn(CTableTurn* turn);
-  CTableTurn* Turn() const { return m_turn; }
   // Plays by itself: gets ready for every hand and plays it in managed play.
   void SetAutoPlay(bool on) { m_autoPlay = on; }
   // Takes up the hand the game description holds as under way: the table rebuilt from it (wall,
   // rivers, played tile, flowers, melds, hands), the clock at the chair in turn with its time,
   // the own turn's offers, and the server told the player is back. False when no hand runs.
-  bool ResumeHand();
+  bool ResumeHand() override;
   // How many times a running hand was taken up on entry.
   int HandsResumed() const { return m_handsResumed; }
 
@@ -216,7 +196,7 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   bool ResetRound();
   // A hand's result: the hands laid open, the winner's voice, and managed play ends. False when
   // the model refused the body.
-  bool OnHandResult(const BYTE* body, size_t length);
+  bool OnHandResult(const BYTE* body, size_t length) override;
   // A player came back (kind 1) or dropped out of the running hand (kind 2): his absent mark and
   // the chat line; the banker was followed (kind 6): the sound and who paid what. Other kinds
   // change nothing.
@@ -239,39 +219,28 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   // has not loaded them.
   void InitGameData() override;
   void OnGameStart() override;
-  // Redraws a zone of the table (MJ_ZONE_ numbers), or all of it with ZONE_ALL.
-  static constexpr int ZONE_ALL = 100;
-  void RefreshZone(int zone);
   void OnFrame() override;
   void OnLayout() override;
   void OnShutdown() override;
-  int OnCommand(Event event) override;
+  // The table's buttons (210023-210039): the start button, the root's presses that end managed
+  // play, the see-hand button, the claim buttons and the system bar's. Returns 1.
+  int OnButtonCommand(const Event& event) override;
+  // The hand start's steps and the replacement tiles.
+  int OnSequenceCommand(const Event& event) override;
+  // The clock hand's step and the tiles' effects: the drawn tile's slide, the own discard laid on
+  // the table, the end of the joker mark; the system bar's slide, hover and hints.
+  int OnClockCommand(const Event& event) override;
+  // The end of the program, the dialect button, the activity's and the exchange panels'.
+  int OnGameCommand(const Event& event) override;
   void OnTimer(uintptr_t timerId) override;
 
-  // CTableEffects: the model's redraw requests and sounds.
-  void PlaySoundResource(int resource, int flags) override;
-  void ShowHand(int) override { m_stale = true; }
-  void ShowPlayedTile(int) override { m_stale = true; }
-  void ShowWall() override { m_stale = true; }
-  void LayOutRiver(int) override { m_stale = true; }
-  void LayOutFlowers(int) override { m_stale = true; }
+  // CTableEffects: the rule set's win mark, the tile pictures let go, and the hand start.
   void PlayWinEffect(int side) override;
-  void PlayTileVoice(int side, int tile) override;
-  void PlayActionVoice(int side, const char* name) override;
-  // The clock hand turns to the new position one position every 100 ms (backwards across the
-  // opposite side, the short way between the own side and side 0); an odd target is logged.
-  void KV_MoveClockHand(int from, int to) override;
+  bool SortHandAnimated() override { return m_bars.SortHandAnimated(); }
   void HideAllTileEntities() override;
-  void Log(const std::string& line) override;
-  void ShowClaimButton(int button, int enabled) override;
-  void ShowClaimButtons(int show) override;
-  void OnCountdownExpired() override;
-  void ClaimOfferClosed() override;
-  void StopTurnTimers() override;
   void NewHandDealt() override;
   void TableNoticeArrived() override;
   void TableRebuilt() override;
-  void MarkStale() { m_stale = true; }
 
   // The hand start: while it runs, the table shows only what it has dealt and revealed so far.
   bool HandStartRunning() const { return m_handStart; }
@@ -298,8 +267,6 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   void ShowOwnDiscard(int tile);
   // Whether the moving tile shows the own discard on its way out of the hand.
   bool OwnDiscardMoving() const { return m_discardMoving; }
-  // The position (0-7) the clock hand shows now.
-  int ClockHandShown() const;
   // The own drawn tile shows the joker mark for a second.
   void PlayJokerEffect();
   bool JokerMarkShown() const { return m_jokerMark; }
@@ -309,7 +276,7 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   // The own tiles and the claim buttons answer to the mouse through engine controls: each own
   // standing tile takes a control of the tile pool, whose events come back as the tile commands
   // (OnTileCommand); the claim buttons raise their own codes while they are active.
-  int OnTileCommand(const Event& event);
+  int OnTileCommand(const Event& event) override;
   const CTileControlPool& TileControls() const { return m_controls; }
   CTileControlPool& TileControls() { return m_controls; }
   // The claim button of a type (1 peng .. 5 pass), null before the table is built.
@@ -324,10 +291,10 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   // The dragged tile's picture, which follows the mouse along the own hand while a drag runs; a
   // drag that leaves the hand ends there as if the button had been let go.
   const CDragPicture& DragPicture() const { return m_drag; }
-  void CancelHandDrag();
+  void CancelHandDrag() override;
   // The right button let go at a point of the scene while a drag runs: the tile goes to the
   // place that point gives (the same as the release over the tile). Always lets the mouse go.
-  int OnHandMouseUp(UINT flags, int x, int y);
+  int OnHandMouseUp(UINT flags, int x, int y) override;
   // An onlooker's mouse over a tile of the watched hand: the tile goes a little transparent,
   // the cursor becomes the hand and the hover sound plays; leaving it brings it back whole
   // under the arrow. The own standing tile under the mouse, or -1.
@@ -352,16 +319,13 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   void PaintBoard();
   // How many times the board was painted (tests check that a change reached the picture).
   uint32_t Paints() const { return m_paints; }
-  Entity* Board() const { return m_board; }
+  // The start button's picture (its engine control makes it a picture button).
   Entity* StartButton() const { return m_startButton; }
-  // The tile pictures: loaded when the scene starts; the board draws plain plates without them.
-  const CTilePictureSet& Pictures() const { return m_pictures; }
   const CTilePictureBinder& Binder() const { return m_binder; }
   // The start button's press, as a click on it makes it.
   void PressStart();
   int WinnerSide() const { return m_winnerSide; }
   const CWinMark& WinMark() const { return m_winMark; }
-  const CTableMetrics& Metrics() const { return m_metrics; }
 
   // The tile's label on its face ("5万", "东", "花3"), empty for no tile.
   static std::string FaceLabel(int tile);
@@ -372,8 +336,7 @@ class CVariantTableScene : public GameBase, public CTableEffects {
  private:
   void ClearSeatNote(int chair);
   void LoadTablePictures();
-  // Plays the voice file that `file` names in the side's voice folder.
-  void PlayVoiceFile(int side, const std::function<std::string(const std::string&)>& file);
+  void OnVoicePlayed(const std::string& path) override;
   uint64_t ModelFingerprint() const;
   void BuildBoard();
   void FillRect(int x, int y, int w, int h, uint32_t colour);
@@ -412,8 +375,6 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   Entity* OwnTileEntity(int index) const;
   void EndDragPicture(int from);
   void AutoPlay(bool playing);
-  bool UsePictures() const { return m_pictures.Loaded(); }
-  bool IsLookOnNow() const;
   void SideOrigin(int side, int* x, int* y, bool* vertical) const;
 
   // The hand start's steps (each ends by starting the next through an engine wait).
@@ -428,15 +389,6 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   void ShowWholeTable();
   // The scene closes: whatever is on its way is complete now.
   void StopHandStart();
-  bool OnSequenceCommand(const Event& event);
-  // The commands of the clock and the tiles' effects (true when the command was one of them):
-  // the clock hand's step, the own discard laid on the table.
-  bool OnClockCommand(const Event& event);
-  // One step of the clock hand's turn: the first position left in the list is shown and crossed
-  // off. A null list is logged.
-  void KV_Moveing(int* steps);
-  // The hand's turns start anew with a hand.
-  void ResetClockHand();
   void FlushReplacement();
   void TakeReplacement(const BYTE* record);
   // The drawn tile's slide ends: the moving picture goes, the place shows its tile; with
@@ -447,17 +399,15 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   static int ApplyDieRest(Entity* target, ApplyParams* params, World* world, uint32_t now);
   void AddDieStep(int position, int die, bool roll, bool lands, uint32_t endCode);
 
-  CMJTableModel& m_model;
   Hooks m_hooks;
   CTableStepRecorder* m_recorder = nullptr;
-  CTableMetrics m_metrics;
   void ShowStartButton(bool show);
-  // The start button's picture at a point.
-  Entity* CreateStartButton(int x, int y);
+  // The start button at a point: an engine picture button of the start picture (without the
+  // table's pictures, of a plane that writes the word), raising CMD_START when clicked.
+  ControlRecord* CreateStartButton(int x, int y);
   static constexpr int START_WIDTH = 80;
   static constexpr int START_HEIGHT = 30;
 
-  CTilePictureSet m_pictures;
   CTilePictureBinder m_binder;
   bool m_picturesTried = false;
   CTableBars m_bars{*this, m_model};
@@ -473,20 +423,16 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   // The name each noted seat shows.
   std::string m_seatNotes[4];
   std::string m_plateText[4];
-  // The voice files found missing, each told once.
-  std::set<std::string> m_missingVoices;
   bool m_barsStarted = false;
   bool m_barHooksSet = false;
   bool m_waitingForTable = false;
   bool m_dialogsStarted = false;
 
-  Entity* m_board = nullptr;
   Entity* m_startButton = nullptr;
-  bool m_stale = true;
+  ControlRecord* m_startControl = nullptr;
   uint64_t m_fingerprint = 0;
   uint32_t m_paints = 0;
   int m_winnerSide = -1;
-  CTableTurn* m_turn = nullptr;
   CTileControlPool m_controls;
   TileBindingState m_bound{};
   // Without tile pictures the board draws the own tiles; a clear plate over each place carries
@@ -537,10 +483,6 @@ class CVariantTableScene : public GameBase, public CTableEffects {
   bool m_discardMoving = false;
   int m_discardTicket = 0;
   int m_slideTicket = 0;
-  // The clock hand has turned in this hand (until then it shows the turn's position), and the
-  // ticket of its latest turn.
-  bool m_handMoving = false;
-  int m_clockTicket = 0;
   uint32_t m_lastAutoStart = 0;
   bool m_autoStarted = false;
   bool m_wasPlaying = false;

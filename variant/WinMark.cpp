@@ -30,6 +30,11 @@ void CWinMark::Build(uint32_t winPicture, uint32_t particleStrip) {
 
 Entity* CWinMark::Mark() const { return m_markId != 0 ? m_scene.FindEntity(m_markId) : nullptr; }
 
+bool CWinMark::Shown() const {
+  const Entity* mark = Mark();
+  return mark != nullptr && mark->IsVisible() != 0;
+}
+
 void CWinMark::Play(POINT at) {
   Entity* mark = Mark();
   if (mark == nullptr) return;
@@ -48,10 +53,16 @@ void CWinMark::Play(POINT at) {
 }
 
 void CWinMark::Hide() {
-  if (Entity* mark = Mark()) m_scene.ShowEntity(mark, 0);
+  // The growth and the sparks end with the mark: a stopped emitter's task would wait on, and
+  // keep the engine's frames busy, for as long as the table lasts.
+  if (Entity* mark = Mark()) {
+    m_scene.QueueRawApply(m_markId, CANCEL_LEVEL, 1);
+    m_scene.ShowEntity(mark, 0);
+  }
   for (uint32_t id : m_sparkIds) {
     Entity* spark = id != 0 ? m_scene.FindEntity(id) : nullptr;
     if (spark == nullptr) continue;
+    m_scene.QueueRawApply(id, CANCEL_LEVEL, 1);
     ParticleEntity::Start(spark, 0);
     m_scene.ShowEntity(spark, 0);
   }

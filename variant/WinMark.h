@@ -1,6 +1,7 @@
 // The mark of a win over the winner's side of the table: the win picture grows from a point at
 // the side's ready-icon place to its own size while five emitters, one per picture of the
-// particle strip, burst sparks around it. It stays until the next hand clears the table.
+// particle strip, burst sparks around it. It stays until the table is cleared for the next hand
+// (the hand's settlement closes, or the next hand starts).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@ class CWinMark {
   static constexpr int GROWTH = 3;  // pixels a step
   static constexpr int SPARKS = 10;
   static constexpr int SPARK_INTERVAL = 100;
+  // The engine's cancel command for every task of an entity.
+  static constexpr uint32_t CANCEL_LEVEL = 3;
 
   explicit CWinMark(GameBase& scene) : m_scene(scene) {}
 
@@ -25,11 +28,13 @@ class CWinMark {
   void Build(uint32_t winPicture, uint32_t particleStrip);
   // The mark grows at the point and the sparks burst.
   void Play(POINT at);
+  // The mark and its sparks go, and their tasks with them.
   void Hide();
   // The engine's world went away with every entity.
   void Forget();
 
   Entity* Mark() const;
+  bool Shown() const;
 
  private:
   GameBase& m_scene;

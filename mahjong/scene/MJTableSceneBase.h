@@ -1,12 +1,15 @@
-// The operations of a table scene that the GDI-drawn table view (CMJGameTableView) calls: the
-// scene paints the table into the view's buffer, takes the view's mouse and timer input, answers
-// the view's plain buttons and lays out its own controls. Every operation does nothing here; a
-// scene that draws itself with GDI fills the ones it needs. The engine-drawn scene of this game
-// runs in view mode 2 and is never handed to the GDI view.
+// The mahjong defaults of the table scene, the engine game object that draws and runs the
+// table: the first of its levels over the engine's GameBase. Here are the operations that the
+// GDI-drawn table view (CMJGameTableView) calls: the scene paints the table into the view's
+// buffer, takes the view's mouse and timer input, answers the view's plain buttons and lays out
+// its own controls. Every operation does nothing here; a scene that draws itself with GDI fills
+// the ones it needs. The mahjong table of this program (CMJTableScene) is drawn by the engine in
+// view mode 2 and is never handed to the GDI view.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/GameBase.h"
 #include "platform/base/WinTypes.h"
 
 class CDC;
@@ -15,15 +18,14 @@ class CDC;
 #define VIEW_MODE_GDI 1
 #define VIEW_MODE_ENGINE 2
 
-class CMJTableSceneBase {
+class CMJTableSceneBase : public GameBase {
  public:
-  virtual ~CMJTableSceneBase() = default;
+  ~CMJTableSceneBase() override = default;
 
   // 1: the scene draws itself with GDI in CMJGameTableView; 2: the engine host view draws it.
   virtual int GetViewMode() const { return VIEW_MODE_GDI; }
 
-  // A window timer of the view went off.
-  virtual void OnTimer(uintptr_t timerId) {}
+  // A window timer of the view went off: GameBase::OnTimer, which the GDI view calls as well.
   // The skin changed; the view has rebuilt its background.
   virtual void OnSkinChanged() {}
   // Called when the view goes; its answer is handed back to the view's caller.
@@ -59,8 +61,9 @@ class CMJTableSceneBase {
   // The claim the player has open (a gang or chi choice, a claim the server holds), 0 none.
   virtual int GetPendingClaim() { return 0; }
 
-  // A hand under way is shown again (entering a running table, or watching one).
-  virtual void ResumeHand() {}
+  // A hand under way is shown again (entering a running table, or watching one); false when no
+  // hand was taken up.
+  virtual bool ResumeHand() { return false; }
   // The operation and system bars shown or hidden.
   virtual void ShowBars(int shown) {}
   // Places the scene's clock, buttons and bars for the view's size.

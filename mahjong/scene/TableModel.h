@@ -53,6 +53,10 @@ class CTableEffects {
   virtual void ShowClaimButton(int button, int enabled) {}
   virtual void ShowClaimButtons(int show) {}
   virtual void PlayWinEffect(int side) {}
+  // The own hand is sorted with the hand cursor's sweep, which sorts it as it ends. False when
+  // no sweep takes it (nothing shows the table, or the hand is in no state for it): the model then
+  // sorts the hand itself.
+  virtual bool SortHandAnimated() { return false; }
   // The clock hand turns from one position to another (the block's pointTo is the target's).
   virtual void KV_MoveClockHand(int from, int to) {}
   virtual void StopTurnTimers() {}

@@ -255,7 +255,8 @@ bool CMJTableModel::OnHandRefresh(const void* body, size_t length) {
   int ids[CLAIM_CHOICES];
   for (int i = 0; i < n; ++i) ids[i] = r.Int(12 + 4 * i);
   SetHandTiles(SIDE_OWN, ids, n);
-  SortStanding(SIDE_OWN, true);
+  // The new tiles stand as the server listed them until the sweep that shows the sort is over.
+  if (!m_effects.SortHandAnimated()) SortStanding(SIDE_OWN, true);
   m_effects.ShowHand(SIDE_OWN);
   m_effects.PlaySoundResource(SOUND_HAND_SHOWN, 0);
   return true;

@@ -17,6 +17,8 @@ bool CMJTableModel::OnHandResult(const void* body, size_t length) {
   CBodyReader r(body, length);
   if (r.Int(RoundResultLayout::SOUND_WORD) == 0) m_effects.PlaySoundResource(SOUND_RESULT, 0);
   m_effects.ShowClaimButtons(0);
+  // A choice the hand's end cut short leaves no own tile dimmed or raised, the melds' neither.
+  EnableAllHandTiles();
   const int winTile = r.Int(RoundResultLayout::WIN_TILE);
   for (int chair = 0; chair < m_info.GetPlayerCount() && chair < 4; ++chair) {
     const int side = m_info.ChairToSide(chair);

@@ -53,10 +53,10 @@ bool CWallLayout::GetWallSideRect(int side, RECT* out) const {
   switch (side) {
     case 0:
       r.right = c.left, r.left = r.right - SIDE_WIDTH;
-      // The side walls begin level with the centre's edge: the end wall in front of the next
-      // side runs past the centre's corner, and a side wall starting further out would lie
-      // under its last stacks.
-      if (four) r.top = c.top, r.bottom = r.top + SIDE_STEP * n + SIDE_WALL_MARGIN;
+      // With four segments the walls form a pinwheel: the left wall begins 20 px above the
+      // centre's top edge, where the top wall's end runs past the centre's corner, and reaches
+      // down past the centre.
+      if (four) r.top = c.top - SIDE_WALL_MARGIN, r.bottom = r.top + SIDE_STEP * n + SIDE_WALL_MARGIN;
       else r.bottom = c.bottom, r.top = r.bottom - SIDE_STEP * n - SIDE_WALL_MARGIN;
       break;
     case 1:
@@ -64,7 +64,9 @@ bool CWallLayout::GetWallSideRect(int side, RECT* out) const {
       break;
     case 2:
       r.left = c.right, r.right = r.left + SIDE_WIDTH;
-      if (four) r.bottom = c.bottom, r.top = r.bottom - SIDE_STEP * n - SIDE_WALL_MARGIN;
+      // The right wall likewise begins 20 px below the centre's bottom edge, where the bottom
+      // wall's end runs past the other corner, and reaches up past the centre.
+      if (four) r.bottom = c.bottom + SIDE_WALL_MARGIN, r.top = c.bottom - SIDE_STEP * n;
       else r.bottom = c.bottom, r.top = r.bottom - SIDE_STEP * n - SIDE_WALL_MARGIN;
       break;
     case 3:

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,8 +148,10 @@ ReadResult ReadFile(const std::string& path, std::string* out) {
 }
 
 // Finds the value of section/key. The file is read under the profile lock so that a reader never
-// races a writer of this process.
-bool LookUp(LPCSTR section, LPCSTR key, LPCSTR fileName, std::string* value) {
+// races a writer of this process. The names asked for are trimmed as the names in the file are.
+bool LookUp(std::string_view section, std::string_view key, LPCSTR fileName, std::string* value) {
+  section = Trim(section);
+  key = Trim(key);
   std::string bytes;
   {
     std::lock_guard<std::mutex> g(ProfileLock());
@@ -239,11 +242,24 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
   return negative ? 0u - result : result;
 }
 
-BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
-  if (!section && !key && !value) return TRUE;  // Windows' "flush the cache": nothing is cached here
-  if (!section || !fileName || platform::HasLineBreak(section) || platform::HasLineBreak(key) ||
-      platform::HasLineBreak(value) || (key && std::strchr(key, '=')) ||
-      platform::FindGbkChar(section, ']') != std::string_view::npos) {
+BOOL WritePrivateProfileStringA(LPCSTR sectionArg, LPCSTR keyArg, LPCSTR value, LPCSTR fileName) {
+  if (!sectionArg && !keyArg && !value) return TRUE;  // Windows' "flush the cache": nothing is cached here
+  if (!sectionArg || !fileName || platform::HasLineBreak(sectionArg) || platform::HasLineBreak(keyArg) ||
+      platform::HasLineBreak(value) || (keyArg && std::strchr(keyArg, '='))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // The reader trims the names it finds in the file; a name written with a blank at either end
+  // would be a header or key that no lookup matches, and each write would add another.
+  const std::string_view section = platform::Trim(sectionArg);
+  const std::optional<std::string_view> key =
+      keyArg ? std::optional<std::string_view>(platform::Trim(keyArg)) : std::nullopt;
+  // Names the reader would not read back are refused: a section holding ']' or ending in a lead
+  // byte whose trail byte would be the header's ']', and a key the reader takes for a comment or a
+  // header.
+  if (platform::FindGbkChar(section, ']') != std::string_view::npos ||
+      GbkSafeCut(section.data(), section.size()) != section.size() ||
+      (key && !key->empty() && (key->front() == ';' || key->front() == '['))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -291,12 +307,12 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
       std::string_view k, v;
       if (!platform::KeyValue(lines[i].text, &k, &v)) continue;
       lastKey = i;
-      if (platform::NamesEqual(k, key)) {
+      if (platform::NamesEqual(k, *key)) {
         found = i;
         break;
       }
     }
-    std::string entry = std::string(key) + "=" + (value ? value : "");
+    std::string entry = std::string(*key) + "=" + (value ? value : "");
     if (found != lines.size()) {
       if (value) {
         lines[found].text = entry;

@@ -29,6 +29,13 @@ namespace {
 
 // The wave voice plays on mixer channel 0.
 constexpr int WAVE_CHANNEL = 0;
+// Sample frames per buffer of the audio device: a short one, so that a sound starts soon after it
+// is asked for.
+constexpr int DEVICE_BUFFER = 1024;
+// The silent driver only gives the decoders their format; nothing is ever played on it, but its
+// thread wakes once per buffer for as long as the program runs. The largest buffer lets it sleep
+// most of a second at a time instead of forty times a second.
+constexpr int SILENT_BUFFER = 32768;
 
 class SystemClock : public MediaClock {
  public:
@@ -83,7 +90,7 @@ void AudioOutput::OpenLocked() {
   if (!wantNull) {
     QuietSoundLibraryScope quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) {
+      if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, DEVICE_BUFFER) == 0) {
         m_mixerOpen = true;
         m_device = true;
       } else {
@@ -94,7 +101,7 @@ void AudioOutput::OpenLocked() {
   if (!m_mixerOpen) {
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) {
+      if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, SILENT_BUFFER) == 0) {
         m_mixerOpen = true;
       } else {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

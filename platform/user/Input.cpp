@@ -14,6 +14,7 @@
 #include "platform/user/controls/Controls.h"
 #include "platform/user/NonClient.h"
 #include "platform/user/Paint.h"
+#include "platform/user/Menu.h"
 #include "platform/user/UserState.h"
 #include "platform/user/Window.h"
 
@@ -662,7 +663,7 @@ bool DefInputProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT
       } else if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
         TrackWindowScrollBar(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ,
                              POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      } else if (wParam == HTCLOSE || wParam == HTMAXBUTTON || wParam == HTMINBUTTON) {
+      } else if ((wParam == HTCLOSE && IsSystemCloseEnabled(hwnd)) || wParam == HTMAXBUTTON || wParam == HTMINBUTTON) {
         auto lock = UserLock();
         Input().pressedButtonWindow = hwnd;
         Input().pressedButton = static_cast<LRESULT>(wParam);

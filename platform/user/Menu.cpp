@@ -53,6 +53,9 @@ MenuTable& Table() {
 
 UINT_PTR Key(HMENU menu) { return reinterpret_cast<UINT_PTR>(menu); }
 
+// The system menus of the windows that have asked for theirs (GetSystemMenu), by window.
+std::map<HWND, HMENU>& SystemMenus();
+
 MenuRecord* Find(HMENU menu) {
   auto it = Table().menus.find(Key(menu));
   return it == Table().menus.end() ? nullptr : it->second.get();
@@ -376,12 +379,23 @@ BOOL CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flag
 }
 
 BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable) {
-  std::lock_guard<std::recursive_mutex> g(Table().lock);
-  ItemRef ref;
-  if (!Locate(menu, item, (enable & MF_BYPOSITION) != 0, ref)) return -1;
-  MenuItem& m = *ref.item();
-  UINT old = m.state & (MF_GRAYED | MF_DISABLED);
-  m.state = (m.state & ~static_cast<UINT>(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
+  UINT old = 0;
+  HWND captionOwner = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> g(Table().lock);
+    ItemRef ref;
+    if (!Locate(menu, item, (enable & MF_BYPOSITION) != 0, ref)) return -1;
+    MenuItem& m = *ref.item();
+    old = m.state & (MF_GRAYED | MF_DISABLED);
+    m.state = (m.state & ~static_cast<UINT>(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
+    // A window's system menu decides how its caption's close button looks.
+    for (const auto& [hwnd, system] : SystemMenus()) {
+      if (system == menu) captionOwner = hwnd;
+    }
+  }
+  if (captionOwner != nullptr && IsWindow(captionOwner)) {
+    RedrawWindow(captionOwner, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+  }
   return static_cast<BOOL>(old);
 }
 
@@ -1051,3 +1065,66 @@ BOOL EndMenu() {
   t_tracker->done = true;
   return TRUE;
 }
+
+namespace {
+// Each window's copy of the system menu. A window handle is never used again, so an entry whose
+// window has gone can only be looked up by a caller still holding the old handle; such entries
+// are swept out whenever a new copy is made.
+std::map<HWND, HMENU>& SystemMenus() {
+  static std::map<HWND, HMENU> menus;
+  return menus;
+}
+
+HMENU MakeSystemMenu() {
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, SC_RESTORE, "还原(&R)");
+  AppendMenuA(menu, MF_STRING, SC_MOVE, "移动(&M)");
+  AppendMenuA(menu, MF_STRING, SC_SIZE, "大小(&S)");
+  AppendMenuA(menu, MF_STRING, SC_MINIMIZE, "最小化(&N)");
+  AppendMenuA(menu, MF_STRING, SC_MAXIMIZE, "最大化(&X)");
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_STRING, SC_CLOSE, "关闭(&C)\tAlt+F4");
+  return menu;
+}
+}  // namespace
+
+HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
+  if (!IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  std::lock_guard<std::recursive_mutex> g(Table().lock);
+  auto& menus = SystemMenus();
+  auto it = menus.find(hwnd);
+  if (revert) {
+    if (it != menus.end()) {
+      if (Find(it->second)) DestroyTree(it->second);
+      menus.erase(it);
+    }
+    return nullptr;
+  }
+  if (it != menus.end() && Find(it->second)) return it->second;
+  for (auto stale = menus.begin(); stale != menus.end();) {
+    if (stale->first != hwnd && IsWindow(stale->first)) {
+      ++stale;
+      continue;
+    }
+    if (Find(stale->second)) DestroyTree(stale->second);
+    stale = menus.erase(stale);
+  }
+  HMENU menu = MakeSystemMenu();
+  menus[hwnd] = menu;
+  return menu;
+}
+
+namespace platform {
+
+bool IsSystemCloseEnabled(HWND hwnd) {
+  std::lock_guard<std::recursive_mutex> g(Table().lock);
+  auto it = SystemMenus().find(hwnd);
+  if (it == SystemMenus().end() || !Find(it->second)) return true;
+  const UINT state = GetMenuState(it->second, SC_CLOSE, MF_BYCOMMAND);
+  return state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED)) == 0;
+}
+
+}  // namespace platform

@@ -175,6 +175,12 @@ BOOL EndMenu();
 BOOL SetMenu(HWND hwnd, HMENU menu);
 HMENU GetMenu(HWND hwnd);
 BOOL DrawMenuBar(HWND hwnd);
+// The window's own copy of the system menu (restore, move, size, minimise, maximise, close),
+// made at the first call; with `revert` the copy is destroyed and null returned. The menu is not
+// shown anywhere, but its Close item rules the caption's close button and Alt+F4: with SC_CLOSE
+// disabled or greyed the button is drawn greyed and neither closes the window (a WM_SYSCOMMAND
+// SC_CLOSE sent to the window still does, as in Win32).
+HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 
 #define AppendMenu AppendMenuA
 #define InsertMenu InsertMenuA
@@ -191,5 +197,8 @@ namespace platform {
 HMENU LoadMenuTemplate(const void* menuTemplate, size_t size);
 // The window of the innermost level of the menu being tracked by the calling thread, or null.
 HWND TrackedMenuWindow(int level);
+// False when the window's system menu has its SC_CLOSE item disabled or greyed. Takes only the
+// menu table's lock, so the window layer may ask while painting or handling input.
+bool IsSystemCloseEnabled(HWND hwnd);
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
 #include "platform/gdi/TextLayout.h"
+#include "platform/user/Menu.h"
 #include "platform/user/UserState.h"
 #include "platform/user/controls/Controls.h"
 
@@ -151,7 +152,8 @@ void DrawBoxButton(HDC dc, const RECT& rc, bool maximise, bool enabled) {
   }
 }
 
-void DrawCaption(HDC dc, const NonClientLayout& l, DWORD style, const std::string& title, bool active) {
+void DrawCaption(HDC dc, const NonClientLayout& l, DWORD style, const std::string& title, bool active,
+                 bool closeEnabled) {
   const RECT& c = l.caption;
   COLORREF from = GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
   COLORREF to = GetSysColor(active ? COLOR_GRADIENTACTIVECAPTION : COLOR_GRADIENTINACTIVECAPTION);
@@ -191,7 +193,7 @@ void DrawCaption(HDC dc, const NonClientLayout& l, DWORD style, const std::strin
   }
   if (!IsRectEmpty(&l.closeButton)) {
     RECT b = l.closeButton;
-    DrawFrameControl(dc, &b, DFC_CAPTION, DFCS_CAPTIONCLOSE);
+    DrawFrameControl(dc, &b, DFC_CAPTION, DFCS_CAPTIONCLOSE | (closeEnabled ? 0 : DFCS_INACTIVE));
   }
   if (!IsRectEmpty(&l.maxButton)) DrawBoxButton(dc, l.maxButton, true, (style & WS_MAXIMIZEBOX) != 0);
   if (!IsRectEmpty(&l.minButton)) DrawBoxButton(dc, l.minButton, false, (style & WS_MINIMIZEBOX) != 0);
@@ -229,7 +231,7 @@ void PaintNonClient(HWND hwnd, HDC dc, bool active) {
       InflateRect(&edge, -1, -1);
     }
   }
-  if (HasCaption(style)) DrawCaption(dc, l, style, title, active);
+  if (HasCaption(style)) DrawCaption(dc, l, style, title, active, IsSystemCloseEnabled(hwnd));
   if (exStyle & WS_EX_CLIENTEDGE) {
     RECT e = l.clientEdge;
     DrawEdge(dc, &e, EDGE_SUNKEN, BF_RECT);

@@ -228,7 +228,17 @@ Region WholeArea(const WindowRecord* w, bool frame) {
   return Region(ClientInWindow(w));
 }
 
-// Whether a window of the thread may need painting; forgets the windows that no longer do.
+// Whether the window and every window around it are shown: only then can it be painted.
+bool ShownWithAncestors(const WindowRecord* w) {
+  for (; w; w = FindWindowRecord(w->parent)) {
+    if (!(w->style & WS_VISIBLE)) return false;
+  }
+  return true;
+}
+
+// Whether a shown window of the thread may need painting; forgets the windows that no longer do.
+// A hidden window keeps what it was given to paint until it shows (a list in a pane that is not
+// on screen, a closed drop-down list), and is no reason to walk the windows meanwhile.
 bool ThreadMayNeedPaint(DWORD threadId) {
   PaintState& p = Paint();
   bool any = false;
@@ -239,7 +249,7 @@ bool ThreadMayNeedPaint(DWORD threadId) {
       it = p.mayNeedPaint.erase(it);
       continue;
     }
-    if (w->threadId == threadId) any = true;
+    if (w->threadId == threadId && ShownWithAncestors(w)) any = true;
     ++it;
   }
   return any;

@@ -14,6 +14,7 @@
 #include "platform/user/NonClient.h"
 #include "platform/user/Paint.h"
 #include "platform/user/Input.h"
+#include "platform/user/Menu.h"
 #include "platform/user/UserState.h"
 #include "platform/user/WindowClass.h"
 #include "platform/user/controls/Controls.h"
@@ -538,8 +539,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SYSKEYDOWN:
       if (wParam == VK_F4_KEY && (lParam & (1 << 29))) {
+        // A window whose system menu has Close greyed is not closed by the key.
         HWND root = GetAncestor(hwnd, GA_ROOT);
-        if (root) SendMessageA(root, WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (root && platform::IsSystemCloseEnabled(root)) SendMessageA(root, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
       return 0;
     case WM_SYSCOMMAND:

@@ -613,18 +613,47 @@ std::vector<std::string> WebBrowser::LinkTexts() const {
   return texts;
 }
 
-int WebBrowser::ClickLinkByText(const std::string& text, bool firstOnly) {
-  std::vector<litehtml::element::ptr> links;
-  if (m_painter->m_document) CollectLinks(m_painter->m_document->root(), links);
-  // The addresses are taken first: the first click may replace the document.
-  std::vector<std::string> targets;
-  for (const auto& el : links) {
-    if (InnerText(el) != text) continue;
-    targets.push_back(Resolve(m_painter->m_base, el->get_attr("href")));
-    if (firstOnly) break;
+namespace {
+
+// The first element, in document order, whose text equals `text`.
+litehtml::element::ptr FindByText(const litehtml::element::ptr& el, const std::string& text) {
+  if (!el) return nullptr;
+  if (InnerText(el) == text) return el;
+  for (size_t i = 0; i < el->get_children_count(); ++i) {
+    if (auto found = FindByText(el->get_child(static_cast<int>(i)), text)) return found;
   }
-  for (const std::string& url : targets) Navigate(url);
-  return static_cast<int>(targets.size());
+  return nullptr;
+}
+
+}  // namespace
+
+int WebBrowser::ClickElementByText(const std::string& text) {
+  if (!m_painter->m_document) return 0;
+  litehtml::element::ptr el = FindByText(m_painter->m_document->root(), text);
+  if (!el) return 0;
+  // An element that holds nothing but the text in one child is clicked in that child, as the
+  // pointer would be.
+  for (bool deeper = true; deeper;) {
+    deeper = false;
+    for (size_t i = 0; i < el->get_children_count(); ++i) {
+      litehtml::element::ptr child = el->get_child(static_cast<int>(i));
+      if (child && InnerText(child) == text) {
+        el = child;
+        deeper = true;
+        break;
+      }
+    }
+  }
+  // The click's default action is the link's it lies in.
+  for (litehtml::element::ptr at = el; at; at = at->parent()) {
+    const char* tag = at->get_tagName();
+    const char* href = at->get_attr("href");
+    if (tag != nullptr && std::string(tag) == "a" && href != nullptr) {
+      Navigate(Resolve(m_painter->m_base, href));
+      break;
+    }
+  }
+  return 1;
 }
 
 LRESULT WebBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -154,13 +154,27 @@ void HallStandIn::Stop() {
 }
 
 std::string HallStandIn::LaunchLine() const {
-  char line[1024];
-  std::snprintf(line, sizeof line, "\"%d|%s|%d|%u|%d|%d|%d|%d|%d|%d|%s|%d|%d|%d|%d\"", m_options.gameId,
-                m_options.serverHost.c_str(), m_options.roomId,
-                static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_window)), 0, m_options.userId, m_options.table,
-                m_options.chair, m_options.lookOn, 0, m_options.gameName.c_str(), m_options.serverPort,
-                m_options.room.flags, m_options.room.options, m_options.room.value308);
-  return line;
+  const std::vector<std::string> values = {std::to_string(m_options.gameId),
+                                           m_options.serverHost,
+                                           std::to_string(m_options.roomId),
+                                           std::to_string(static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_window))),
+                                           "0",
+                                           std::to_string(m_options.userId),
+                                           std::to_string(m_options.table),
+                                           std::to_string(m_options.chair),
+                                           std::to_string(m_options.lookOn),
+                                           "0",
+                                           m_options.gameName,
+                                           std::to_string(m_options.serverPort),
+                                           std::to_string(m_options.room.flags),
+                                           std::to_string(m_options.room.options),
+                                           std::to_string(m_options.room.value308)};
+  std::string line = "\"";
+  for (size_t i = 0; i < values.size(); ++i) {
+    const auto given = m_options.launchFields.find(static_cast<int>(i));
+    line += (i > 0 ? "|" : "") + (given != m_options.launchFields.end() ? given->second : values[i]);
+  }
+  return line + "\"";
 }
 
 bool ClientLeftOnLostConnection(const std::vector<HallEvent>& events) {
@@ -220,6 +234,7 @@ bool HallStandIn::SendSession() {
   HallPlayer own;
   own.userId = m_options.userId;
   own.name = m_options.playerName;
+  own.nickname = m_options.playerNickname;
   own.table = m_options.table;
   own.chair = m_options.chair;
   own.lookOn = m_options.lookOn;
@@ -249,6 +264,7 @@ bool HallStandIn::SendPlayerDetails(int userId) {
   if (userId == m_options.userId) {
     found.userId = m_options.userId;
     found.name = m_options.playerName;
+    found.nickname = m_options.playerNickname;
     found.chair = m_options.chair;
     found.lookOn = m_options.lookOn;
     known = true;

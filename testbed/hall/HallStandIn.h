@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,10 +38,15 @@ struct HallOptions {
   int roomId = 1;
   int userId = 1001;
   std::string playerName = "玩家";
+  std::string playerNickname;  // GBK, at most 15 bytes; empty: none
   int table = 0;
   int chair = 0;
   int lookOn = 0;
   std::string gameName = "麻将";
+  // For tests of the client's defences: fields of the launch line (by their number, 0 to 14)
+  // written as these texts instead of the values above, as a hall with wrong data would write
+  // them; the session data keeps the values above.
+  std::map<int, std::string> launchFields;
   HallRoom room;
   // The game server's account database, shared with the hall as the real hall and server share
   // their users: the hall writes the names of the players it knows there when it starts. Empty:
@@ -93,7 +99,7 @@ class HallStandIn {
   HWND Window() const { return m_window; }
   const HallOptions& Options() const { return m_options; }
   // "\"game|server|room|hall window|0|user|table|chair|look-on|0|game name|port|room flags|room
-  // options|room value\"".
+  // options|room value\"", with the fields of `launchFields` in place of theirs.
   std::string LaunchLine() const;
   std::string SharedSettingsPath() const;
   std::string HallIniPath() const;

@@ -64,14 +64,27 @@ void GameServer::SetNoticeCopies(std::function<int(int session, DWORD code)> cop
   m_copies = std::move(copies);
 }
 
+void GameServer::SetNoticeEditor(std::function<void(int session, DWORD code, Bytes* data)> editor) {
+  std::lock_guard<std::mutex> g(m_filterLock);
+  m_editor = std::move(editor);
+}
+
 void GameServer::Send(int session, DWORD code, const Bytes& data) {
   std::function<int(int, DWORD)> copies;
+  std::function<void(int, DWORD, Bytes*)> editor;
   {
     std::lock_guard<std::mutex> g(m_filterLock);
     copies = m_copies;
+    editor = m_editor;
   }
   const int times = copies ? copies(session, code) : 1;
-  for (int i = 0; i < times; ++i) m_wire.Notify(session, code, data);
+  if (!editor) {
+    for (int i = 0; i < times; ++i) m_wire.Notify(session, code, data);
+    return;
+  }
+  Bytes edited = data;
+  editor(session, code, &edited);
+  for (int i = 0; i < times; ++i) m_wire.Notify(session, code, edited);
 }
 
 void GameServer::Close(int session) { m_wire.CloseSession(session); }

@@ -39,6 +39,9 @@ class GameServer : private Outbox {
   // Says how many times each notification the core sends is written to its session (1 when
   // unset; 0 withholds it), for injected faults.
   void SetNoticeCopies(std::function<int(int session, DWORD code)> copies);
+  // Sees the body of every notification the core sends to a session before it is written, and
+  // may change it (cut it short, spoil a field), as a faulty server would.
+  void SetNoticeEditor(std::function<void(int session, DWORD code, Bytes* data)> editor);
 
  private:
   void Send(int session, DWORD code, const Bytes& data) override;
@@ -53,6 +56,7 @@ class GameServer : private Outbox {
   std::function<void(const Request&, Reply*)> m_filter;
   std::function<void(const Request&, const Reply&)> m_observer;
   std::function<int(int, DWORD)> m_copies;
+  std::function<void(int, DWORD, Bytes*)> m_editor;
   std::atomic<bool> m_ticking{false};
   std::thread m_ticker;
 };

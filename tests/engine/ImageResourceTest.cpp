@@ -4,6 +4,7 @@
 #include "engine/Pps.h"
 #include "engine/ResourceManager.h"
 #include "tests/engine/EngineResFixture.h"
+#include "tests/image/GifWriter.h"
 #include "tools/PackWriter.h"
 #include "tools/PpsWriter.h"
 
@@ -73,6 +74,28 @@ TEST_F(EngineResTest, AnimatedGifFramesAndDelays) {
   // Frame 0 keeps 100 ms whatever its delay; the others take theirs, in milliseconds.
   EXPECT_EQ(std::vector<int>(image->durations, image->durations + 4), (std::vector<int>{100, 200, 300, 400}));
   EXPECT_EQ(image->bufferSize, 4u * image->width * image->height * BytesPerPixel(*image));
+}
+
+// A large animation as giflib writes it loads with every frame, each frame's pixels its own.
+TEST_F(EngineResTest, LargeAnimationKeepsEveryFrame) {
+  const int width = 640, height = 480, frames = 58;
+  const DWORD id =
+      Manager()->RegisterFile(Put("walk.gif", codectest::GifAnimation(width, height, frames, 4)).c_str(), nullptr, ".imge", 1, 0);
+  ImageRecord* image = Manager()->GetImage(id);
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->frameCount, frames);
+  EXPECT_EQ(image->flags & (IMGFLAG_ANIMATED | IMGFLAG_PALETTE), IMGFLAG_ANIMATED | IMGFLAG_PALETTE);
+  ASSERT_EQ(image->bufferSize, static_cast<uint32_t>(width * height * frames));
+  EXPECT_EQ(std::vector<BYTE>(image->palette + 21, image->palette + 24), (std::vector<BYTE>{7, 248, 21}));
+  ASSERT_NE(image->durations, nullptr);
+  EXPECT_EQ(image->durations[frames - 1], 40);
+  int wrong = 0;
+  for (int f = 0; f < frames; ++f) {
+    const BYTE* frame = image->pixels + static_cast<size_t>(f) * width * height;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) wrong += frame[y * width + x] != codectest::FrameIndex(x, y, f);
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(EngineResTest, SingleFrameGifIsAnimatedWithoutDurations) {

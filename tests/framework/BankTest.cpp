@@ -599,6 +599,42 @@ TEST_F(TableRequestsTest, AllowanceAndRewardRequestsReachTheirHandlers) {
   EXPECT_TRUE(ChatHas(" <z=kv系统通知> <c=255>与服务器连接断开。")) << Chat();
 }
 
+// A refusal's text from the server goes into a chat notice of at most 255 bytes: a long text is
+// cut on a whole character, whatever the byte its cut falls on.
+TEST_F(TableRequestsTest, ALongRefusalIsCutToTheNoticeOnAWholeCharacter) {
+  std::string silver;
+  for (int i = 0; i < 300; ++i) silver += "银";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {{"even", silver}, {"odd", "a" + silver}};
+  for (const auto& c : cases) {
+    for (int handler = 0; handler < 2; ++handler) {
+      m_chat.clear();
+      if (handler == 0) {
+        m_app.OnAllowanceResult(0, c.text.c_str(), 0, 0);
+      } else {
+        m_app.OnSilverGiftResult(0, c.text.c_str(), 0, 0, 0);
+      }
+      ASSERT_EQ(1u, m_chat.size()) << c.name << handler;
+      const std::string& line = m_chat[0];
+      EXPECT_LE(line.size(), 255u) << c.name << handler;
+      EXPECT_GE(line.size(), 254u) << c.name << handler;
+      EXPECT_EQ(0u, line.find(" <z=kv系统通知> <c=255>" + c.text.substr(0, 20))) << c.name << handler;
+      EXPECT_EQ(line, Utf8ToGbk(GbkToUtf8(line))) << "a character was cut in half: " << c.name << handler;
+    }
+  }
+}
+
+// The application's chat line is sent to the frame's chat pane, and the pane's answer is its
+// result; without a chat pane nothing is sent and the result is 0.
+TEST_F(TableRequestsTest, ChatTextAnswersWhatThePaneAnswered) {
+  EXPECT_EQ(1, m_app.AddChatText("one"));
+  m_app.m_frame->m_chat.m_window = nullptr;
+  EXPECT_EQ(0, m_app.AddChatText("two"));
+  EXPECT_EQ((std::vector<std::string>{"one"}), m_chat);
+}
+
 }  // namespace
 
 namespace {

@@ -117,6 +117,30 @@ TEST_F(DialogsTest, EnterAnswersOkEvenFromCancel) {
   presser.join();
 }
 
+// A box that offers OK only greys Close in its system menu, so that neither its caption's close
+// button nor Alt+F4 can cancel it; a box with Cancel keeps Close.
+TEST_F(DialogsTest, OkOnlyBoxesGreyTheirClose) {
+  const struct {
+    int style;
+    bool closeGreyed;
+  } cases[] = {{0, true}, {16, true}, {48, true}, {65, false}, {33, false}, {7, false}};
+  for (const auto& c : cases) {
+    auto* box = new CTimedMessageBoxModeless();
+    box->m_message = "message";
+    box->m_style = c.style;
+    ASSERT_TRUE(box->Create(TIMED_BOX_TEMPLATE, nullptr));
+    HWND hwnd = box->GetSafeHwnd();
+    const UINT state = GetMenuState(GetSystemMenu(hwnd, FALSE), SC_CLOSE, MF_BYCOMMAND);
+    EXPECT_EQ(c.closeGreyed, (state & MF_GRAYED) != 0) << c.style;
+    EXPECT_EQ(c.closeGreyed, (state & MF_DISABLED) != 0) << c.style;
+    SendMessageA(hwnd, WM_SYSKEYDOWN, VK_F4, 1 << 29);
+    testsupport::Pump();
+    EXPECT_EQ(c.closeGreyed, IsWindow(hwnd) != FALSE) << c.style;
+    if (IsWindow(hwnd)) box->DestroyWindow();
+    testsupport::Pump();
+  }
+}
+
 TEST_F(DialogsTest, ModelessBoxClosesTheMainWindowWhenItGoes) {
   CFrameWnd* frame = new CFrameWnd();
   ASSERT_TRUE(frame->Create(nullptr, "main"));

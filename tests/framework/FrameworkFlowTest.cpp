@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,6 +22,7 @@
 #include "net/NetLog.h"
 #include "net/SharedKeys.h"
 #include "net/WireBytes.h"
+#include "platform/kernel/Files.h"
 #include "platform/kernel/Shell.h"
 #include "platform/mfc/AfxThreadState.h"
 #include "platform/user/Dialog.h"
@@ -30,6 +33,7 @@
 #include "tests/support/MessagePump.h"
 #include "tests/support/StoppedClock.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -286,6 +290,43 @@ TEST_F(FrameworkFlowTest, NoticeReachesTheChatPane) {
   }
 }
 
+// The threads of this process.
+size_t ThreadCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// The frame goes while a notice download still waits for its answer: the download finishes on
+// its own thread with its job intact, and the job goes with the thread, after the frame.
+TEST_F(FrameworkFlowTest, ADownloadThatOutlivesTheFrameKeepsItsJob) {
+  NoticeWebServer web("<notify>late", true);
+  const std::string base = "127.0.0.1:" + std::to_string(web.Port());
+  StartAndEnter(60, base);
+  std::strcpy(m_app.Tables().Room().noticeBase, base.c_str());
+  char file[300];
+  std::snprintf(file, sizeof file, "%s%d_%d.txt", static_cast<LPCSTR>(m_app.GetTempFolder()), m_app.GetRoomNoticeId(),
+                m_app.GetGameId());
+  DeleteFileA(file);
+  const size_t threads = ThreadCount();
+  m_app.m_frame->StartNotifyDownload();
+  ASSERT_TRUE(web.WaitForRequest(30000)) << "the download never asked";
+  DestroyWindow(m_frameWindow);
+  m_app.m_frame = nullptr;
+  m_app.m_pMainWnd = nullptr;
+  testsupport::Pump();
+  web.Release();
+  // The thread writes the notice where the frame would have read it, and then ends.
+  EXPECT_TRUE(testsupport::WaitFor([&] { return ThreadCount() <= threads; })) << "the download thread did not end";
+  std::FILE* written = PlatformFopen(file, "rb");
+  ASSERT_NE(nullptr, written) << "the download did not finish";
+  char text[32] = {};
+  EXPECT_EQ(12u, std::fread(text, 1, sizeof text, written));
+  std::fclose(written);
+  EXPECT_STREQ("<notify>late", text);
+  DeleteFileA(file);
+}
+
 TEST_F(FrameworkFlowTest, ARefusedLeaveKeepsTheWindowOpen) {
   m_roomOptions = 1 << 6;
   Answer(REQ_LEAVE_GAME, 210087);
@@ -468,6 +509,48 @@ TEST_F(FrameworkFlowTest, ABrowserThatCannotStartIsLoggedAndShown) {
   platform::SetUrlOpener("");
   LogSetUserFile(nullptr, 0);
   EXPECT_NE(std::string::npos, testsupport::TempDir::Read(log).find("no browser could be started for " + url));
+}
+
+// The wait dialog's procedure, taken over by the next test: one message keeps the comm thread
+// inside it until the test lets it go.
+constexpr UINT WM_TEST_HOLD = WM_APP + 7;
+WNDPROC g_waitProc = nullptr;
+std::atomic<bool> g_holding{false};
+std::atomic<bool> g_letGo{false};
+std::atomic<bool> g_held{false};
+
+LRESULT CALLBACK HoldingWaitProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_TEST_HOLD) return CallWindowProcA(g_waitProc, hwnd, message, wParam, lParam);
+  g_holding = true;
+  while (!g_letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  g_held = true;
+  return 0;
+}
+
+// Stopping the comm thread while it is busy waits for it: the thread ends through its own
+// message loop once its work is done, and is not given up on, left running and freed. (A stop
+// that gave up on a busy thread would come back within its second; the test gives it longer.)
+TEST_F(FrameworkFlowTest, StoppingABusyCommThreadWaitsForItsWork) {
+  StartAndEnter();
+  ASSERT_TRUE(testsupport::WaitFor([] { return GetCommWaitWindow() != nullptr; }));
+  HWND wait = GetCommWaitWindow();
+  g_waitProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(wait, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HoldingWaitProc)));
+  ASSERT_NE(nullptr, g_waitProc);
+  ASSERT_TRUE(PostMessageA(wait, WM_TEST_HOLD, 0, 0));
+  ASSERT_TRUE(testsupport::WaitFor([] { return g_holding.load(); })) << "the comm thread never took the message";
+  std::atomic<bool> stopped{false};
+  bool workDoneWhenStopped = false;
+  std::thread stopper([&] {
+    StopCommThread();
+    workDoneWhenStopped = g_held;
+    stopped = true;
+  });
+  testsupport::WaitFor([&] { return stopped.load(); }, 2500);
+  g_letGo = true;
+  stopper.join();
+  EXPECT_TRUE(workDoneWhenStopped) << "the stop came back while the thread was still busy";
+  EXPECT_EQ(nullptr, GetCommThread());
 }
 
 }  // namespace

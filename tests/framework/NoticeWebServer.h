@@ -8,11 +8,16 @@
 
 class NoticeWebServer {
  public:
-  explicit NoticeWebServer(const std::string& body);
+  // A held server keeps every answer back until Release, so that a test can act while a
+  // download waits for its answer.
+  explicit NoticeWebServer(const std::string& body, bool held = false);
   ~NoticeWebServer();
   NoticeWebServer(const NoticeWebServer&) = delete;
   NoticeWebServer& operator=(const NoticeWebServer&) = delete;
   int Port() const { return m_port; }
+  // True once a request has arrived (false when none came within the limit).
+  bool WaitForRequest(int limitMs);
+  void Release();
 
  private:
   struct Impl;

@@ -174,21 +174,22 @@ std::vector<BYTE> ManyFrames(int n, int screen) {
   return g;
 }
 
-// What a GIF costs follows what it holds: a screen larger than its bytes may declare is refused
-// at once, and composing stops with the same text once its frames, the kept copies and the
-// pictures saved for "restore to previous" have cost twice what it may declare.
+// What a GIF costs follows what it holds: a screen larger than a screen's size that its LZW data
+// cannot fill is refused at once, and composing stops with the same text once its frames, the
+// kept copies and the pictures saved for "restore to previous" have cost four times what the
+// data can fill (or four screens of 2048 x 1024).
 TEST(RasterImageGIF, ScreensAndFramesBeyondTheDataAreRefused) {
-  // Each one-pixel frame is 15 bytes: 8 of them may declare 2048 x 1024 pixels.
+  // Each one-pixel frame is 15 bytes: a few hundred of them fill far less than 2048 x 1024.
   struct Case {
     int frames, screen;
     long frame;
     bool keep, decodes;
   } cases[] = {
-      {8, 6000, 0, false, false},  // the screen alone is beyond what the file may declare
-      {8, 1400, 7, false, true},   // 1400 x 1400 is within it: frame 7 composes on it
-      {8, 1400, 7, true, false},   // keeping every frame besides costs 16 screens
+      {8, 6000, 0, false, false},  // the screen alone is beyond what the data can fill
+      {8, 1400, 7, false, true},   // 1400 x 1400 is within a screen's size: frame 7 composes on it
+      {8, 1400, 7, true, false},   // keeping every frame besides costs 8 screens and more
       {2, 1000, 1, true, true},
-      {1, 2048, 0, true, false},   // a square of 2048 is beyond a screen's size
+      {1, 2048, 0, true, false},   // a square of 2048 is beyond a screen's size and the data
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.frames << " frames on " << c.screen << ", frame " << c.frame

@@ -6,6 +6,7 @@
 
 #include "image/RasterImageTIF.h"
 #include "tests/image/CodecTestSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -14,11 +15,13 @@ using codectest::DecodeBytes;
 using codectest::ReadData;
 using codectest::TopDown;
 
-int CountMismatches(const char* name, long frame = 0, int tolerance = 0) {
-  std::vector<BYTE> bytes = ReadData(name);
+// Our pixels against libtiff's upright RGBA reading of the file at `path`.
+int CountMismatchesAt(const std::string& path, long frame = 0, int tolerance = 0) {
+  std::string file = testsupport::TempDir::Read(path);
+  std::vector<BYTE> bytes(file.begin(), file.end());
   CRasterImage image;
   EXPECT_TRUE(DecodeBytes(image, bytes, RASTER_FORMAT_TIF, frame)) << image.GetLastError();
-  TIFF* tif = TIFFOpen(DataPath(name).c_str(), "r");
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
   EXPECT_NE(tif, nullptr);
   if (!tif) return -1;
   TIFFSetDirectory(tif, static_cast<tdir_t>(frame));
@@ -51,6 +54,10 @@ int CountMismatches(const char* name, long frame = 0, int tolerance = 0) {
   return mismatches;
 }
 
+int CountMismatches(const char* name, long frame = 0, int tolerance = 0) {
+  return CountMismatchesAt(DataPath(name), frame, tolerance);
+}
+
 TEST(RasterImageTIF, SamePixelsAsLibtiff) {
   for (const char* name : {"tif_strip_rgb.tif", "tif_tiles_rgb.tif", "tif_tiles_grey.tif", "tif_palette4.tif",
                            "tif_miniswhite.tif", "tif_minisblack.tif", "tif_rgba.tif", "tif_grey16.tif",
@@ -78,6 +85,60 @@ TEST(RasterImageTIF, SamePixelsAsLibtiff) {
       for (long x = 0; x < static_cast<long>(ia.GetWidth()); ++x)
         mismatches += ia.GetPixelIndex(x, y) != ib.GetPixelIndex(x, y) || ia.AlphaGet(x, y) != ib.AlphaGet(x, y);
     EXPECT_EQ(mismatches, 0);
+  }
+}
+
+// Colour pixels are read a strip or a row of tiles at a time: every band lands in its place,
+// upright, whichever corner the file starts from, with and without alpha, in strips and tiles.
+TEST(RasterImageTIF, ColourBandsOfEveryOrientation) {
+  testsupport::TempDir dir;
+  const uint32_t width = 37, height = 29;
+  for (bool tiled : {false, true}) {
+    for (uint16_t spp : {3, 4}) {
+      for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(testing::Message() << (tiled ? "tiles" : "strips") << ", " << spp << " samples, orientation "
+                                        << orientation);
+        const std::string path = dir.File("rgb.tif");
+        TIFF* tif = TIFFOpen(path.c_str(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_DEFLATE);
+        if (spp == 4) {
+          const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+          TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+        }
+        auto sample = [&](uint32_t x, uint32_t y, uint16_t s) { return static_cast<BYTE>(x * 7 + y * 13 + s * 50); };
+        if (tiled) {
+          TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
+          TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
+          std::vector<BYTE> tile(16 * 16 * spp);
+          for (uint32_t ty = 0; ty < height; ty += 16) {
+            for (uint32_t tx = 0; tx < width; tx += 16) {
+              for (uint32_t y = 0; y < 16; ++y)
+                for (uint32_t x = 0; x < 16; ++x)
+                  for (uint16_t s = 0; s < spp; ++s) tile[(y * 16 + x) * spp + s] = sample(tx + x, ty + y, s);
+              ASSERT_GE(TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0), 0);
+            }
+          }
+        } else {
+          TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4);
+          std::vector<BYTE> row(width * spp);
+          for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x)
+              for (uint16_t s = 0; s < spp; ++s) row[x * spp + s] = sample(x, y, s);
+            ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
+          }
+        }
+        TIFFClose(tif);
+        EXPECT_EQ(CountMismatchesAt(path), 0);
+      }
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mahjong/MJGameApp.h"
@@ -59,6 +60,10 @@ class TestApp : public CMJGameApp {
   size_t GetTableInfoSize() override { return TableInfoLayout::SIZE; }
   int IsSilence() override { return silence; }
   void ShowTimedBox(LPCSTR text, int seconds, int style) override { boxes.push_back(text); }
+  int PlaySound(int soundId, int flags) override {
+    sounds.emplace_back(soundId, flags);
+    return CMJGameApp::PlaySound(soundId, flags);
+  }
 
   CVariantGameInfo info;
   CSeatPainter painter;
@@ -67,6 +72,7 @@ class TestApp : public CMJGameApp {
   ScriptedConnection connection;
   std::vector<DWORD> sleeps;
   std::vector<std::string> boxes;
+  std::vector<std::pair<int, int>> sounds;
   int silence = 0;
 };
 
@@ -113,6 +119,11 @@ TEST(MJGameApp, SettersSoundsAndPlaying) {
   EXPECT_EQ(1, app.IsPlaying());
   app.silence = 1;
   EXPECT_EQ(1, app.PlaySound(29103, 0));
+  // The seat layout's sounds are the application's, with their flags (and its silence).
+  app.sounds.clear();
+  app.info.PlaySoundResource(29104, 0x11);
+  app.painter.PlaySoundResource(29010, 5);
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{29104, 0x11}, {29010, 5}}), app.sounds);
   EXPECT_EQ(8, app.GetMaxChairCount());
   EXPECT_EQ(0xFFFFF0u, app.GetListBackColor());
 }

@@ -33,6 +33,8 @@ struct Host : CMJNotifyHost {
   void ShowDeparture(const std::string& text) override { departure = text; }
   std::string GetSeatDisplayName(int chair) override { return "p" + std::to_string(chair); }
   void Log(const std::string& line) override { logs.push_back(line); }
+  std::vector<int> tableAskedFor;
+  void TableNotificationRefused(int code) override { tableAskedFor.push_back(code); }
 };
 
 struct Fixture {
@@ -85,6 +87,62 @@ TEST(MJGameNotify, ShortBodiesAreRefusedBeforeAnyHandler) {
     EXPECT_EQ(3, f.info.GetRoundNumber()) << c.code;
     EXPECT_EQ(1, f.model.IsPlaying()) << c.code;
   }
+}
+
+// A refused notification that moves the table's play on has the table asked for again, once;
+// a refused notification that leaves the play as it was (a ready mark, the advert, a see-hand
+// request) and an accepted one do not.
+TEST(MJGameNotify, ARefusedTableNotificationHasTheTableAskedForAgain) {
+  auto discard = [](int chair) {
+    testbed::TileDiscardedNote note;
+    note.chair = chair;
+    note.tile = 20;
+    return note.Write();
+  };
+  auto cut = [](testbed::BodyData body, size_t bytes) {
+    body.resize(body.size() - bytes);
+    return body;
+  };
+  testbed::TableInfoRecord noBanker = Hand(4);
+  noBanker.banker = 6;
+  testbed::RoundResultRecord result;
+  result.seats.resize(4);
+  testbed::MeldRecord meld;
+  meld.id.chair = 6;
+  meld.otherChair = 1;
+  meld.tiles = {0, 1, 2, -1};
+  struct Case {
+    const char* what;
+    int code;
+    testbed::BodyData body;
+    std::vector<int> askedFor;
+  } cases[] = {
+      {"new hand one byte short of its minimum", NTF_NEW_HAND, testbed::BodyData(951, 0), {NTF_NEW_HAND}},
+      {"new hand one byte short", NTF_NEW_HAND, cut(Hand(4).WriteNewHand(), 1), {NTF_NEW_HAND}},
+      {"new hand whose banker is no seat", NTF_NEW_HAND, noBanker.WriteNewHand(), {NTF_NEW_HAND}},
+      {"short discard", NTF_TILE_DISCARDED, cut(discard(1), 1), {NTF_TILE_DISCARDED}},
+      {"discard of a chair that is no seat", NTF_TILE_DISCARDED, discard(6), {NTF_TILE_DISCARDED}},
+      {"result short of its entries", NTF_HAND_RESULT, cut(result.Write(), 1), {NTF_HAND_RESULT}},
+      {"meld the table cannot lay", NTF_PENG_MELD, meld.Write(), {NTF_PENG_MELD}},
+      {"short chair away or back", NTF_PLAYER_BACK_OR_LEFT, testbed::BodyData(19, 0), {NTF_PLAYER_BACK_OR_LEFT}},
+      {"accepted discard", NTF_TILE_DISCARDED, discard(1), {}},
+      {"short ready mark", NTF_PLAYER_STARTED, testbed::BodyData(15, 0), {}},
+      {"short advert address", NTF_ADVERT_URL, testbed::BodyData(32, 0), {}},
+      {"short see-hand request", NTF_SEE_HAND_REQUEST, testbed::BodyData(3, 0), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    testbed::BodyData hand = Hand(3).WriteNewHand();
+    ASSERT_EQ(1, f.Send(NTF_NEW_HAND, hand));
+    f.Send(c.code, c.body);
+    EXPECT_EQ(c.askedFor, f.host.tableAskedFor);
+  }
+  // The new hand that a random seating carries counts as one.
+  Fixture f;
+  testbed::BodyData hand = Hand(7).WriteNewHand();
+  f.sink.OnRandomSeatedExtra(hand.data(), 100);
+  EXPECT_EQ(std::vector<int>{NTF_NEW_HAND}, f.host.tableAskedFor);
 }
 
 TEST(MJGameNotify, ADiscardRestartsTheCountdownOrLaysTheGdiTableOutAgain) {

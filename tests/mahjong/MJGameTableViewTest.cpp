@@ -54,7 +54,10 @@ class RecordingScene : public CMJTableSceneBase {
   int OnHandMouseUp(UINT flags, int x, int y) override { return Mouse("RUp", flags, x, y); }
   int OnTableLButtonDown(UINT flags, int x, int y) override { return Mouse("LDown", flags, x, y); }
   int GetPendingClaim() override { return pendingClaim; }
-  void ResumeHand() override { Add("ResumeHand"); }
+  bool ResumeHand() override {
+    Add("ResumeHand");
+    return true;
+  }
   void ShowBars(int shown) override { Add("ShowBars:" + std::to_string(shown)); }
   void LayoutTableControls() override { Add("Layout"); }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -562,6 +563,63 @@ TEST(TableModel, AHandHoldingItsDrawnTileAtTheResultKeepsItsOwnTileThere) {
     ASSERT_TRUE(t.model.OnHandResult(body.data(), body.size()));
     EXPECT_EQ(c.drawn, t.Drawn(SIDE_OWN).tileId);
     EXPECT_EQ(c.own.size() - 1, t.Held(SIDE_OWN).size());
+  }
+}
+
+// The own tile count comes from the server: a count beyond the hand, or beyond the ids its list
+// holds, deals no more tiles than both allow, never a place without a tile id, and leaves the
+// places of the own melds alone.
+TEST(TableModel, AnOwnTileCountBeyondTheHandDealsOnlyTheTilesThatAreThere) {
+  std::vector<int> full;
+  for (int id = 0; id < 32; ++id) full.push_back(id * 4);
+  const std::vector<int> fourteen = {0, 9, 1, 2, 3, 4, 5, 6, 7, 8, 72, 73, 74, 75};
+  struct Case {
+    const char* name;
+    int count;
+    std::vector<int> ids;
+    bool ownPeng;  // a resync with a peng of the own chair on the table
+    int tiles;     // the tiles the hand then holds, the drawn one included
+  } cases[] = {
+      {"a count beyond the list and the hand", 40, fourteen, false, 14},
+      {"a count beyond a full list", 40, full, false, 14},
+      {"a count beyond the ids listed", 14, {0, 9, 1, 2, 3, 4, 5, 6, 7}, false, 9},
+      {"no ids at all", 14, {}, false, 0},
+      {"a count beyond the hand beside a meld", 40, full, true, 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testbed::TableInfoRecord r = NewHand();
+    r.handCounts[0] = c.count;
+    r.ownHand = c.ids;
+    Table t(r);
+    const std::vector<int> peng = {124, 125, 126};
+    if (c.ownPeng) {
+      testbed::SnapshotMeld meld;
+      meld.tiles = {peng[0], peng[1], peng[2], -1};
+      meld.source = 1;
+      r.melds[testbed::FAMILY_PENG][0].push_back(meld);
+      const testbed::BodyData record = r.Write();
+      std::memcpy(t.info.GetTableInfo(), record.data(), record.size());
+      t.model.RebuildFromGameInfo();
+    }
+    int held = 0;
+    std::vector<int> melded;
+    for (int place = 0; place < 18; ++place) {
+      const MJTile* tile = t.model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, place);
+      if (tile == nullptr || !tile->present) continue;
+      EXPECT_GE(tile->tileId, 0) << "place " << place;
+      EXPECT_LT(tile->tileId, 136) << "place " << place;
+      if (tile->meldKind) {
+        melded.push_back(tile->tileId);
+      } else {
+        ++held;
+      }
+    }
+    EXPECT_EQ(c.tiles, held);
+    if (c.ownPeng) {
+      std::sort(melded.begin(), melded.end());
+      EXPECT_EQ(peng, melded);
+    }
   }
 }
 

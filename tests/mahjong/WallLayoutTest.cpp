@@ -55,17 +55,43 @@ TEST(WallLayout, EveryStackSitsInItsSegmentWithTheUpperTileAbove) {
   }
   EXPECT_EQ(68, seen);
   RECT r{};
-  w.GetWallSideRect(0, &r);
-  EXPECT_EQ(278, r.left);
-  EXPECT_EQ(200, r.top);
-  EXPECT_EQ(200 + 13 * 17 + 20, r.bottom);
-  w.GetWallSideRect(3, &r);
-  EXPECT_EQ(300, r.left);
-  EXPECT_EQ(300 + 17 * 17, r.right);
   w.SetWallTiles(tiles, 1);
   EXPECT_EQ(1, tiles.GetTileRecord(MJ_ZONE_WALL, 0, 135)->present);
   EXPECT_EQ(0, tiles.GetTileRecord(MJ_ZONE_WALL, 0, 136)->present);
   EXPECT_FALSE(w.GetWallSideRect(4, &r));
+}
+
+// The segments' rectangles around a centre of 400 x 300 at (300, 200), 136 tiles (17 stacks a
+// segment, 12 with 72 tiles in three segments). With four segments the walls form a pinwheel:
+// the left one begins 20 px above the centre's top edge and runs downward, the right one begins
+// 20 px below its bottom edge and runs upward, the top one runs leftward from its right edge and
+// the bottom one rightward from its left edge.
+TEST(WallLayout, SegmentRectanglesFormAPinwheelAroundTheCentre) {
+  struct Case {
+    int segments, tiles, side;
+    RECT rect;
+  } cases[] = {
+      {4, 136, 0, {278, 180, 300, 180 + 13 * 17 + 20}},
+      {4, 136, 1, {700 - 17 * 17, 200 - 16 - 20, 700, 200}},
+      {4, 136, 2, {700, 500 - 13 * 17, 722, 520}},
+      {4, 136, 3, {300, 500, 300 + 17 * 17, 500 + 16 + 20}},
+      {3, 72, 0, {278, 500 - 13 * 12 - 20, 300, 500}},
+      {3, 72, 2, {700, 500 - 13 * 12 - 20, 722, 500}},
+      {3, 72, 3, {500 - 17 * 12 / 2, 500, 500 - 17 * 12 / 2 + 17 * 12, 536}},
+  };
+  for (const Case& c : cases) {
+    CWallLayout w;
+    w.segments = c.segments;
+    w.playerCount = c.segments;
+    w.tileCount = c.tiles;
+    w.centre = RECT{300, 200, 700, 500};
+    RECT r{};
+    ASSERT_TRUE(w.GetWallSideRect(c.side, &r));
+    EXPECT_EQ(c.rect.left, r.left) << c.segments << " segments, side " << c.side;
+    EXPECT_EQ(c.rect.top, r.top) << c.segments << " segments, side " << c.side;
+    EXPECT_EQ(c.rect.right, r.right) << c.segments << " segments, side " << c.side;
+    EXPECT_EQ(c.rect.bottom, r.bottom) << c.segments << " segments, side " << c.side;
+  }
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ TEST_F(ProfileFixture, StringTable) {
       {"GBK", "\x81\x61", "", 32, "lower"},                  // GBK bytes compared exactly
       {"GBK", "\x81\x41", "", 32, "upper"},
       {"\x81\x5D", "K", "", 32, "trail bracket"},
+      {" SYSTEM\t", "\tUniqueID ", "", 32, "abc123"},       // names asked for are trimmed too
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.section) + "/" + c.key + " size " + std::to_string(c.size));
@@ -140,6 +141,11 @@ TEST(ProfileWrite, EditTable) {
       {"null key deletes the section", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n", "a", nullptr, nullptr, "[B]\r\ny=2\r\n"},
       {"GBK bytes kept", "[A]\r\n", "A", "名字", "张三", "[A]\r\n名字=张三\r\n"},
       {"empty value", "[A]\r\nK=v\r\n", "A", "K", "", "[A]\r\nK=\r\n"},
+      // Names are trimmed as the reader trims the names in the file.
+      {"blank-ended names find their section and key", "[A]\r\nK=old\r\n", " a\t", "\tk ", "new",
+       "[A]\r\nk=new\r\n"},
+      {"blank-ended names are written trimmed", "[A]\r\n", "; ", " K", "v", "[A]\r\n[;]\r\nK=v\r\n"},
+      {"blank-ended section deleted", "[A]\r\nx=1\r\n[B]\r\n", " A ", nullptr, nullptr, "[B]\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,6 +171,24 @@ TEST(ProfileWrite, WrittenValuesReadBack) {
   EXPECT_EQ("[Remark]\r\n3=  笑脸  \r\n4=-12\r\n", testsupport::TempDir::Read(path));
 }
 
+// A name written with a blank at either end reads back under either spelling, and writing it
+// again replaces the value instead of adding another section.
+TEST(ProfileWrite, BlankEndedNamesReadBack) {
+  testsupport::TempDir dir;
+  std::string path = dir.File("t.ini");
+  ASSERT_TRUE(WritePrivateProfileStringA("Sect ", " Key", "1", path.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("Sect ", " Key", "2", path.c_str()));
+  char buf[8];
+  for (const char* section : {"Sect ", "Sect"}) {
+    for (const char* key : {" Key", "Key"}) {
+      SCOPED_TRACE(std::string(section) + "/" + key);
+      EXPECT_EQ(1u, GetPrivateProfileStringA(section, key, "", buf, sizeof buf, path.c_str()));
+      EXPECT_STREQ("2", buf);
+    }
+  }
+  EXPECT_EQ("[Sect]\r\nKey=2\r\n", testsupport::TempDir::Read(path));
+}
+
 TEST(ProfileWrite, Refusals) {
   testsupport::TempDir dir;
   std::string path = dir.Write("t.ini", "[A]\r\nK=v\r\n");
@@ -179,6 +203,11 @@ TEST(ProfileWrite, Refusals) {
       {"key with a line break", "A", "K\nX", "v", ERROR_INVALID_PARAMETER},
       {"key with '='", "A", "K=X", "v", ERROR_INVALID_PARAMETER},
       {"section with ']'", "A]B", "K", "v", ERROR_INVALID_PARAMETER},
+      // "\xD8]" would be one GBK character: the header would not close.
+      {"section ending in a lead byte", "A\xD8", "K", "v", ERROR_INVALID_PARAMETER},
+      {"section ending in a lead byte before blanks", "A\xD8  ", "K", "v", ERROR_INVALID_PARAMETER},
+      {"key read as a comment", "A", " ;K", "v", ERROR_INVALID_PARAMETER},
+      {"key read as a header", "A", "[K]", "v", ERROR_INVALID_PARAMETER},
       {"null section", nullptr, "K", "v", ERROR_INVALID_PARAMETER},
   };
   for (const auto& c : cases) {

@@ -10,6 +10,8 @@
 
 #include "platform/base/RectUtil.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/user/Menu.h"
+#include "platform/user/NonClient.h"
 #include "tests/platform/PaintTestSupport.h"
 
 using namespace painttest;
@@ -468,6 +470,40 @@ TEST_F(Paint, FramesAndCaptionsAsRendered) {
     DestroyWindow(w);
     Pump();
   }
+}
+
+// A window whose system menu has Close greyed draws its close button's cross greyed, and again
+// in the text colour once Close is enabled.
+TEST_F(Paint, AGreyedCloseItemGreysTheCloseButton) {
+  HWND w = Make(WS_POPUP | WS_CAPTION | WS_SYSMENU, 20, 20, 220, 90, nullptr, RGB(255, 255, 255), WS_EX_DLGMODALFRAME,
+                "Painted", "Box");
+  ShowWindow(w, SW_SHOW);
+  Pump();
+  const platform::NonClientLayout layout = platform::LayoutNonClient(220, 90, WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                                                                     WS_EX_DLGMODALFRAME);
+  // Inside the button's raised edge, where only the cross is drawn on the face.
+  auto crossPixels = [&](COLORREF colour) {
+    int n = 0;
+    for (int y = layout.closeButton.top + 2; y < layout.closeButton.bottom - 2; ++y) {
+      for (int x = layout.closeButton.left + 2; x < layout.closeButton.right - 2; ++x) {
+        n += PixelAt(w, x, y) == colour ? 1 : 0;
+      }
+    }
+    return n;
+  };
+  const int cross = crossPixels(GetSysColor(COLOR_BTNTEXT));
+  ASSERT_GT(cross, 0);
+  HMENU menu = GetSystemMenu(w, FALSE);
+  ASSERT_NE(nullptr, menu);
+  EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
+  Pump();
+  EXPECT_EQ(0, crossPixels(GetSysColor(COLOR_BTNTEXT)));
+  EXPECT_EQ(cross, crossPixels(GetSysColor(COLOR_BTNSHADOW)));
+  EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
+  Pump();
+  EXPECT_EQ(cross, crossPixels(GetSysColor(COLOR_BTNTEXT)));
+  DestroyWindow(w);
+  Pump();
 }
 
 TEST_F(Paint, DesktopDcComposesTheVisibleTopLevelWindows) {

@@ -693,6 +693,41 @@ TEST(Defaults, SystemCommandsAndKeys) {
   DestroyWindow(p);
 }
 
+// The system menu's Close item rules the caption's close button and Alt+F4: greyed, neither
+// closes the window; a WM_SYSCOMMAND sent to the window still does. Each window has its own
+// copy of the menu, which a revert throws away.
+TEST(Defaults, AGreyedSystemCloseKeepsTheWindowOpen) {
+  HWND w = MakeWindow(WS_POPUP | WS_CAPTION | WS_SYSMENU, nullptr, 0, 10, 10, 200, 100);
+  HWND other = MakeWindow(WS_POPUP | WS_CAPTION | WS_SYSMENU, nullptr, 0, 10, 10, 200, 100);
+  HMENU menu = GetSystemMenu(w, FALSE);
+  ASSERT_NE(nullptr, menu);
+  EXPECT_EQ(menu, GetSystemMenu(w, FALSE));
+  EXPECT_NE(menu, GetSystemMenu(other, FALSE));
+  EXPECT_EQ(0u, GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+  RECT rc;
+  GetWindowRect(w, &rc);
+  const LPARAM closeButton = MAKELPARAM(rc.right - 3 - 2 - 8, rc.top + 3 + 2 + 7);
+  auto pressClose = [&](HWND hwnd) {
+    ASSERT_EQ(HTCLOSE, SendMessageA(hwnd, WM_NCHITTEST, 0, closeButton));
+    SendMessageA(hwnd, WM_NCLBUTTONDOWN, HTCLOSE, closeButton);
+    SendMessageA(hwnd, WM_NCLBUTTONUP, HTCLOSE, closeButton);
+  };
+  EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+  SendMessageA(w, WM_SYSKEYDOWN, 0x73, 1 << 29);
+  EXPECT_TRUE(IsWindow(w)) << "Alt+F4 closed it";
+  pressClose(w);
+  EXPECT_TRUE(IsWindow(w)) << "the close button closed it";
+  // The other window's Close is its own.
+  pressClose(other);
+  EXPECT_FALSE(IsWindow(other));
+  // A reverted menu comes back with Close enabled.
+  EXPECT_EQ(nullptr, GetSystemMenu(w, TRUE));
+  EXPECT_EQ(0u, GetMenuState(GetSystemMenu(w, FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+  SendMessageA(w, WM_SYSKEYDOWN, 0x73, 1 << 29);
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_EQ(nullptr, GetSystemMenu(w, FALSE)) << "no menu for a window that is gone";
+}
+
 }  // namespace
 
 namespace {

@@ -43,6 +43,15 @@ class PageServer {
       res.set_content("<html><body>posted</body></html>", "text/html");
     });
     m_server.Get("/missing.html", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    // The pages a test puts in `pages`, as /board/<index>.html.
+    m_server.Get(R"(/board/(\d+)\.html)", [this](const httplib::Request& req, httplib::Response& res) {
+      const size_t index = std::stoul(req.matches[1]);
+      if (index >= pages.size()) {
+        res.status = 404;
+        return;
+      }
+      res.set_content("<html><body>" + pages[index] + "</body></html>", "text/html");
+    });
     m_port = m_server.bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
     while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -53,6 +62,7 @@ class PageServer {
   }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
   std::string posted;
+  std::vector<std::string> pages;
 
  private:
   httplib::Server m_server;
@@ -116,19 +126,53 @@ TEST_F(WebBrowserTest, LoadsPagesClicksLinksAndScrolls) {
   m_browser->ScrollTo(-5);
   EXPECT_EQ(m_browser->ScrollPos(), 0);
 
-  // Every link with the text is clicked, in document order, each through before-navigate.
+  // Of two links with the text the first is clicked, through before-navigate, which may refuse it.
   m_log.events.clear();
   m_log.refuse = {"/a.html", "/b.html"};
-  EXPECT_EQ(m_browser->ClickLinkByText("Twice"), 2);
-  EXPECT_EQ(m_log.events, (std::vector<std::string>{"before " + server.Url("/a.html"), "before " + server.Url("/b.html")}));
+  EXPECT_EQ(m_browser->ClickElementByText("Twice"), 1);
+  EXPECT_EQ(m_log.events, (std::vector<std::string>{"before " + server.Url("/a.html")}));
   EXPECT_EQ(m_browser->LocationUrl(), server.Url("/index.html"));
-  EXPECT_EQ(m_browser->ClickLinkByText("nothing"), 0);
+  EXPECT_EQ(m_browser->ClickElementByText("nothing"), 0);
 
   // A relative link resolves against the page.
   m_log.events.clear();
   m_log.refuse = {"next"};
-  EXPECT_EQ(m_browser->ClickLinkByText("Next page"), 1);
+  EXPECT_EQ(m_browser->ClickElementByText("Next page"), 1);
   EXPECT_EQ(m_log.events, (std::vector<std::string>{"before " + server.Url("/next.html")}));
+}
+
+// A click by text finds any element with the text, not only a link: it lands where a pointer on
+// the text would, and follows the link that text lies in; an element outside every link is
+// clicked without going anywhere.
+TEST_F(WebBrowserTest, ClicksTheFirstElementWithTheText) {
+  struct Case {
+    std::string html;
+    std::string text;
+    int clicked;
+    std::string target;  // empty: no navigation
+  } cases[] = {
+      // The text in a span of a link whose own text is longer.
+      {"<p><a href=\"rank.htm\"><span>Refresh</span> <b>(5)</b></a></p>", "Refresh", 1, "/board/rank.htm"},
+      // A wrapper whose only content is the link: the click goes down into the link.
+      {"<div><a href=\"/top.htm\">Refresh</a></div>", "Refresh", 1, "/top.htm"},
+      // The first of two elements with the text wins.
+      {"<a href=\"one.htm\"><i>Go</i></a><a href=\"two.htm\">Go</a>", "Go", 1, "/board/one.htm"},
+      {"<p>Plain</p><a href=\"x.htm\">Other</a>", "Plain", 1, ""},
+      {"<p>Plain</p>", "Missing", 0, ""},
+  };
+  PageServer server;
+  for (const Case& c : cases) server.pages.push_back(c.html);
+  for (size_t i = 0; i < server.pages.size(); ++i) {
+    const Case& c = cases[i];
+    m_log.refuse.clear();
+    ASSERT_TRUE(m_browser->Navigate(server.Url("/board/" + std::to_string(i) + ".html")));
+    m_log.events.clear();
+    m_log.refuse = {".htm"};  // the click's target is seen, not fetched
+    EXPECT_EQ(c.clicked, m_browser->ClickElementByText(c.text)) << c.html;
+    const std::vector<std::string> expected =
+        c.target.empty() ? std::vector<std::string>{} : std::vector<std::string>{"before " + server.Url(c.target)};
+    EXPECT_EQ(expected, m_log.events) << c.html;
+  }
 }
 
 TEST_F(WebBrowserTest, PostsDataAndReportsFailures) {

@@ -81,6 +81,11 @@ TEST_F(HallStandIn, WritesTheFilesTheClientReads) {
 
   const std::string window = std::to_string(reinterpret_cast<uintptr_t>(hall.Window()));
   EXPECT_EQ("\"1|127.0.0.1|1|" + window + "|0|1001|4|2|0|0|麻将|31999|0|0|0\"", hall.LaunchLine());
+  // Fields given as texts take the place of theirs, as a hall with wrong data would write them.
+  testbed::HallOptions wrong = m_options;
+  wrong.launchFields = {{3, "0"}, {5, "100000000000000000000"}, {8, "5"}};
+  EXPECT_EQ("\"1|127.0.0.1|1|0|0|100000000000000000000|4|2|5|0|麻将|31999|0|0|0\"",
+            testbed::HallStandIn(wrong).LaunchLine());
   hall.Stop();
   EXPECT_FALSE(IsWindow(hall.Window()));
 }

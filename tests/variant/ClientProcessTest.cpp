@@ -121,6 +121,84 @@ TEST_F(PxqdHallRepeats, ASessionDataSentAgainIsRefusedAndTheHandPlaysToItsEnd) {
   EXPECT_EQ(1u, enters) << "the server saw the player enter again";
 }
 
+// Launch lines that a hall with wrong data would write. Each case is a client of its own, one
+// after the other, so the part of the shared log after its launch is its own.
+class PxqdBadLaunch : public testsupport::ClientTableFixture {
+ protected:
+  void SetUp() override {
+    ClientTableFixture::SetUp();
+    ASSERT_TRUE(StartServer());
+    // The boxes count down and the hall is checked on the client's clock, which runs fast.
+    m_env.Set("PXQD_CLOCK_SCALE", "20");
+  }
+};
+
+// A launch line that disagrees with the hall's session data about the player (a user id beyond
+// an int, one the data does not hold, a chair that is not his or no chair at all, a look-on flag
+// that is neither): the client says what disagrees in its log, tells the hall that it ends,
+// shows why in its error box and ends once the box has counted down; it never sits down.
+TEST_F(PxqdBadLaunch, ALaunchLineThatDisagreesWithTheSessionDataEndsTheGame) {
+  const struct {
+    int field;
+    const char* text;
+    const char* logged;
+  } cases[] = {
+      {5, "100000000000000000000", "session data refused: it holds no record of user"},
+      {5, "-1", "session data refused: it holds no record of user -1,"},
+      {7, "7", "the launch line says chair 7 and look-on 0"},
+      {7, "-5", "the launch line says chair -5 and look-on 0"},
+      {8, "5", "the launch line says chair 1 and look-on 5"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("field ") + std::to_string(c.field) + " \"" + c.text + "\"");
+    const size_t logStart = ClientLog().size();
+    testbed::HallOptions options = ClientOptions("pxqd", 12, 3, 1, 1001, "hall" + std::to_string(n++));
+    options.launchFields[c.field] = c.text;
+    testbed::HallStandIn* hall = Launch(options);
+    ASSERT_NE(hall, nullptr);
+    ASSERT_TRUE(hall->WaitForEvent("session-sent", WAIT_MS));
+    testbed::HallEvent report;
+    EXPECT_TRUE(hall->WaitForEvent("exit-report", WAIT_MS, &report)) << "the hall heard nothing";
+    EXPECT_NE(0u, report.exit.frameWindow) << "the report names the main window";
+    EXPECT_EQ(0, WaitForExit(*hall)) << "the client did not end";
+    const std::string log = ClientLog().substr(logStart);
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_NE(log.find("the game ends: the hall's session data does not fit the launch line"), std::string::npos) << log;
+    EXPECT_EQ(log.find("entered room"), std::string::npos) << log;
+    EXPECT_EQ(0, Server().Core().TableUsers(12, 3)[1]) << "the player sat down";
+  }
+}
+
+// A launch line whose hall window is 0, or a window that is gone: the client ends within its
+// first checks of the hall, and its log says why.
+TEST_F(PxqdBadLaunch, ALaunchLineWithoutItsHallWindowSaysWhyTheGameEnds) {
+  // A hall window that existed and went.
+  testbed::HallStandIn gone(ClientOptions("pxqd", 12, 3, 1, 1001, "gone"));
+  ASSERT_TRUE(gone.Start());
+  const std::string goneWindow = std::to_string(static_cast<unsigned>(reinterpret_cast<uintptr_t>(gone.Window())));
+  gone.Stop();
+  const struct {
+    std::string window;
+    std::string logged;
+  } cases[] = {
+      {"0", "the launch line names no hall window: the game ends"},
+      {goneWindow, "the hall window " + goneWindow + " is gone: the game ends"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("hall window " + c.window);
+    const size_t logStart = ClientLog().size();
+    testbed::HallOptions options = ClientOptions("pxqd", 12, 3, 1, 1001, "hall" + std::to_string(n++));
+    options.launchFields[3] = c.window;
+    testbed::HallStandIn* hall = Launch(options);
+    ASSERT_NE(hall, nullptr);
+    EXPECT_EQ(0, WaitForExit(*hall)) << "the client did not end";
+    const std::string log = ClientLog().substr(logStart);
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+  }
+}
+
 // Four headless clients, one per chair, at one table of a server of the test's own: each plays
 // `hands` hands in managed play and exits. The server's clock and the clients' countdown both run
 // fast; the limits are generous, so a busy machine only makes the hands take longer. Each client

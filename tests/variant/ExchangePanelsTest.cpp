@@ -3,7 +3,9 @@
 // build/tests/table-renderings/.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/EngineUtil.h"
@@ -175,6 +177,48 @@ TEST_F(ExchangePanelsTest, ClickingAPrizeButtonReachesThePanelThroughTheScene) {
   m_scene->OnLButtonUp(0, gx + 30, gy + 20);
   m_scene->PumpEvents();
   EXPECT_EQ(button->GetX(), x0 + 30);
+}
+
+// Either panel follows a drag by its plane, but not while an engine task (here a fade) runs on
+// the plane; once the task is over it follows again.
+TEST_F(ExchangePanelsTest, APanelIsDraggedOnlyWhileNoTaskRunsOnIt) {
+  Event closeResult{CMD_EXCHANGE_RESULT_CLOSE, nullptr, 0};
+  struct Case {
+    const char* what;
+    std::function<void()> show;
+    Entity* plane;
+  } const cases[] = {
+      {"the activity panel", [&] { m_act->ShowPage(1); }, m_act->Plane()},
+      {"the result panel", [&] { m_result->ShowSucceeded(); }, m_result->Plane()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each is dragged alone.
+    m_act->Close();
+    m_result->OnMessage(&closeResult);
+    c.show();
+    Advance(40);
+    ASSERT_NE(c.plane, nullptr);
+    ASSERT_TRUE(c.plane->IsVisible());
+    auto drag = [&] {
+      const int x0 = c.plane->GetX(), y0 = c.plane->GetY();
+      const int gx = c.plane->GetX(), gy = c.plane->GetTop() + 12;
+      m_scene->OnMouseMove(0, gx, gy);
+      m_scene->OnLButtonDown(0, gx, gy);
+      m_scene->OnMouseMove(0, gx + 30, gy + 20);
+      m_scene->PumpEvents();
+      m_scene->OnLButtonUp(0, gx + 30, gy + 20);
+      m_scene->PumpEvents();
+      return std::make_pair(c.plane->GetX() - x0, c.plane->GetY() - y0);
+    };
+    m_scene->StartFade(c.plane, -0.01, 0.5, 0, 10, 0, nullptr, 0, 0);
+    Advance(40);
+    ASSERT_TRUE(m_scene->GetWorldRef().HasApplyFor(static_cast<uint32_t>(c.plane->GetId())));
+    EXPECT_EQ(std::make_pair(0, 0), drag()) << "dragged while its fade runs";
+    for (int t = 0; t < 10000 && m_scene->GetWorldRef().HasApplyFor(static_cast<uint32_t>(c.plane->GetId())); t += 10)
+      Advance(10);
+    EXPECT_EQ(std::make_pair(30, 20), drag());
+  }
 }
 
 TEST_F(ExchangePanelsTest, ResultPanelTellsHowItWent) {

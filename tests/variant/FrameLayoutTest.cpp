@@ -115,7 +115,14 @@ TEST_F(FrameTest, GettersAnswerThePanesOfTheLayout) {
     EXPECT_NE(nullptr, frame->GetDialogBar());
     EXPECT_EQ(&m_app->info, frame->GetGameInfo());
     EXPECT_EQ(200 - (small ? 80 : 0), frame->GetMinPaneHeight());
+    // The seat layout answers the table pane's size (the prize pop-up stands in its middle).
+    CRect table;
+    frame->GetTablePane()->GetClientRect(&table);
+    EXPECT_GT(table.Width(), 0);
+    EXPECT_EQ(table.Width(), m_app->info.GetTableViewWidth());
+    EXPECT_EQ(table.Height(), m_app->info.GetTableViewHeight());
     DestroyFrame();
+    EXPECT_EQ(0, m_app->info.GetTableViewWidth());
     m_app.reset();
   }
 }

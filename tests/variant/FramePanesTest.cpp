@@ -100,12 +100,12 @@ TEST_F(FrameTest, OperateButtonsOpenTheOptionsAndTheSpareDoesNothing) {
   auto* frame = MakeFrame(1024, 768);
   ASSERT_NE(nullptr, frame);
   CWnd* view = frame->GetOperateView();
-  // All four show; the spare one, which has no command, is greyed and takes no click.
+  // All four show as buttons; the spare one has no command, and a click on it does nothing.
   for (int id = IDC_OPERATE_RULES; id <= IDC_OPERATE_QUIT; ++id) {
     HWND button = ::GetDlgItem(view->GetSafeHwnd(), id);
     ASSERT_NE(nullptr, button) << id;
     EXPECT_TRUE(::IsWindowVisible(button)) << id;
-    EXPECT_EQ(id != IDC_OPERATE_SPARE, ::IsWindowEnabled(button) != FALSE) << id;
+    EXPECT_TRUE(::IsWindowEnabled(button)) << id;
   }
   ::SendMessageA(::GetDlgItem(view->GetSafeHwnd(), IDC_OPERATE_SPARE), BM_CLICK, 0, 0);
   ::SendMessageA(::GetDlgItem(view->GetSafeHwnd(), IDC_OPERATE_OPTIONS), BM_CLICK, 0, 0);
@@ -120,12 +120,13 @@ TEST_F(FrameTest, OperateButtonsOpenTheOptionsAndTheSpareDoesNothing) {
   EXPECT_TRUE(::IsWindow(frame->GetSafeHwnd()));
   mfcwin::Pump();
   mfcwin::SavePng(view->GetSafeHwnd(), "operate-pane");
-  // The spare button, which has no caption, looks disabled: its face is not the working buttons'.
+  // The spare button, which has no caption, has the working buttons' raised face, not a greyed
+  // blank.
   HWND spare = ::GetDlgItem(view->GetSafeHwnd(), IDC_OPERATE_SPARE);
   HWND quit = ::GetDlgItem(view->GetSafeHwnd(), IDC_OPERATE_QUIT);
   // (The points lie left of where the quit button overlaps the spare in this narrow pane.)
-  EXPECT_NE(mfcwin::Pixel(quit, 20, 4), mfcwin::Pixel(spare, 20, 4));
-  EXPECT_NE(mfcwin::Pixel(quit, 20, 29), mfcwin::Pixel(spare, 20, 29)) << "no raised frame on the spare";
+  EXPECT_EQ(mfcwin::Pixel(quit, 20, 4), mfcwin::Pixel(spare, 20, 4));
+  EXPECT_EQ(mfcwin::Pixel(quit, 20, 29), mfcwin::Pixel(spare, 20, 29)) << "the spare's raised frame";
 }
 
 TEST_F(FrameTest, ChatWritersAndTheLightBackground) {

@@ -2,14 +2,19 @@
 // advert address on the record board, a see-hand request's pop-up from the player list.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/EngineUtil.h"
+#include "image/RasterScreenshot.h"
 #include "mahjong/MahjongNotifyCodes.h"
 #include "platform/mfc/AfxThreadState.h"
 #include "resources/ProgramResources.h"
 #include "tests/platform/MfcWindowTestSupport.h"
+#include "tests/support/WaitFor.h"
 #include "variant/AdHistoryView.h"
 #include "variant/GameChatViewEx.h"
 #include "variant/MainFrame.h"
@@ -128,6 +133,84 @@ TEST_F(NotifyPanesTest, AHandsSilverGoesOntoTheRecordBoard) {
                    std::string(board->GetList().GetItemText(i, 2)));
   }
   EXPECT_EQ((std::vector<std::string>{"东家/300/600", "南家/-100/-200"}), rows);
+}
+
+// The engine's error box, with the game's main window open: the system's box titled "错误",
+// owned by no window, not the game's count-down box.
+TEST_F(NotifyPanesTest, TheEnginesErrorBoxHasNoOwnerAndItsOwnTitle) {
+  CVariantApp::ConnectLowerLayers();
+  std::string caption;
+  HWND owner = reinterpret_cast<HWND>(1);
+  bool countdown = true;
+  std::atomic<bool> found{false};
+  std::thread closer([&] {
+    testsupport::WaitFor([&] {
+      HWND box = nullptr;
+      EnumWindows(
+          [](HWND hwnd, LPARAM param) -> BOOL {
+            if (IsWindowVisible(hwnd) && GetDlgItem(hwnd, IDOK) != nullptr) {
+              *reinterpret_cast<HWND*>(param) = hwnd;
+              return FALSE;
+            }
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&box));
+      if (box == nullptr) return false;
+      char text[64] = {};
+      GetWindowTextA(box, text, sizeof text);
+      caption = text;
+      owner = GetWindow(box, GW_OWNER);
+      countdown = GetDlgItem(box, 1011) != nullptr;
+      found = true;
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      return true;
+    });
+  });
+  SetLastError(5);
+  ShowLastErrorBox("字体创建");
+  closer.join();
+  SetEngineMainWindowHook(nullptr);
+  SetJpegFileMessageHook(nullptr);
+  ASSERT_TRUE(found);
+  EXPECT_EQ("错误", caption);
+  EXPECT_EQ(nullptr, owner);
+  EXPECT_FALSE(countdown);
+}
+
+// The server moves the player to another table between hands: the record board lists the
+// players of the new table, and the chat says where he now sits.
+TEST_F(NotifyPanesTest, AMoveToAnotherTableListsItsPlayersOnTheRecordBoard) {
+  CAdHistoryView* board = m_frame->GetHistoryView();
+  ASSERT_NE(nullptr, board);
+  board->Refill(1);
+  auto names = [board] {
+    std::vector<std::string> out;
+    for (int i = 0; i < board->GetList().GetItemCount(); ++i) out.push_back(std::string(board->GetList().GetItemText(i, 0)));
+    return out;
+  };
+  ASSERT_EQ((std::vector<std::string>{"东家", "南家"}), names());
+  // Table 7: the player in chair 2, a newcomer in chair 0 (136-byte records from byte 68).
+  constexpr size_t RECORD = 136;
+  std::vector<BYTE> moved(68 + 2 * RECORD, 0);
+  auto put = [&moved](size_t at, int32_t value) { std::memcpy(moved.data() + at, &value, 4); };
+  put(8, 7);
+  put(12, 2);
+  put(16, 2);
+  const struct {
+    int32_t userId;
+    int32_t chair;
+    const char* name;
+  } players[] = {{1001, 2, "东家"}, {3003, 0, "西客"}};
+  for (size_t i = 0; i < 2; ++i) {
+    const size_t at = 68 + i * RECORD;
+    put(at, players[i].userId);
+    put(at + 12, 7);
+    put(at + 16, players[i].chair);
+    std::memcpy(moved.data() + at + 36, players[i].name, std::strlen(players[i].name));
+  }
+  EXPECT_EQ(1, m_app->GetNotifySink()->OnNotify(211700, moved.data(), moved.size()));
+  EXPECT_EQ((std::vector<std::string>{"西客", "东家"}), names());
+  EXPECT_NE(std::string::npos, ChatText().find("您已经被换到第8桌")) << ChatText();
 }
 
 }  // namespace

@@ -428,6 +428,13 @@ void ScriptedHandTest::PlayTheHand(bool clientPlays) {
   }
   EXPECT_EQ(dealt.Int("wall"), 136 - 53) << "the deal took 53 head tiles: " << dealt.line;
 
+  // Play starts with the sort's sweep over the own hand (the server's clock stands still
+  // meanwhile): the hand cursor comes, and it leaves the table once the hand is sorted.
+  Step sweep, sorted;
+  ASSERT_TRUE(WaitForStep("01-sort-sweep", [](const Step& s) { return s["sweep"] == "1"; }, &sweep));
+  ASSERT_TRUE(WaitForStep("01-sorted", [](const Step& s) { return s["sweep"] == "0"; }, &sorted));
+  EXPECT_EQ(Sorted(sorted.Ids("tiles3")), Sorted(m_script.hands[OWN_CHAIR])) << sorted.line;
+
   // The banker lets the south wind go: it shows as his played tile while it may be claimed.
   ASSERT_TRUE(RunUntil("discard", 0, SOUTH_OF_BANKER));
   ASSERT_TRUE(WaitForStep("02-banker-discards", [](const Step& s) {
@@ -518,6 +525,20 @@ void ScriptedHandTest::PlayTheHand(bool clientPlays) {
   bankerHand.erase(std::find(bankerHand.begin(), bankerHand.end(), SOUTH_OF_BANKER));
   EXPECT_EQ(Sorted(win.Ids("tiles2")), Sorted(bankerHand)) << win.line;
   EXPECT_EQ(win["drawn2"], std::to_string(EAST_DRAWN)) << win.line;
+  EXPECT_EQ(win["mark"], "1") << "the winner's mark grows beside his hand: " << win.line;
+  // No picture after the sort shows the hand cursor over the own tiles.
+  for (const Step& s : ReadSteps())
+    if (s.number > sorted.number) EXPECT_EQ(s["sweep"], "0") << "step " << s.number << " shows the sweep: " << s.line;
+  if (clientPlays) {
+    // The settlement closes (by itself in a headless run) and the table is cleared for the next
+    // hand: the winner's mark goes with it, so that it stands neither over the start button nor
+    // over the ready icons while the table waits for the next deal.
+    Step next;
+    ASSERT_TRUE(WaitForStep("10-next-hand-start", [](const Step& s) {
+      return s.Int("playing") == 0 && s["mark"] == "0";
+    }, &next));
+    EXPECT_EQ(next.Int("winner"), -1) << next.line;
+  }
 
   // What the table said, each once: every tile let go by its number (the own east wind too,
   // whether the player or the table let it go, and not again for the server's echo), the peng,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -120,6 +121,23 @@ class TableBarsTest : public tabletest::VariantTableFixture {
     ClickAt(b->GetPlane()->GetX(), b->GetPlane()->GetY());
   }
   CTableBars& Bars() { return m_scene->Bars(); }
+  // Presses the sort button and lets the clock go on until the hand cursor shows (the sweep's
+  // first step comes a frame later); returns the milliseconds that took.
+  int PressSort() {
+    AdvancedButton* sort = Bars().SystemButton(2);
+    EXPECT_NE(sort, nullptr);
+    if (sort == nullptr) return -1;
+    const int x = sort->GetPlane()->GetX(), y = sort->GetPlane()->GetY();
+    Mouse(WM_MOUSEMOVE, x, y);
+    Mouse(WM_LBUTTONDOWN, x, y);
+    Mouse(WM_LBUTTONUP, x, y);
+    for (int ms = 0; ms <= 200; ms += 10) {
+      if (Bars().HandCursorShown()) return ms;
+      Advance(10);
+    }
+    ADD_FAILURE() << "the sort's sweep did not show";
+    return -1;
+  }
   std::string IniValue(const char* section, const char* key) {
     char value[64] = {};
     GetPrivateProfileStringA(section, key, "", value, sizeof value, m_ini.c_str());
@@ -356,12 +374,13 @@ TEST_F(TableBarsTest, SortSweepRunsAlongTheDrawnRowToTheDrawnPlace) {
       left = std::min(left, x), right = std::max(right, x);
     }
     ASSERT_LT(left + 200, right);
-    Click(Bars().SystemButton(2));
+    // The sweep is quick: its start is read in the frame that shows the cursor first.
+    PressSort();
     Entity* cursor = Bars().HandCursor();
     ASSERT_NE(cursor, nullptr);
     const int start = cursor->GetX();
     EXPECT_LT(start, (left + right) / 2) << "the sweep starts over the far end of the row";
-    for (int i = 0; i < 1000 && m_scene->HasApplyKey(Bars().SortKey()); ++i) Advance(10);
+    for (int i = 0; i < 1000 && (Bars().HandCursorShown() || m_scene->HasApplyKey(Bars().SortKey())); ++i) Advance(10);
     ASSERT_FALSE(m_scene->HasApplyKey(Bars().SortKey()));
     EXPECT_GT(cursor->GetX(), right) << "the sweep ends at the drawn place";
     if (withDrawn) EXPECT_GE(cursor->GetX(), pictureX(0));
@@ -370,6 +389,87 @@ TEST_F(TableBarsTest, SortSweepRunsAlongTheDrawnRowToTheDrawnPlace) {
   }
 }
 
+
+// Whether the own hand stands sorted: the drawn place and standing places fall by code.
+bool HandSorted(const CMJTableModel& model) {
+  const CTileTable& tiles = model.Tiles();
+  int last = INT_MAX;
+  for (int i = CTileTable::DRAWN_PLACE; i <= CTileTable::LAST_STANDING; ++i) {
+    const MJTile* t = tiles.GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i);
+    if (!t->present || !t->standing || t->meldKind != 0) continue;
+    const int code = GetTileSortCode(t->tileId, -1, 1, model.GetRuleFlags());
+    if (code > last) return false;
+    last = code;
+  }
+  return true;
+}
+
+// The sort's sweep is over within 0.3 s on the engine's clock, however long the row: the hand
+// stands sorted by then. The cursor then fades and leaves the table, so that no later picture
+// shows it over the tiles. The same sweep sorts the tiles the server sends for the own hand
+// (221200), a player's and an onlooker's who may see them; they stand as listed until it ends.
+TEST_F(TableBarsTest, TheSortIsOverWithinItsTimeAndTheCursorThenLeavesTheTable) {
+  const int unsorted[13] = {100, 8, 45, 17, 0, 9, 27, 18, 36, 108, 1, 44, 26};
+  const struct Case {
+    const char* what;
+    int count;
+    bool withDrawn;
+    bool refresh;  // the server's 221200, else the sort button
+    bool lookOn;
+  } cases[] = {
+      {"thirteen tiles and the drawn one, by the button", 13, true, false, false},
+      {"thirteen tiles, by the button", 13, false, false, false},
+      {"four tiles left beside the melds, by the button", 4, true, false, false},
+      {"the server's tiles for the own hand", 13, false, true, false},
+      {"the server's tiles for the watched hand", 13, false, true, true},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_lookOn = c.lookOn;
+    m_model.SetLookOn(c.lookOn);
+    m_model.SetHandTiles(SIDE_OWN, unsorted, c.count);
+    MJTile* drawn = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, 0);
+    if (c.withDrawn) drawn->tileId = 2, drawn->present = 1, drawn->standing = 1, drawn->nFace = 1;
+    m_scene->MarkStale();
+    Advance(40);
+    ASSERT_FALSE(HandSorted(m_model));
+    m_sounds.clear();
+    if (c.refresh) {
+      std::vector<BYTE> body(12 + 4 * c.count, 0);
+      const int chair = 0, count = c.count;
+      std::memcpy(body.data() + 4, &chair, 4);
+      std::memcpy(body.data() + 8, &count, 4);
+      std::memcpy(body.data() + 12, unsorted, 4 * c.count);
+      ASSERT_TRUE(m_model.OnHandRefresh(body.data(), body.size()));
+      EXPECT_FALSE(HandSorted(m_model)) << "the tiles are sorted by the sweep, not at once";
+    }
+    // From the button's release (or the notification) on the engine's clock.
+    const int shownAfter = c.refresh ? 0 : PressSort();
+    ASSERT_GE(shownAfter, 0);
+    EXPECT_TRUE(Bars().HandCursorShown()) << "the sweep shows";
+    EXPECT_NE(std::find(m_sounds.begin(), m_sounds.end(), 29108), m_sounds.end()) << "the sweep's sound";
+    int sortedAfter = -1;
+    for (int ms = shownAfter; ms <= 2000 && sortedAfter < 0; ms += 10) {
+      if (HandSorted(m_model)) sortedAfter = ms;
+      Advance(10);
+    }
+    ASSERT_GE(sortedAfter, 0) << "the hand was never sorted";
+    EXPECT_LE(sortedAfter, 300) << "the sweep took too long";
+    Entity* cursor = Bars().HandCursor();
+    ASSERT_NE(cursor, nullptr);
+    int goneAfter = -1;
+    for (int ms = 0; ms <= 2000 && goneAfter < 0; ms += 10) {
+      if (!cursor->IsVisible()) goneAfter = ms;
+      Advance(10);
+    }
+    EXPECT_GE(goneAfter, 0) << "the cursor stays on the table";
+    EXPECT_LE(goneAfter, 400) << "the cursor stays over the hand";
+    EXPECT_FALSE(Bars().HandCursorShown());
+    EXPECT_FALSE(m_scene->HasApplyKey(Bars().SortKey()));
+    drawn->present = 0, drawn->standing = 0;
+  }
+}
 
 TEST_F(TableBarsTest, ScreenshotIsWrittenUnderTempAndItsPlaceReported) {
   Start();

@@ -86,7 +86,8 @@ struct PaneCase {
 
 // The table's pieces at the pane sizes the frame makes: the own hand (with a raised tile), the
 // system bar, the operation bar, the claim buttons, the clock and the four wall segments never
-// cover each other.
+// cover each other, but for the wall's pinwheel corners (the left wall's first stacks under the
+// top wall's end, the right wall's under the bottom wall's).
 TEST(TableControlsLayout, TablePiecesDoNotCoverEachOther) {
   const PaneCase cases[] = {
       {995, 945, false, 30}, {995, 945, false, 36}, {796, 689, false, 30},
@@ -144,6 +145,9 @@ TEST(TableControlsLayout, TablePiecesDoNotCoverEachOther) {
         // The board's own row of claim buttons stands in for the operation bar when the bar has
         // no pictures: never both.
         if (pieces[i].first == "operation bar" && pieces[j].first == "claim buttons") continue;
+        if ((pieces[i].first == "wall 0" && pieces[j].first == "wall 1") ||
+            (pieces[i].first == "wall 2" && pieces[j].first == "wall 3"))
+          continue;
         EXPECT_FALSE(Overlap(pieces[i].second, pieces[j].second)) << pieces[i].first << " covers " << pieces[j].first;
       }
     }

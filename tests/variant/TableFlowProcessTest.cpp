@@ -3,16 +3,17 @@
 // automation sockets. Two hands in a row send no automatic ready into the second one; a player
 // cut off in the middle of a hand is announced to the others, whose client then plays his turns
 // in his name; the server closing the table, or saying that the connection is broken, ends the
-// client with its report to the hall; and in a room that kicks players who do not start, a
-// player who never presses start is sent away.
+// client with its report to the hall; a player who has started is named with his nickname; and
+// in a room that kicks players who do not start, a player who never presses start is sent away.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,7 +46,8 @@ constexpr int TABLE = 3;
 struct Player {
   int userId;
   int chair;
-  const char* name;  // GBK
+  const char* name;          // GBK
+  const char* nickname = "";  // GBK
 };
 
 const Player FIRST{4001, 0, "张三丰"};
@@ -60,7 +62,8 @@ int32_t IntAt(const testbed::Bytes& b, size_t offset) {
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // What went between the server and its clients, in the order it happened: requests with the
-// sender's user id (the identity words may name another chair's player), and notifications.
+// sender's user id (the identity words may name another chair's player), and notifications, each
+// with the server's clock when the server took or sent it.
 struct Traffic {
   struct Item {
     bool request = false;
@@ -68,15 +71,15 @@ struct Traffic {
     DWORD code = 0;
     testbed::Bytes body;
     DWORD result = 0;
-    std::chrono::steady_clock::time_point at;
+    int64_t serverMs = 0;
   };
-  void AddRequest(const testbed::Request& r, const testbed::Reply& reply) {
+  void AddRequest(const testbed::Request& r, const testbed::Reply& reply, int64_t serverMs) {
     std::lock_guard<std::mutex> g(lock);
-    items.push_back(Item{true, r.session, r.code, r.data, reply.result, std::chrono::steady_clock::now()});
+    items.push_back(Item{true, r.session, r.code, r.data, reply.result, serverMs});
   }
-  void AddNotice(int session, DWORD code) {
+  void AddNotice(int session, DWORD code, int64_t serverMs) {
     std::lock_guard<std::mutex> g(lock);
-    items.push_back(Item{false, session, code, {}, 0, std::chrono::steady_clock::now()});
+    items.push_back(Item{false, session, code, {}, 0, serverMs});
   }
   std::vector<Item> All() const {
     std::lock_guard<std::mutex> g(lock);
@@ -88,8 +91,9 @@ struct Traffic {
 
 class TableFlowProcessTest : public testsupport::ClientTableFixture {
  protected:
-  // A server whose clock is the test's (moved by the test) or runs `scale` times as fast.
-  void StartTableServer(int scale, int minHands = 0) {
+  // A server whose clock is the test's (moved by the test) or runs `scale` times as fast; its
+  // tables give `claimTimeS` seconds to claim a discard (0: the table's own time).
+  void StartTableServer(int scale, int minHands = 0, int claimTimeS = 0) {
     testbed::ServerConfig config;
     if (scale > 0) {
       auto clock = std::make_shared<testbed::ScaledClock>(scale);
@@ -98,23 +102,25 @@ class TableFlowProcessTest : public testsupport::ClientTableFixture {
     } else {
       config.clock = [this] { return m_now.load(); };
     }
+    const std::function<int64_t()> serverNow = config.clock;
     // The ticket-exchange activity runs, its tickets and prizes kept in memory.
     auto exchange = std::make_shared<testbed::ExchangeActivity>(std::make_shared<testbed::MemoryLedger>());
-    config.tableGames = [minHands, exchange](int32_t room, int32_t table) {
+    config.tableGames = [minHands, claimTimeS, exchange](int32_t room, int32_t table) {
       testbed::TableConfig tableConfig;
       tableConfig.seed = 11;
       tableConfig.minHands = minHands;
+      if (claimTimeS > 0) tableConfig.claimTimeS = claimTimeS;
       tableConfig.botReadyMs = 100;
       auto game = std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig);
       game->SetExchange(exchange);
       return game;
     };
-    ASSERT_TRUE(StartServer(std::move(config), [this](testbed::GameServer& server) {
-      server.SetRequestObserver([this](const testbed::Request& r, const testbed::Reply& reply) {
-        m_traffic.AddRequest(r, reply);
+    ASSERT_TRUE(StartServer(std::move(config), [this, serverNow](testbed::GameServer& server) {
+      server.SetRequestObserver([this, serverNow](const testbed::Request& r, const testbed::Reply& reply) {
+        m_traffic.AddRequest(r, reply, serverNow());
       });
-      server.SetNoticeCopies([this](int session, DWORD code) {
-        m_traffic.AddNotice(session, code);
+      server.SetNoticeCopies([this, serverNow](int session, DWORD code) {
+        m_traffic.AddNotice(session, code, serverNow());
         return 1;
       });
     }));
@@ -126,6 +132,7 @@ class TableFlowProcessTest : public testsupport::ClientTableFixture {
     testbed::HallOptions options =
         ClientOptions("pxqd", ROOM, TABLE, p.chair, p.userId, "hall" + std::to_string(p.userId));
     options.playerName = p.name;
+    options.playerNickname = p.nickname;
     options.room.options = roomOptions;
     options.accountsPath = m_dir.File("accounts.db");
     const std::string socket = m_dir.File("ui" + std::to_string(p.userId) + again + ".sock");
@@ -239,11 +246,17 @@ TEST_F(TableFlowProcessTest, TheSecondHandOfTwoGetsNoAutomaticReady) {
 
 // A player cut off in the middle of a hand: the other player's chat says so, and his client
 // plays the absent chair's turns in its name, the discard and later the draw, each after its
-// wait and not before.
+// wait: 3 seconds, and 3 more for every present chair between the absent one and the own one,
+// counted from the clock tick after the turn came to him, well before the countdown of the turn
+// would have run out (a chair that was not marked absent is played only after that).
 TEST_F(TableFlowProcessTest, AChairCutOffMidHandIsPlayedByTheNextClient) {
-  // The clients' clocks run five times as fast: the hand start and the waits go by sooner.
+  // The server's and the clients' clocks run five times as fast, and a discard may be claimed
+  // for 60 seconds: the countdown of the absent chair's draw is far longer than its wait, by
+  // eleven seconds of real time, which a loaded machine does not lose between a notification and
+  // the request it starts.
   constexpr int SCALE = 5;
-  StartTableServer(0);
+  constexpr int CLAIM_S = 60;
+  StartTableServer(SCALE, 0, CLAIM_S);
   m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
   testbed::HallStandIn* first = LaunchPlayer(FIRST);
   LaunchPlayer(SECOND);
@@ -252,7 +265,7 @@ TEST_F(TableFlowProcessTest, AChairCutOffMidHandIsPlayedByTheNextClient) {
   AutomationClient& second = *m_uis[1];
   ASSERT_TRUE(Server().Core().MakeReady(FIRST.userId));
   ASSERT_TRUE(Server().Core().MakeReady(SECOND.userId));
-  ASSERT_TRUE(RunServerUntil([&] { return Server().Core().TablePlaying(ROOM, TABLE); })) << "no hand was dealt";
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Server().Core().TablePlaying(ROOM, TABLE); })) << "no hand was dealt";
 
   // The banker (chair 0, the first player) holds fourteen tiles when his connection goes.
   const int secondSession = SessionOf(SECOND.userId);
@@ -263,8 +276,8 @@ TEST_F(TableFlowProcessTest, AChairCutOffMidHandIsPlayedByTheNextClient) {
       << ChatText(second);
   EXPECT_FALSE(Contains(ChatText(second), std::string(FIRST.name) + "离开了游戏!"));
 
-  // The server's clock stands still: only the second player's client can play the banker's
-  // discard. It sends it in the banker's name (+16 1: for the chair in turn; no tile).
+  // The second player's client plays the banker's discard in his name (+16 1: for the chair in
+  // turn; no tile), long before the table's own deadline for it.
   auto inFirstsName = [&](DWORD code) {
     for (const Traffic::Item& i : RequestsOf(code)) {
       if (i.session == secondSession && IntAt(i.body, 0) == FIRST.userId && IntAt(i.body, 12) == FIRST.chair) return true;
@@ -280,33 +293,29 @@ TEST_F(TableFlowProcessTest, AChairCutOffMidHandIsPlayedByTheNextClient) {
     EXPECT_EQ(static_cast<DWORD>(testbed::RESULT_SUCCESS), i.result);
   }
 
-  // The computer players take their turns on the server's clock, the second player his own on
-  // his countdown; the server's clock stops once he has discarded, before the banker's draw.
-  auto secondDiscarded = [&] {
-    for (const Traffic::Item& i : RequestsOf(testbed::REQ_DISCARD)) {
-      if (i.session == secondSession && IntAt(i.body, 0) == SECOND.userId && i.result == testbed::RESULT_SUCCESS)
-        return true;
-    }
-    return false;
-  };
-  ASSERT_TRUE(RunServerUntil(secondDiscarded, 100)) << "the second player did not discard";
-  std::chrono::steady_clock::time_point discardedAt{};
-  for (const Traffic::Item& i : RequestsOf(testbed::REQ_DISCARD)) {
-    if (i.session == secondSession && IntAt(i.body, 0) == SECOND.userId) discardedAt = i.at;
-  }
+  // The computer players take their turns, the second player his own on his countdown; then the
+  // banker is to draw, right after the second player's discard.
   ASSERT_TRUE(testsupport::WaitFor([&] { return inFirstsName(testbed::REQ_DRAW); }))
       << "no draw came in the absent banker's name";
-  for (const Traffic::Item& i : RequestsOf(testbed::REQ_DRAW)) {
-    if (i.session != secondSession || IntAt(i.body, 0) != FIRST.userId) continue;
-    // The wait is 3 seconds for the chair that plays just before the absent one, on the client's
-    // clock, which runs SCALE times as fast; the next clock tick after the discard starts it.
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(i.at - discardedAt).count();
-    EXPECT_GE(waited, 3000 / SCALE - 100) << "the draw came before its wait";
+  int64_t discardedAt = -1;
+  bool checked = false;
+  for (const Traffic::Item& i : m_traffic.All()) {
+    if (!i.request && i.session == secondSession && i.code == testbed::NTF_TILE_DISCARDED) discardedAt = i.serverMs;
+    if (!i.request || i.code != testbed::REQ_DRAW || i.session != secondSession || IntAt(i.body, 0) != FIRST.userId)
+      continue;
+    ASSERT_GE(discardedAt, 0) << "the draw came before any discard";
+    // The second player sits right after the banker: no present chair lies between them, so the
+    // wait is 3 seconds (on both clocks, which run alike) after the next clock tick.
+    const int64_t waited = i.serverMs - discardedAt;
+    EXPECT_GE(waited, 3000 - 200) << "the draw came before its wait";
+    EXPECT_LT(waited, CLAIM_S * 1000) << "the draw waited for the countdown: the absent chair was not marked";
     EXPECT_EQ(0, IntAt(i.body, 16));
     EXPECT_EQ(SECOND.chair, IntAt(i.body, 24)) << "the sender's own chair follows the identity";
     EXPECT_EQ(static_cast<DWORD>(testbed::RESULT_SUCCESS), i.result);
+    checked = true;
     break;
   }
+  EXPECT_TRUE(checked);
 }
 
 // A player cut off in the middle of a hand starts the game again: the other player's chat
@@ -419,10 +428,13 @@ TEST_F(TableFlowProcessTest, TheServerClosingTheTableEndsTheClient) {
 }
 
 // The server says the connection is broken: the hall hears of the exit first, the player reads
-// why, and closing the box ends the client.
+// why in a box that waits for him (no count-down: with the client's clock forty times as fast a
+// box of ten seconds would be gone in a quarter of a second), and closing the box ends the client.
 TEST_F(TableFlowProcessTest, ABrokenConnectionNoticeEndsTheClient) {
   StartTableServer(0);
+  m_env.Set("PXQD_CLOCK_SCALE", "40");
   testbed::HallStandIn* hall = LaunchPlayer(SECOND);
+  m_env.Unset("PXQD_CLOCK_SCALE");
   ASSERT_NE(nullptr, hall);
   AutomationClient& ui = *m_uis[0];
   ASSERT_EQ(1, Server().Core().NotifyTable(ROOM, TABLE, testbed::NTF_CONNECTION_BROKEN, testbed::Bytes{}));
@@ -432,8 +444,99 @@ TEST_F(TableFlowProcessTest, ABrokenConnectionNoticeEndsTheClient) {
   ASSERT_TRUE(hall->WaitForEvent("exit-report", WAIT_MS, &report)) << "the hall heard nothing before the box";
   EXPECT_EQ(SECOND.userId, report.exit.userId);
   EXPECT_NE(0u, report.exit.frameWindow) << "the report names the main window";
+  // The box shows no seconds: nothing beside its text and its button counts down.
+  for (const ShownWindow& w : ui.Windows()) {
+    if (!w.visible || w.parent != ok->parent) continue;
+    const bool digits = !w.text.empty() && std::all_of(w.text.begin(), w.text.end(), [](char c) {
+      return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+    EXPECT_FALSE(digits) << "a count-down of " << w.text;
+  }
   ASSERT_TRUE(ui.Click(*ok));
   EXPECT_EQ(0, WaitForExit(*hall)) << "the client did not end";
+}
+
+// The client's new hand comes one byte short and is refused: the client asks the server for the
+// table's data at once, rebuilds the table from it and plays its chair itself for the rest of the
+// hand, instead of watching the server play it by its time-outs.
+TEST_F(TableFlowProcessTest, ARefusedNewHandHasTheTableAskedForAgain) {
+  constexpr int SCALE = 20;
+  StartTableServer(SCALE);
+  std::atomic<bool> cut{false};
+  Server().SetNoticeEditor([&cut](int, DWORD code, testbed::Bytes* body) {
+    if (code == static_cast<DWORD>(testbed::NTF_NEW_HAND) && !body->empty() && !cut.exchange(true)) body->pop_back();
+  });
+  m_env.Set("PXQD_HEADLESS_HANDS", "1");
+  m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
+  testbed::HallStandIn* hall = LaunchPlayer(SECOND);
+  m_env.Unset("PXQD_HEADLESS_HANDS");
+  m_env.Unset("PXQD_CLOCK_SCALE");
+  ASSERT_NE(nullptr, hall);
+  const int session = SessionOf(SECOND.userId);
+  ASSERT_GT(session, 0);
+  ASSERT_EQ(0, WaitForExit(*hall, 180000)) << "the client did not finish its hand";
+  ASSERT_TRUE(cut) << "no hand was dealt";
+
+  // After the cut new hand: the table's data asked for and given, then the player's own
+  // discards, sent by his client and accepted.
+  bool dealt = false, asked = false;
+  int ownDiscards = 0;
+  for (const Traffic::Item& i : m_traffic.All()) {
+    if (i.session != session) continue;
+    if (!i.request && i.code == static_cast<DWORD>(testbed::NTF_NEW_HAND)) dealt = true;
+    if (!dealt || !i.request) continue;
+    if (i.code == testbed::REQ_GAME_DATA && i.result == testbed::RESULT_SUCCESS) asked = true;
+    if (asked && i.code == static_cast<DWORD>(testbed::REQ_DISCARD) && IntAt(i.body, 0) == SECOND.userId &&
+        i.result == testbed::RESULT_SUCCESS)
+      ++ownDiscards;
+  }
+  EXPECT_TRUE(asked) << "the table's data was not asked for after the refused new hand";
+  EXPECT_GT(ownDiscards, 0) << "the client did not play its own chair after the new hand";
+  const std::string log = ClientLog();
+  EXPECT_TRUE(Contains(log, "a table notification 211040 was refused: the table's data is asked for again")) << log;
+  EXPECT_TRUE(Contains(log, "the table was rebuilt from the server's data")) << log;
+}
+
+// The server's round results end the game in the middle of a hand: the client closes its own
+// connection and shows them in a box that ends the game. The banker's client, whose turn comes
+// once the hand is dealt, makes no request of the table into the closed connection: its countdown
+// and managed play stop, and its log says why once.
+TEST_F(TableFlowProcessTest, RoundResultsMidHandStopTheTablesRequests) {
+  // The box's minute goes by in six seconds on the client's clock.
+  constexpr int SCALE = 10;
+  StartTableServer(0);
+  m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
+  testbed::HallStandIn* hall = LaunchPlayer(FIRST);
+  m_env.Unset("PXQD_CLOCK_SCALE");
+  ASSERT_NE(nullptr, hall);
+  ASSERT_TRUE(Server().Core().MakeReady(FIRST.userId));
+  ASSERT_TRUE(RunServerUntil([&] { return Server().Core().TablePlaying(ROOM, TABLE); })) << "no hand was dealt";
+  // The text at +32: the message, '|', the results page.
+  const std::string text = "本局比赛结束|http://127.0.0.1:1/results";
+  testbed::Bytes results(32, 0);
+  results.insert(results.end(), text.begin(), text.end());
+  results.push_back(0);
+  ASSERT_EQ(1, Server().Core().NotifyTable(ROOM, TABLE, testbed::NTF_ROUND_RESULTS, results));
+  // The box's count-down closes the game.
+  EXPECT_EQ(0, WaitForExit(*hall)) << "the client did not end";
+  const std::string log = ClientLog();
+  EXPECT_TRUE(Contains(log, "the connection to the game server is gone: the table makes no more requests")) << log;
+  EXPECT_FALSE(Contains(log, "a table request was refused")) << log;
+  EXPECT_FALSE(Contains(log, "a table request was not sent")) << log;
+}
+
+// A player who has started is named in the chat as the player list names him, with his nickname.
+TEST_F(TableFlowProcessTest, APlayerWhoStartedIsNamedWithHisNickname) {
+  const Player nicknamed{4003, 2, "王小二", "二哥"};
+  StartTableServer(0);
+  ASSERT_NE(nullptr, LaunchPlayer(nicknamed));
+  AutomationClient& ui = *m_uis[0];
+  testbed::PlayerStartedNote started;
+  started.id = testbed::Identity{nicknamed.userId, ROOM, TABLE, nicknamed.chair};
+  const testbed::BodyData body = started.Write();
+  ASSERT_EQ(1, Server().Core().NotifyTable(ROOM, TABLE, testbed::NTF_PLAYER_STARTED, testbed::Bytes(body.begin(), body.end())));
+  const std::string line = std::string(nicknamed.name) + "[" + nicknamed.nickname + "] 已经开始";
+  EXPECT_TRUE(AutomationClient::WaitUntil([&] { return Contains(ChatText(ui), line); }, WAIT_MS)) << ChatText(ui);
 }
 
 // In a room whose options have bits 6 and 7 a player who never presses start is asked to leave

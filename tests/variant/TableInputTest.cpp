@@ -181,10 +181,13 @@ class TableInputTest : public tabletest::TurnTableFixture {
     m_model.ResetRound();
     Advance(60);  // the scene sees the hand start
   }
-  // Runs the table until the hand start is over (a bound keeps a broken chain from hanging).
+  // Runs the table until the hand start is over, with the sweep that sorts the own hand as play
+  // starts (a bound keeps a broken chain from hanging).
   void PlayHandStart() {
     for (int t = 0; t < 10000 && m_scene->HandStartRunning(); t += 10) Advance(10);
     ASSERT_FALSE(m_scene->HandStartRunning());
+    for (int t = 0; t < 10000 && m_scene->Bars().HandCursorShown(); t += 10) Advance(10);
+    ASSERT_FALSE(m_scene->Bars().HandCursorShown());
     Advance(60);
   }
   static LPARAM Centre(const RECT& r) { return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2); }

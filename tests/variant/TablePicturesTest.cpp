@@ -10,7 +10,9 @@
 #include "engine/EngineUtil.h"
 #include "engine/Entity.h"
 #include "engine/PictureEntity.h"
+#include "engine/ParticleEntity.h"
 #include "engine/PlaneEntity.h"
+#include "engine/World.h"
 #include "framework/PlayerTables.h"
 #include "mahjong/MJGameNotify.h"
 #include "mahjong/XYGameTableView.h"
@@ -69,6 +71,22 @@ class TablePicturesTest : public tabletest::VariantTableFixture {
     s.resource = static_cast<uint32_t>(p->resourceId);
     s.sx = p->sourceX, s.w = p->width, s.h = p->height;
     return s;
+  }
+
+  // The hand ends with a win of the chair at `side`, its winning tile 44 in the open hand.
+  void WinAt(int side) {
+    const int winner = m_info.SideToChair(side);
+    testbed::RoundResultRecord r;
+    r.flags = 0x2000000;
+    r.win[static_cast<size_t>(winner)] = 1;
+    r.firstShown = winner;
+    r.winTile = 44;
+    r.word676 = -1;
+    r.finalTiles[static_cast<size_t>(winner)] = {40, 41, 42, 44, 108, 115, 122};
+    r.seats.resize(4);
+    testbed::BodyData body = r.Write();
+    ASSERT_GE(m_info.CopyRoundResult(body.data(), body.size()), 0);
+    ASSERT_TRUE(m_model.OnHandResult(body.data(), body.size()));
   }
 
   std::vector<std::string> m_logs;
@@ -213,18 +231,7 @@ TEST_F(TablePicturesTest, RiverJokersAreTintedAndTheFourthLayerLiesNearerItsStar
 // set that faces him, his winning tile in the drawn place.
 TEST_F(TablePicturesTest, TheWinnersMarkGrowsAndHisHandLiesOpen) {
   ASSERT_TRUE(m_scene->Pictures().Loaded());
-  const int winner = m_info.SideToChair(1);
-  testbed::RoundResultRecord r;
-  r.flags = 0x2000000;
-  r.win[static_cast<size_t>(winner)] = 1;
-  r.firstShown = winner;
-  r.winTile = 44;
-  r.word676 = -1;
-  r.finalTiles[static_cast<size_t>(winner)] = {40, 41, 42, 44, 108, 115, 122};
-  r.seats.resize(4);
-  testbed::BodyData body = r.Write();
-  ASSERT_GE(m_info.CopyRoundResult(body.data(), body.size()), 0);
-  ASSERT_TRUE(m_model.OnHandResult(body.data(), body.size()));
+  WinAt(1);
   EXPECT_EQ(1, m_scene->WinnerSide());
   Entity* mark = m_scene->WinMark().Mark();
   ASSERT_NE(mark, nullptr);
@@ -251,6 +258,7 @@ TEST_F(TablePicturesTest, TheWinnersMarkGrowsAndHisHandLiesOpen) {
   EXPECT_EQ(44, m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, 1, 0)->tileId);
   // The next hand clears the mark.
   testbed::TableInfoRecord next;
+  testbed::BodyData body;
   next.handNumber = 2;
   next.status = 0x101;
   next.handCounts = {14, 13, 13, 13};
@@ -260,6 +268,36 @@ TEST_F(TablePicturesTest, TheWinnersMarkGrowsAndHisHandLiesOpen) {
   ASSERT_TRUE(m_scene->ResetRound());
   Advance(40);
   EXPECT_FALSE(mark->IsVisible());
+}
+
+// The settlement's closing clears the table for the next hand: the winner's mark goes while it
+// still grows and its sparks still fly, and no task of the engine goes on for either of them, so
+// that the table waiting for the next hand draws nothing.
+TEST_F(TablePicturesTest, TheWinnersMarkAndItsSparksGoWhenTheSettlementCloses) {
+  ASSERT_TRUE(m_scene->Pictures().Loaded());
+  WinAt(3);
+  Advance(200);
+  Entity* mark = m_scene->WinMark().Mark();
+  ASSERT_NE(mark, nullptr);
+  ASSERT_TRUE(m_scene->WinMark().Shown());
+  World& world = m_scene->GetWorldRef();
+  // The effect's tasks: the mark's growth and an emitting task for each spark emitter.
+  auto effectTasks = [&] {
+    int n = 0;
+    for (const Apply& a : world.GetActiveApplies()) {
+      Entity* e = a.id != 0 ? world.FindEntity(static_cast<uint32_t>(a.targetId)) : nullptr;
+      if (e != nullptr && (e == mark || ParticleEntity::GetEmitter(e) != nullptr)) ++n;
+    }
+    return n;
+  };
+  ASSERT_EQ(1 + CWinMark::EMITTERS, effectTasks()) << "the mark grows and the sparks fly";
+  m_scene->OnSettlementClosed();
+  EXPECT_EQ(-1, m_scene->WinnerSide());
+  EXPECT_FALSE(m_scene->WinMark().Shown());
+  Advance(100);
+  EXPECT_EQ(0, effectTasks());
+  EXPECT_FALSE(mark->IsVisible());
+  Capture("pictures-after-settlement");
 }
 
 // Another side's standing tile that is neither face up nor seen from the side is data the table

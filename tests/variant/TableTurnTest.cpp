@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mahjong/MahjongNotifyCodes.h"
+#include "mahjong/MeldPlacement.h"
 #include "mahjong/TileRules.h"
 #include "mahjong/scene/SceneRequests.h"
 #include "mahjong/scene/TilePictures.h"
@@ -105,7 +106,8 @@ struct Table {
   CRequestWait wait;
   CTableTurn turn{model, info, requests, wait};
   bool lookOn = false;
-  std::vector<std::string> chat;
+  bool connected = true;
+  std::vector<std::string> chat, logs;
 
   CSceneRequests::Identity Identity() {
     CSceneRequests::Identity id;
@@ -145,6 +147,8 @@ struct Table {
     CTableTurn::Hooks hooks;
     hooks.isLookOn = [this] { return lookOn; };
     hooks.chat = [this](const std::string& line) { chat.push_back(line); };
+    hooks.log = [this](const std::string& line) { logs.push_back(line); };
+    hooks.connected = [this] { return connected; };
     hooks.startTimer = [this](int timer, int ms) { timers.emplace_back(timer, ms); };
     hooks.playVoice = [this](int side, const char* name) { effects.PlayActionVoice(side, name); };
     hooks.playSound = [this](int resource, int flags) { effects.PlaySoundResource(resource, flags); };
@@ -471,6 +475,63 @@ TEST(TableTurn, FallbackTimersWaitLongerForEveryPlayerPresent) {
   }
 }
 
+// A fallback timer acts only for the step of the turn it stands for, in a hand that is played,
+// for a player and while it runs: the draw while the absent chair in turn has not drawn, the
+// discard once he has, each posted in his name.
+TEST(TableTurn, FallbackTimersActOnlyForTheirOwnStepOfTheTurn) {
+  struct Case {
+    const char* what;
+    bool drawn;  // the chair in turn holds his drawn tile (both timers run then)
+    int timer;
+    bool stopped;
+    bool handOver;
+    bool lookOn;
+    std::vector<int> sent;
+  };
+  const int draw = CTableTurn::DRAW_TIMER, discard = CTableTurn::DISCARD_TIMER;
+  const Case cases[] = {
+      {"draw while the holder has not drawn", false, draw, false, false, false, {REQ_DRAW}},
+      {"draw once he has drawn", true, draw, false, false, false, {}},
+      {"discard once he has drawn", true, discard, false, false, false, {REQ_DISCARD}},
+      {"discard before he drew", false, discard, false, false, false, {}},
+      {"a timer that was stopped", false, draw, true, false, false, {}},
+      {"no hand played", false, draw, false, true, false, {}},
+      {"an onlooker", true, discard, false, false, true, {}},
+      {"another timer", true, 12, false, false, false, {}},
+  };
+  std::vector<int> hand = PlainHand();
+  hand.erase(hand.begin());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Chair 2 is in turn and away.
+    Table t(hand, false, 0, {0, 0, 1, 0}, 2);
+    const int side = t.info.ChairToSide(2);
+    t.turn.StartTurnTimers(0);
+    ASSERT_TRUE(t.turn.TurnTimerRunning(draw));
+    if (c.drawn) {
+      MJTile* held = t.model.Tiles().GetTileRecord(MJ_ZONE_HAND, side, CTileTable::DRAWN_PLACE);
+      held->tileId = MJ_TILE_HIDDEN, held->present = 1, held->standing = 1;
+      t.turn.StartTurnTimers(0);
+      ASSERT_TRUE(t.turn.TurnTimerRunning(discard));
+    }
+    if (c.stopped) t.turn.StopTurnTimers();
+    if (c.handOver) {
+      testbed::RoundResultRecord r;
+      r.win = {0, 1, 0, 0};
+      r.firstShown = 1;
+      r.seats.resize(4);
+      testbed::BodyData body = r.Write();
+      ASSERT_GE(t.info.CopyRoundResult(body.data(), body.size()), 0);
+      ASSERT_TRUE(t.model.OnHandResult(body.data(), body.size()));
+      ASSERT_EQ(0, t.model.IsPlaying());
+    }
+    t.lookOn = c.lookOn;
+    t.turn.OnTurnTimer(c.timer);
+    EXPECT_EQ(c.sent, t.connection.Codes());
+    if (!c.sent.empty()) EXPECT_EQ(2, t.connection.Word(0, 12)) << "in the name of the chair in turn";
+  }
+}
+
 // A draw or discard posted in an absent player's name wants no reply, so a server that refuses
 // it says nothing and the table stands as it stood. The timer goes on firing, but posts once for
 // the turn: repeating it would only be refused again, several times a second on a fast clock.
@@ -573,6 +634,27 @@ TEST(TableTurn, TheCountdownPlaysTheTurnAndThreeExpiriesStartManagedPlay) {
   EXPECT_EQ(0, t.turn.Control().TimeOutCount());
 }
 
+// Once the connection is gone the table makes no request, neither in managed play nor on a
+// click on a tile; the countdown stands, and the log says why once. A connection made again
+// lets the table play on.
+TEST(TableTurn, WithTheConnectionGoneTheTableMakesNoRequest) {
+  Table t(PlainHand(), true);
+  t.turn.SetManagedPlay(true);
+  t.model.Clock().remainingSeconds = 15;
+  t.connected = false;
+  for (int tick = 0; tick < 4; ++tick) t.turn.OnClockTick();
+  t.turn.ClickOwnTile(CTileTable::DRAWN_PLACE);
+  EXPECT_TRUE(t.connection.sent.empty());
+  EXPECT_TRUE(t.Holds(PlainHand()[0]));
+  EXPECT_EQ(15, t.model.Clock().remainingSeconds);
+  EXPECT_EQ(0, t.turn.Refused());
+  EXPECT_EQ(1, std::count(t.logs.begin(), t.logs.end(),
+                          "the connection to the game server is gone: the table makes no more requests"));
+  t.connected = true;
+  EXPECT_TRUE(t.turn.ClickOwnTile(CTileTable::DRAWN_PLACE));
+  EXPECT_EQ(std::vector<int>{REQ_DISCARD}, t.connection.Codes());
+}
+
 TEST(TableTurn, ManagedPlayDiscardsTheEvaluatorsChoiceOnEverySecondTick) {
   Table t(PlainHand(), true);
   t.turn.SetManagedPlay(true);
@@ -596,6 +678,45 @@ TEST(TableTurn, ManagedPlayDiscardsTheEvaluatorsChoiceOnEverySecondTick) {
   u.turn.OnClockTick();
   u.turn.OnClockTick();
   EXPECT_EQ(std::vector<int>{REQ_PASS}, u.connection.Codes());
+}
+
+// The own chi lies as the meld record lists it: the claimed tile first, at the left, turned
+// towards the player it came from; then the two own tiles in the order the request carried
+// them, which is their order in the hand (from its highest code), whatever order the player
+// raised them in. A 5 taken with 6 and 7 so reads 5-7-6.
+TEST(TableTurn, TheOwnChiLiesClaimedFirstThenItsPairInHandOrder) {
+  struct Case {
+    std::vector<int> raised;   // values of characters, in the order clicked
+    std::vector<int> reading;  // values of the laid tiles, left to right
+  };
+  const Case cases[] = {
+      {{6, 7}, {5, 7, 6}},
+      {{7, 6}, {5, 7, 6}},
+      {{4, 6}, {5, 6, 4}},
+      {{3, 4}, {5, 4, 3}},
+  };
+  const std::vector<int> hand = {Id(0, 3, 0), Id(0, 4, 0), Id(0, 6, 0), Id(0, 7, 0), Id(1, 1, 0), Id(1, 2, 0), Id(1, 3, 0),
+                                 Id(1, 7, 0), Id(1, 8, 0), Id(2, 2, 0), Id(2, 3, 0), Id(2, 7, 0), Id(2, 8, 0)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.raised[0]) + " then " + std::to_string(c.raised[1]));
+    Table t(hand, false);
+    t.Discard(1, Id(0, 5, 1), MJOP_CHI | MJOP_PASS);
+    for (int b = CLAIM_PENG; b <= CLAIM_PASS; ++b) t.turn.ShowClaimButton(b, t.model.Offer(b).enabled);
+    ASSERT_TRUE(t.turn.PressClaimButton(CLAIM_CHI));
+    for (int value : c.raised) t.turn.ClickOwnTile(t.PlaceOf(Id(0, value, 0)));
+    ASSERT_EQ((std::vector<int>{REQ_CHI_CLAIM, REQ_CHI_MELD}), t.connection.Codes());
+    EXPECT_EQ(Id(0, c.reading[1], 0), t.connection.Word(1, 24));
+    EXPECT_EQ(Id(0, c.reading[2], 0), t.connection.Word(1, 28));
+    // The first meld group of the own side, left to right.
+    std::vector<const MJTile*> laid;
+    for (int r = CTileTable::TOP_MELD_GROUP; r > CTileTable::TOP_MELD_GROUP - 3; --r) laid.push_back(t.Own(r));
+    std::sort(laid.begin(), laid.end(), [](const MJTile* a, const MJTile* b) { return a->x < b->x; });
+    const std::vector<int> ids = {laid[0]->tileId, laid[1]->tileId, laid[2]->tileId};
+    EXPECT_EQ((std::vector<int>{Id(0, 5, 1), Id(0, c.reading[1], 0), Id(0, c.reading[2], 0)}), ids);
+    EXPECT_EQ(0, laid[0]->lie) << "turned towards side 0, whose tile it was";
+    EXPECT_EQ(CMeldPlacement::NormalLie(SIDE_OWN), laid[1]->lie);
+    EXPECT_EQ(CMeldPlacement::NormalLie(SIDE_OWN), laid[2]->lie);
+  }
 }
 
 // Managed play raises no tiles: a chi the server held is sent again at the time-up with the

@@ -136,6 +136,9 @@ TEST_F(TableSceneTest, TheBoardFollowsTheTableAndRefusedBodiesLeaveItAlone) {
   EXPECT_EQ(played, after);
 }
 
+// The start button is a picture button of the engine: at rest a little transparent, whole under
+// the mouse and faint while it is pressed; its click (press and release on it) gets the player
+// ready, a press that is let go beside it does nothing.
 TEST_F(TableSceneTest, TheStartButtonSendsReadyOnceAndComesBackWhenTheRequestFails) {
   int calls = 0;
   int answer = 0;
@@ -145,28 +148,45 @@ TEST_F(TableSceneTest, TheStartButtonSendsReadyOnceAndComesBackWhenTheRequestFai
     return answer;
   };
   m_scene->SetHooks(hooks);
-  ASSERT_NE(m_scene->StartButton(), nullptr);
-  EXPECT_TRUE(m_scene->StartButton()->IsVisible());
+  Entity* button = m_scene->StartButton();
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->IsVisible());
   // The button stands in the middle, six sevenths down the view.
   const LPARAM onButton = MAKELPARAM(512, 6 * 768 / 7);
+  const LPARAM beside = MAKELPARAM(100, 100);
+  auto send = [&](UINT message, LPARAM at) {
+    SendMessageA(m_view.Window(), message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, at);
+    Advance(40);
+  };
+  auto click = [&](LPARAM at) {
+    send(WM_MOUSEMOVE, at);
+    send(WM_LBUTTONDOWN, at);
+    send(WM_LBUTTONUP, at);
+  };
+  EXPECT_DOUBLE_EQ(0.8, button->GetAlpha()) << "at rest";
   // A click beside the button does nothing.
-  SendMessageA(m_view.Window(), WM_LBUTTONDOWN, 0, MAKELPARAM(100, 100));
-  Advance(40);
+  click(beside);
   EXPECT_EQ(calls, 0);
+  // Under the mouse it is whole, pressed it is faint; let go beside it, it sends nothing.
+  send(WM_MOUSEMOVE, onButton);
+  EXPECT_DOUBLE_EQ(1.0, button->GetAlpha()) << "under the mouse";
+  send(WM_LBUTTONDOWN, onButton);
+  EXPECT_DOUBLE_EQ(0.3, button->GetAlpha()) << "pressed";
+  EXPECT_EQ(calls, 0) << "a press alone is no click";
+  send(WM_MOUSEMOVE, beside);
+  send(WM_LBUTTONUP, beside);
+  EXPECT_EQ(calls, 0);
+  EXPECT_DOUBLE_EQ(0.8, button->GetAlpha()) << "the mouse left it";
   // The refused request leaves the button for another try.
-  SendMessageA(m_view.Window(), WM_MOUSEMOVE, 0, onButton);
-  SendMessageA(m_view.Window(), WM_LBUTTONDOWN, 0, onButton);
-  Advance(40);
+  click(onButton);
   EXPECT_EQ(calls, 1);
-  EXPECT_TRUE(m_scene->StartButton()->IsVisible());
+  EXPECT_TRUE(button->IsVisible());
   // The accepted one hides it, and a second click sends nothing more.
   answer = 1;
-  SendMessageA(m_view.Window(), WM_LBUTTONDOWN, 0, onButton);
-  Advance(40);
+  click(onButton);
   EXPECT_EQ(calls, 2);
-  EXPECT_FALSE(m_scene->StartButton()->IsVisible());
-  SendMessageA(m_view.Window(), WM_LBUTTONDOWN, 0, onButton);
-  Advance(40);
+  EXPECT_FALSE(button->IsVisible());
+  click(onButton);
   EXPECT_EQ(calls, 2);
 }
 

@@ -11,6 +11,8 @@ namespace {
 
 TEST(VariantApp, SettingsMembersAndTheirJoins) {
   CVariantApp app;
+  // The skin settings the framework reaches are the game's own object.
+  EXPECT_NE(nullptr, dynamic_cast<CVariantSkinSettings*>(app.GetSkinSettings()));
   std::remove(static_cast<LPCSTR>(app.GetGameIniPath()));
   app.LoadSettings();
   EXPECT_EQ(1, app.IsQuickCatch());  // quick catch is on until the player turns it off

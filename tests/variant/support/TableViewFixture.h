@@ -43,6 +43,7 @@ struct EffectsForwarder : CTableEffects {
   void ShowClaimButton(int button, int enabled) override { if (to) to->ShowClaimButton(button, enabled); }
   void ShowClaimButtons(int show) override { if (to) to->ShowClaimButtons(show); }
   void PlayWinEffect(int side) override { if (to) to->PlayWinEffect(side); }
+  bool SortHandAnimated() override { return to != nullptr && to->SortHandAnimated(); }
   void KV_MoveClockHand(int from, int dest) override { if (to) to->KV_MoveClockHand(from, dest); }
   void OnCountdownExpired() override { if (to) to->OnCountdownExpired(); }
   void HideAllTileEntities() override { if (to) to->HideAllTileEntities(); }

@@ -1,0 +1,381 @@
+// What a picture may declare follows what its data can fill. Pictures made here by the codecs'
+// own writers (giflib, libpng, libtiff, OpenJPEG; a BMP is written out as it is stored) decode
+// with every pixel, however large they are against their file: a complete BMP beyond 4096 x 4096,
+// animations with every frame kept, RGB JPEG 2000 of the encoder's defaults, flat pictures of
+// one colour. The same headers over data that cannot fill them are refused with the declared-size
+// text.
+#include <gtest/gtest.h>
+#include <openjpeg.h>
+#include <png.h>
+#include <tiffio.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "image/RasterImage.h"
+#include "tests/image/CodecTestSupport.h"
+#include "tests/image/GifWriter.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using codectest::DecodeBytes;
+using codectest::FrameIndex;
+using codectest::GifAnimation;
+using Bytes = std::vector<BYTE>;
+
+void PutLE16(Bytes& b, size_t at, uint32_t v) {
+  b[at] = static_cast<BYTE>(v);
+  b[at + 1] = static_cast<BYTE>(v >> 8);
+}
+
+void PutLE32(Bytes& b, size_t at, uint32_t v) {
+  PutLE16(b, at, v & 0xFFFF);
+  PutLE16(b, at + 2, v >> 16);
+}
+
+// The colour of a pattern pixel, as B, G, R.
+using Pattern = std::function<void(long x, long y, BYTE* bgr)>;
+
+void Gradient(long x, long y, BYTE* bgr) {
+  bgr[0] = static_cast<BYTE>(x * 3 + y);
+  bgr[1] = static_cast<BYTE>(x ^ y);
+  bgr[2] = static_cast<BYTE>((x * y) >> 4);
+}
+
+// A 24-bit BMP as Windows stores it: bottom row first, rows padded to four bytes. `rows` of the
+// height are written (all of them by default).
+Bytes Bmp24(long width, long height, long rows = -1) {
+  const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t(3);
+  Bytes b(54, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  PutLE32(b, 2, static_cast<uint32_t>(54 + stride * height));
+  PutLE32(b, 10, 54);
+  PutLE32(b, 14, 40);
+  PutLE32(b, 18, static_cast<uint32_t>(width));
+  PutLE32(b, 22, static_cast<uint32_t>(height));
+  PutLE16(b, 26, 1);
+  PutLE16(b, 28, 24);
+  if (rows < 0) rows = height;
+  b.resize(54 + stride * rows, 0);
+  for (long y = 0; y < rows; ++y) {
+    BYTE* row = b.data() + 54 + stride * y;
+    for (long x = 0; x < width; ++x) Gradient(x, height - 1 - y, row + 3 * x);
+  }
+  return b;
+}
+
+// Every pixel of a 24-bit picture against the pattern, row by row from the top.
+void ExpectPixels(CRasterImage& image, long width, long height, const Pattern& pattern) {
+  ASSERT_EQ(image.GetWidth(), static_cast<DWORD>(width));
+  ASSERT_EQ(image.GetHeight(), static_cast<DWORD>(height));
+  ASSERT_EQ(image.GetBpp(), 24);
+  Bytes want(static_cast<size_t>(width) * 3);
+  for (long y = 0; y < height; ++y) {
+    for (long x = 0; x < width; ++x) pattern(x, y, want.data() + 3 * x);
+    ASSERT_EQ(memcmp(image.GetBits(static_cast<DWORD>(height - 1 - y)), want.data(), want.size()), 0) << "row " << y;
+  }
+}
+
+// OpenJPEG's output stream into memory.
+struct J2kSink {
+  Bytes bytes;
+  size_t at = 0;
+};
+
+OPJ_SIZE_T J2kWrite(void* buffer, OPJ_SIZE_T n, void* user) {
+  J2kSink* sink = static_cast<J2kSink*>(user);
+  if (sink->bytes.size() < sink->at + n) sink->bytes.resize(sink->at + n);
+  memcpy(sink->bytes.data() + sink->at, buffer, n);
+  sink->at += n;
+  return n;
+}
+
+OPJ_OFF_T J2kSkip(OPJ_OFF_T n, void* user) {
+  J2kSink* sink = static_cast<J2kSink*>(user);
+  sink->at += static_cast<size_t>(n);
+  return n;
+}
+
+OPJ_BOOL J2kSeek(OPJ_OFF_T at, void* user) {
+  static_cast<J2kSink*>(user)->at = static_cast<size_t>(at);
+  return OPJ_TRUE;
+}
+
+// An RGB picture through OpenJPEG's encoder with the settings its command-line compressor uses
+// by default: one lossless layer, six resolutions, 64 x 64 code-blocks, the colour transform.
+Bytes Jpeg2000(long width, long height, OPJ_CODEC_FORMAT format, const Pattern& pattern) {
+  opj_image_cmptparm_t parms[3];
+  memset(parms, 0, sizeof(parms));
+  for (opj_image_cmptparm_t& p : parms) {
+    p.dx = p.dy = 1;
+    p.w = static_cast<OPJ_UINT32>(width);
+    p.h = static_cast<OPJ_UINT32>(height);
+    p.prec = 8;
+  }
+  opj_image_t* image = opj_image_create(3, parms, OPJ_CLRSPC_SRGB);
+  image->x1 = static_cast<OPJ_UINT32>(width);
+  image->y1 = static_cast<OPJ_UINT32>(height);
+  BYTE bgr[3];
+  for (long y = 0; y < height; ++y) {
+    for (long x = 0; x < width; ++x) {
+      pattern(x, y, bgr);
+      const size_t i = static_cast<size_t>(y) * width + x;
+      image->comps[0].data[i] = bgr[2];
+      image->comps[1].data[i] = bgr[1];
+      image->comps[2].data[i] = bgr[0];
+    }
+  }
+  opj_cparameters_t parameters;
+  opj_set_default_encoder_parameters(&parameters);
+  parameters.tcp_numlayers = 1;
+  parameters.tcp_rates[0] = 0;
+  parameters.cp_disto_alloc = 1;
+  parameters.tcp_mct = 1;
+  opj_codec_t* codec = opj_create_compress(format);
+  J2kSink sink;
+  opj_stream_t* stream = opj_stream_create(1 << 16, OPJ_FALSE);
+  opj_stream_set_user_data(stream, &sink, nullptr);
+  opj_stream_set_write_function(stream, J2kWrite);
+  opj_stream_set_skip_function(stream, J2kSkip);
+  opj_stream_set_seek_function(stream, J2kSeek);
+  EXPECT_TRUE(opj_setup_encoder(codec, &parameters, image));
+  EXPECT_TRUE(opj_start_compress(codec, image, stream));
+  EXPECT_TRUE(opj_encode(codec, stream));
+  EXPECT_TRUE(opj_end_compress(codec, stream));
+  opj_stream_destroy(stream);
+  opj_destroy_codec(codec);
+  opj_image_destroy(image);
+  return sink.bytes;
+}
+
+void AppendPng(png_structp png, png_bytep data, size_t n) {
+  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+
+void NoFlush(png_structp) {}
+
+// A picture of one colour through libpng at its best compression: one bit a pixel over a
+// palette, or 8-bit RGB.
+Bytes FlatPng(png_uint_32 width, png_uint_32 height, bool rgb, const BYTE* bgr) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, AppendPng, NoFlush);
+  png_set_compression_level(png, Z_BEST_COMPRESSION);
+  png_set_IHDR(png, info, width, height, rgb ? 8 : 1, rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[2] = {{bgr[2], bgr[1], bgr[0]}, {0, 0, 0}};
+  if (!rgb) png_set_PLTE(png, info, palette, 2);
+  png_write_info(png, info);
+  Bytes row(rgb ? width * 3 : (width + 7) / 8, 0);
+  for (png_uint_32 x = 0; rgb && x < width; ++x) {
+    row[3 * x] = bgr[2];
+    row[3 * x + 1] = bgr[1];
+    row[3 * x + 2] = bgr[0];
+  }
+  for (png_uint_32 y = 0; y < height; ++y) png_write_row(png, row.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// The same PNG declaring 8-bit grey samples: its deflate data holds an eighth of that.
+Bytes AsEightBitGrey(Bytes png) {
+  png[24] = 8;  // bit depth
+  png[25] = 0;  // colour type: grey
+  const uLong crc = crc32(0, png.data() + 12, 17);  // over "IHDR" and its 13 bytes
+  png[29] = static_cast<BYTE>(crc >> 24);
+  png[30] = static_cast<BYTE>(crc >> 16);
+  png[31] = static_cast<BYTE>(crc >> 8);
+  png[32] = static_cast<BYTE>(crc);
+  return png;
+}
+
+// A blank page as a fax machine files it: Group 4, white as 0, one strip. `rows` of the height
+// are coded (all of them by default), so that the file may declare more rows than it holds.
+Bytes BlankFaxPage(uint32_t width, uint32_t height, uint32_t rows = 0) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("page.tif");
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  EXPECT_NE(tif, nullptr);
+  if (!tif) return {};
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+  Bytes row((width + 7) / 8, 0);
+  for (uint32_t y = 0; y < (rows ? rows : height); ++y) EXPECT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
+  TIFFClose(tif);
+  std::string s = testsupport::TempDir::Read(path);
+  return Bytes(s.begin(), s.end());
+}
+
+// Every pixel of a 1-bit picture is palette entry 0, of the colour given.
+void ExpectOneColour(CRasterImage& image, DWORD width, DWORD height, const BYTE* bgr) {
+  ASSERT_EQ(image.GetWidth(), width);
+  ASSERT_EQ(image.GetHeight(), height);
+  ASSERT_EQ(image.GetBpp(), 1);
+  const RGBQUAD c = image.GetPaletteColor(0);
+  EXPECT_EQ(c.rgbBlue, bgr[0]);
+  EXPECT_EQ(c.rgbGreen, bgr[1]);
+  EXPECT_EQ(c.rgbRed, bgr[2]);
+  const size_t rowBytes = (width + 7) / 8;
+  for (DWORD y = 0; y < height; ++y) {
+    const BYTE* row = image.GetBits(y);
+    ASSERT_TRUE(std::all_of(row, row + rowBytes, [](BYTE b) { return b == 0; })) << "row " << y;
+  }
+}
+
+const BYTE WHITE[3] = {255, 255, 255};
+const BYTE TEAL[3] = {90, 160, 30};
+
+void Teal(long, long, BYTE* bgr) { memcpy(bgr, TEAL, 3); }
+
+TEST(PictureSize, CompleteBmpBeyond4096x4096) {
+  Bytes bmp = Bmp24(4200, 4200);
+  ASSERT_EQ(bmp.size(), 52920054u);
+  CRasterImage image;
+  ASSERT_TRUE(DecodeBytes(image, bmp, RASTER_FORMAT_BMP)) << image.GetLastError();
+  ExpectPixels(image, 4200, 4200, Gradient);
+}
+
+// The engine decodes an animation a second time with every frame kept and the last one chosen.
+TEST(PictureSize, AnimationsWithEveryFrameKept) {
+  struct Case {
+    int width, height, frames;
+  } cases[] = {{640, 480, 58}, {1024, 768, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.frames << " frames");
+    Bytes gif = GifAnimation(c.width, c.height, c.frames);
+    CRasterImage image;
+    ASSERT_TRUE(DecodeBytes(image, gif, RASTER_FORMAT_GIF, c.frames - 1, true)) << image.GetLastError();
+    ASSERT_EQ(image.GetNumFrames(), c.frames);
+    Bytes want(static_cast<size_t>(c.width));
+    for (long f = 0; f < c.frames; ++f) {
+      CRasterImage* frame = image.GetFrame(f);
+      ASSERT_NE(frame, nullptr) << "frame " << f;
+      ASSERT_EQ(frame->GetBpp(), 8);
+      for (long y = 0; y < c.height; ++y) {
+        for (long x = 0; x < c.width; ++x) want[static_cast<size_t>(x)] = FrameIndex(x, y, f);
+        ASSERT_EQ(memcmp(frame->GetBits(static_cast<DWORD>(c.height - 1 - y)), want.data(), want.size()), 0)
+            << "frame " << f << " row " << y;
+      }
+    }
+    const RGBQUAD c7 = image.GetPaletteColor(7);
+    EXPECT_EQ(std::make_tuple(c7.rgbRed, c7.rgbGreen, c7.rgbBlue), std::make_tuple(7, 248, 21));
+  }
+}
+
+// Lossless RGB at the encoder's defaults, as a code stream and in a JP2 file, typed and untyped.
+TEST(PictureSize, RgbJpeg2000AtTheEncodersDefaults) {
+  struct Case {
+    long width, height;
+    OPJ_CODEC_FORMAT format;
+    DWORD type;
+    Pattern pattern;
+  } cases[] = {
+      {1024, 768, OPJ_CODEC_JP2, RASTER_FORMAT_JP2, Gradient},
+      {1920, 1080, OPJ_CODEC_J2K, RASTER_FORMAT_JPC, Gradient},
+      // One colour: a few hundred bytes for 3.7 million pixels.
+      {2560, 1440, OPJ_CODEC_J2K, RASTER_FORMAT_JPC, Teal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " type " << c.type);
+    Bytes j2k = Jpeg2000(c.width, c.height, c.format, c.pattern);
+    for (DWORD type : {c.type, DWORD(RASTER_FORMAT_UNKNOWN)}) {
+      CRasterImage image;
+      ASSERT_TRUE(DecodeBytes(image, j2k, type)) << image.GetLastError();
+      EXPECT_EQ(image.GetType(), c.type);
+      ExpectPixels(image, c.width, c.height, c.pattern);
+    }
+  }
+}
+
+// A plain colour costs a PNG about a byte for every thousand of its rows' bytes, and a fax page
+// a bit a row.
+TEST(PictureSize, FlatPicturesOfOneColour) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    DWORD type, width, height;
+    const BYTE* colour;
+    bool rgb;
+  } cases[] = {
+      {"PNG 2048 x 2048", FlatPng(2048, 2048, false, TEAL), RASTER_FORMAT_PNG, 2048, 2048, TEAL, false},
+      {"PNG 4096 x 4096", FlatPng(4096, 4096, false, TEAL), RASTER_FORMAT_PNG, 4096, 4096, TEAL, false},
+      {"RGB PNG 2048 x 2048", FlatPng(2048, 2048, true, TEAL), RASTER_FORMAT_PNG, 2048, 2048, TEAL, true},
+      // A4 at 300 and 600 dots per inch.
+      {"G4 A4 300 dpi", BlankFaxPage(2480, 3508), RASTER_FORMAT_TIF, 2480, 3508, WHITE, false},
+      {"G4 A4 600 dpi", BlankFaxPage(4960, 7016), RASTER_FORMAT_TIF, 4960, 7016, WHITE, false},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << ", " << c.bytes.size() << " bytes");
+    // Each is far smaller than a picture of its size that is not flat.
+    EXPECT_LT(c.bytes.size() * 200, static_cast<size_t>(c.width) * c.height);
+    CRasterImage image;
+    ASSERT_TRUE(DecodeBytes(image, c.bytes, c.type)) << image.GetLastError();
+    if (c.rgb) {
+      ExpectPixels(image, c.width, c.height, Teal);
+    } else {
+      ExpectOneColour(image, c.width, c.height, c.colour);
+    }
+  }
+}
+
+// A TGA or WBMP header over a few bytes of pixels.
+Bytes TgaHeader(uint16_t width, uint16_t height, BYTE type) {
+  Bytes b(18 + 16, 7);
+  std::fill(b.begin(), b.begin() + 18, 0);
+  b[2] = type;
+  PutLE16(b, 12, width);
+  PutLE16(b, 14, height);
+  b[16] = 24;
+  return b;
+}
+
+Bytes WbmpHeader(uint32_t width, uint32_t height) {
+  Bytes b = {0, 0};
+  for (uint32_t v : {width, height}) {
+    b.push_back(static_cast<BYTE>(0x80 | (v >> 7)));
+    b.push_back(static_cast<BYTE>(v & 0x7F));
+  }
+  b.resize(b.size() + 16, 0x55);
+  return b;
+}
+
+// Headers whose data cannot fill them, each beyond a screen's size and within the memory limit:
+// stored rows cut short, a deflate stream that fills an eighth of the rows declared, fax rows
+// beyond a bit a row, stored and run-length TGA pixels, WBMP rows.
+TEST(PictureSize, DeclarationsTheDataCannotFillAreRefused) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    DWORD type;
+  } cases[] = {
+      {"BMP 4200 x 4200 with a quarter of its rows", Bmp24(4200, 4200, 1050), RASTER_FORMAT_BMP},
+      {"1-bit PNG data under an 8-bit header", AsEightBitGrey(FlatPng(4096, 4096, false, TEAL)), RASTER_FORMAT_PNG},
+      {"G4 page declaring 8 times its rows", BlankFaxPage(4960, 56128, 7016), RASTER_FORMAT_TIF},
+      {"stored TGA", TgaHeader(4000, 4000, 2), RASTER_FORMAT_TGA},
+      {"run-length TGA", TgaHeader(4000, 4000, 10), RASTER_FORMAT_TGA},
+      {"WBMP", WbmpHeader(8000, 8000), RASTER_FORMAT_WBMP},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRasterImage image;
+    EXPECT_FALSE(DecodeBytes(image, c.bytes, c.type));
+    EXPECT_STREQ(image.GetLastError(), RASTER_DECLARED_SIZE_ERROR);
+    EXPECT_FALSE(image.IsValid());
+  }
+}
+
+}  // namespace
