@@ -249,10 +249,17 @@ PXQD_ROW_CLONES void CopyDrawnRow(uint32_t* d, const uint8_t* s, int n) {
 // Eight opaque source pixels blended at w = 255, as MixColor() does it: each colour channel one
 // step darker ((c * 255) >> 8 is c - 1, and 0 stays 0), alpha 255.
 PXQD_SPAN U32x8 OneStepDarker(U32x8 src) {
-  typedef uint8_t U8x32 __attribute__((vector_size(32)));
-  const U8x32 bytes = reinterpret_cast<U8x32>(src);
-  // (bytes != 0) is all ones where a byte is not 0: adding it takes one off.
-  return reinterpret_cast<U32x8>(bytes + reinterpret_cast<U8x32>(bytes != 0)) | ALPHA_MASK;
+  // A byte-wise saturating subtraction of one, in the two 16-byte halves that every x86-64
+  // processor has instructions for: spelt with the vector types, the byte compare is taken apart
+  // into single bytes where the processor has no 32-byte vectors.
+  __m128i half[2];
+  std::memcpy(half, &src, sizeof half);
+  const __m128i ones = _mm_set1_epi8(1);
+  half[0] = _mm_subs_epu8(half[0], ones);
+  half[1] = _mm_subs_epu8(half[1], ones);
+  U32x8 out;
+  std::memcpy(&out, half, sizeof out);
+  return out | ALPHA_MASK;
 }
 
 // Opaque source pixels (alpha 255) at full opacity, as Accumulate() blends them with w = 255: an
@@ -336,6 +343,56 @@ PXQD_SPAN void PlainRowBody(uint32_t* d, const uint8_t* s, int n, uint32_t facto
 
 PXQD_ROW_CLONES void OverPlainRow(uint32_t* d, const uint8_t* s, int n, uint32_t factor) {
   PlainRowBody<false>(d, s, n, factor);
+}
+
+// Rows of a picture without runs at full opacity with the instructions every x86-64 processor
+// has, four pixels at a time: a step of alpha 0 is passed by, a step of alpha 255 takes the
+// opaque select (an empty destination takes the pixel, any other the pixel one step darker),
+// and any other step is blended as AccumulateFullSpan() blends it, each colour channel in a 16-bit
+// lane. Lane by lane it computes what Accumulate() computes with w = the source alpha.
+void OverPlainRowsSse2(uint32_t* d, ptrdiff_t destStride, const uint8_t* s, ptrdiff_t srcStride, int n, int rows) {
+  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(ALPHA_MASK));
+  const __m128i low = _mm_set1_epi32(0x00ff00ff);
+  const __m128i green = _mm_set1_epi32(0x0000ff00);
+  const __m128i ones = _mm_set1_epi8(1);
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < rows; ++i, d += destStride, s += srcStride) {
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+      const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * j));
+      const __m128i sa = _mm_and_si128(sp, alphaMask);
+      const int clearLanes = _mm_movemask_epi8(_mm_cmpeq_epi32(sa, zero));
+      if (clearLanes == 0xffff) continue;
+      __m128i* dd = reinterpret_cast<__m128i*>(d + j);
+      const __m128i dp = _mm_loadu_si128(dd);
+      const __m128i empty = _mm_cmpeq_epi32(_mm_and_si128(dp, alphaMask), zero);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, alphaMask)) == 0xffff) {
+        const __m128i darker = _mm_or_si128(_mm_subs_epu8(sp, ones), alphaMask);
+        _mm_storeu_si128(dd, _mm_or_si128(_mm_and_si128(empty, sp), _mm_andnot_si128(empty, darker)));
+        continue;
+      }
+      // The source alpha in both 16-bit lanes of its pixel, and 255 less it.
+      const __m128i a = _mm_srli_epi32(sp, 24);
+      const __m128i w = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+      const __m128i iw = _mm_xor_si128(w, low);
+      const __m128i rb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(sp, low), w),
+                                                      _mm_mullo_epi16(_mm_and_si128(dp, low), iw)),
+                                        8);
+      const __m128i ga = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(sp, 8), w),
+                                       _mm_mullo_epi16(_mm_srli_epi16(dp, 8), iw));
+      // The high byte of the green sum is the green result, already in its place.
+      const __m128i mixed = _mm_or_si128(_mm_or_si128(rb, _mm_and_si128(ga, green)),
+                                         _mm_and_si128(_mm_max_epu8(sp, dp), alphaMask));
+      const __m128i drawn = _mm_or_si128(_mm_and_si128(empty, sp), _mm_andnot_si128(empty, mixed));
+      const __m128i clear = _mm_cmpeq_epi32(sa, zero);
+      _mm_storeu_si128(dd, _mm_or_si128(_mm_and_si128(clear, dp), _mm_andnot_si128(clear, drawn)));
+    }
+    for (; j < n; ++j) {
+      const uint32_t color = LoadRgba(s + 4 * j);
+      const uint32_t sa = color >> 24;
+      if (sa != 0) Accumulate(d + j, color, sa);
+    }
+  }
 }
 
 PXQD_ROW_CLONES void OnOpaquePlainRow(uint32_t* d, const uint8_t* s, int n, uint32_t factor) {
@@ -706,6 +763,10 @@ void StraightAlpha(uint32_t* dest, int destX, int destY, int destWidth, int dest
     });
   } else if (!PALETTISED && !ON_OPAQUE && factor == 256 && HasAvx2()) {
     OverPlainRowsAvx2(dest + static_cast<ptrdiff_t>(a.destY) * destWidth + a.destX, destWidth,
+                      src + (static_cast<ptrdiff_t>(a.srcY) * srcStride + a.srcX) * 4,
+                      static_cast<ptrdiff_t>(srcStride) * 4, a.w, a.h);
+  } else if (!PALETTISED && !ON_OPAQUE && factor == 256) {
+    OverPlainRowsSse2(dest + static_cast<ptrdiff_t>(a.destY) * destWidth + a.destX, destWidth,
                       src + (static_cast<ptrdiff_t>(a.srcY) * srcStride + a.srcX) * 4,
                       static_cast<ptrdiff_t>(srcStride) * 4, a.w, a.h);
   } else if (!PALETTISED) {
