@@ -304,8 +304,9 @@ void BM_PixmanRotatedOver(benchmark::State& state, pixman_filter_t filter) {
 // ---- sprites as the game's pictures are: opaque or transparent except at their edges
 
 // The alpha-over blit of a sprite onto an opaque back buffer, as the table draws its pictures,
-// with the runs the picture learnt when it was loaded.
-void BM_EngineSpriteOver(benchmark::State& state) {
+// with the runs the picture learnt when it was loaded (learnt), or without any (a plane drawn at
+// run time, or pixels written after the picture was loaded).
+void BM_EngineSpriteOver(benchmark::State& state, bool learnt) {
   const Size s = SIZES[state.range(0)];
   const std::vector<uint32_t> sprite = bench::MakeSprite(s.w, s.h);
   AlphaRuns runs;
@@ -313,15 +314,56 @@ void BM_EngineSpriteOver(benchmark::State& state) {
   Dest dest(s.w, s.h);
   for (auto _ : state) {
     BlitImageRgbaAlpha(dest.pixels.data(), 0, 0, dest.w, dest.h, dest.All(), sprite.data(), 0, 0, s.w, s.h, s.w,
-                       s.h, 1.0, NOBACK, &runs);
+                       s.h, 1.0, NOBACK, learnt ? &runs : nullptr);
     benchmark::DoNotOptimize(dest.pixels.data());
     benchmark::ClobberMemory();
   }
   SetRate(state, static_cast<int64_t>(s.w) * s.h);
 }
 
-// The dispatcher's draw of a sprite at twice its size.
-void BM_EngineSpriteScaledDraw(benchmark::State& state) {
+// The keyed blit of a sprite (its pixels of alpha 0 are the key), and pixman's SRC of the same
+// pixels through the mask of its drawn pixels (see BM_PixmanKeyedCopy).
+void BM_EngineSpriteKeyed(benchmark::State& state) {
+  const Size s = SIZES[state.range(0)];
+  const std::vector<uint32_t> sprite = bench::MakeSprite(s.w, s.h);
+  Dest dest(s.w, s.h);
+  for (auto _ : state) {
+    BlitImageRgba(dest.pixels.data(), 0, 0, dest.w, dest.h, dest.All(), sprite.data(), 0, 0, s.w, s.h, s.w, s.h,
+                  1.0, NOBACK);
+    benchmark::DoNotOptimize(dest.pixels.data());
+    benchmark::ClobberMemory();
+  }
+  SetRate(state, static_cast<int64_t>(s.w) * s.h);
+}
+
+void BM_PixmanSpriteKeyedCopy(benchmark::State& state) {
+  const Size s = SIZES[state.range(0)];
+  std::vector<uint32_t> sprite = bench::MakeSprite(s.w, s.h);
+  Dest dest(s.w, s.h);
+  const int maskStride = (s.w + 3) / 4 * 4;
+  std::vector<uint8_t> mask(static_cast<size_t>(maskStride) * s.h);
+  for (int y = 0; y < s.h; ++y) {
+    for (int x = 0; x < s.w; ++x) {
+      mask[static_cast<size_t>(y) * maskStride + x] = (sprite[static_cast<size_t>(y) * s.w + x] >> 24) ? 255 : 0;
+    }
+  }
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, s.w, s.h, sprite.data(), s.w * 4);
+  pixman_image_t* m = pixman_image_create_bits(PIXMAN_a8, s.w, s.h, reinterpret_cast<uint32_t*>(mask.data()),
+                                               maskStride);
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, s.w, s.h, dest.pixels.data(), s.w * 4);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, src, m, dst, 0, 0, 0, 0, 0, 0, s.w, s.h);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(src);
+  pixman_image_unref(m);
+  pixman_image_unref(dst);
+  SetRate(state, static_cast<int64_t>(s.w) * s.h);
+}
+
+// The dispatcher's draw of a sprite at twice its size, with the runs the picture learnt when it
+// was loaded (learnt) or without any.
+void BM_EngineSpriteScaledDraw(benchmark::State& state, bool learnt) {
   const Size s = SIZES[state.range(0)];
   std::vector<uint32_t> sprite = bench::MakeSprite(s.w, s.h);
   Dest dest(s.w * 2, s.h * 2);
@@ -333,7 +375,7 @@ void BM_EngineSpriteScaledDraw(benchmark::State& state) {
   rec.bufferSize = static_cast<uint32_t>(sprite.size() * 4);
   rec.flags = IMGFLAG_ALPHA;
   // As a picture is loaded, it learns its runs.
-  LearnImageRuns(&rec);
+  if (learnt) LearnImageRuns(&rec);
   PixelSurface surface;
   surface.pixels = dest.pixels.data();
   surface.width = dest.w;
@@ -505,8 +547,18 @@ const int REGISTERED = [] {
                                [](benchmark::State& st) { BM_PixmanRotatedOver(st, PIXMAN_FILTER_BILINEAR); })
       ->DenseRange(0, 2);
   benchmark::RegisterBenchmark("Memcpy", BM_Memcpy)->DenseRange(0, 2);
-  benchmark::RegisterBenchmark("Engine/SpriteOver", BM_EngineSpriteOver)->DenseRange(0, 1);
-  benchmark::RegisterBenchmark("Engine/SpriteScaledDraw2x", BM_EngineSpriteScaledDraw)->DenseRange(0, 1);
+  benchmark::RegisterBenchmark("Engine/SpriteOver", [](benchmark::State& st) { BM_EngineSpriteOver(st, true); })
+      ->DenseRange(0, 1);
+  benchmark::RegisterBenchmark("Engine/SpriteScaledDraw2x",
+                               [](benchmark::State& st) { BM_EngineSpriteScaledDraw(st, true); })
+      ->DenseRange(0, 1);
+  benchmark::RegisterBenchmark("Engine/SpriteOverNoRuns", [](benchmark::State& st) { BM_EngineSpriteOver(st, false); })
+      ->DenseRange(0, 1);
+  benchmark::RegisterBenchmark("Engine/SpriteScaledDraw2xNoRuns",
+                               [](benchmark::State& st) { BM_EngineSpriteScaledDraw(st, false); })
+      ->DenseRange(0, 1);
+  benchmark::RegisterBenchmark("Engine/SpriteKeyed", BM_EngineSpriteKeyed)->DenseRange(0, 1);
+  benchmark::RegisterBenchmark("Pixman/SpriteKeyedCopy", BM_PixmanSpriteKeyedCopy)->DenseRange(0, 1);
   benchmark::RegisterBenchmark("Pixman/SpriteOver", [](benchmark::State& st) { BM_PixmanSpriteOver(st, 1); })
       ->DenseRange(0, 1);
   benchmark::RegisterBenchmark("Pixman/SpriteScaledOver2xNearest",

@@ -19,16 +19,17 @@ struct Size {
 };
 const Size SIZES[] = {{32, 32}, {64, 96}, {1024, 768}};
 
-// A memory DC over a top-down 32-bit DIB section, filled with a pattern and a varied alpha.
+// A memory DC over a 32-bit DIB section, top-down unless asked (rows then run from the bottom of
+// the bits up, as in a picture file), filled with a pattern and a varied alpha.
 struct Target {
   HDC dc = nullptr;
   HBITMAP bmp = nullptr;
   HGDIOBJ old = nullptr;
   uint32_t* bits = nullptr;
   int w = 0, h = 0;
-  Target(int width, int height, uint32_t seed) : w(width), h(height) {
+  Target(int width, int height, uint32_t seed, bool bottomUp = false) : w(width), h(height) {
     BITMAPINFO bi{};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, bottomUp ? height : -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     dc = CreateCompatibleDC(nullptr);
     bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
     old = SelectObject(dc, bmp);
@@ -147,13 +148,17 @@ void BM_PixmanOver(benchmark::State& state) {
 }
 
 // A sprite made as the game data makes them (premultiplied, as AlphaBlend takes it) blended onto
-// an opaque window buffer, and pixman's OVER of the same pixels.
+// an opaque window buffer `scale` times its size, and pixman's OVER of the same pixels. Bottom-up
+// bitmaps hold the same picture with their rows the other way up.
 struct SpritePair {
   Target src, dst;
-  explicit SpritePair(Size s) : src(s.w, s.h, 1), dst(s.w, s.h, 2) {
+  explicit SpritePair(Size s, int scale = 1, bool bottomUp = false)
+      : src(s.w, s.h, 1, bottomUp), dst(s.w * scale, s.h * scale, 2, bottomUp) {
     const std::vector<uint32_t> sprite = bench::Premultiplied(bench::MakeSprite(s.w, s.h));
-    std::copy(sprite.begin(), sprite.end(), src.bits);
-    for (int i = 0; i < s.w * s.h; ++i) dst.bits[i] = 0xFF000000u | (dst.bits[i] & 0xFFFFFF);
+    for (int y = 0; y < s.h; ++y) {
+      std::copy_n(sprite.begin() + y * s.w, s.w, src.bits + (bottomUp ? s.h - 1 - y : y) * s.w);
+    }
+    for (int i = 0; i < dst.w * dst.h; ++i) dst.bits[i] = 0xFF000000u | (dst.bits[i] & 0xFFFFFF);
   }
 };
 
@@ -180,6 +185,49 @@ void BM_PixmanOverSprite(benchmark::State& state) {
   pixman_image_unref(si);
   pixman_image_unref(di);
   SetRate(state, int64_t(s.w) * s.h);
+}
+
+// AlphaBlend's row by row path: a sprite between bottom-up bitmaps (as pictures are stored in
+// their files), and a sprite enlarged to twice its size.
+void BM_GdiAlphaBlendSpriteBottomUp(benchmark::State& state) {
+  Size s = SIZES[state.range(0)];
+  SpritePair pair(s, 1, true);
+  BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  for (auto _ : state) {
+    AlphaBlend(pair.dst.dc, 0, 0, s.w, s.h, pair.src.dc, 0, 0, s.w, s.h, bf);
+    benchmark::DoNotOptimize(pair.dst.bits[0]);
+  }
+  SetRate(state, int64_t(s.w) * s.h);
+}
+
+void BM_GdiAlphaBlendSpriteScaled2x(benchmark::State& state) {
+  Size s = SIZES[state.range(0)];
+  SpritePair pair(s, 2);
+  BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  for (auto _ : state) {
+    AlphaBlend(pair.dst.dc, 0, 0, 2 * s.w, 2 * s.h, pair.src.dc, 0, 0, s.w, s.h, bf);
+    benchmark::DoNotOptimize(pair.dst.bits[0]);
+  }
+  SetRate(state, int64_t(s.w) * s.h * 4);
+}
+
+// pixman's OVER of the sprite at twice its size, sampling the nearest pixel.
+void BM_PixmanOverSpriteScaled2x(benchmark::State& state) {
+  Size s = SIZES[state.range(0)];
+  SpritePair pair(s, 2);
+  pixman_image_t* si = pair.src.Image();
+  pixman_image_t* di = pair.dst.Image();
+  pixman_transform_t t;
+  pixman_transform_init_scale(&t, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
+  pixman_image_set_transform(si, &t);
+  pixman_image_set_filter(si, PIXMAN_FILTER_NEAREST, nullptr, 0);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_OVER, si, nullptr, di, 0, 0, 0, 0, 0, 0, 2 * s.w, 2 * s.h);
+    benchmark::DoNotOptimize(pair.dst.bits[0]);
+  }
+  pixman_image_unref(si);
+  pixman_image_unref(di);
+  SetRate(state, int64_t(s.w) * s.h * 4);
 }
 
 // Stretching: the source is scaled up by 3/2 in both directions (range 1: the stretch mode).
@@ -262,6 +310,9 @@ BENCHMARK(BM_GdiAlphaBlend)->DenseRange(0, 2);
 BENCHMARK(BM_PixmanOver)->DenseRange(0, 2);
 BENCHMARK(BM_GdiAlphaBlendSprite)->DenseRange(0, 1);
 BENCHMARK(BM_PixmanOverSprite)->DenseRange(0, 1);
+BENCHMARK(BM_GdiAlphaBlendSpriteBottomUp)->DenseRange(0, 1);
+BENCHMARK(BM_GdiAlphaBlendSpriteScaled2x)->DenseRange(0, 1);
+BENCHMARK(BM_PixmanOverSpriteScaled2x)->DenseRange(0, 1);
 BENCHMARK(BM_GdiStretchBlt)->ArgsProduct({{0, 1, 2}, {COLORONCOLOR, HALFTONE}});
 BENCHMARK(BM_PixmanScaled)->ArgsProduct({{0, 1, 2}, {COLORONCOLOR, HALFTONE}});
 BENCHMARK(BM_PixmanBilinear)->DenseRange(0, 2);

@@ -213,15 +213,26 @@ PXQD_SPAN void AccumulateFullSpan(uint32_t* d, const uint8_t* s, int n) {
   }
 }
 
-PXQD_ROW_CLONES void AccumulateRow(uint32_t* d, const uint8_t* s, int n,
-                                                                      uint32_t factor) {
-  AccumulateSpan(d, s, n, factor);
+// The alpha bytes of two pixels in a 64-bit word.
+constexpr uint64_t ALPHA_PAIR = 0xff000000ff000000ull;
+
+// What a step of eight source pixels holds, as a picture's runs would tell it: only alpha 0, only
+// alpha 255, or anything. The alpha bytes are read as four 64-bit words, which costs a few plain
+// instructions on any processor.
+PXQD_SPAN AlphaRuns::Kind StepKind(const uint8_t* s) {
+  uint64_t q[4];
+  std::memcpy(q, s, sizeof q);
+  if (((q[0] | q[1] | q[2] | q[3]) & ALPHA_PAIR) == 0) return AlphaRuns::SKIP;
+  if ((q[0] & q[1] & q[2] & q[3] & ALPHA_PAIR) == ALPHA_PAIR) return AlphaRuns::OPAQUE;
+  return AlphaRuns::BLEND;
 }
 
-// Copies the pixels of a row whose alpha is not 0, eight at a time by a select.
+// Copies the pixels of a row whose alpha is not 0, eight at a time by a select; a step whose
+// pixels all have alpha 0 is passed by without touching the destination.
 PXQD_ROW_CLONES void CopyDrawnRow(uint32_t* d, const uint8_t* s, int n) {
   int j = 0;
   for (; j + 8 <= n; j += 8) {
+    if (StepKind(s + 4 * j) == AlphaRuns::SKIP) continue;
     U32x8 src, dst;
     std::memcpy(&src, s + 4 * j, sizeof src);
     std::memcpy(&dst, d + j, sizeof dst);
@@ -238,10 +249,17 @@ PXQD_ROW_CLONES void CopyDrawnRow(uint32_t* d, const uint8_t* s, int n) {
 // Eight opaque source pixels blended at w = 255, as MixColor() does it: each colour channel one
 // step darker ((c * 255) >> 8 is c - 1, and 0 stays 0), alpha 255.
 PXQD_SPAN U32x8 OneStepDarker(U32x8 src) {
-  typedef uint8_t U8x32 __attribute__((vector_size(32)));
-  const U8x32 bytes = reinterpret_cast<U8x32>(src);
-  // (bytes != 0) is all ones where a byte is not 0: adding it takes one off.
-  return reinterpret_cast<U32x8>(bytes + reinterpret_cast<U8x32>(bytes != 0)) | ALPHA_MASK;
+  // A byte-wise saturating subtraction of one, in the two 16-byte halves that every x86-64
+  // processor has instructions for: spelt with the vector types, the byte compare is taken apart
+  // into single bytes where the processor has no 32-byte vectors.
+  __m128i half[2];
+  std::memcpy(half, &src, sizeof half);
+  const __m128i ones = _mm_set1_epi8(1);
+  half[0] = _mm_subs_epu8(half[0], ones);
+  half[1] = _mm_subs_epu8(half[1], ones);
+  U32x8 out;
+  std::memcpy(&out, half, sizeof out);
+  return out | ALPHA_MASK;
 }
 
 // Opaque source pixels (alpha 255) at full opacity, as Accumulate() blends them with w = 255: an
@@ -289,6 +307,96 @@ PXQD_SPAN void OnOpaqueSpan(uint32_t* d, const uint8_t* s, int n, uint32_t facto
     if (sa == 0 || (old >> 24) != 255) continue;
     d[j] = MixColor(color, old, (sa * factor) >> 8) | (old & ALPHA_MASK);
   }
+}
+
+// A row of a picture without runs, drawn as its runs would draw it: each step of eight pixels is
+// looked at first, so that a transparent step leaves the destination unread, an opaque step at
+// full opacity takes the opaque kernel, and only the others are blended. The pixels are those of
+// blending every pixel.
+template <bool ON_OPAQUE>
+PXQD_SPAN void PlainRowBody(uint32_t* d, const uint8_t* s, int n, uint32_t factor) {
+  auto blend = [factor](uint32_t* dd, const uint8_t* ss, int count) {
+    if constexpr (ON_OPAQUE) {
+      OnOpaqueSpan(dd, ss, count, factor);
+    } else if (factor == 256) {
+      AccumulateFullSpan(dd, ss, count);
+    } else {
+      AccumulateSpan(dd, ss, count, factor);
+    }
+  };
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const AlphaRuns::Kind kind = StepKind(s + 4 * j);
+    if (kind == AlphaRuns::SKIP) continue;
+    if (kind == AlphaRuns::OPAQUE && factor == 256) {
+      if constexpr (ON_OPAQUE) {
+        OnOpaqueOpaqueSpan(d + j, s + 4 * j, 8);
+      } else {
+        OverOpaqueSpan(d + j, s + 4 * j, 8);
+      }
+    } else {
+      blend(d + j, s + 4 * j, 8);
+    }
+  }
+  if (j < n) blend(d + j, s + 4 * j, n - j);
+}
+
+PXQD_ROW_CLONES void OverPlainRow(uint32_t* d, const uint8_t* s, int n, uint32_t factor) {
+  PlainRowBody<false>(d, s, n, factor);
+}
+
+// Rows of a picture without runs at full opacity with the instructions every x86-64 processor
+// has, four pixels at a time: a step of alpha 0 is passed by, a step of alpha 255 takes the
+// opaque select (an empty destination takes the pixel, any other the pixel one step darker),
+// and any other step is blended as AccumulateFullSpan() blends it, each colour channel in a 16-bit
+// lane. Lane by lane it computes what Accumulate() computes with w = the source alpha.
+void OverPlainRowsSse2(uint32_t* d, ptrdiff_t destStride, const uint8_t* s, ptrdiff_t srcStride, int n, int rows) {
+  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(ALPHA_MASK));
+  const __m128i low = _mm_set1_epi32(0x00ff00ff);
+  const __m128i green = _mm_set1_epi32(0x0000ff00);
+  const __m128i ones = _mm_set1_epi8(1);
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < rows; ++i, d += destStride, s += srcStride) {
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+      const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * j));
+      const __m128i sa = _mm_and_si128(sp, alphaMask);
+      const int clearLanes = _mm_movemask_epi8(_mm_cmpeq_epi32(sa, zero));
+      if (clearLanes == 0xffff) continue;
+      __m128i* dd = reinterpret_cast<__m128i*>(d + j);
+      const __m128i dp = _mm_loadu_si128(dd);
+      const __m128i empty = _mm_cmpeq_epi32(_mm_and_si128(dp, alphaMask), zero);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, alphaMask)) == 0xffff) {
+        const __m128i darker = _mm_or_si128(_mm_subs_epu8(sp, ones), alphaMask);
+        _mm_storeu_si128(dd, _mm_or_si128(_mm_and_si128(empty, sp), _mm_andnot_si128(empty, darker)));
+        continue;
+      }
+      // The source alpha in both 16-bit lanes of its pixel, and 255 less it.
+      const __m128i a = _mm_srli_epi32(sp, 24);
+      const __m128i w = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+      const __m128i iw = _mm_xor_si128(w, low);
+      const __m128i rb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(sp, low), w),
+                                                      _mm_mullo_epi16(_mm_and_si128(dp, low), iw)),
+                                        8);
+      const __m128i ga = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(sp, 8), w),
+                                       _mm_mullo_epi16(_mm_srli_epi16(dp, 8), iw));
+      // The high byte of the green sum is the green result, already in its place.
+      const __m128i mixed = _mm_or_si128(_mm_or_si128(rb, _mm_and_si128(ga, green)),
+                                         _mm_and_si128(_mm_max_epu8(sp, dp), alphaMask));
+      const __m128i drawn = _mm_or_si128(_mm_and_si128(empty, sp), _mm_andnot_si128(empty, mixed));
+      const __m128i clear = _mm_cmpeq_epi32(sa, zero);
+      _mm_storeu_si128(dd, _mm_or_si128(_mm_and_si128(clear, dp), _mm_andnot_si128(clear, drawn)));
+    }
+    for (; j < n; ++j) {
+      const uint32_t color = LoadRgba(s + 4 * j);
+      const uint32_t sa = color >> 24;
+      if (sa != 0) Accumulate(d + j, color, sa);
+    }
+  }
+}
+
+PXQD_ROW_CLONES void OnOpaquePlainRow(uint32_t* d, const uint8_t* s, int n, uint32_t factor) {
+  PlainRowBody<true>(d, s, n, factor);
 }
 
 // The rows a blit by runs draws: columns x0 to x1 of h rows into the destination from d (column
@@ -372,15 +480,14 @@ PXQD_AVX2_SPAN void OverOpaqueSpanAvx2(uint32_t* dd, const uint8_t* ss, int n) {
   }
 }
 
-// One step of eight pixels of AccumulateFullSpanAvx2().
-PXQD_AVX2_SPAN void AccumulateFullStepAvx2(uint32_t* dd, const uint8_t* ss) {
+// One step of eight pixels of AccumulateFullSpanAvx2(), its source pixels loaded.
+PXQD_AVX2_SPAN void AccumulateFullStepAvx2(uint32_t* dd, __m256i sp) {
   const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(ALPHA_MASK));
   const __m256i zero = _mm256_setzero_si256();
   const __m256i low = _mm256_set1_epi32(0x00ff00ff);
   const __m256i green = _mm256_set1_epi32(0x0000ff00);
   const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7,
                                           -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
-  const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss));
   const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dd));
   const __m256i w = _mm256_shuffle_epi8(sp, spread);
   const __m256i iw = _mm256_xor_si256(w, low);
@@ -400,6 +507,10 @@ PXQD_AVX2_SPAN void AccumulateFullStepAvx2(uint32_t* dd, const uint8_t* ss) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dd), _mm256_blendv_epi8(drawn, dp, clear));
 }
 
+PXQD_AVX2_SPAN void AccumulateFullStepAvx2(uint32_t* dd, const uint8_t* ss) {
+  AccumulateFullStepAvx2(dd, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss)));
+}
+
 PXQD_AVX2_SPAN void AccumulateFullSpanAvx2(uint32_t* dd, const uint8_t* ss, int n) {
   int j = 0;
   for (; j + 8 <= n; j += 8) AccumulateFullStepAvx2(dd + j, ss + 4 * j);
@@ -407,6 +518,63 @@ PXQD_AVX2_SPAN void AccumulateFullSpanAvx2(uint32_t* dd, const uint8_t* ss, int 
     const uint32_t color = LoadRgba(ss + 4 * j);
     const uint32_t sa = color >> 24;
     if (sa != 0) Accumulate(dd + j, color, sa);
+  }
+}
+
+// Rows of a picture without runs at full opacity, for processors with AVX2: each step of eight
+// source pixels is tested first, as PlainRowBody() does, with two vector tests of its alpha
+// bytes (all 0: the step is passed by; all 255: the opaque select of OverOpaqueSpanAvx2()).
+__attribute__((target("avx2"))) void OverPlainRowsAvx2(uint32_t* d, ptrdiff_t destStride, const uint8_t* s,
+                                                       ptrdiff_t srcStride, int n, int rows) {
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(ALPHA_MASK));
+  const __m256i ones = _mm256_set1_epi8(1);
+  const __m256i zero = _mm256_setzero_si256();
+  for (int i = 0; i < rows; ++i, d += destStride, s += srcStride) {
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+      const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * j));
+      if (_mm256_testz_si256(sp, alphaMask)) continue;
+      if (_mm256_testc_si256(sp, alphaMask)) {
+        const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + j));
+        const __m256i darker = _mm256_or_si256(_mm256_subs_epu8(sp, ones), alphaMask);
+        const __m256i empty = _mm256_cmpeq_epi32(_mm256_and_si256(dp, alphaMask), zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j), _mm256_blendv_epi8(darker, sp, empty));
+        continue;
+      }
+      AccumulateFullStepAvx2(d + j, sp);
+    }
+    for (; j < n; ++j) {
+      const uint32_t color = LoadRgba(s + 4 * j);
+      const uint32_t sa = color >> 24;
+      if (sa != 0) Accumulate(d + j, color, sa);
+    }
+  }
+}
+
+// Keyed rows (pixels of alpha 0 are the key) for processors with AVX2: a step wholly of the key is
+// passed by, a step without the key is stored as it is, and only a step of both reads the
+// destination for its select.
+__attribute__((target("avx2"))) void CopyDrawnRowsAvx2(uint32_t* d, ptrdiff_t destStride, const uint8_t* s,
+                                                       ptrdiff_t srcStride, int n, int rows) {
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(ALPHA_MASK));
+  const __m256i zero = _mm256_setzero_si256();
+  for (int i = 0; i < rows; ++i, d += destStride, s += srcStride) {
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+      const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * j));
+      if (_mm256_testz_si256(sp, alphaMask)) continue;
+      const __m256i key = _mm256_cmpeq_epi32(_mm256_and_si256(sp, alphaMask), zero);
+      if (_mm256_testz_si256(key, key)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j), sp);
+        continue;
+      }
+      const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + j));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j), _mm256_blendv_epi8(sp, dp, key));
+    }
+    for (; j < n; ++j) {
+      const uint32_t color = LoadRgba(s + 4 * j);
+      if ((color >> 24) != 0) d[j] = color;
+    }
   }
 }
 
@@ -593,21 +761,23 @@ void StraightAlpha(uint32_t* dest, int destX, int destY, int destWidth, int dest
       const uint32_t wt = (sa * factor) >> 8;
       *d = MixColor(color, back.color, wt) | ALPHA_MASK;
     });
-  } else if (!PALETTISED && !ON_OPAQUE) {
-    StraightRows(dest, destWidth, a, src, srcStride,
-                 [&](uint32_t* d, const uint8_t* s, int n) { AccumulateRow(d, s, n, factor); });
+  } else if (!PALETTISED && !ON_OPAQUE && factor == 256 && HasAvx2()) {
+    OverPlainRowsAvx2(dest + static_cast<ptrdiff_t>(a.destY) * destWidth + a.destX, destWidth,
+                      src + (static_cast<ptrdiff_t>(a.srcY) * srcStride + a.srcX) * 4,
+                      static_cast<ptrdiff_t>(srcStride) * 4, a.w, a.h);
+  } else if (!PALETTISED && !ON_OPAQUE && factor == 256) {
+    OverPlainRowsSse2(dest + static_cast<ptrdiff_t>(a.destY) * destWidth + a.destX, destWidth,
+                      src + (static_cast<ptrdiff_t>(a.srcY) * srcStride + a.srcX) * 4,
+                      static_cast<ptrdiff_t>(srcStride) * 4, a.w, a.h);
+  } else if (!PALETTISED) {
+    StraightRows(dest, destWidth, a, src, srcStride, [&](uint32_t* d, const uint8_t* s, int n) {
+      (ON_OPAQUE ? OnOpaquePlainRow : OverPlainRow)(d, s, n, factor);
+    });
   } else {
     StraightLoop<BPP>(dest, destWidth, a, src, srcStride, [&](uint32_t* d, const uint8_t* s) {
-      uint32_t color;
-      uint32_t sa;
-      if constexpr (PALETTISED) {
-        if (s[0] == keyIndex) return;
-        color = table.colors[s[0]];
-        sa = s[1];
-      } else {
-        color = LoadRgba(s);
-        sa = color >> 24;
-      }
+      if (s[0] == keyIndex) return;
+      const uint32_t color = table.colors[s[0]];
+      const uint32_t sa = s[1];
       if (sa == 0) return;
       const uint32_t wt = (sa * factor) >> 8;
       if constexpr (ON_OPAQUE) {
@@ -651,7 +821,11 @@ void StraightOpaque(uint32_t* dest, int destX, int destY, int destWidth, int des
     }
     return true;
   };
-  if (alpha >= 1.0 && !PALETTISED) {
+  if (alpha >= 1.0 && !PALETTISED && HasAvx2()) {
+    CopyDrawnRowsAvx2(dest + static_cast<ptrdiff_t>(a.destY) * destWidth + a.destX, destWidth,
+                      src + (static_cast<ptrdiff_t>(a.srcY) * srcStride + a.srcX) * 4,
+                      static_cast<ptrdiff_t>(srcStride) * 4, a.w, a.h);
+  } else if (alpha >= 1.0 && !PALETTISED) {
     StraightRows(dest, destWidth, a, src, srcStride, CopyDrawnRow);
   } else if (alpha >= 1.0) {
     StraightLoop<BPP>(dest, destWidth, a, src, srcStride, [&](uint32_t* d, const uint8_t* s) {

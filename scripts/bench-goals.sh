@@ -48,6 +48,16 @@ rows=(
   "engine_blit_bench|engine 2x scaled over, sprite 64x96|Engine/SpriteScaledDraw2x/1|Pixman/SpriteScaledOver2xNearest/1|>=|1.2"
   "gdi_blit_bench|GDI AlphaBlend, sprite 32x32|BM_GdiAlphaBlendSprite/0|BM_PixmanOverSprite/0|>=|1.2"
   "gdi_blit_bench|GDI AlphaBlend, sprite 64x96|BM_GdiAlphaBlendSprite/1|BM_PixmanOverSprite/1|>=|1.2"
+  # The same sprites without runs (drawn at run time, or written after they were loaded), and
+  # AlphaBlend's row by row path: bitmaps stored bottom-up, and a sprite enlarged twice.
+  "engine_blit_bench|engine over, no runs, sprite 32x32|Engine/SpriteOverNoRuns/0|Pixman/SpriteOver/0|>=|1.2"
+  "engine_blit_bench|engine over, no runs, sprite 64x96|Engine/SpriteOverNoRuns/1|Pixman/SpriteOver/1|>=|1.2"
+  "engine_blit_bench|engine 2x, no runs, sprite 32x32|Engine/SpriteScaledDraw2xNoRuns/0|Pixman/SpriteScaledOver2xNearest/0|>=|1.2"
+  "engine_blit_bench|engine 2x, no runs, sprite 64x96|Engine/SpriteScaledDraw2xNoRuns/1|Pixman/SpriteScaledOver2xNearest/1|>=|1.2"
+  "gdi_blit_bench|GDI AlphaBlend, bottom-up 32x32|BM_GdiAlphaBlendSpriteBottomUp/0|BM_PixmanOverSprite/0|>=|1.2"
+  "gdi_blit_bench|GDI AlphaBlend, bottom-up 64x96|BM_GdiAlphaBlendSpriteBottomUp/1|BM_PixmanOverSprite/1|>=|1.2"
+  "gdi_blit_bench|GDI AlphaBlend 2x, sprite 32x32|BM_GdiAlphaBlendSpriteScaled2x/0|BM_PixmanOverSpriteScaled2x/0|>=|1.2"
+  "gdi_blit_bench|GDI AlphaBlend 2x, sprite 64x96|BM_GdiAlphaBlendSpriteScaled2x/1|BM_PixmanOverSpriteScaled2x/1|>=|1.2"
   "gdi_blit_bench|HALFTONE 3/2 enlargement 32x32|BM_GdiStretchBlt/0/4|BM_PixmanBilinear/0|>=|1.0"
   "gdi_blit_bench|HALFTONE 3/2 enlargement 64x96|BM_GdiStretchBlt/1/4|BM_PixmanBilinear/1|>=|1.0"
   "gdi_blit_bench|HALFTONE 3/2 enlargement 1024x768|BM_GdiStretchBlt/2/4|BM_PixmanBilinear/2|>=|1.0"
@@ -61,7 +71,7 @@ fi
 # table fresh and after a hand): program | row | benchmark | figure (the median time in ms, or a
 # counter) | scale | goal
 # (the figure divided by the scale must stay at or below the goal). With xvfb-run at hand the
-# hands and the idle table are measured again with the real window.
+# launch, the hands and the idle table are measured again with the real window.
 client_rows=(
   "client_bench|launch to game window (ms)|BM_WindowUp/iterations:5/manual_time|time_ms|1|300"
   "client_bench|client peak RSS, two hands (MB)|BM_RssInGame/iterations:1|peak_rss_kB|1024|50"
@@ -70,6 +80,7 @@ client_rows=(
 )
 if command -v xvfb-run >/dev/null; then
   client_rows+=(
+    "client_bench@sdl|launch with a real window (ms)|BM_WindowUp/iterations:5/manual_time|time_ms|1|300"
     "client_bench@sdl|peak RSS with a real window (MB)|BM_RssInGame/iterations:1|peak_rss_kB|1024|50"
     "client_bench@sdl|idle with a real window (% of a core)|BM_IdleTableCpu/iterations:1|cpu_percent|1|1"
     "client_bench@sdl|idle after a hand, real window (% of a core)|BM_IdleAfterHandCpu/iterations:1|cpu_percent|1|1"
@@ -116,7 +127,6 @@ for prog in client_bench client_bench@sdl; do
   filter='^(BM_WindowUp|BM_RssInGame|BM_IdleTableCpu|BM_IdleAfterHandCpu)'
   if [ "$prog" = client_bench@sdl ]; then
     run=(env PXQD_DISPLAY=sdl xvfb-run -a -s "-screen 0 1280x1024x24" "$exe")
-    filter='^(BM_RssInGame|BM_IdleTableCpu|BM_IdleAfterHandCpu)'
   fi
   [ -n "$pin" ] && run=(taskset -c "$pin" "${run[@]}")
   echo "running ${run[*]}" >&2

@@ -170,7 +170,7 @@ class Sink : public DisplaySink {
     m_shared->Wake();
   }
 
-  void SurfaceChanged(HWND root, const RECT& rect) override {
+  void SurfaceChanged(HWND root, const RECT* rects, size_t count) override {
     auto surface = TopLevelSurface(root);
     if (!surface) return;
     // A layered window is shown composed over the program's windows beneath it: SDL windows
@@ -197,46 +197,57 @@ class Sink : public DisplaySink {
       // Until the display thread has made the window there is nowhere to put the pixels: it asks
       // for the whole window to be painted again once it has.
       if (!s.ready) return;
-      RECT r = rect;
       if (s.xwindow != 0) {
         s.pixels = std::vector<uint32_t>();
-        RECT bounds{0, 0, surface->Width(), surface->Height()};
-        if (!IntersectRect(&r, &r, &bounds)) return;
-        PutRows(s, *surface, r);
+        const RECT bounds{0, 0, surface->Width(), surface->Height()};
+        bool any = false;
+        for (size_t i = 0; i < count; ++i) {
+          RECT r;
+          if (!IntersectRect(&r, &rects[i], &bounds)) continue;
+          PutRows(s, *surface, r);
+          any = true;
+        }
+        if (!any) return;
+        xcb_connection_t* c = m_shared->xcb;
+        xcb_flush(c);
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) free(e);
         ++m_shared->presents;
         return;
       }
-      if (s.target != nullptr) {
-        s.pixels = std::vector<uint32_t>();
-        RECT bounds{0, 0, std::min(surface->Width(), s.targetWidth), std::min(surface->Height(), s.targetHeight)};
-        if (!IntersectRect(&r, &r, &bounds)) return;
-        for (int y = r.top; y < r.bottom; ++y) {
-          memcpy(s.target + static_cast<size_t>(y) * static_cast<size_t>(s.pitch) + static_cast<size_t>(r.left),
-                 surface->Row32(y) + r.left, static_cast<size_t>(RectWidth(r)) * 4);
+      for (size_t i = 0; i < count; ++i) {
+        RECT r = rects[i];
+        if (s.target != nullptr) {
+          s.pixels = std::vector<uint32_t>();
+          RECT bounds{0, 0, std::min(surface->Width(), s.targetWidth), std::min(surface->Height(), s.targetHeight)};
+          if (!IntersectRect(&r, &r, &bounds)) continue;
+          for (int y = r.top; y < r.bottom; ++y) {
+            memcpy(s.target + static_cast<size_t>(y) * static_cast<size_t>(s.pitch) + static_cast<size_t>(r.left),
+                   surface->Row32(y) + r.left, static_cast<size_t>(RectWidth(r)) * 4);
+          }
+        } else {
+          if (s.width != surface->Width() || s.height != surface->Height()) {
+            s.width = surface->Width();
+            s.height = surface->Height();
+            s.pixels.assign(static_cast<size_t>(s.width) * static_cast<size_t>(s.height), 0);
+            r = RECT{0, 0, s.width, s.height};
+            s.dirty = RECT{};
+          }
+          RECT bounds{0, 0, s.width, s.height};
+          if (!IntersectRect(&r, &r, &bounds)) continue;
+          for (int y = r.top; y < r.bottom; ++y) {
+            memcpy(&s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(r.left)],
+                   surface->Row32(y) + r.left, static_cast<size_t>(RectWidth(r)) * 4);
+          }
         }
-      } else {
-        if (s.width != surface->Width() || s.height != surface->Height()) {
-          s.width = surface->Width();
-          s.height = surface->Height();
-          s.pixels.assign(static_cast<size_t>(s.width) * static_cast<size_t>(s.height), 0);
-          r = RECT{0, 0, s.width, s.height};
-          s.dirty = RECT{};
-        }
-        RECT bounds{0, 0, s.width, s.height};
-        if (!IntersectRect(&r, &r, &bounds)) return;
-        for (int y = r.top; y < r.bottom; ++y) {
-          memcpy(&s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(r.left)],
-                 surface->Row32(y) + r.left, static_cast<size_t>(RectWidth(r)) * 4);
-        }
+        UnionRect(&s.dirty, &s.dirty, &r);
       }
-      UnionRect(&s.dirty, &s.dirty, &r);
     }
     m_shared->Wake();
   }
 
   // Sends the rows of `r` to the X window, as few requests as the server's request size allows;
-  // the server cuts them to the window. A request that meets a window SDL has just destroyed
-  // comes back as an error event, which is read and dropped.
+  // the server cuts them to the window. The caller flushes them, and reads and drops the error
+  // events of requests that met a window SDL has just destroyed.
   void PutRows(const Staged& s, const gdi::Surface& surface, const RECT& r) {
     xcb_connection_t* c = m_shared->xcb;
     const size_t width = static_cast<size_t>(RectWidth(r));
@@ -254,8 +265,6 @@ class Sink : public DisplaySink {
                     reinterpret_cast<const uint8_t*>(surface.Row32(y) + r.left));
       y += static_cast<int>(rows);
     }
-    xcb_flush(c);
-    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) free(e);
   }
 
   void CursorChanged(HCURSOR cursor, bool shown) override {

@@ -903,20 +903,48 @@ pixman_image_t* ConstantAlphaMask(uint32_t alpha) {
   return views ? views->Mask(alpha) : nullptr;
 }
 
+// What a block of eight source pixels asks of a per-pixel blend, read as four 64-bit words: all
+// of them 0 (the blend adds 0 to an unchanged destination, whatever the constant alpha), all of
+// alpha 255 (at full constant alpha the destination's share is 0 and the source is copied), or
+// a blend.
+enum class Block { CLEAR, SOLID, MIXED };
+inline Block BlockKind(const uint32_t* s) {
+  constexpr uint64_t ALPHAS = 0xFF000000FF000000ull;
+  uint64_t q[4];
+  std::memcpy(q, s, sizeof q);
+  if ((q[0] | q[1] | q[2] | q[3]) == 0) return Block::CLEAR;
+  if ((q[0] & q[1] & q[2] & q[3] & ALPHAS) == ALPHAS) return Block::SOLID;
+  return Block::MIXED;
+}
+
 // Blocks of eight pixels with a fixed trip count, which the compiler turns into vector code at
-// -O2; the rest one by one.
+// -O2; the rest one by one. With per-pixel alpha a block is looked at first, as pictures are mostly
+// opaque or clear: a clear block is passed by and, at full constant alpha, an opaque one copied.
 template <bool PER_PIXEL, bool FULL>
 void BlendRowT(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t sca) {
   int i = 0;
   for (; i + 8 <= n; i += 8) {
+    if constexpr (PER_PIXEL) {
+      const Block kind = BlockKind(s + i);
+      if (kind == Block::CLEAR) continue;
+      if (FULL && kind == Block::SOLID) {
+        std::memcpy(d + i, s + i, 8 * sizeof(uint32_t));
+        continue;
+      }
+    }
     for (int k = 0; k < 8; ++k) BlendOne<PER_PIXEL, FULL>(d + i, s + i, k, sca);
   }
   for (; i < n; ++i) BlendOne<PER_PIXEL, FULL>(d, s, i, sca);
 }
 
+void BlendRowsFullAvx2(uint8_t* dRow, ptrdiff_t dStride, const uint8_t* sRow, ptrdiff_t sStride, int n, int rows);
+bool WideBlendRows();
+
 void BlendRow(uint32_t* d, const uint32_t* s, int n, uint32_t sca, bool perPixel) {
   if (perPixel) {
-    if (sca == 255) {
+    if (sca == 255 && WideBlendRows()) {
+      BlendRowsFullAvx2(reinterpret_cast<uint8_t*>(d), 0, reinterpret_cast<const uint8_t*>(s), 0, n, 1);
+    } else if (sca == 255) {
       BlendRowT<true, true>(d, s, n, sca);
     } else {
       BlendRowT<true, false>(d, s, n, sca);
@@ -1130,14 +1158,16 @@ BOOL AlphaBlend(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
   if (w == 0 || h == 0 || sw == 0 || sh == 0) return TRUE;
   uint32_t sca = blend.SourceConstantAlpha;
   POINT dp = dc->ToSurface(x, y);
-  // At full constant alpha, between two distinct top-down 32-bit surfaces and unscaled, a
-  // processor with wide vectors blends the rows itself, ahead of pixman's narrower ones.
-  if (perPixel && sca == 255 && w == sw && h == sh && ss != ds && ss->Is32() && ds->Is32() && !ss->BottomUp() &&
-      !ds->BottomUp() && WideBlendRows()) {
+  // At full constant alpha, between two distinct 32-bit surfaces and unscaled, a processor with
+  // wide vectors blends the rows itself, ahead of pixman's narrower ones; the rows of a bottom-up
+  // surface follow each other downwards in memory.
+  if (perPixel && sca == 255 && w == sw && h == sh && ss != ds && ss->Is32() && ds->Is32() && WideBlendRows()) {
+    const ptrdiff_t dStep = ds->BottomUp() ? -ptrdiff_t(ds->Stride()) : ptrdiff_t(ds->Stride());
+    const ptrdiff_t sStep = ss->BottomUp() ? -ptrdiff_t(ss->Stride()) : ptrdiff_t(ss->Stride());
     ForEachClipRect(dc->EffectiveClip(), RECT{dp.x, dp.y, dp.x + w, dp.y + h}, [&](int x0, int y0, int x1, int y1) {
       const int sx0 = sp.x + (x0 - dp.x), sy0 = sp.y + (y0 - dp.y);
-      BlendRowsFullAvx2(reinterpret_cast<uint8_t*>(ds->Row32(y0) + x0), ds->Stride(),
-                        reinterpret_cast<const uint8_t*>(ss->Row32(sy0) + sx0), ss->Stride(), x1 - x0, y1 - y0);
+      BlendRowsFullAvx2(reinterpret_cast<uint8_t*>(ds->Row32(y0) + x0), dStep,
+                        reinterpret_cast<const uint8_t*>(ss->Row32(sy0) + sx0), sStep, x1 - x0, y1 - y0);
     });
     return TRUE;
   }
@@ -1159,27 +1189,42 @@ BOOL AlphaBlend(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
   }
   std::vector<int> mapX = NearestMap(w, sp.x, sw, false, ss->Width());
   std::vector<int> mapY = NearestMap(h, sp.y, sh, false, ss->Height());
-  std::vector<uint32_t> line(static_cast<size_t>(ss->Width()));
+  // A row of a source of another format is read into `line` as 32-bit pixels first.
+  std::vector<uint32_t> line(ss->Is32() ? 0 : static_cast<size_t>(ss->Width()));
   bool scaled = w != sw || h != sh;
   std::vector<uint32_t> gathered;
+  // What `gathered` holds: the source row and the destination columns it was gathered for. An
+  // enlarged source repeats its rows, and a row gathered once serves them all.
+  int gatheredRow = -1, gatheredX0 = 0, gatheredX1 = 0;
   ForEachSpan(dc->EffectiveClip(), RECT{dp.x, dp.y, dp.x + w, dp.y + h}, [&](int yy, int x0, int x1) {
     int srow = mapY[size_t(yy - dp.y)];
-    const uint32_t* srcRow;
-    if (ss->Is32()) {
-      srcRow = ss->Row32(srow);
-    } else {
-      ss->LoadRow(srow, 0, ss->Width(), line.data());
-      srcRow = line.data();
-    }
-    const uint32_t* srcPx = srcRow + sp.x + (x0 - dp.x);
     // A scaled source is gathered into a row first, and so is a source on the destination's
-    // own surface, which the blend must not read while writing.
-    if (scaled || ss == ds) {
-      gathered.resize(size_t(x1 - x0));
-      for (int i = 0; i < x1 - x0; ++i) {
-        gathered[size_t(i)] = srcRow[scaled ? mapX[size_t(x0 - dp.x + i)] : sp.x + (x0 - dp.x) + i];
+    // own surface, which the blend must not read while writing (nor keep, as the blend changes it).
+    const bool gather = scaled || ss == ds;
+    const uint32_t* srcPx = gathered.data();
+    if (!gather || ss == ds || srow != gatheredRow || x0 != gatheredX0 || x1 != gatheredX1) {
+      const uint32_t* srcRow;
+      if (ss->Is32()) {
+        srcRow = ss->Row32(srow);
+      } else {
+        ss->LoadRow(srow, 0, ss->Width(), line.data());
+        srcRow = line.data();
       }
-      srcPx = gathered.data();
+      srcPx = srcRow + sp.x + (x0 - dp.x);
+      if (gather) {
+        gathered.resize(size_t(x1 - x0));
+        uint32_t* g = gathered.data();
+        if (scaled) {
+          const int* columns = mapX.data() + (x0 - dp.x);
+          for (int i = 0; i < x1 - x0; ++i) g[i] = srcRow[columns[i]];
+        } else {
+          std::memcpy(g, srcPx, size_t(x1 - x0) * sizeof(uint32_t));
+        }
+        gatheredRow = srow;
+        gatheredX0 = x0;
+        gatheredX1 = x1;
+        srcPx = g;
+      }
     }
     WithRow(*ds, yy, x0, x1 - x0, [&](uint32_t* d, int n) { BlendRow(d, srcPx, n, sca, perPixel); });
   });

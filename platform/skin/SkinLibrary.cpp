@@ -116,7 +116,14 @@ RECT SkinButtonRect(HWND hwnd) {
 void PaintCaption(HWND hwnd, bool active) {
   RECT button = SkinButtonRect(hwnd);
   if (button.right <= button.left) return;
-  HDC dc = GetWindowDC(hwnd);
+  RECT window{};
+  GetWindowRect(hwnd, &window);
+  const platform::NonClientLayout frame = platform::LayoutNonClient(
+      window.right - window.left, window.bottom - window.top, static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE)),
+      static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_EXSTYLE)));
+  // Everything below is drawn inside the caption: the DC covers it alone, so that the screen is
+  // sent the caption and not the whole window each time the title or the activation changes.
+  HDC dc = platform::GetWindowDcWithin(hwnd, frame.caption);
   if (!dc) return;
   bool skinned = false;
   {
@@ -125,12 +132,7 @@ void PaintCaption(HWND hwnd, bool active) {
     skinned = !s.ini.empty();
   }
   if (skinned) {
-    RECT window{};
-    GetWindowRect(hwnd, &window);
-    platform::NonClientLayout layout = platform::LayoutNonClient(
-        window.right - window.left, window.bottom - window.top, static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE)),
-        static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_EXSTYLE)));
-    RECT band{layout.caption.left, layout.caption.top, button.left - 2, layout.caption.bottom};
+    RECT band{frame.caption.left, frame.caption.top, button.left - 2, frame.caption.bottom};
     COLORREF fill = active ? ReadColorOr("CAPTION", "Active", GetSysColor(COLOR_ACTIVECAPTION))
                            : ReadColorOr("CAPTION", "Inactive", GetSysColor(COLOR_INACTIVECAPTION));
     HBRUSH brush = CreateSolidBrush(fill);

@@ -324,9 +324,29 @@ void EnsureInstalled() {
   (void)installed;
 }
 
+void NotifySurface(HWND root, const RECT* rects, size_t count) {
+  if (count == 0) return;
+  if (auto sink = GetDisplaySink()) sink->SurfaceChanged(root, rects, count);
+}
+
 void NotifySurface(HWND root, const RECT& rc) {
-  if (IsRectEmpty(&rc)) return;
-  if (auto sink = GetDisplaySink()) sink->SurfaceChanged(root, rc);
+  if (!IsRectEmpty(&rc)) NotifySurface(root, &rc, 1);
+}
+
+// A DC's changes are told as at most this many rectangles (a region of more, such as a shaped
+// window's, as its bounding box).
+constexpr size_t MAX_NOTIFIED_RECTS = 64;
+
+// The rectangles of a region, or its bounding box alone when it has more than `most`.
+std::vector<RECT> RegionRects(const gdi::Region& region, size_t most) {
+  std::vector<RECT> rects;
+  for (const gdi::Band& band : region.Bands()) {
+    for (const gdi::Span& span : band.spans) {
+      if (rects.size() == most) return {region.Box()};
+      rects.push_back(RECT{span.x0, band.y0, span.x1, band.y1});
+    }
+  }
+  return rects;
 }
 
 void NotifyTopLevel() {
@@ -897,12 +917,26 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
 
 HDC GetDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, 0); }
 
+HDC platform::GetWindowDcWithin(HWND hwnd, const RECT& area) {
+  EnsureInstalled();
+  const Region limit(area);
+  auto lock = UserLock();
+  WindowRecord* w = FindWindowRecord(hwnd);
+  if (!w || hwnd == Paint().desktop) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  return MakeWindowDcLocked(w, true, &limit, nullptr);
+}
+
 HDC GetWindowDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_WINDOW); }
 
 int ReleaseDC(HWND hwnd, HDC dc) {
   HWND owner = nullptr;
   HWND root = nullptr;
-  RECT changed{};
+  // Where the DC could draw: its visible region, told rectangle by rectangle, so that a DC over
+  // a frame (or a client area around its children) does not send the whole window to the screen.
+  std::vector<RECT> changed;
   {
     auto lock = UserLock();
     auto it = Paint().dcs.find(dc);
@@ -913,13 +947,13 @@ int ReleaseDC(HWND hwnd, HDC dc) {
     if (w && owner != Paint().desktop) {
       root = RootOf(w)->hwnd;
       if (auto d = gdi::LookupDc(dc)) {
-        if (d->m_visible && !d->m_visible->Empty()) changed = d->m_visible->Box();
+        if (d->m_visible && !d->m_visible->Empty()) changed = RegionRects(*d->m_visible, MAX_NOTIFIED_RECTS);
       }
     }
   }
   (void)hwnd;
   DeleteDC(dc);
-  if (root) NotifySurface(root, changed);
+  if (root) NotifySurface(root, changed.data(), changed.size());
   return 1;
 }
 

@@ -109,8 +109,9 @@ class DisplaySink {
   virtual ~DisplaySink() = default;
   // A top-level window was shown, hidden, moved, resized, restacked or destroyed.
   virtual void TopLevelChanged() {}
-  // Pixels of a top-level window's surface changed inside `rect` (surface coordinates).
-  virtual void SurfaceChanged(HWND topLevel, const RECT& rect) {}
+  // Pixels of a top-level window's surface changed inside `rects` (surface coordinates, `count`
+  // of them, none overlapping another).
+  virtual void SurfaceChanged(HWND topLevel, const RECT* rects, size_t count) {}
   // The cursor shape or its visibility changed, or the program moved the pointer.
   virtual void CursorChanged(HCURSOR cursor, bool shown) {}
   virtual void WarpPointer(POINT screen) {}
@@ -150,6 +151,11 @@ std::shared_ptr<gdi::Surface> ComposeDesktop();
 // A layered window's area of the composed desktop (what the screen shows there), 32-bit rows of
 // `width` pixels; false for a window that is not a visible layered top-level window.
 bool ComposeLayeredWindow(HWND topLevel, std::vector<uint32_t>& pixels, int& width, int& height);
+
+// A window DC (origin at the window's top-left corner) that draws only inside `area`, in window
+// coordinates: a part of the frame painted by itself tells the display of that part alone when
+// the DC is released. Released with ReleaseDC.
+HDC GetWindowDcWithin(HWND hwnd, const RECT& area);
 
 // Called by the window layer when a window's place, size, visibility or z-order changed
 // (`oldScreen` is its old window rectangle in screen coordinates, `wasVisible` whether it was

@@ -424,6 +424,39 @@ TEST(BlitFamily, WholeRowsOfSpritesMatchTheReference) {
   }
 }
 
+// The same pictures without runs (a plane drawn at run time, or pixels written after the picture
+// was loaded) go through the kernels that look at each step of eight pixels themselves: steps all
+// transparent, all opaque, and those whose alphas are next to 0 and 255, at every width, clip,
+// opacity and back colour, give exactly the pixels of the reference for the alpha members and the
+// keyed one.
+TEST(BlitFamily, SpritesWithoutRunsMatchTheReference) {
+  const uint32_t seed = BaseSeed();
+  std::printf("sprites without runs seed %u (set PXQD_SEED to repeat)\n", seed);
+  std::mt19937 rng(seed ^ 0x9a1du);
+  for (BlitMember member : {BlitMember::RgbaAlpha, BlitMember::RgbaAlphaOnOpaque, BlitMember::Rgba}) {
+    for (int n = 0; n < 400; ++n) {
+      RandomCase rc;
+      MakeCase(rng, member, rc);
+      MakeBlob(rng, rc);
+      BlitCall& c = rc.call;
+      // Most pictures are drawn at full opacity without a back colour.
+      if (n % 3 != 0) {
+        c.alpha = 1.0;
+        c.backColor = DEFAULT_KEY_COLOR;
+      }
+      std::vector<uint32_t> expected = rc.dest;
+      BlitCall ref = c;
+      ref.dest = expected.data();
+      RunReferenceBlit(member, ref);
+      RunFastBlit(member, c);
+      ASSERT_EQ(expected, rc.dest) << BlitMemberName(member) << " case " << n << " seed " << seed << " picture "
+                                   << c.srcStride << "x" << c.srcHeight << " src " << c.srcX << "," << c.srcY << " "
+                                   << c.w << "x" << c.h << " alpha " << c.alpha << " back " << std::hex
+                                   << c.backColor;
+    }
+  }
+}
+
 // A run holds only what its kind says, steps of eight pixels are never split, and runs of
 // another width are not used.
 TEST(BlitFamily, RunsOfAPicture) {

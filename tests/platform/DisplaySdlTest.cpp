@@ -75,7 +75,9 @@ TEST(SdlDisplay, ShowsAPaintedWindowOnARealXServer) {
   EXPECT_EQ(640, GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(480, GetSystemMetrics(SM_CYSCREEN));
 
-  HWND top = Make(WS_POPUP | WS_VISIBLE, 40, 30, 120, 80, nullptr, RGB(255, 0, 0));
+  // The window clips its child: its own painting reaches the screen as the rectangles around the
+  // child, each of which must arrive.
+  HWND top = Make(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 40, 30, 120, 80, nullptr, RGB(255, 0, 0));
   HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 10, 30, 20, top, RGB(0, 0, 255));
   ASSERT_NE(nullptr, child);
   // Paint, then wait until the pixels are on the X server.
@@ -86,6 +88,7 @@ TEST(SdlDisplay, ShowsAPaintedWindowOnARealXServer) {
     Pump();
     if (platform::PresentCount() == 0) return false;
     return ReadScreen(server.Name(), &screen) && screen.At(40 + 100, 30 + 60) == RGB(255, 0, 0) &&
+           screen.At(40 + 5, 30 + 5) == RGB(255, 0, 0) && screen.At(40 + 80, 30 + 20) == RGB(255, 0, 0) &&
            screen.At(40 + 15, 30 + 15) == RGB(0, 0, 255);
   }, testsupport::PROCESS_WAIT_MS, 30);
   ASSERT_TRUE(seen) << "the window's pixels never reached the screen: presented " << platform::PresentCount()

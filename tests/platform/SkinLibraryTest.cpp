@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "platform/base/RectUtil.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/kernel/KernelObject.h"
 #include "platform/skin/SkinLibrary.h"
@@ -158,6 +162,59 @@ TEST_F(SkinLibrary, CaptionButtonAsksForTheSkinMenu) {
   EXPECT_EQ(1, g_menuRequests);
   EXPECT_EQ(hitX + 1, g_menuButton.right);  // window-relative
   EXPECT_TRUE(g_menuButton.top >= layout.caption.top && g_menuButton.bottom <= layout.caption.bottom);
+  DestroyWindow(frame);
+}
+
+// A display that keeps the rectangles it is told of changed pixels.
+struct RecordingSink : platform::DisplaySink {
+  std::mutex lock;
+  std::vector<RECT> rects;
+  void SurfaceChanged(HWND, const RECT* changed, size_t count) override {
+    std::lock_guard<std::mutex> g(lock);
+    rects.insert(rects.end(), changed, changed + count);
+  }
+  std::vector<RECT> Take() {
+    std::lock_guard<std::mutex> g(lock);
+    return std::move(rects);
+  }
+};
+
+// A skinned frame whose title or activation changes repaints its frame and caption: the display
+// is told of those and never of the client area, whose pixels did not change.
+TEST_F(SkinLibrary, ATitleOrActivationChangeSendsTheFrameAndNotTheClientArea) {
+  ASSERT_TRUE(SkinLoad(m_blue.c_str(), 1));
+  HWND frame = MakeFrame();
+  ASSERT_TRUE(frame);
+  ASSERT_TRUE(SkinAttachFrame(frame, 128));
+  ShowWindow(frame, SW_SHOWNORMAL);
+  RECT window{}, client{};
+  GetWindowRect(frame, &window);
+  GetClientRect(frame, &client);
+  POINT origin{0, 0};
+  ClientToScreen(frame, &origin);
+  OffsetRect(&client, origin.x - window.left, origin.y - window.top);
+  auto sink = std::make_shared<RecordingSink>();
+  platform::SetDisplaySink(sink);
+  const struct {
+    const char* what;
+    void (*change)(HWND);
+  } changes[] = {
+      {"title", [](HWND w) { SetWindowTextA(w, "another title"); }},
+      {"inactive", [](HWND w) { SendMessageA(w, WM_NCACTIVATE, FALSE, 0); }},
+      {"active", [](HWND w) { SendMessageA(w, WM_NCACTIVATE, TRUE, 0); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.change(frame);
+    const std::vector<RECT> told = sink->Take();
+    EXPECT_FALSE(told.empty());
+    for (const RECT& r : told) {
+      RECT both;
+      EXPECT_FALSE(IntersectRect(&both, &r, &client))
+          << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    }
+  }
+  platform::SetDisplaySink(nullptr);
   DestroyWindow(frame);
 }
 

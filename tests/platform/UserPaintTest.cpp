@@ -3,8 +3,10 @@
 // hit tests, frames and captions as rendered, and the desktop DC.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/base/RectUtil.h"
@@ -286,6 +288,90 @@ TEST_F(Paint, ARepaintAskedByAnotherThreadEndsWithTheChildrenOnTop) {
       if (w != nullptr) EXPECT_NE(painted.end(), std::find(painted.begin(), painted.end(), std::make_pair(w, UINT{WM_PAINT})));
     }
   }
+}
+
+// A display that keeps what it is told of changed pixels.
+struct RecordingSink : platform::DisplaySink {
+  std::mutex lock;
+  std::vector<RECT> rects;
+  void SurfaceChanged(HWND, const RECT* changed, size_t count) override {
+    std::lock_guard<std::mutex> g(lock);
+    rects.insert(rects.end(), changed, changed + count);
+  }
+  std::vector<RECT> Take() {
+    std::lock_guard<std::mutex> g(lock);
+    return std::move(rects);
+  }
+};
+
+long Area(const std::vector<RECT>& rects) {
+  long area = 0;
+  for (const RECT& r : rects) area += long(RectWidth(r)) * RectHeight(r);
+  return area;
+}
+
+bool AnyMeets(const std::vector<RECT>& rects, const RECT& area) {
+  for (const RECT& r : rects) {
+    RECT both;
+    if (IntersectRect(&both, &r, &area)) return true;
+  }
+  return false;
+}
+
+// The display is told where a released DC could have drawn, rectangle by rectangle (in the
+// surface's coordinates): the frame painted by itself is the ring around the client area, a client
+// area that clips its children leaves them out, a part of the frame taken by itself is that part,
+// and a region of more rectangles than the display is told of one by one comes as its box.
+TEST_F(Paint, TheDisplayIsToldWhereAReleasedDcCouldDraw) {
+  auto sink = std::make_shared<RecordingSink>();
+  platform::SetDisplaySink(sink);
+  HWND top = Keep(Make(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | WS_VISIBLE, 10, 10, 300, 200));
+  HWND child = Make(WS_CHILD | WS_VISIBLE, 5, 5, 40, 30, top);
+  Pump();
+  RECT window;
+  GetWindowRect(top, &window);
+  POINT origin{0, 0};
+  ClientToScreen(top, &origin);
+  RECT clientRect;
+  GetClientRect(top, &clientRect);
+  // The client area and the child in the surface's coordinates.
+  RECT client = clientRect;
+  OffsetRect(&client, origin.x - window.left, origin.y - window.top);
+  RECT inner{client.left + 5, client.top + 5, client.left + 45, client.top + 35};
+  const long whole = long(RectWidth(window)) * RectHeight(window);
+  const long clientArea = long(RectWidth(client)) * RectHeight(client);
+  sink->Take();
+
+  SendMessageA(top, WM_NCPAINT, 1, 0);
+  std::vector<RECT> told = sink->Take();
+  EXPECT_EQ(whole - clientArea, Area(told));
+  EXPECT_FALSE(AnyMeets(told, client));
+
+  HDC dc = GetDC(top);
+  ReleaseDC(top, dc);
+  told = sink->Take();
+  EXPECT_EQ(clientArea - 40 * 30, Area(told));
+  EXPECT_FALSE(AnyMeets(told, inner));
+
+  const RECT part{2, 3, 50, 20};
+  dc = platform::GetWindowDcWithin(top, part);
+  ASSERT_NE(nullptr, dc);
+  ReleaseDC(top, dc);
+  told = sink->Take();
+  ASSERT_EQ(1u, told.size());
+  EXPECT_EQ(Box(part), Box(told[0]));
+
+  // Seventy children in a row leave the client area in more pieces than that.
+  for (int i = 0; i < 70; ++i) Make(WS_CHILD | WS_VISIBLE, 60 + 3 * i, 50, 2, 10, top);
+  Pump();
+  sink->Take();
+  dc = GetDC(top);
+  ReleaseDC(top, dc);
+  told = sink->Take();
+  ASSERT_EQ(1u, told.size());
+  EXPECT_EQ(Box(client), Box(told[0]));
+  (void)child;
+  platform::SetDisplaySink(nullptr);
 }
 
 TEST_F(Paint, MovingAChildRepaintsWhatItUncovered) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
@@ -396,10 +397,24 @@ TEST(GdiBlit, BlockPathsMatchTheRowByRowPaths) {
   }
 }
 
-// Per-pixel alpha at full constant alpha, between top-down surfaces (the fast paths), gives what
-// the row path of bottom-up surfaces gives for every source alpha against every destination
+// Win32's blend of one pixel as its documentation states it, channel by channel (alpha too), with
+// products divided by 255 rounded to nearest: the source scaled by the constant alpha, plus the
+// destination times one less the (scaled) source alpha, saturated at 255.
+uint32_t DocumentedBlend(uint32_t d, uint32_t s, uint32_t sca, bool perPixel) {
+  auto mul = [](uint32_t a, uint32_t b) { return (a * b + 127) / 255; };
+  const uint32_t sa = perPixel ? mul(s >> 24, sca) : sca;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t v = mul((d >> shift) & 0xFF, 255 - sa) + mul((s >> shift) & 0xFF, sca);
+    out |= std::min<uint32_t>(v, 255) << shift;
+  }
+  return out;
+}
+
+// Per-pixel alpha at full constant alpha, between top-down surfaces and between bottom-up ones,
+// gives the same pixels, the documented blend, for every source alpha against every destination
 // channel value, with sources premultiplied or not (channels above the alpha saturate).
-TEST(GdiBlit, FullAlphaBlendMatchesTheRowPathForEveryAlphaAndDestination) {
+TEST(GdiBlit, FullAlphaBlendFollowsTheDocumentedBlendForEveryAlphaAndDestination) {
   const int W = 256, H = 256;
   struct Dib {
     HBITMAP bmp = nullptr;
@@ -433,11 +448,20 @@ TEST(GdiBlit, FullAlphaBlendMatchesTheRowPathForEveryAlphaAndDestination) {
         dst.At(x, y) = (v << 24) | (v << 16) | ((255 - v) << 8) | ((v * 7) & 0xFF);
       }
     }
+    std::vector<uint32_t> before;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) before.push_back(dst.At(x, y));
     BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     // An odd width and offset, so that rows end in a part narrower than a vector step.
     EXPECT_TRUE(AlphaBlend(dst.dc, 1, 0, W - 2, H, src.dc, 0, 0, W - 2, H, bf));
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) results[topDown].push_back(dst.At(x, y));
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        results[topDown].push_back(dst.At(x, y));
+        const uint32_t d = before[size_t(y * W + x)];
+        const uint32_t expected = x >= 1 && x < W - 1 ? DocumentedBlend(d, src.At(x - 1, y), 255, true) : d;
+        ASSERT_EQ(dst.At(x, y), expected) << (topDown ? "top-down" : "bottom-up") << " pixel " << x << "," << y;
+      }
+    }
   }
   ASSERT_EQ(results[0].size(), results[1].size());
   for (size_t i = 0; i < results[0].size(); ++i) {
@@ -446,9 +470,9 @@ TEST(GdiBlit, FullAlphaBlendMatchesTheRowPathForEveryAlphaAndDestination) {
 }
 
 // Sprites as pictures are: steps of eight pixels that are all 0, all opaque or mixed, between top-down
-// surfaces (the fast path, which skips and copies whole steps) give what the row path of bottom-up
-// surfaces gives; a pixel of alpha 0 whose colour is not 0 is still added, and a step of alpha 255
-// whose colours are above nothing is still copied as it is.
+// surfaces give what they give between bottom-up surfaces; a pixel of alpha 0 whose colour is not
+// 0 is still added, and a step of alpha 255 whose colours are above nothing is still copied as it
+// is.
 TEST(GdiBlit, AlphaBlendOfSpritesMatchesTheRowPath) {
   const int W = 53, H = 19;
   std::vector<uint32_t> results[2];
@@ -491,6 +515,97 @@ TEST(GdiBlit, AlphaBlendOfSpritesMatchesTheRowPath) {
   ASSERT_EQ(results[0].size(), results[1].size());
   for (size_t i = 0; i < results[0].size(); ++i) {
     ASSERT_EQ(results[0][i], results[1][i]) << "pixel " << i % W << "," << i / W;
+  }
+}
+
+// A sprite as pictures are: blocks of eight pixels all clear, all opaque or mixed, among them clear
+// pixels with a colour (still added) and opaque ones whose colours lie above their alpha, blended
+// on every path AlphaBlend takes: between top-down surfaces (in blocks), between bottom-up ones
+// (row by row), enlarged twice (gathered row by row) and from another part of the destination's
+// own surface, at full and at a part constant alpha, with and without per-pixel alpha. Every
+// pixel is the documented blend of the source pixel under it, and no pixel outside the rectangle
+// changes.
+TEST(GdiBlit, AlphaBlendOfSpritesFollowsTheDocumentedBlendOnEveryPath) {
+  const int W = 53, H = 19;
+  auto sprite = [](int x, int y) {
+    const uint32_t v = (uint32_t(y * W + x) + 7u) * 2654435761u;
+    const int dx = x - 26, dy = y - 9, r = dx * dx + dy * dy;
+    uint32_t p = r < 49 ? (v | 0xFF000000u) : r < 81 ? ((v >> 8) & 0x7F7F7Fu) | 0x80000000u : 0u;
+    if (y == 3 && x < 40) p = v | 0xFF000000u;
+    if (y == 14 && x % 11 == 0) p = v & 0x00FFFFFFu;
+    return p;
+  };
+  auto backdrop = [](int x, int y) {
+    const uint32_t v = uint32_t(y * 131 + x) * 40503u;
+    return (x % 5 == 0 ? 0u : 0xFF000000u) | (v & 0xFFFFFFu);
+  };
+  struct Dib {
+    HBITMAP bmp = nullptr;
+    uint32_t* bits = nullptr;
+    HDC dc = nullptr;
+    HGDIOBJ old = nullptr;
+    int w, h;
+    bool down;
+    Dib(int width, int height, bool topDown) : w(width), h(height), down(topDown) {
+      BITMAPINFO bi{};
+      bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, down ? -h : h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+      bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+      dc = CreateCompatibleDC(nullptr);
+      old = SelectObject(dc, bmp);
+    }
+    ~Dib() {
+      SelectObject(dc, old);
+      DeleteDC(dc);
+      DeleteObject(bmp);
+    }
+    uint32_t& At(int x, int y) { return bits[(down ? y : h - 1 - y) * w + x]; }
+  };
+  enum Path { BLOCKS, BOTTOM_UP, ENLARGED, OWN_SURFACE };
+  struct Case {
+    const char* what;
+    Path path;
+    BYTE sca;
+    BYTE format;
+  } cases[] = {
+      {"top-down", BLOCKS, 255, AC_SRC_ALPHA},
+      {"top-down at 128", BLOCKS, 128, AC_SRC_ALPHA},
+      {"bottom-up", BOTTOM_UP, 255, AC_SRC_ALPHA},
+      {"bottom-up at 77", BOTTOM_UP, 77, AC_SRC_ALPHA},
+      {"bottom-up, constant alpha only", BOTTOM_UP, 200, 0},
+      {"enlarged twice", ENLARGED, 255, AC_SRC_ALPHA},
+      {"enlarged twice at 128", ENLARGED, 128, AC_SRC_ALPHA},
+      {"within one surface", OWN_SURFACE, 255, AC_SRC_ALPHA},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int scale = c.path == ENLARGED ? 2 : 1;
+    // The source rectangle leaves out the first column, so that the blocks do not start at a row's start.
+    const int sx = 1, sy = 0, sw = W - 1, sh = H;
+    const int dx = 2, dy = 1, dw = sw * scale, dh = sh * scale;
+    const int offset = c.path == OWN_SURFACE ? W : 0;  // where the destination part starts
+    Dib dst(offset + dx + dw + 3, dy + dh + 2, c.path != BOTTOM_UP);
+    std::unique_ptr<Dib> own;
+    Dib* src = &dst;
+    if (c.path != OWN_SURFACE) {
+      own = std::make_unique<Dib>(W, H, c.path != BOTTOM_UP);
+      src = own.get();
+    }
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) src->At(x, y) = sprite(x, y);
+    for (int y = 0; y < dst.h; ++y)
+      for (int x = offset; x < dst.w; ++x) dst.At(x, y) = backdrop(x, y);
+    BLENDFUNCTION bf{AC_SRC_OVER, 0, c.sca, c.format};
+    ASSERT_TRUE(AlphaBlend(dst.dc, offset + dx, dy, dw, dh, src->dc, sx, sy, sw, sh, bf));
+    for (int y = 0; y < dst.h; ++y) {
+      for (int x = offset; x < dst.w; ++x) {
+        const int u = x - offset - dx, v = y - dy;
+        const bool inside = u >= 0 && u < dw && v >= 0 && v < dh;
+        const uint32_t expected = inside ? DocumentedBlend(backdrop(x, y), sprite(sx + u / scale, sy + v / scale), c.sca,
+                                                           c.format == AC_SRC_ALPHA)
+                                         : backdrop(x, y);
+        ASSERT_EQ(dst.At(x, y), expected) << "pixel " << x << "," << y;
+      }
+    }
   }
 }
 
