@@ -11,16 +11,16 @@
 #include "engine/EngineClock.h"
 #include "engine/EngineUtil.h"
 #include "engine/ResourceManager.h"
-#include "mahjong/MJGameNotify.h"
-#include "mahjong/XYGameTableView.h"
+#include "mahjong/app/MJGameNotify.h"
+#include "mahjong/panes/XYGameTableView.h"
 #include "platform/display/Display.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Time.h"
 #include "platform/user/User.h"
 #include "testbed/table/MahjongTable.h"
 #include "testbed/table/TableRunner.h"
-#include "variant/VariantGameInfo.h"
-#include "variant/VariantTableScene.h"
+#include "variant/app/VariantGameInfo.h"
+#include "variant/scene/VariantTableScene.h"
 
 namespace {
 

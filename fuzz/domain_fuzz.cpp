@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/FixHtmlView.h"
+#include "framework/web/FixHtmlView.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/HallRecords.h"
-#include "framework/PlayerTables.h"
+#include "framework/hall/HallRecords.h"
+#include "framework/app/PlayerTables.h"
 #include "fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/LaunchLine.h"
+#include "framework/hall/LaunchLine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string line(reinterpret_cast<const char*>(data), size);

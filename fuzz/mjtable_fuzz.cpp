@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "framework/BodyWriter.h"
+#include "framework/protocol/BodyWriter.h"
 #include "fuzz/FuzzInput.h"
-#include "mahjong/MJGameNotify.h"
-#include "mahjong/MahjongNotifyCodes.h"
-#include "variant/VariantGameInfo.h"
+#include "mahjong/app/MJGameNotify.h"
+#include "mahjong/protocol/MahjongNotifyCodes.h"
+#include "variant/app/VariantGameInfo.h"
 
 namespace {
 

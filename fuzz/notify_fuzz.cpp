@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "framework/NotifyBodies.h"
-#include "framework/PlayerTables.h"
+#include "framework/protocol/NotifyBodies.h"
+#include "framework/app/PlayerTables.h"
 #include "fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,8 +8,8 @@
 #include <deque>
 #include <vector>
 
-#include "framework/GameApp.h"
-#include "framework/GameConnection.h"
+#include "framework/app/GameApp.h"
+#include "framework/app/GameConnection.h"
 #include "fuzz/FuzzInput.h"
 #include "net/SharedKeys.h"
 #include "platform/kernel/Files.h"

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "framework/PlayerRecords.h"
+#include "framework/protocol/PlayerRecords.h"
 #include "fuzz/FuzzInput.h"
 #include "testbed/table/ExchangeActivity.h"
-#include "variant/ExchangeForm.h"
-#include "variant/LeaveRequests.h"
-#include "variant/PlayerCardDlg.h"
-#include "variant/SettlementSheet.h"
+#include "variant/protocol/ExchangeForm.h"
+#include "variant/protocol/LeaveRequests.h"
+#include "variant/dialogs/PlayerCardDlg.h"
+#include "variant/rules/SettlementSheet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/FixHtmlView.h"
-#include "framework/UrlCommand.h"
+#include "framework/web/FixHtmlView.h"
+#include "framework/web/UrlCommand.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "engine/World.h"
 #include "mahjong/scene/TilePictures.h"
-#include "mahjong/SeatLayout.h"
+#include "mahjong/rules/SeatLayout.h"
 #include "platform/kernel/Kernel.h"
 
 void CMJTableScene::AttachTurn(CSceneTurn* turn) {

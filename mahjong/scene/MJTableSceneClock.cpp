@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/ApplyCallbacks.h"
-#include "mahjong/TurnClock.h"
+#include "mahjong/rules/TurnClock.h"
 #include "mahjong/scene/MJTableScene.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "mahjong/MJGameConnection.h"
+#include "mahjong/protocol/MJGameConnection.h"
 #include "mahjong/scene/TableModel.h"
 
 class CSceneRequests {

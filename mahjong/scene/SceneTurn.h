@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "mahjong/TurnControl.h"
+#include "mahjong/scene/TurnControl.h"
 
 class CSceneTurn {
  public:

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "mahjong/SeatLayout.h"
-#include "mahjong/TileRules.h"
+#include "mahjong/rules/SeatLayout.h"
+#include "mahjong/rules/TileRules.h"
 
 namespace {
 

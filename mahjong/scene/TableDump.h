@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "mahjong/GameInfo.h"
+#include "mahjong/rules/GameInfo.h"
 #include "mahjong/scene/TableModel.h"
 
 class CTableDump {

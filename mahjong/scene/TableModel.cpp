@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "mahjong/TileRules.h"
+#include "mahjong/rules/TileRules.h"
 #include "mahjong/scene/TableModelPlaces.h"
 #include "mahjong/scene/TilePictures.h"
 

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <string>
 
-#include "mahjong/GameInfo.h"
-#include "mahjong/MeldPlacement.h"
-#include "mahjong/TurnClock.h"
+#include "mahjong/rules/GameInfo.h"
+#include "mahjong/rules/MeldPlacement.h"
+#include "mahjong/rules/TurnClock.h"
 #include "mahjong/scene/TableMetrics.h"
 #include "mahjong/scene/TileTable.h"
 #include "mahjong/scene/WallLayout.h"

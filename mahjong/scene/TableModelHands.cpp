@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "framework/BodyReader.h"
-#include "mahjong/MahjongNotifyCodes.h"
-#include "mahjong/TileRules.h"
+#include "framework/protocol/BodyReader.h"
+#include "mahjong/protocol/MahjongNotifyCodes.h"
+#include "mahjong/rules/TileRules.h"
 #include "mahjong/scene/TableModelPlaces.h"
 #include "mahjong/scene/TilePictures.h"
 

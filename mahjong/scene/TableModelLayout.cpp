@@ -3,7 +3,7 @@
 // laid open at its end with its drawn tile.
 #include "mahjong/scene/TableModel.h"
 
-#include "mahjong/MeldPlacement.h"
+#include "mahjong/rules/MeldPlacement.h"
 #include "mahjong/scene/TableModelPlaces.h"
 
 using namespace TableModelPlaces;

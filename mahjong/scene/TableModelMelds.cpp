@@ -2,10 +2,10 @@
 // groups, and the voices of their announcements.
 #include "mahjong/scene/TableModel.h"
 
-#include "framework/BodyReader.h"
-#include "mahjong/MahjongNotifyCodes.h"
-#include "mahjong/MahjongRequests.h"
-#include "mahjong/TileRules.h"
+#include "framework/protocol/BodyReader.h"
+#include "mahjong/protocol/MahjongNotifyCodes.h"
+#include "mahjong/protocol/MahjongRequests.h"
+#include "mahjong/rules/TileRules.h"
 #include "mahjong/scene/TableModelPlaces.h"
 #include "mahjong/scene/TilePictures.h"
 

@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
-#include "framework/BodyReader.h"
-#include "mahjong/MahjongNotifyCodes.h"
-#include "mahjong/MahjongRequests.h"
-#include "mahjong/TileRules.h"
+#include "framework/protocol/BodyReader.h"
+#include "mahjong/protocol/MahjongNotifyCodes.h"
+#include "mahjong/protocol/MahjongRequests.h"
+#include "mahjong/rules/TileRules.h"
 #include "mahjong/scene/TableModelPlaces.h"
 #include "mahjong/scene/TilePictures.h"
 

@@ -2,7 +2,7 @@
 // only listed ids, only tiles held four times), and which are raised.
 #include "mahjong/scene/TableModel.h"
 
-#include "mahjong/TileRules.h"
+#include "mahjong/rules/TileRules.h"
 #include "mahjong/scene/TableModelPlaces.h"
 
 using namespace TableModelPlaces;

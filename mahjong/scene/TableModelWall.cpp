@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "mahjong/TileRules.h"
+#include "mahjong/rules/TileRules.h"
 #include "mahjong/scene/TableModelPlaces.h"
 
 using namespace TableModelPlaces;

@@ -5,7 +5,7 @@
 #include "engine/EngineUtil.h"
 #include "engine/GameBase.h"
 #include "engine/World.h"
-#include "mahjong/SeatLayout.h"
+#include "mahjong/rules/SeatLayout.h"
 #include "mahjong/scene/TilePictures.h"
 #include "platform/base/WinTypes.h"
 #include "platform/kernel/Profile.h"

@@ -1,6 +1,6 @@
 #include "mahjong/scene/TilePictures.h"
 
-#include "mahjong/TileRules.h"
+#include "mahjong/rules/TileRules.h"
 
 int GetFaceIndex(int tile) {
   if (tile >= 0 && tile < 36) return tile % 9;

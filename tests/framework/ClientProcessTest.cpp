@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "framework/RequestBodies.h"
+#include "framework/protocol/RequestBodies.h"
 #include "net/WireBytes.h"
 #include "testbed/server/WireServer.h"
 #include "tests/support/Program.h"

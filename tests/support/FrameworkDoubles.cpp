@@ -1,7 +1,7 @@
 #include "tests/support/FrameworkDoubles.h"
 
-#include "framework/BodyReader.h"
-#include "framework/NotifyBodies.h"
+#include "framework/protocol/BodyReader.h"
+#include "framework/protocol/NotifyBodies.h"
 
 namespace testsupport {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/GameApp.h"
-#include "framework/GameConnection.h"
-#include "framework/GameFrameWnd.h"
-#include "framework/GameNotifySink.h"
-#include "framework/SkinSettings.h"
+#include "framework/app/GameApp.h"
+#include "framework/app/GameConnection.h"
+#include "framework/app/GameFrameWnd.h"
+#include "framework/app/GameNotifySink.h"
+#include "framework/app/SkinSettings.h"
 
 namespace testsupport {
 

@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "engine/GameBase.h"
-#include "mahjong/MJGameConnection.h"
-#include "mahjong/MJGameNotify.h"
-#include "mahjong/XYGameTableView.h"
+#include "mahjong/protocol/MJGameConnection.h"
+#include "mahjong/app/MJGameNotify.h"
+#include "mahjong/panes/XYGameTableView.h"
 #include "mahjong/scene/SceneRequests.h"
 #include "mahjong/scene/TableModel.h"
 #include "platform/base/WinTypes.h"
 #include "tests/engine/EngineResFixture.h"
-#include "variant/RequestWait.h"
-#include "variant/TableTurn.h"
-#include "variant/VariantGameInfo.h"
-#include "variant/VariantTableScene.h"
+#include "variant/scene/RequestWait.h"
+#include "variant/scene/TableTurn.h"
+#include "variant/app/VariantGameInfo.h"
+#include "variant/scene/VariantTableScene.h"
 
 namespace tabletest {
 

@@ -1,3 +1,0 @@
-#include "variant/NewGameTableView.h"
-
-IMPLEMENT_DYNCREATE(CNewGameTableView, CMJGameTableView2)
