@@ -3,6 +3,7 @@
 // relays notifications to its panes and ends with its exit report; the timers run on a stopped
 // clock that the tests move.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -304,6 +305,9 @@ TEST_F(FrameworkFlowTest, ADownloadThatOutlivesTheFrameKeepsItsJob) {
   const std::string base = "127.0.0.1:" + std::to_string(web.Port());
   StartAndEnter(60, base);
   std::strcpy(m_app.Tables().Room().noticeBase, base.c_str());
+  // The notice file lies in the test programs' shared temp folder, named by the room's notice id:
+  // an id of this process's own keeps the other notice tests, which run beside it, off the file.
+  m_app.Tables().Room().noticeId = 100000 + static_cast<int>(getpid() % 100000);
   char file[300];
   std::snprintf(file, sizeof file, "%s%d_%d.txt", static_cast<LPCSTR>(m_app.GetTempFolder()), m_app.GetRoomNoticeId(),
                 m_app.GetGameId());
