@@ -8,9 +8,9 @@
 #include <chrono>
 #include <string>
 
-#include "engine/EngineClock.h"
-#include "engine/EngineUtil.h"
-#include "engine/ResourceManager.h"
+#include "engine/base/EngineClock.h"
+#include "engine/base/EngineUtil.h"
+#include "engine/resources/ResourceManager.h"
 #include "mahjong/app/MJGameNotify.h"
 #include "mahjong/panes/XYGameTableView.h"
 #include "platform/display/Display.h"

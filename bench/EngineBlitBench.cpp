@@ -13,11 +13,11 @@
 #include <random>
 #include <vector>
 
-#include "engine/AlphaRuns.h"
-#include "engine/BlitFamily.h"
-#include "engine/DrawDispatcher.h"
-#include "engine/ImageRecord.h"
-#include "engine/Screen.h"
+#include "engine/pictures/AlphaRuns.h"
+#include "engine/pictures/BlitFamily.h"
+#include "engine/pictures/DrawDispatcher.h"
+#include "engine/pictures/ImageRecord.h"
+#include "engine/screen/Screen.h"
 #include "platform/gdi/Gdi.h"
 #include "bench/SpritePictures.h"
 

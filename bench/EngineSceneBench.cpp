@@ -6,7 +6,7 @@
 
 #include <ctime>
 
-#include "engine/EngineClock.h"
+#include "engine/base/EngineClock.h"
 #include "platform/display/Display.h"
 #include "platform/kernel/Time.h"
 #include "tools/DemoTableScene.h"

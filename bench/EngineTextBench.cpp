@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/TextFont.h"
+#include "engine/text/TextFont.h"
 
 namespace {
 

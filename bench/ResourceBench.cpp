@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Pps.h"
-#include "engine/ResourceManager.h"
+#include "engine/resources/Pps.h"
+#include "engine/resources/ResourceManager.h"
 #include "platform/kernel/Files.h"
 #include "tools/PackWriter.h"
 #include "tools/PpsWriter.h"

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/EngineUtil.h"
-#include "engine/PackFile.h"
-#include "engine/ResourceManager.h"
+#include "engine/base/EngineUtil.h"
+#include "engine/resources/PackFile.h"
+#include "engine/resources/ResourceManager.h"
 #include "platform/kernel/Files.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/ColorPalette.h"
+#include "engine/pictures/ColorPalette.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The copy reads from the caller's buffer only; a heap copy of exactly `size` bytes lets the

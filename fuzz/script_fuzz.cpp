@@ -5,7 +5,7 @@
 // which the statement engine must survive however damaged it is.
 #include <string>
 
-#include "engine/ScriptInterpreter.h"
+#include "engine/game/ScriptInterpreter.h"
 #include "fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/TextFont.h"
-#include "engine/TextMarkup.h"
+#include "engine/text/TextFont.h"
+#include "engine/text/TextMarkup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* text = reinterpret_cast<const char*>(data);

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "engine/InputDispatcher.h"
-#include "engine/PlaneEntity.h"
-#include "engine/Screen.h"
+#include "engine/world/InputDispatcher.h"
+#include "engine/world/PlaneEntity.h"
+#include "engine/screen/Screen.h"
 #include "platform/user/MessageQueue.h"
 
 void DemoTableScene::OnGameStart() { Build(GetLogicalWidth(), GetLogicalHeight()); }

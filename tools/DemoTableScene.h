@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/GameBase.h"
+#include "engine/game/GameBase.h"
 
 class DemoTableScene : public GameBase {
  public:

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/ResourceManager.h"
+#include "engine/resources/ResourceManager.h"
 #include "platform/display/Display.h"
 #include "platform/kernel/Time.h"
 #include "tools/DemoTableScene.h"

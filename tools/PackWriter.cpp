@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/EngineUtil.h"
+#include "engine/base/EngineUtil.h"
 
 namespace {
 

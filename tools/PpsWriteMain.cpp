@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineUtil.h"
-#include "engine/Pps.h"
-#include "engine/ResourceManager.h"
+#include "engine/base/EngineUtil.h"
+#include "engine/resources/Pps.h"
+#include "engine/resources/ResourceManager.h"
 #include "tools/PpsWriter.h"
 
 int main(int argc, char** argv) {

@@ -1,9 +1,9 @@
 #include "tools/SceneHost.h"
 
-#include "engine/EngineClock.h"
-#include "engine/EngineUtil.h"
-#include "engine/InputDispatcher.h"
-#include "engine/ResourceManager.h"
+#include "engine/base/EngineClock.h"
+#include "engine/base/EngineUtil.h"
+#include "engine/world/InputDispatcher.h"
+#include "engine/resources/ResourceManager.h"
 #include "platform/base/RectUtil.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/GameBase.h"
-#include "engine/GameHost.h"
+#include "engine/game/GameBase.h"
+#include "engine/game/GameHost.h"
 #include "platform/user/User.h"
 
 class SceneHost : public EngineHostView {

@@ -1,8 +1,8 @@
 #include "mahjong/panes/XYGameTableView.h"
 
-#include "engine/EngineClock.h"
-#include "engine/InputDispatcher.h"
-#include "engine/ResourceManager.h"
+#include "engine/base/EngineClock.h"
+#include "engine/world/InputDispatcher.h"
+#include "engine/resources/ResourceManager.h"
 #include "platform/base/RectUtil.h"
 
 namespace {

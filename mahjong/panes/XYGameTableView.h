@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "engine/GameBase.h"
-#include "engine/GameHost.h"
+#include "engine/game/GameBase.h"
+#include "engine/game/GameHost.h"
 #include "framework/app/PaneHooks.h"
 #include "platform/user/User.h"
 

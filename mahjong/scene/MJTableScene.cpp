@@ -2,7 +2,7 @@
 // the players' voices and the claim buttons and countdown as the model reports them.
 #include "mahjong/scene/MJTableScene.h"
 
-#include "engine/World.h"
+#include "engine/world/World.h"
 #include "mahjong/scene/TilePictures.h"
 #include "mahjong/rules/SeatLayout.h"
 #include "platform/kernel/Kernel.h"

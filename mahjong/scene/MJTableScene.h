@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "engine/GameBase.h"
+#include "engine/game/GameBase.h"
 #include "mahjong/scene/MJTableSceneBase.h"
 #include "mahjong/scene/SceneTurn.h"
 #include "mahjong/scene/TableMetrics.h"

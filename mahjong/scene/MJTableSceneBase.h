@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "engine/GameBase.h"
+#include "engine/game/GameBase.h"
 #include "platform/base/WinTypes.h"
 
 class CDC;

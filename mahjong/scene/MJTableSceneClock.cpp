@@ -3,7 +3,7 @@
 #include <array>
 #include <memory>
 
-#include "engine/ApplyCallbacks.h"
+#include "engine/world/ApplyCallbacks.h"
 #include "mahjong/rules/TurnClock.h"
 #include "mahjong/scene/MJTableScene.h"
 

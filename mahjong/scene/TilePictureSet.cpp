@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "engine/EngineUtil.h"
-#include "engine/GameBase.h"
-#include "engine/World.h"
+#include "engine/base/EngineUtil.h"
+#include "engine/game/GameBase.h"
+#include "engine/world/World.h"
 #include "mahjong/rules/SeatLayout.h"
 #include "mahjong/scene/TilePictures.h"
 #include "platform/base/WinTypes.h"

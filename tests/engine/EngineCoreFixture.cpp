@@ -1,7 +1,7 @@
 #include "tests/engine/EngineCoreFixture.h"
 
-#include "engine/EngineClock.h"
-#include "engine/Screen.h"
+#include "engine/base/EngineClock.h"
+#include "engine/screen/Screen.h"
 #include "platform/display/Display.h"
 #include "platform/user/User.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/GameBase.h"
-#include "engine/InputDispatcher.h"
+#include "engine/game/GameBase.h"
+#include "engine/world/InputDispatcher.h"
 #include "tests/engine/EngineResFixture.h"
 #include "tests/engine/ScreenFixture.h"
 

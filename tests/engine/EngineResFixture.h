@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineUtil.h"
-#include "engine/ResourceManager.h"
+#include "engine/base/EngineUtil.h"
+#include "engine/resources/ResourceManager.h"
 #include "platform/base/WinTypes.h"
 #include "tests/support/TempDir.h"
 

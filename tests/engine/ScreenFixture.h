@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/DrawDispatcher.h"
-#include "engine/EntityData.h"
-#include "engine/EntityPlacement.h"
-#include "engine/ImageSource.h"
-#include "engine/Screen.h"
+#include "engine/pictures/DrawDispatcher.h"
+#include "engine/pictures/EntityData.h"
+#include "engine/pictures/EntityPlacement.h"
+#include "engine/screen/ImageSource.h"
+#include "engine/screen/Screen.h"
 #include "platform/gdi/Gdi.h"
 
 // A solid 32-bit picture (optionally with a transparent hole) kept by id.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ScriptInterpreter.h"
+#include "engine/game/ScriptInterpreter.h"
 
 namespace scripttest {
 

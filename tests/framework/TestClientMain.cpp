@@ -4,7 +4,7 @@
 // window and notice box to the framework, as the game's own start-up does.
 #include <cstdlib>
 
-#include "engine/EngineUtil.h"
+#include "engine/base/EngineUtil.h"
 #include "image/RasterScreenshot.h"
 #include "platform/mfc/Afx.h"
 #include "tests/support/FrameworkDoubles.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineUtil.h"
-#include "engine/Pps.h"
-#include "engine/ResourceManager.h"
+#include "engine/base/EngineUtil.h"
+#include "engine/resources/Pps.h"
+#include "engine/resources/ResourceManager.h"
 #include "net/CryptLayer.h"
 #include "net/SharedKeys.h"
 #include "platform/base/Gbk.h"

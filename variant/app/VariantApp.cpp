@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/EngineUtil.h"
+#include "engine/base/EngineUtil.h"
 #include "framework/shared/SharedHelpers.h"
 #include "image/RasterScreenshot.h"
 #include "mahjong/rules/GameInfo.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/GameHost.h"
+#include "engine/game/GameHost.h"
 #include "framework/protocol/RequestBodies.h"
 #include "framework/shared/SharedHelpers.h"
 #include "mahjong/panes/MJGameTableView2.h"

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/Entity.h"
-#include "engine/EntityData.h"
-#include "engine/GameBase.h"
-#include "engine/PictureEntity.h"
-#include "engine/PlaneEntity.h"
+#include "engine/world/Entity.h"
+#include "engine/pictures/EntityData.h"
+#include "engine/game/GameBase.h"
+#include "engine/world/PictureEntity.h"
+#include "engine/world/PlaneEntity.h"
 
 namespace {
 

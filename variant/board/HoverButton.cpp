@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/World.h"
+#include "engine/world/World.h"
 
 void CHoverButton::BindHoverMessages() {
   BindOwnEvent(CTRL_EVENT_HOVER, CTRL_EVENT_HOVER, nullptr);

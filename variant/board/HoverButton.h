@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/AdvancedButton.h"
+#include "engine/controls/AdvancedButton.h"
 
 class CHoverButton : public AdvancedButton {
  public:

@@ -2,12 +2,12 @@
 
 #include <random>
 
-#include "engine/Apply.h"
-#include "engine/EngineEvent.h"
-#include "engine/Entity.h"
-#include "engine/GameBase.h"
-#include "engine/PlaneEntity.h"
-#include "engine/World.h"
+#include "engine/world/Apply.h"
+#include "engine/base/EngineEvent.h"
+#include "engine/world/Entity.h"
+#include "engine/game/GameBase.h"
+#include "engine/world/PlaneEntity.h"
+#include "engine/world/World.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/ControlRecord.h"
-#include "engine/EngineUtil.h"
-#include "engine/Entity.h"
-#include "engine/GameBase.h"
-#include "engine/InputDispatcher.h"
-#include "engine/ParticleEntity.h"
-#include "engine/PlaneEntity.h"
-#include "engine/World.h"
+#include "engine/world/ControlRecord.h"
+#include "engine/base/EngineUtil.h"
+#include "engine/world/Entity.h"
+#include "engine/game/GameBase.h"
+#include "engine/world/InputDispatcher.h"
+#include "engine/world/ParticleEntity.h"
+#include "engine/world/PlaneEntity.h"
+#include "engine/world/World.h"
 #include "image/RasterScreenshot.h"
 #include "mahjong/scene/HandActions.h"
 #include "mahjong/rules/SeatLayout.h"

@@ -12,9 +12,9 @@
 #include <functional>
 #include <string>
 
-#include "engine/ButtonFrame.h"
-#include "engine/EngineEvent.h"
-#include "engine/PictureEntity.h"
+#include "engine/controls/ButtonFrame.h"
+#include "engine/base/EngineEvent.h"
+#include "engine/world/PictureEntity.h"
 #include "mahjong/scene/TableMetrics.h"
 #include "variant/board/TableControlsLayout.h"
 #include "platform/base/WinTypes.h"

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/ControlRecord.h"
-#include "engine/EngineEvent.h"
-#include "engine/Entity.h"
-#include "engine/GameBase.h"
-#include "engine/PictureButton.h"
-#include "engine/PictureEntity.h"
-#include "engine/PlaneEntity.h"
-#include "engine/World.h"
+#include "engine/world/ControlRecord.h"
+#include "engine/base/EngineEvent.h"
+#include "engine/world/Entity.h"
+#include "engine/game/GameBase.h"
+#include "engine/controls/PictureButton.h"
+#include "engine/world/PictureEntity.h"
+#include "engine/world/PlaneEntity.h"
+#include "engine/world/World.h"
 #include "mahjong/scene/TilePictures.h"
 
 namespace {

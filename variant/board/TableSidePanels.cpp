@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "engine/Entity.h"
-#include "engine/GameBase.h"
-#include "engine/PictureEntity.h"
-#include "engine/PlaneEntity.h"
+#include "engine/world/Entity.h"
+#include "engine/game/GameBase.h"
+#include "engine/world/PictureEntity.h"
+#include "engine/world/PlaneEntity.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "engine/Entity.h"
-#include "engine/GameBase.h"
-#include "engine/PlaneEntity.h"
+#include "engine/world/Entity.h"
+#include "engine/game/GameBase.h"
+#include "engine/world/PlaneEntity.h"
 #include "mahjong/rules/GameInfo.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "variant/board/TileControlPool.h"
 
-#include "engine/ControlRecord.h"
-#include "engine/Entity.h"
-#include "engine/GameBase.h"
-#include "engine/InputDispatcher.h"
-#include "engine/PictureEntity.h"
+#include "engine/world/ControlRecord.h"
+#include "engine/world/Entity.h"
+#include "engine/game/GameBase.h"
+#include "engine/world/InputDispatcher.h"
+#include "engine/world/PictureEntity.h"
 #include "mahjong/scene/TurnControl.h"
 
 namespace {

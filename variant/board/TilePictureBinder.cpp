@@ -1,8 +1,8 @@
 #include "variant/board/TilePictureBinder.h"
 
-#include "engine/Entity.h"
-#include "engine/GameBase.h"
-#include "engine/PictureEntity.h"
+#include "engine/world/Entity.h"
+#include "engine/game/GameBase.h"
+#include "engine/world/PictureEntity.h"
 #include "mahjong/rules/SeatLayout.h"
 #include "mahjong/rules/TileRules.h"
 #include "mahjong/scene/TilePictures.h"

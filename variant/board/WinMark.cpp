@@ -1,8 +1,8 @@
 #include "variant/board/WinMark.h"
 
-#include "engine/Entity.h"
-#include "engine/GameBase.h"
-#include "engine/ParticleEntity.h"
+#include "engine/world/Entity.h"
+#include "engine/game/GameBase.h"
+#include "engine/world/ParticleEntity.h"
 #include "mahjong/scene/TilePictureSet.h"
 
 void CWinMark::Build(uint32_t winPicture, uint32_t particleStrip) {

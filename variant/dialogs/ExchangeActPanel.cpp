@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
-#include "engine/EngineEvent.h"
-#include "engine/EngineUtil.h"
-#include "engine/Entity.h"
-#include "engine/GameBase.h"
-#include "engine/InputDispatcher.h"
-#include "engine/PlaneEntity.h"
-#include "engine/ScriptValue.h"
-#include "engine/World.h"
+#include "engine/base/EngineEvent.h"
+#include "engine/base/EngineUtil.h"
+#include "engine/world/Entity.h"
+#include "engine/game/GameBase.h"
+#include "engine/world/InputDispatcher.h"
+#include "engine/world/PlaneEntity.h"
+#include "engine/script/ScriptValue.h"
+#include "engine/world/World.h"
 
 const std::array<int, EXCHANGE_PRIZE_COUNT> EXCHANGE_PRIZE_PRICES = {
     8500, 6700, 5300, 2300, 370, 650, 1200, 2300, 3700, 650, 1200, 2300, 3700, 370, 370, 650, 650, 1200};

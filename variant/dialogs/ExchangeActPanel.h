@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/Control.h"
-#include "engine/PictureButton.h"
+#include "engine/controls/Control.h"
+#include "engine/controls/PictureButton.h"
 #include "variant/protocol/ExchangeForm.h"
 #include "variant/dialogs/PngPopupDlg.h"
 

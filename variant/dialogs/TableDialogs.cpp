@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "engine/GameBase.h"
-#include "engine/World.h"
+#include "engine/game/GameBase.h"
+#include "engine/world/World.h"
 #include "framework/protocol/BodyReader.h"
 #include "platform/mfc/Wnd.h"
 

@@ -5,10 +5,10 @@
 // has taken them (or with the scene's world when it closes first).
 #include <cstring>
 
-#include "engine/PictureEntity.h"
-#include "engine/PlaneEntity.h"
-#include "engine/ResourceManager.h"
-#include "engine/World.h"
+#include "engine/world/PictureEntity.h"
+#include "engine/world/PlaneEntity.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/world/World.h"
 #include "mahjong/scene/TilePictures.h"
 #include "mahjong/scene/HandActions.h"
 #include "mahjong/rules/TileRules.h"

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "engine/PictureEntity.h"
-#include "engine/PlaneEntity.h"
+#include "engine/world/PictureEntity.h"
+#include "engine/world/PlaneEntity.h"
 #include "mahjong/scene/TurnControl.h"
 #include "variant/board/TableControlsLayout.h"
 #include "variant/scene/TableTurn.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "engine/PlaneEntity.h"
+#include "engine/world/PlaneEntity.h"
 #include "mahjong/rules/TurnClock.h"
 #include "variant/scene/TableScenePlain.h"
 

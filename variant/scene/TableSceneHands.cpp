@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/InputDispatcher.h"
-#include "engine/PlaneEntity.h"
+#include "engine/world/InputDispatcher.h"
+#include "engine/world/PlaneEntity.h"
 #include "mahjong/scene/TilePictures.h"
 #include "variant/scene/TableScenePlain.h"
 

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "engine/InputDispatcher.h"
+#include "engine/world/InputDispatcher.h"
 #include "mahjong/scene/HandActions.h"
 #include "mahjong/scene/TurnControl.h"
 #include "platform/user/Input.h"

@@ -3,8 +3,8 @@
 // tiles itself.
 #include "variant/scene/VariantTableScene.h"
 
-#include "engine/InputDispatcher.h"
-#include "engine/PlaneEntity.h"
+#include "engine/world/InputDispatcher.h"
+#include "engine/world/PlaneEntity.h"
 #include "variant/scene/TableScenePlain.h"
 #include "variant/scene/TableTurn.h"
 

@@ -3,7 +3,7 @@
 // who sit down or leave.
 #include "variant/scene/VariantTableScene.h"
 
-#include "engine/PlaneEntity.h"
+#include "engine/world/PlaneEntity.h"
 #include "framework/app/PlayerTables.h"
 #include "mahjong/rules/SeatLayout.h"
 #include "variant/scene/TableScenePlain.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-#include "engine/PixelSurface.h"
+#include "engine/pictures/PixelSurface.h"
 #include "mahjong/scene/TableModel.h"
 
 namespace {

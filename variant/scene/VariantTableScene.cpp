@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "engine/PlaneEntity.h"
-#include "engine/Screen.h"
+#include "engine/world/PlaneEntity.h"
+#include "engine/screen/Screen.h"
 #include "mahjong/rules/TileRules.h"
 #include "mahjong/scene/TurnControl.h"
 #include "variant/board/TableControlsLayout.h"

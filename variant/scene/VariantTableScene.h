@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/GameBase.h"
+#include "engine/game/GameBase.h"
 #include "mahjong/scene/MJTableScene.h"
 #include "mahjong/scene/TableMetrics.h"
 #include "mahjong/scene/TableModel.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/EngineUtil.h"
+#include "engine/base/EngineUtil.h"
 #include "image/RasterScreenshot.h"
 #include "mahjong/protocol/MahjongNotifyCodes.h"
 #include "platform/mfc/AfxThreadState.h"

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/EngineUtil.h"
-#include "engine/Entity.h"
-#include "engine/GameBase.h"
+#include "engine/base/EngineUtil.h"
+#include "engine/world/Entity.h"
+#include "engine/game/GameBase.h"
 #include "framework/protocol/BodyWriter.h"
 #include "mahjong/panes/XYGameTableView.h"
 #include "resources/ProgramResources.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineUtil.h"
-#include "engine/PictureEntity.h"
-#include "engine/PlaneEntity.h"
-#include "engine/ResourceManager.h"
+#include "engine/base/EngineUtil.h"
+#include "engine/world/PictureEntity.h"
+#include "engine/world/PlaneEntity.h"
+#include "engine/resources/ResourceManager.h"
 #include "mahjong/panes/XYGameTableView.h"
 #include "mahjong/rules/TileRules.h"
 #include "mahjong/scene/TurnControl.h"

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/EngineUtil.h"
-#include "engine/Entity.h"
-#include "engine/PictureEntity.h"
-#include "engine/ParticleEntity.h"
-#include "engine/PlaneEntity.h"
-#include "engine/World.h"
+#include "engine/base/EngineUtil.h"
+#include "engine/world/Entity.h"
+#include "engine/world/PictureEntity.h"
+#include "engine/world/ParticleEntity.h"
+#include "engine/world/PlaneEntity.h"
+#include "engine/world/World.h"
 #include "framework/app/PlayerTables.h"
 #include "mahjong/app/MJGameNotify.h"
 #include "mahjong/panes/XYGameTableView.h"

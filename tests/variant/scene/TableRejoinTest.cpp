@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/EngineUtil.h"
+#include "engine/base/EngineUtil.h"
 #include "mahjong/panes/XYGameTableView.h"
 #include "mahjong/scene/SceneRequests.h"
 #include "testbed/table/MahjongTable.h"

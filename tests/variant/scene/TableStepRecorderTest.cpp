@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/PixelSurface.h"
+#include "engine/pictures/PixelSurface.h"
 #include "mahjong/rules/SeatLayout.h"
 #include "mahjong/scene/TableModel.h"
 #include "testbed/table/TableBodies.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineUtil.h"
-#include "engine/Entity.h"
-#include "engine/InputDispatcher.h"
-#include "engine/PlaneEntity.h"
+#include "engine/base/EngineUtil.h"
+#include "engine/world/Entity.h"
+#include "engine/world/InputDispatcher.h"
+#include "engine/world/PlaneEntity.h"
 #include "mahjong/panes/XYGameTableView.h"
 #include "mahjong/rules/TileRules.h"
 #include "mahjong/scene/SceneRequests.h"

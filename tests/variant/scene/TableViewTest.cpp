@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/EngineUtil.h"
+#include "engine/base/EngineUtil.h"
 #include "mahjong/app/MJGameNotify.h"
 #include "mahjong/panes/XYGameTableView.h"
 #include "mahjong/scene/TableModel.h"

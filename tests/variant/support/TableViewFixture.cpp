@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "engine/EngineClock.h"
-#include "engine/EngineUtil.h"
+#include "engine/base/EngineClock.h"
+#include "engine/base/EngineUtil.h"
 #include "platform/display/Display.h"
 #include "platform/kernel/Time.h"
 #include "tests/platform/GdiTestCanvas.h"

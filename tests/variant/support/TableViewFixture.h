@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/GameBase.h"
+#include "engine/game/GameBase.h"
 #include "mahjong/protocol/MJGameConnection.h"
 #include "mahjong/app/MJGameNotify.h"
 #include "mahjong/panes/XYGameTableView.h"

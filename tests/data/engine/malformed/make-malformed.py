@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the damaged .pps, package and .quad files of this folder. Each file breaks one rule of
-its format; the expected reader behaviour is in tests/engine/MalformedTest.cpp. Run it from this
-folder after changing it, and commit the files it writes."""
+its format; the expected reader behaviour is in tests/engine/resources/MalformedTest.cpp. Run it
+from this folder after changing it, and commit the files it writes."""
 import struct
 import zlib
 
