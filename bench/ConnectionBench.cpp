@@ -1,6 +1,8 @@
 // Request and reply round trips on loopback through the whole stack (SendAndWait against the
 // testbed server, 1 KiB requests, AES layer on), beside a plain TCP ping-pong of the same sizes
-// in the same run (PlainTcpBench.cpp, kept apart because it uses the system's socket names).
+// in the same run (PlainTcpBench.cpp, kept apart because it uses the system's socket names);
+// and a connection's start and close (the connect, the greeting, the worker thread and its
+// ready handshake), which the client's launch waits for.
 
 #include <benchmark/benchmark.h>
 
@@ -59,6 +61,30 @@ void BM_SendAndWaitRoundTrip(benchmark::State& state) {
   server.Stop();
 }
 BENCHMARK(BM_SendAndWaitRoundTrip)->UseRealTime();
+
+void BM_ConnectAndClose(benchmark::State& state) {
+  WSADATA data;
+  WSAStartup(MAKEWORD(1, 1), &data);
+  RegisterSocketWindowClass();
+  testbed::WireServer server;
+  server.SetRecordRequests(false);
+  if (!server.Start()) {
+    state.SkipWithError("server did not start");
+    return;
+  }
+  static const char greeting[] = "Hello! Play Harbour.";
+  for (auto _ : state) {
+    CSocketConnection connection(testbed::DefaultPacketKey(), 128, 0x100, 0, 1, 4000);
+    if (!connection.Connect("127.0.0.1", server.Port(), 5, nullptr, 0, 0, reinterpret_cast<const BYTE*>(greeting),
+                            sizeof greeting, 0, 0)) {
+      state.SkipWithError("connect failed");
+      break;
+    }
+    connection.Close();
+  }
+  server.Stop();
+}
+BENCHMARK(BM_ConnectAndClose)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
