@@ -645,7 +645,10 @@ void SdlDisplay::Run(SIZE*) {
   while (m_shared->running) {
     SDL_Event e;
     std::vector<HWND> exposed;
-    if (SDL_WaitEventTimeout(&e, 100)) {
+    // Everything the loop acts on comes as an event: the window system's, or the wake that the
+    // program's threads push after they changed what is shown, and the stop's. An idle table
+    // leaves this thread asleep.
+    if (SDL_WaitEvent(&e)) {
       do {
         if (e.type == m_shared->wakeEvent) {
           m_shared->wakePending = false;
