@@ -270,8 +270,8 @@ int CSocketConnection::Start(SOCKET socket, HWND notifyWindow, DWORD notifyThrea
   m_stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   m_writableEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   m_readyEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  m_queueEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (!m_stopEvent || !m_writableEvent || !m_readyEvent || !m_queueEvent) {
+  m_setUpEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!m_stopEvent || !m_writableEvent || !m_readyEvent || !m_setUpEvent) {
     Close();
     return 0;
   }
@@ -333,7 +333,7 @@ int CSocketConnection::Close() {
     m_socket = INVALID_SOCKET;
   }
   SetConnectionId(0);
-  for (HANDLE* h : {&m_writableEvent, &m_stopEvent, &m_readyEvent, &m_queueEvent}) {
+  for (HANDLE* h : {&m_writableEvent, &m_stopEvent, &m_readyEvent, &m_setUpEvent}) {
     if (*h) {
       CloseHandle(*h);
       *h = nullptr;
@@ -506,10 +506,10 @@ int CSocketConnection::CreateSocketWindow() {
 
 int CSocketConnection::WaitThreadReady(DWORD threadId) {
   for (int attempt = 0; attempt < 51; ++attempt) {
-    // Each try waits up to 100 ms, less once the worker says it has its queue: a start need not
-    // sit out the whole wait when the post can already go.
-    HANDLE waits[3] = {m_stopEvent, m_workerThread, m_queueEvent};
-    DWORD w = WaitForMultipleObjects(m_queueEvent != nullptr ? 3 : 2, waits, FALSE, 100);
+    // Each try waits up to 100 ms, less once the worker says it is set up: a start need not sit
+    // out the whole wait when the post can already go.
+    HANDLE waits[3] = {m_stopEvent, m_workerThread, m_setUpEvent};
+    DWORD w = WaitForMultipleObjects(m_setUpEvent != nullptr ? 3 : 2, waits, FALSE, 100);
     // A set stop event, or a worker that already ended (its set-up failed): no run.
     if (w == WAIT_OBJECT_0 || w == WAIT_OBJECT_0 + 1 || w == WAIT_FAILED) return 0;
     if (PostThreadMessageA(threadId, WM_SOCKET_THREAD_READY, 0, 0)) {
@@ -527,13 +527,15 @@ unsigned __stdcall CSocketConnection::SocketThreadProc(void* self) {
 unsigned CSocketConnection::ThreadMain() {
   // Making the window gives this thread its message queue.
   if (!CreateSocketWindow()) return 0;
-  if (m_queueEvent != nullptr) SetEvent(m_queueEvent);
   if (WaitForSingleObject(m_stopEvent, 0) == WAIT_OBJECT_0 ||
       WSAAsyncSelect(m_socket, m_socketWindow, WM_SOCKET_NOTIFY, FD_READ | FD_WRITE | FD_CLOSE) != 0) {
     DestroyWindow(m_socketWindow);
     m_socketWindow = nullptr;
     return 0;
   }
+  // Only a worker whose set-up went through says so: one that failed ends, and the start sees it
+  // end instead of posting to a queue that nobody reads.
+  if (m_setUpEvent != nullptr) SetEvent(m_setUpEvent);
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
     if (msg.message == WM_SOCKET_THREAD_READY && msg.hwnd == nullptr) {

@@ -190,9 +190,9 @@ class CSocketConnection {
   HANDLE m_writableEvent = nullptr;
   HWND m_socketWindow = nullptr;
   HANDLE m_readyEvent = nullptr;
-  // Set by the worker once its message queue exists, so that the start posts its ready message
-  // then rather than at the end of a fixed wait.
-  HANDLE m_queueEvent = nullptr;
+  // Set by the worker once its queue exists and its set-up went through, so that the start posts
+  // its ready message then rather than at the end of a fixed wait.
+  HANDLE m_setUpEvent = nullptr;
   DWORD m_bytesReceived = 0;
   DWORD m_readEvents = 0;
   CRITICAL_SECTION m_peerLock;
