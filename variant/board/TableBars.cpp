@@ -32,12 +32,12 @@ constexpr int ACTION_FRAME = 40;
 constexpr int SCREENSHOT_QUALITY = 75;
 
 // The system bar's buttons in bar order: command, frame of the BUFF strip, hint.
-struct SystemButtonSpec {
+struct SystemButtonLook {
   uint32_t code;
   int frameX;
   const char* hint;
 };
-constexpr SystemButtonSpec SYSTEM_SPECS[4] = {
+constexpr SystemButtonLook SYSTEM_LOOKS[4] = {
     {CTableBars::CMD_MUSIC, 60, "音乐"},
     {CTableBars::CMD_STYLE, 90, "换肤"},
     {CTableBars::CMD_SORT, 120, "排序"},
@@ -48,11 +48,11 @@ constexpr const char* DIALECT_ON_HINT = "澄屿  话";
 constexpr const char* DIALECT_OFF_HINT = "普通  话";
 
 // The claim buttons: command and frame of the action strip, in the operation bar's order.
-struct ActionSpec {
+struct ActionButtonLook {
   uint32_t code;
   int frameX;
 };
-constexpr ActionSpec ACTION_SPECS[CTableBars::ACTION_BUTTONS] = {
+constexpr ActionButtonLook ACTION_LOOKS[CTableBars::ACTION_BUTTONS] = {
     {CTableBars::CMD_PASS, 160}, {CTableBars::CMD_HU, 120}, {CTableBars::CMD_GANG, 40},
     {CTableBars::CMD_PENG, 0},   {CTableBars::CMD_CHI, 80},
 };
@@ -199,8 +199,8 @@ void CTableBars::Build(const CTableMetrics& metrics) {
   // The claim buttons in the operation bar, shown by the turn code when a claim is offered.
   m_operationBar = m_scene.CreateButtonFrame(ACTION_BUTTONS, &m_operationLayout);
   for (int i = 0; i < ACTION_BUTTONS; ++i) {
-    const ResourceFrame frame{m_actions, ACTION_SPECS[i].frameX, 0, ACTION_FRAME, ACTION_FRAME, nullptr};
-    m_actionButtons[i] = CreatePictureButton(-100, -100, frame, ACTION_SPECS[i].code, KEY);
+    const ResourceFrame frame{m_actions, ACTION_LOOKS[i].frameX, 0, ACTION_FRAME, ACTION_FRAME, nullptr};
+    m_actionButtons[i] = CreatePictureButton(-100, -100, frame, ACTION_LOOKS[i].code, KEY);
     if (m_operationBar != nullptr && m_actionButtons[i] != nullptr) m_operationBar->OnButton(i, m_actionButtons[i]);
   }
   if (m_operationBar != nullptr && m_operationBar->GetAnchor() != nullptr) m_operationBar->Hide();
@@ -208,8 +208,8 @@ void CTableBars::Build(const CTableMetrics& metrics) {
   // The system bar: four pictured buttons, the screenshot and the dialect voice.
   m_systemBar = m_scene.CreateButtonFrame(SYSTEM_BUTTONS, &m_systemLayout);
   for (int i = 0; i < 4; ++i) {
-    const ResourceFrame frame{m_buff, SYSTEM_SPECS[i].frameX, 0, SYSTEM_FRAME, SYSTEM_FRAME, nullptr};
-    m_system[i] = CreateSystemButton(SYSTEM_SPECS[i].code, frame, SYSTEM_SPECS[i].hint);
+    const ResourceFrame frame{m_buff, SYSTEM_LOOKS[i].frameX, 0, SYSTEM_FRAME, SYSTEM_FRAME, nullptr};
+    m_system[i] = CreateSystemButton(SYSTEM_LOOKS[i].code, frame, SYSTEM_LOOKS[i].hint);
   }
   m_system[4] = CreateSystemButton(CMD_SCREENSHOT, ResourceFrame{}, SCREENSHOT_HINT);
   if (m_system[4] != nullptr) {
@@ -377,7 +377,7 @@ void CTableBars::Forget() {
 
 ControlRecord* CTableBars::ActionButton(uint32_t code) const {
   for (int i = 0; i < ACTION_BUTTONS; ++i)
-    if (ACTION_SPECS[i].code == code) return m_actionButtons[i];
+    if (ACTION_LOOKS[i].code == code) return m_actionButtons[i];
   return nullptr;
 }
 
@@ -386,7 +386,7 @@ bool CTableBars::AdoptActionButton(uint32_t code, ControlRecord* control) {
   // Without the bar's pictures its places have no width: the buttons would stand on each other.
   if (m_operationFrames[2].width <= 0) return false;
   for (int i = 0; i < ACTION_BUTTONS; ++i) {
-    if (ACTION_SPECS[i].code != code) continue;
+    if (ACTION_LOOKS[i].code != code) continue;
     ControlRecord* own = m_actionButtons[i];
     if (own == control) return true;
     const bool held = i < m_operationBar->GetSlotCount() && m_operationBar->GetButton(static_cast<uint32_t>(i)) == own;
@@ -403,7 +403,7 @@ bool CTableBars::AdoptActionButton(uint32_t code, ControlRecord* control) {
 bool CTableBars::HoldsActionButton(uint32_t code) {
   if (m_operationBar == nullptr || m_operationBar->GetAnchor() == nullptr) return false;
   for (int i = 0; i < ACTION_BUTTONS && i < m_operationBar->GetSlotCount(); ++i) {
-    if (ACTION_SPECS[i].code != code) continue;
+    if (ACTION_LOOKS[i].code != code) continue;
     return m_actionButtons[i] != nullptr && m_operationBar->GetButton(static_cast<uint32_t>(i)) == m_actionButtons[i];
   }
   return false;
@@ -418,8 +418,8 @@ bool CTableBars::OnCommand(const Event& event) {
     m_hooks.resetTimeouts();
   // A press of a system button takes its hint away, as a press takes a tooltip away: the bar may
   // change or slide away (managed play begins) while the pointer rests where it was.
-  for (const SystemButtonSpec& spec : SYSTEM_SPECS) {
-    if (code == spec.code) HideNoteBoard();
+  for (const SystemButtonLook& look : SYSTEM_LOOKS) {
+    if (code == look.code) HideNoteBoard();
   }
   if (code == CMD_SCREENSHOT || code == CMD_DIALECT) HideNoteBoard();
   switch (code) {
