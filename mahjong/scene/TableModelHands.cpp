@@ -13,6 +13,9 @@
 
 using namespace TableModelPlaces;
 
+// The claim choices and the hands' tile lists are the id lists of the tile pictures.
+static_assert(CLAIM_CHOICES == TILE_ID_LIST_SIZE);
+
 int CMJTableModel::HasHandTiles(int side) const {
   const MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, 1);
   return (t && t->tileId != MJ_TILE_HIDDEN) ? 1 : 0;
@@ -30,7 +33,7 @@ int CMJTableModel::StandingLimit(int side) const {
 }
 
 int CMJTableModel::GetStandingTiles(int side, int out[CLAIM_CHOICES]) const {
-  FillMinusOne(out, CLAIM_CHOICES);
+  ClearIdList(out);
   int n = 0;
   for (int i = CTileTable::FIRST_STANDING; i <= CTileTable::LAST_STANDING; ++i) {
     const MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i);
@@ -203,7 +206,7 @@ void CMJTableModel::SetHandTiles(int side, const int* ids, int count) {
 }
 
 int CMJTableModel::GetHandTiles(int side, int out[CLAIM_CHOICES]) const {
-  FillMinusOne(out, CLAIM_CHOICES);
+  ClearIdList(out);
   int n = 0;
   const int limit = StandingLimit(side);
   for (int i = CTileTable::FIRST_STANDING; i <= limit; ++i) {

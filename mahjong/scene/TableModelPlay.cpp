@@ -14,6 +14,9 @@
 
 using namespace TableModelPlaces;
 
+// The claim choices and the hands' tile lists are the id lists of the tile pictures.
+static_assert(CLAIM_CHOICES == TILE_ID_LIST_SIZE);
+
 void CMJTableModel::ResetPlayedTiles() {
   for (int side = 0; side < CTileTable::SIDES; ++side) {
     MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_PLAYED, side, 0);
@@ -152,14 +155,10 @@ bool CMJTableModel::OnTileDiscarded(const void* body, size_t length) {
     m_offers[b] = ClaimOffer{};
     m_offers[b].chair = chair;
     m_offers[b].tile = tile;
-    m_offers[b].choices.fill(-1);
+    ClearIdList(m_offers[b].choices.data());
   }
   const int j1 = m_info.GetJokerTile1(), j2 = m_info.GetJokerTile2(), flags = GetRuleFlags();
-  auto count = [](const ClaimOffer& o) {
-    int n = 0;
-    for (int id : o.choices) n += id >= 0 ? 1 : 0;
-    return n;
-  };
+  auto count = [](const ClaimOffer& o) { return CountIdList(o.choices.data()); };
   FindPongTiles(list, CLAIM_CHOICES, tile, j1, j2, flags, m_offers[CLAIM_PENG].choices.data());
   m_offers[CLAIM_PENG].choiceCount = count(m_offers[CLAIM_PENG]);
   FindKongTiles(list, CLAIM_CHOICES, tile, j1, j2, flags, m_offers[CLAIM_GANG].choices.data());
