@@ -95,22 +95,7 @@ int CXYGameTableView::AddFrameTime(uint32_t ms) {
 int CXYGameTableView::FrameTick() {
   if (m_game == nullptr) return 0;
   m_game->PumpEvents();
-  if (!m_game->IsFrameDue()) return 0;
-  const uint32_t t0 = UpdateEngineClock();
-  m_game->OnFrame();
-  World& world = m_game->GetWorldRef();
-  if (world.IsBusy()) world.RunApplies();
-  m_game->Render();
-  m_game->TakeRedrawFlag();
-  // A frame that drew nothing leaves the window's picture as it is; an exposure still repaints
-  // through the window's own invalidation.
-  if (m_game->TakePictureChanged()) {
-    const RECT device = m_game->GetDeviceRect();
-    InvalidateRect(m_hwnd, &device, FALSE);
-  }
-  const uint32_t t1 = UpdateEngineClock();
-  m_game->SetAverageFrameTime(AddFrameTime(t1 - t0));
-  return 1;
+  return DrawFrame();
 }
 
 int CXYGameTableView::DrawFrame() {
