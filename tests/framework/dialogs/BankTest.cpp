@@ -18,6 +18,7 @@
 #include "framework/dialogs/ProtectDialogs.h"
 #include "framework/dialogs/SafeBoxDialogs.h"
 #include "platform/base/Gbk.h"
+#include "platform/kernel/Files.h"
 #include "platform/kernel/Profile.h"
 #include "net/SocketConnection.h"
 #include "platform/winsock/WinSock.h"
@@ -107,6 +108,9 @@ class BankTest : public mfcwin::WindowTest {
     WSAStartup(MAKEWORD(1, 1), &data);
     RegisterSocketWindowClass();
     setenv("PXQD_SYSTEM_DIR", m_dir.Path().c_str(), 1);
+    // The game's ini file (the deposit history) beside a program of this test's own: ctest runs
+    // the other bank tests at the same time, and the test programs share their folder.
+    platform::SetModuleFileNameOverride(m_dir.File("pxqd"));
     // The hall's folder, where the per-user file lives.
     m_dir.Write("kmvt.ini", "[SYSTEM]\r\nExePath=" + m_dir.Path() + "/hall/hall.exe\r\n");
     std::filesystem::create_directories(m_dir.Path() + "/hall/users");
@@ -148,6 +152,7 @@ class BankTest : public mfcwin::WindowTest {
     m_app.m_connection.Disconnect();
     m_server.Stop();
     unsetenv("PXQD_SYSTEM_DIR");
+    platform::SetModuleFileNameOverride("");
     WindowTest::TearDown();
   }
   testbed::Account Account() {
