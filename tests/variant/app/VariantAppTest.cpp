@@ -3,22 +3,15 @@
 #include <cstdio>
 
 #include "mahjong/protocol/MahjongNotifyCodes.h"
-#include "platform/kernel/Files.h"
 #include "platform/kernel/Profile.h"
 #include "testbed/table/TableRecords.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/OwnProgramFolder.h"
 #include "variant/app/VariantApp.h"
 
 namespace {
 
 TEST(VariantApp, SettingsMembersAndTheirJoins) {
-  // The game's ini file beside a program of this test's own: the test programs share their
-  // folder, and ctest runs others that save the settings at the same time.
-  testsupport::TempDir dir;
-  platform::SetModuleFileNameOverride(dir.File("pxqd"));
-  struct Reset {
-    ~Reset() { platform::SetModuleFileNameOverride(""); }
-  } reset;
+  const testsupport::OwnProgramFolder folder;
   CVariantApp app;
   // The skin settings the framework reaches are the game's own object.
   EXPECT_NE(nullptr, dynamic_cast<CVariantSkinSettings*>(app.GetSkinSettings()));
