@@ -168,6 +168,8 @@ class CMJTableModel {
   void SortHandRecords(int side, int from, int to);
   int HasHandTiles(int side) const;
   int HasDrawnTile(int side) const;
+  // The hand place (below the hand-place count) that holds the tile, -1 when none does.
+  int FindHandTile(int side, int tile) const;
   int GetStandingTiles(int side, int out[CLAIM_CHOICES]) const;
   int CountStandingTiles(int side) const;
   // The tiles of a side's hand outside its melds and its drawn place, standing or laid open.

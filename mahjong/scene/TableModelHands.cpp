@@ -26,6 +26,15 @@ int CMJTableModel::HasDrawnTile(int side) const {
   return (t && t->present) ? 1 : 0;
 }
 
+int CMJTableModel::FindHandTile(int side, int tile) const {
+  // Every tile id is on the table once, so the first place found is the only one.
+  for (int i = 0; i < GetHandPlaceCount(); ++i) {
+    const MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i);
+    if (t != nullptr && t->present && t->tileId == tile) return i;
+  }
+  return -1;
+}
+
 int CMJTableModel::StandingLimit(int side) const {
   // Standing tiles end below the lowest meld group in use.
   const int groups = MeldGroupsInUse(side);
