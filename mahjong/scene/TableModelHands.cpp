@@ -79,7 +79,8 @@ void CMJTableModel::SortHandRecords(int side, int from, int to) {
   }
   // Descending from the first record: the player, who sees record 1 at his right, reads the
   // codes rising from left to right.
-  std::stable_sort(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.key > b.key; });
+  const auto CompareDescending = [](const Held& a, const Held& b) { return a.key > b.key; };
+  std::stable_sort(held.begin(), held.end(), CompareDescending);
   size_t k = 0;
   for (int i = from; i <= to && k < held.size(); ++i) {
     MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i);
