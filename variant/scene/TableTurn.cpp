@@ -309,9 +309,9 @@ int CTableTurn::FindStandingFlower() const {
   return -1;
 }
 
-int CTableTurn::ChooseDiscard() const {
+int CTableTurn::CountVisibleTiles() const {
   CDiscardEvaluator evaluator(m_weights, m_model.GetRuleFlags(), m_info.GetJokerTile1(), m_info.GetJokerTile2());
-  const int index = evaluator.ChooseDiscard(m_model.Tiles(), SIDE_OWN);
+  const int index = evaluator.CountVisibleTiles(m_model.Tiles(), SIDE_OWN);
   // The evaluation names place 0 when nothing scores; a place without a tile falls back to the
   // drawn tile.
   return HandTile(index) >= 0 ? index : CTileTable::DRAWN_PLACE;

@@ -117,7 +117,7 @@ class CTableTurn : public CTurnActions, public CSceneTurn {
   int DiscardTime() const override { return m_info.GetDiscardTime(); }
   int ClaimTime() const override { return m_info.GetClaimTime(); }
   int FindStandingFlower() const override;
-  int ChooseDiscard() const override;
+  int CountVisibleTiles() const override;
   int FindGangCandidate() const override;
   bool FirstChiPair(int pair[2]) const override;
 
