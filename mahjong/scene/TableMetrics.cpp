@@ -108,3 +108,9 @@ int CTableMetrics::HitTestHandInsert(const CTileTable& tiles, int x, int y, int 
   }
   return -2;
 }
+
+int CTableMetrics::GetRaisedTileY() const {
+  RECT a{};
+  GetHandArea(3, &a);
+  return a.top + Metric(METRIC_LARGE_HEIGHT) / 2;
+}

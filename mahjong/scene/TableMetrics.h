@@ -55,6 +55,10 @@ class CTableMetrics {
   bool GetHandArea(int side, RECT* out) const;
   int GetHandLength(int side) const;
   int GetHandThickness(int side) const;
+  // The height of an own standing tile's centre: at rest 10 pixels below the own hand area's
+  // top, raised (chosen for a claim, or under the mouse) up to it.
+  int GetRaisedTileY() const;
+  int GetRestTileY() const { return GetRaisedTileY() + 10; }
   bool GetPlayedTileRect(int side, RECT* out) const;
   // The insertion index in the own hand for a point relative to the own hand area; -2 when the
   // point is on no standing tile.

@@ -11,7 +11,6 @@ namespace {
 
 constexpr uint32_t KEY = CTilePictureSet::KEY;
 constexpr int PLAYED_LEVEL = 3000;
-constexpr int RAISE = 10;  // a raised own tile stands this much above the others
 // The hand places a hand's pictures are built from: the drawn place, the standing places and
 // the meld groups.
 constexpr int HAND_PLACE_COUNT = 18;
@@ -154,8 +153,9 @@ void CTilePictureBinder::BuildHand(CTileTable& tiles, int side) {
       c.sx = 0;
     }
     const int cx = a.left + t->x + c.w / 2;
-    // A raised own tile stands above the others, at the area's top edge.
-    const int cy = a.top + t->y + c.h / 2 - (side == SIDE_OWN && standing && t->attrA != 0 ? RAISE : 0);
+    int cy = a.top + t->y + c.h / 2;
+    // An own standing tile rests a little below the area's top edge; a raised one stands at it.
+    if (side == SIDE_OWN && standing) cy = t->attrA != 0 ? m_metrics.GetRaisedTileY() : m_metrics.GetRestTileY();
     if (m_drawnHeld && side == SIDE_OWN && i == CTileTable::DRAWN_PLACE) {
       // The place stays free for the tile on its way; no picture and no control until it came.
       m_table.ReleaseRecordEntity(*t);

@@ -143,7 +143,7 @@ void CVariantTableScene::NoteOwnTileRects() {
     if (e == nullptr) continue;
     // The tile under the mouse stands as high as a raised one.
     if (i == m_hoverIndex && t->attrA == 0) {
-      e->MoveTo(e->GetX(), e->GetY() - 10);
+      e->MoveTo(e->GetX(), m_binder.Metrics().GetRaisedTileY());
       e->Refresh();
     }
     const int w = e->GetWidth(), h = e->GetHeight();

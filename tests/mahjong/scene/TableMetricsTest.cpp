@@ -35,6 +35,10 @@ TEST(TableMetrics, RectanglesOfA1024By768Table) {
   EXPECT_EQ("491,294,618,414", Str(m.GetStakePanelRect(RECT{416, 300, 481, 365})));
   EXPECT_EQ("416,321,481,386", Str(m.GetClockRect()));
   EXPECT_EQ("491,294,618,414", Str(m.GetStakePanelRect(m.GetClockRect())));
+  // An own tile rests 10 pixels below the own hand area's top; raised, its 77-pixel face
+  // reaches the top.
+  EXPECT_EQ(653 + 77 / 2, m.GetRaisedTileY());
+  EXPECT_EQ(653 + 10 + 77 / 2, m.GetRestTileY());
   RECT untouched{1, 2, 3, 4};
   EXPECT_FALSE(m.GetHandArea(4, &untouched));
   EXPECT_EQ(1, untouched.left);
@@ -46,6 +50,7 @@ TEST(TableMetrics, RectanglesOfA1024By768Table) {
   RECT a{};
   m.GetHandArea(3, &a);
   EXPECT_EQ(758, a.bottom);
+  EXPECT_EQ(758 - 70 + 60 / 2, m.GetRaisedTileY());
   EXPECT_EQ(0, m.Metric(34));
 }
 
