@@ -198,11 +198,6 @@ TEST_F(TableBarsTest, SystemBarStandsBottomRightWithSixButtonsInItsOrder) {
   EXPECT_EQ(1024 - anchor->GetWidth() / 2, anchor->GetX());
   EXPECT_EQ(768 - (15 + 4), anchor->GetY());
   EXPECT_FALSE(Bars().SeeHandButton()->entity->IsVisible());
-  // A press on the bar is the bar's: the table does not take it for a tile under it.
-  Mouse(WM_MOUSEMOVE, Bars().SystemButton(0)->GetPlane()->GetX(), Bars().SystemButton(0)->GetPlane()->GetY());
-  EXPECT_TRUE(Bars().IsMouseOverBars());
-  Mouse(WM_MOUSEMOVE, 300, 300);
-  EXPECT_FALSE(Bars().IsMouseOverBars());
   Capture("bars-player");
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/base/EngineUtil.h"
+#include "engine/controls/AdvancedButton.h"
 #include "engine/world/PictureEntity.h"
 #include "engine/world/PlaneEntity.h"
 #include "engine/resources/ResourceManager.h"
@@ -339,14 +340,13 @@ TEST_F(TableInputTest, AClickOrARightPressOnTheTableEndsManagedPlay) {
     m_turn.SetManagedPlay(true);
     ASSERT_TRUE(m_turn.IsManagedPlay());
     const LPARAM away = MAKELPARAM(600, 300);
-    Move(away);
-    SendMessageA(m_view.Window(), down, 0, away);
-    Advance(40);
+    Press(down, down == WM_LBUTTONDOWN ? WM_LBUTTONUP : WM_RBUTTONUP, away);
     EXPECT_FALSE(m_turn.IsManagedPlay()) << down;
-    SendMessageA(m_view.Window(), down == WM_LBUTTONDOWN ? WM_LBUTTONUP : WM_RBUTTONUP, 0, away);
-    Advance(40);
   }
   EXPECT_TRUE(m_connection.codes.empty());
+  // Off, a click on the table switches nothing on.
+  Press(WM_LBUTTONDOWN, WM_LBUTTONUP, MAKELPARAM(600, 300));
+  EXPECT_FALSE(m_turn.IsManagedPlay());
 }
 
 TEST_F(TableInputTest, TheDiceRollAtTheStartOfAHandAndAValueOutOfRangeShowsNoDie) {
@@ -532,6 +532,51 @@ TEST_F(TableInputPicturesTest, EveryTileOfAFullHandClicksThroughItsOwnControl) {
     EXPECT_EQ(13, m_scene->TileControls().BoundCount());
     ExpectControlsOnLiveRows();
   }
+}
+
+// While managed play is on, a click anywhere ends it first (the root sees it before the control
+// under the mouse), and then the control acts as it would without it: the sort button sorts the
+// hand, the "托管" button only ends managed play (its own click is let go while managed play is
+// on, so it does not switch it straight on again) and clicks again afterwards. The turns the
+// countdown plays for the player afterwards count towards managed play again.
+TEST_F(TableInputPicturesTest, AClickOnTheBarsEndsManagedPlayAndThenActs) {
+  Deal(Hand(), true);
+  CTableBars& bars = m_scene->Bars();
+  auto pressButton = [&](int i) {
+    AdvancedButton* b = bars.SystemButton(i);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->GetPlane()->IsVisible());
+    Press(WM_LBUTTONDOWN, WM_LBUTTONUP, MAKELPARAM(b->GetPlane()->GetX(), b->GetPlane()->GetY()));
+    // The pointer leaves, so that the next press enters the button again.
+    Move(MAKELPARAM(600, 300));
+  };
+  // "托管": on, then off by its own press (not off and on again), then on again.
+  pressButton(CTableBars::MANAGED_BUTTON);
+  ASSERT_TRUE(m_turn.IsManagedPlay());
+  EXPECT_TRUE(m_scene->ManagedBanner().Visible());
+  pressButton(CTableBars::MANAGED_BUTTON);
+  EXPECT_FALSE(m_turn.IsManagedPlay()) << "the press on the button ends managed play once";
+  EXPECT_FALSE(m_scene->ManagedBanner().Visible());
+  pressButton(CTableBars::MANAGED_BUTTON);
+  ASSERT_TRUE(m_turn.IsManagedPlay()) << "off, the button switches it on again";
+  // "排序" over a hand out of order: managed play ends, the banner goes, and the hand is sorted.
+  std::swap(m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, 1)->tileId,
+            m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, 5)->tileId);
+  const int outOfOrder = Own(1)->tileId;
+  m_scene->MarkStale();
+  pressButton(2);
+  EXPECT_FALSE(m_turn.IsManagedPlay()) << "a press on the sort button ends managed play";
+  EXPECT_FALSE(m_scene->ManagedBanner().Visible());
+  EXPECT_EQ(0, m_turn.Control().TimeOutCount());
+  for (int ms = 0; ms < 2000 && bars.HandCursorShown(); ms += 10) Advance(10);
+  EXPECT_NE(outOfOrder, Own(1)->tileId) << "the sort ran after managed play ended";
+  EXPECT_EQ(5, PlaceOf(outOfOrder));
+  // The countdown runs out on the own turn: the drawn tile goes, and the missed turn counts.
+  EXPECT_TRUE(m_connection.codes.empty()) << "nothing was played for the player meanwhile";
+  for (int ms = 0; ms < 20000 && m_connection.codes.empty(); ms += 100) Advance(100);
+  ASSERT_EQ(std::vector<int>{REQ_DISCARD}, m_connection.codes);
+  EXPECT_EQ(1, m_turn.Control().TimeOutCount());
+  EXPECT_FALSE(m_turn.IsManagedPlay());
 }
 
 // The dice strips are decoded while a throw shows them and let go once no die shows; the next
