@@ -151,6 +151,9 @@ class CMJTableModel {
   void EnableListedTiles(const int* ids, int count);
   void EnableConcealedGangTiles();
   int GetRaisedTiles(int out[CLAIM_CHOICES]) const;
+  // 1 when an own standing tile is dimmed: a choice (a flower to replace, a chi's or a gang's
+  // tiles) leaves only some tiles to choose, and the hand is not rearranged meanwhile.
+  int IsHandDimmed() const;
 
   // The meld laid in a group (0-3, from the top of the hand zone down) of a side: one of the
   // MELD_FAMILY_ values, or -1 when the group is free.

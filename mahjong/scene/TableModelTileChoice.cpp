@@ -69,3 +69,11 @@ int CMJTableModel::GetRaisedTiles(int out[CLAIM_CHOICES]) const {
   }
   return n;
 }
+
+int CMJTableModel::IsHandDimmed() const {
+  for (int i = 0; i < GetHandPlaceCount() && i < CTileTable::HAND_PLACES; ++i) {
+    const MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i);
+    if (t->present && t->standing && t->attrB == 1) return 1;
+  }
+  return 0;
+}

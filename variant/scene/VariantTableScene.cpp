@@ -30,7 +30,9 @@ void CVariantTableScene::SetBarHooks(CTableBars::Hooks hooks) {
   if (!hooks.resetTimeouts) hooks.resetTimeouts = [this] {
     if (m_turn != nullptr) m_turn->Control().OnUserAction();
   };
-  if (!hooks.handBusy) hooks.handBusy = [this] { return m_model.Clock().pendingClaim != 0; };
+  // No sort while a claim waits for the player's choice, nor while the hand is dimmed for a
+  // choice with none pending (a flower to replace after the own draw).
+  if (!hooks.handBusy) hooks.handBusy = [this] { return m_model.Clock().pendingClaim != 0 || m_model.IsHandDimmed() != 0; };
   if (!hooks.ownTilePicture) hooks.ownTilePicture = [this](int place) -> Entity* {
     const MJTile* t = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, place);
     return t != nullptr && t->nObject != 0 ? static_cast<Entity*>(m_binder.Row(t->nObject).entity) : nullptr;

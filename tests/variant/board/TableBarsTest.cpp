@@ -466,6 +466,44 @@ TEST_F(TableBarsTest, TheSortIsOverWithinItsTimeAndTheCursorThenLeavesTheTable) 
   }
 }
 
+// After an own draw with a flower in the hand only the flowers may be chosen and every other
+// tile is dimmed, with no claim open: the sort button then does nothing (no sweep, no sound, the
+// tiles stay where they stand). Once the hand is whole again it sorts.
+TEST_F(TableBarsTest, TheSortDoesNothingWhileTheHandIsDimmed) {
+  Start();
+  const int unsorted[13] = {100, 8, 45, 17, 0, 9, 27, 18, 36, 108, 1, 44, 136};
+  m_model.SetHandTiles(SIDE_OWN, unsorted, 13);
+  MJTile* drawn = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, 0);
+  drawn->tileId = 2, drawn->present = 1, drawn->standing = 1, drawn->nFace = 1;
+  ASSERT_EQ(1, m_model.EnableFlowerTiles());
+  ASSERT_EQ(0, m_model.Clock().pendingClaim);
+  ASSERT_EQ(1, m_model.IsHandDimmed());
+  m_scene->MarkStale();
+  Advance(40);
+  auto order = [&] {
+    std::vector<int> ids;
+    for (int i = 0; i <= 13; ++i) ids.push_back(m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i)->tileId);
+    return ids;
+  };
+  const std::vector<int> before = order();
+  m_sounds.clear();
+  AdvancedButton* sort = Bars().SystemButton(2);
+  ASSERT_NE(sort, nullptr);
+  ClickAt(sort->GetPlane()->GetX(), sort->GetPlane()->GetY());
+  for (int ms = 0; ms < 1000; ms += 10) {
+    EXPECT_FALSE(Bars().HandCursorShown()) << ms;
+    Advance(10);
+  }
+  EXPECT_EQ(std::find(m_sounds.begin(), m_sounds.end(), 29108), m_sounds.end()) << "no sweep's sound";
+  EXPECT_EQ(before, order());
+  EXPECT_FALSE(HandSorted(m_model));
+  // The flower replaced (the choice is over): the same press sorts.
+  m_model.EnableAllHandTiles();
+  ASSERT_GE(PressSort(), 0);
+  for (int ms = 0; ms < 2000 && Bars().HandCursorShown(); ms += 10) Advance(10);
+  EXPECT_TRUE(HandSorted(m_model));
+}
+
 TEST_F(TableBarsTest, ScreenshotIsWrittenUnderTempAndItsPlaceReported) {
   Start();
   Click(Bars().SystemButton(4));
