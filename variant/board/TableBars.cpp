@@ -66,8 +66,9 @@ constexpr int SWEEP_MS = 300;
 // Frames of the sweep's time that its steps leave free: the frame that takes the new task up and
 // the one in which the engine finds it arrived and raises its end.
 constexpr int SWEEP_SPARE_FRAMES = 3;
-// After the sort the cursor fades out in ten frames and then goes from the table.
-constexpr double FADE_STEP = 0.1;
+// After the sort the cursor fades out by a twentieth a frame (the sweep's 0.3 s is the sweep's
+// time, not the fade's) and then goes from the table.
+constexpr double FADE_STEP = 0.05;
 constexpr int DRAWN_GAP = 12;  // the drawn place stands this far right of the standing row
 constexpr int SPARK_EMITTERS = 5;
 

@@ -279,6 +279,7 @@ void CVariantTableScene::BuildBoard() {
     m_startButton = m_startControl != nullptr ? m_startControl->entity : nullptr;
     // Above every tile (the wall and the rivers lie under it on a small table after a hand).
     if (m_startButton != nullptr) m_startButton->SetLevel(3500);
+    BindMouseEvent(CTRL_EVENT_LEAVE, CMD_MOUSE_LEFT, 0);
   } else {
     MoveControl(m_startControl, start.x, start.y);
   }

@@ -140,6 +140,9 @@ class CVariantTableScene : public CMJTableScene {
   static constexpr uint32_t CMD_OWN_DISCARD_SHOWN = 210059;
   // The own discard's tile stands above the hand's tiles while it leaves its place.
   static constexpr int DISCARD_LEVEL = 1800;
+  // The root's leave: the mouse left the table (or what it rested on), and the cursor is the
+  // arrow again, whatever the table showed under it.
+  static constexpr uint32_t CMD_MOUSE_LEFT = 210054;
 
   explicit CVariantTableScene(CMJTableModel& model) : CMJTableScene(model) {}
   void SetHooks(Hooks hooks) {

@@ -400,9 +400,10 @@ bool HandSorted(const CMJTableModel& model) {
 }
 
 // The sort's sweep is over within 0.3 s on the engine's clock, however long the row: the hand
-// stands sorted by then. The cursor then fades and leaves the table, so that no later picture
-// shows it over the tiles. The same sweep sorts the tiles the server sends for the own hand
-// (221200), a player's and an onlooker's who may see them; they stand as listed until it ends.
+// stands sorted by then. The cursor then fades out in twenty frames (the 0.3 s are the sweep's,
+// not the fade's) and leaves the table, so that no later picture shows it over the tiles. The
+// same sweep sorts the tiles the server sends for the own hand (221200), a player's and an
+// onlooker's who may see them; they stand as listed until it ends.
 TEST_F(TableBarsTest, TheSortIsOverWithinItsTimeAndTheCursorThenLeavesTheTable) {
   const int unsorted[13] = {100, 8, 45, 17, 0, 9, 27, 18, 36, 108, 1, 44, 26};
   const struct Case {
@@ -459,7 +460,9 @@ TEST_F(TableBarsTest, TheSortIsOverWithinItsTimeAndTheCursorThenLeavesTheTable) 
       Advance(10);
     }
     EXPECT_GE(goneAfter, 0) << "the cursor stays on the table";
-    EXPECT_LE(goneAfter, 400) << "the cursor stays over the hand";
+    // It fades by a twentieth a frame: twenty frames of 30 ms, and then it goes.
+    EXPECT_GE(goneAfter, 19 * 30) << "the cursor fades too fast";
+    EXPECT_LE(goneAfter, 22 * 30) << "the cursor stays over the hand";
     EXPECT_FALSE(Bars().HandCursorShown());
     EXPECT_FALSE(m_scene->HasApplyKey(Bars().SortKey()));
     drawn->present = 0, drawn->standing = 0;

@@ -15,6 +15,8 @@
 
 #include "engine/base/EngineUtil.h"
 #include "engine/controls/AdvancedButton.h"
+#include "engine/world/InputDispatcher.h"
+#include "platform/base/RectUtil.h"
 #include "engine/world/PictureEntity.h"
 #include "engine/world/PlaneEntity.h"
 #include "engine/resources/ResourceManager.h"
@@ -190,6 +192,14 @@ class TableInputTest : public tabletest::TurnTableFixture {
     for (int t = 0; t < 10000 && m_scene->Bars().HandCursorShown(); t += 10) Advance(10);
     ASSERT_FALSE(m_scene->Bars().HandCursorShown());
     Advance(60);
+  }
+  // The clock's one-second tick takes in what is on its way to the own hand: a step that must
+  // run its own time starts right after a tick, with the next one a second away.
+  void JustAfterClockTick() {
+    const int before = m_model.Clock().remainingSeconds;
+    ASSERT_GT(before, 0) << "the countdown runs";
+    for (int ms = 0; ms < 1100 && m_model.Clock().remainingSeconds == before; ms += 10) Advance(10);
+    ASSERT_NE(before, m_model.Clock().remainingSeconds);
   }
   static LPARAM Centre(const RECT& r) { return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
   void Move(LPARAM at) {
@@ -577,6 +587,50 @@ TEST_F(TableInputPicturesTest, AClickOnTheBarsEndsManagedPlayAndThenActs) {
   ASSERT_EQ(std::vector<int>{REQ_DISCARD}, m_connection.codes);
   EXPECT_EQ(1, m_turn.Control().TimeOutCount());
   EXPECT_FALSE(m_turn.IsManagedPlay());
+}
+
+// The mouse leaving the table gives the arrow cursor, whatever the table showed under it: over
+// an own tile it shows the hand, and the tile's leave gives the arrow back; but when the table is
+// cleared for the next hand under the resting mouse, the tile goes without a leave of its own and
+// the start button comes up there, which sets no cursor. The table's leave then gives the arrow.
+TEST_F(TableInputPicturesTest, TheMouseLeavingTheTableGivesTheArrowCursor) {
+  const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW), hand = LoadCursorA(nullptr, IDC_HAND);
+  ASSERT_NE(arrow, hand);
+  auto cursor = [&] { return m_scene->GetInputDispatcher()->GetCursor(); };
+  // The pointer as the display moves it: the view's hover timer finds it inside or outside.
+  auto pointTo = [&](POINT p) {
+    ::ClientToScreen(m_view.Window(), &p);
+    ::SetCursorPos(p.x, p.y);
+    Advance(200);
+  };
+  for (const bool cleared : {false, true}) {
+    SCOPED_TRACE(cleared ? "the table cleared under it" : "resting on a tile");
+    Deal(Hand(), true);
+    // A point of an own tile where the start button stands between hands.
+    Entity* start = m_scene->StartButton();
+    ASSERT_NE(start, nullptr);
+    const RECT button{start->GetX() - start->GetWidth() / 2, start->GetY() - start->GetHeight() / 2,
+                      start->GetX() + start->GetWidth() / 2, start->GetY() + start->GetHeight() / 2};
+    POINT on{-1, -1};
+    for (int i = 0; i < CTileTable::HAND_SIZE && on.x < 0; ++i) {
+      RECT both{};
+      const RECT tile = m_scene->OwnTileRect(i);
+      if (::IntersectRect(&both, &tile, &button)) on = POINT{(both.left + both.right) / 2, (both.top + both.bottom) / 2};
+    }
+    ASSERT_GE(on.x, 0) << "no own tile lies where the start button comes";
+    pointTo(on);
+    ASSERT_EQ(hand, cursor()) << "the hand over the tile";
+    if (cleared) {
+      EndHand();
+      m_scene->OnSettlementClosed();
+      Advance(200);
+      ASSERT_TRUE(start->IsVisible());
+      ASSERT_TRUE(m_scene->IsMouseOverEntity(start));
+    }
+    pointTo(POINT{-50, -50});
+    EXPECT_EQ(arrow, cursor()) << "the arrow once the mouse left the table";
+    EndHand();
+  }
 }
 
 // The dice strips are decoded while a throw shows them and let go once no die shows; the next
@@ -1201,6 +1255,7 @@ TEST_F(TableInputTest, AReplacementTileComesLaterFromTheDrawRecord) {
     m_connection.replies[c.gang ? REQ_GANG_CONCEALED : REQ_FLOWER_REPLACE] = record;
     MJTile* wall = m_model.Tiles().GetTileRecord(MJ_ZONE_WALL, 0, wallPlace);
     ASSERT_TRUE(wall->present);
+    JustAfterClockTick();
     ASSERT_EQ(1, c.gang ? m_turn.DoConcealedGang(Id(0, 1, 0)) : m_turn.DoFlowerReplace(CTileTable::DRAWN_PLACE));
     // On its way: the drawn place is empty and the tile still in the wall.
     EXPECT_TRUE(m_scene->ReplacementPending());
@@ -1254,6 +1309,7 @@ TEST_F(TableInputPicturesTest, TheOwnDrawnTileSlidesIntoItsPlace) {
     Advance(3000);  // the sweep that sorts the hand as play starts is over
     AnswerDraw(c.tile, wallPlace);
     const int bound = m_scene->TileControls().BoundCount();
+    JustAfterClockTick();
     ASSERT_EQ(1, m_turn.DrawTileForTurn());
     m_connection.codes.clear();
     m_connection.bodies.clear();
