@@ -12,9 +12,16 @@
 #include "framework/hall/LaunchLine.h"
 #include "framework/protocol/PlayerRecords.h"
 
-// Bytes of the level-title list that may follow the player records of the session data.
-#define LEVEL_TITLE_LIST_SIZE 360
-#define SESSION_PLAYERS_OFFSET (ROOM_RECORD_SIZE + TABLE_RECORD_SIZE)
+// The hall's session data (record 1, deciphered), as offsets in bytes: the room record, the table
+// record, the seat and then the onlooker player records that the table record counts, and, when
+// the room record says so, the level-title list.
+struct HallSessionData {
+  static constexpr size_t ROOM = 0;
+  static constexpr size_t TABLE = ROOM_RECORD_SIZE;
+  static constexpr size_t PLAYERS = ROOM_RECORD_SIZE + TABLE_RECORD_SIZE;
+  // Bytes of the level-title list that may follow the player records.
+  static constexpr size_t LEVEL_TITLES_SIZE = 360;
+};
 
 // Where the table data of a table-players record lies (the bytes after its player records).
 struct TableDataTail {

@@ -26,7 +26,7 @@ Bytes Player(int userId, int chair, int status = 0, int lookOn = 0, const char* 
 
 Bytes Session(int options, const std::vector<Bytes>& seats, const std::vector<Bytes>& onlookers,
               const std::string* titles = nullptr) {
-  Bytes d(SESSION_PLAYERS_OFFSET, 0);
+  Bytes d(HallSessionData::PLAYERS, 0);
   PutInt(d, 292, options);
   PutInt(d, 320, titles != nullptr ? 1 : 0);
   PutInt(d, ROOM_RECORD_SIZE + 8, static_cast<int>(seats.size()));
@@ -34,7 +34,7 @@ Bytes Session(int options, const std::vector<Bytes>& seats, const std::vector<By
   for (const Bytes& r : seats) d.insert(d.end(), r.begin(), r.end());
   for (const Bytes& r : onlookers) d.insert(d.end(), r.begin(), r.end());
   if (titles != nullptr) {
-    Bytes list(LEVEL_TITLE_LIST_SIZE, 0);
+    Bytes list(HallSessionData::LEVEL_TITLES_SIZE, 0);
     std::memcpy(list.data(), titles->data(), std::min(titles->size(), list.size()));
     d.insert(d.end(), list.begin(), list.end());
   }
@@ -143,7 +143,7 @@ TEST(PlayerTables, LevelTitlesStopAtTheFirstEmptyFieldAndStayInsideTheList) {
     std::vector<std::string> titles;
   } cases[] = {
       {"新手|入门||高手", {"新手", "入门"}},
-      {std::string(LEVEL_TITLE_LIST_SIZE, 'x'), {std::string(LEVEL_TITLE_LIST_SIZE, 'x')}},
+      {std::string(HallSessionData::LEVEL_TITLES_SIZE, 'x'), {std::string(HallSessionData::LEVEL_TITLES_SIZE, 'x')}},
   };
   for (const Case& c : cases) {
     Fixture f;
