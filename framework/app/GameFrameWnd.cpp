@@ -123,10 +123,17 @@ LRESULT CGameFrameWnd::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   if (envelope != nullptr && record != nullptr && connection != nullptr &&
       envelope->connectionId == connection->GetConnectionId()) {
     const int code = static_cast<int>(record->head.code);
+    const size_t length = record->length > 0 ? static_cast<size_t>(record->length) : 0;
     if (code == PACKET_CODE_CLOSED || code == PACKET_CODE_SOCKET_ERROR) {
       OnConnectionLost();
     } else if (CGameNotifySink* sink = app->GetNotifySink()) {
-      sink->OnNotify(code, record->data, record->length > 0 ? static_cast<size_t>(record->length) : 0);
+      // A notification of this run that was read before the latest whole-state reply (the table
+      // data of a resynchronisation): that data may hold it already, which the game's sink knows.
+      if (envelope->replyMarks != connection->GetReplyMarks()) {
+        sink->OnNotifyBeforeStateReply(code, record->data, length);
+      } else {
+        sink->OnNotify(code, record->data, length);
+      }
     }
   }
   FreePacket(wParam, lParam);

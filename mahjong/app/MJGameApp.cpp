@@ -62,7 +62,7 @@ void CMJGameApp::ResyncTable(const char* why) {
   CTableResync::Steps steps;
   steps.getGameData = [this, connection] {
     auto request = [connection] {
-      connection->MoveIdOnAtNextReply();
+      connection->MarkNextReply();
       return connection->GetGameData();
     };
     return m_runner ? m_runner(request) : request();

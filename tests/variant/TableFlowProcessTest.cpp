@@ -24,6 +24,7 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/Process.h"
 #include "testbed/hall/HallStandIn.h"
+#include "testbed/server/FrameworkRecords.h"
 #include "testbed/server/GameServer.h"
 #include "testbed/server/ProtocolCodes.h"
 #include "testbed/server/ScaledClock.h"
@@ -495,6 +496,48 @@ TEST_F(TableFlowProcessTest, ARefusedNewHandHasTheTableAskedForAgain) {
   const std::string log = ClientLog();
   EXPECT_TRUE(Contains(log, "a table notification 211040 was refused: the table's data is asked for again")) << log;
   EXPECT_TRUE(Contains(log, "the table was rebuilt from the server's data")) << log;
+}
+
+// The server sends the client a draw it cannot read (a 0-byte 229160) and closes the table (211000)
+// right behind it, before the table's data that the client then asks for comes back. The data
+// holds the play, not the closed table: the client acts on the notice it read before the data,
+// says so in its log and ends, instead of playing the hand on at a closed table.
+TEST_F(TableFlowProcessTest, ATableClosedBehindARefusedDrawEndsTheGame) {
+  constexpr int SCALE = 20;
+  StartTableServer(SCALE);
+  // Shared with the server's threads, which may outlive the test's body until the fixture stops it.
+  auto cutSession = std::make_shared<std::atomic<int>>(0);
+  auto closedSent = std::make_shared<std::atomic<bool>>(false);
+  Server().SetNoticeEditor([cutSession](int session, DWORD code, testbed::Bytes* body) {
+    int none = 0;
+    if (code == static_cast<DWORD>(testbed::NTF_TILE_DRAWN) && cutSession->compare_exchange_strong(none, session))
+      body->clear();
+  });
+  testbed::GameServer& server = Server();
+  Server().SetReplyFilter([cutSession, closedSent, &server](const testbed::Request& r, testbed::Reply*) {
+    // The table data's reply is written right after this: the closed table goes out first.
+    if (r.code == testbed::REQ_GAME_DATA && r.session == cutSession->load() && !closedSent->exchange(true)) {
+      testbed::TableDeparture departure;
+      departure.chair = 0;
+      server.Wire().Notify(r.session, testbed::NTF_TABLE_CLOSED, testbed::WriteTableClosed(TABLE, departure));
+    }
+  });
+  m_env.Set("PXQD_HEADLESS_HANDS", "1");
+  m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
+  testbed::HallStandIn* hall = LaunchPlayer(SECOND);
+  m_env.Unset("PXQD_HEADLESS_HANDS");
+  m_env.Unset("PXQD_CLOCK_SCALE");
+  ASSERT_NE(nullptr, hall);
+  ASSERT_EQ(0, WaitForExit(*hall, 180000)) << "the client did not end";
+  ASSERT_NE(0, cutSession->load()) << "no tile was drawn";
+  ASSERT_TRUE(closedSent->load()) << "the table's data was not asked for after the refused draw";
+  testbed::HallEvent report;
+  EXPECT_TRUE(hall->WaitForEvent("exit-report", 0, &report)) << "the hall heard nothing";
+  const std::string log = ClientLog();
+  EXPECT_TRUE(Contains(log, "the server closed the table: the game ends")) << log;
+  EXPECT_FALSE(Contains(log, "notification 211000 skipped")) << log;
+  // The draw that was read before the data was refused, not skipped: it is what asked for it.
+  EXPECT_TRUE(Contains(log, "a table notification 229160 was refused: the table's data is asked for again")) << log;
 }
 
 // The server's round results end the game in the middle of a hand: the client closes its own
