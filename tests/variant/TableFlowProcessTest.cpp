@@ -540,6 +540,70 @@ TEST_F(TableFlowProcessTest, ATableClosedBehindARefusedDrawEndsTheGame) {
   EXPECT_TRUE(Contains(log, "a table notification 229160 was refused: the table's data is asked for again")) << log;
 }
 
+// The server freezes in the middle of a hand (its connection stays open, but it neither answers
+// nor tells anything, as a stopped process): the client's own discard gets no reply, so the client
+// asks for the table's data three times, three seconds apart, then tells the player to log in again
+// and ends. Nothing else is asked of the table meanwhile: no timer, managed play or click sends a
+// table request from inside the resync's waits or its box, each of which would wait its own time-out.
+TEST_F(TableFlowProcessTest, AFrozenServerEndsTheGameWithinTheResyncsBound) {
+  constexpr int SCALE = 20;
+  StartTableServer(SCALE);
+  // The server freezes as it tells the player of his own draw: that notice still goes out, and
+  // then nothing more. Every request it leaves unanswered is kept in order.
+  struct Frozen {
+    std::atomic<bool> on{false};
+    std::mutex lock;
+    std::vector<std::pair<DWORD, DWORD>> withheld;  // (request serial, code)
+  };
+  auto frozen = std::make_shared<Frozen>();
+  Server().SetNoticeEditor([frozen](int, DWORD code, testbed::Bytes* body) {
+    if (code == static_cast<DWORD>(testbed::NTF_TILE_DRAWN) && IntAt(*body, 0) == SECOND.chair) frozen->on = true;
+  });
+  Server().SetNoticeCopies([this, frozen](int session, DWORD code) {
+    if (frozen->on) return 0;
+    m_traffic.AddNotice(session, code, 0);
+    return 1;
+  });
+  Server().SetReplyFilter([frozen](const testbed::Request& r, testbed::Reply* reply) {
+    if (!frozen->on) return;
+    reply->send = false;
+    std::lock_guard<std::mutex> g(frozen->lock);
+    // A reply written in order passes the filter twice.
+    const std::pair<DWORD, DWORD> request{r.requestSerial, r.code};
+    if (std::find(frozen->withheld.begin(), frozen->withheld.end(), request) == frozen->withheld.end())
+      frozen->withheld.push_back(request);
+  });
+  m_env.Set("PXQD_HEADLESS_HANDS", "1");
+  m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
+  testbed::HallStandIn* hall = LaunchPlayer(SECOND);
+  m_env.Unset("PXQD_HEADLESS_HANDS");
+  m_env.Unset("PXQD_CLOCK_SCALE");
+  ASSERT_NE(nullptr, hall);
+  // Four request time-outs (the table's request and three asks for the data) of ten seconds
+  // each, the pauses and the box on the client's fast clock: far less than this.
+  EXPECT_NE(-1, WaitForExit(*hall, 180000)) << "the client did not end";
+
+  // The first request left unanswered is the table's own; after it the client asks for the
+  // table's data three times and asks nothing else of the table.
+  std::vector<std::pair<DWORD, DWORD>> withheld;
+  {
+    std::lock_guard<std::mutex> g(frozen->lock);
+    withheld = frozen->withheld;
+  }
+  ASSERT_FALSE(withheld.empty()) << "the server froze before the client asked anything";
+  EXPECT_GT(withheld[0].second, 220000u) << "the first unanswered request was " << withheld[0].second;
+  int asks = 0;
+  std::vector<DWORD> tableRequests;
+  for (size_t i = 1; i < withheld.size(); ++i) {
+    if (withheld[i].second == testbed::REQ_GAME_DATA) ++asks;
+    if (withheld[i].second > 220000) tableRequests.push_back(withheld[i].second);
+  }
+  EXPECT_EQ(3, asks);
+  EXPECT_TRUE(tableRequests.empty()) << tableRequests.size() << " table requests, the first " << tableRequests.front();
+  const std::string log = ClientLog();
+  EXPECT_TRUE(Contains(log, "the table's data did not come: the game ends")) << log;
+}
+
 // The server's round results end the game in the middle of a hand: the client closes its own
 // connection and shows them in a box that ends the game. The banker's client, whose turn comes
 // once the hand is dealt, makes no request of the table into the closed connection: its countdown
