@@ -192,15 +192,22 @@ BOOL CGameFrameWnd::OnCopyData(CWnd*, COPYDATASTRUCT* copy) {
   if (!DecryptHallData(HallKey(), copy->cbData, plain.data(), static_cast<const BYTE*>(copy->lpData))) return FALSE;
   switch (kind) {
     case HALL_SESSION_DATA:
-      if (app->LoadSessionData(plain.data(), plain.size())) {
-        m_sessionTaken = true;
-        m_sessionConnectionId = connectionId;
-        PostMessage(WM_SESSION_DATA);
-      } else {
-        // Without its own record the table cannot be entered. The hall's send returns first:
-        // the box that ends the game must not hold the hall up.
-        m_sessionRefused = true;
-        PostMessage(WM_SESSION_REFUSED);
+      switch (app->LoadSessionData(plain.data(), plain.size())) {
+        case SessionData::TAKEN:
+          m_sessionTaken = true;
+          m_sessionConnectionId = connectionId;
+          PostMessage(WM_SESSION_DATA);
+          break;
+        case SessionData::UNREADABLE:
+          // Damaged on its way: it says nothing about the player, and the hall's next record may
+          // well be whole. It was logged and changed nothing.
+          return FALSE;
+        case SessionData::DISAGREES:
+          // Without its own record the table cannot be entered. The hall's send returns first:
+          // the box that ends the game must not hold the hall up.
+          m_sessionRefused = true;
+          PostMessage(WM_SESSION_REFUSED);
+          break;
       }
       break;
     case HALL_ONLOOKER_JOINED:
@@ -280,8 +287,7 @@ LRESULT CGameFrameWnd::OnEnterGame(WPARAM, LPARAM) {
   return 0;
 }
 
-// The hall's session data does not fit the launch line (or is not whole): the table is not
-// entered. The hall hears of the exit first, the player reads why, and the main window goes, as
+// The hall's session data was read but does not fit the launch line: the table is not entered. The hall hears of the exit first, the player reads why, and the main window goes, as
 // when the server says that the connection is broken.
 LRESULT CGameFrameWnd::OnSessionRefused(WPARAM, LPARAM) {
   CGameApp* app = GetGameApp();
