@@ -13,9 +13,9 @@
 
 namespace {
 
-// The six button glyphs, 8 x 7 pixels each side by side, one bit a pixel, most significant bit
-// leftmost; a 0 bit is ink.
-const BYTE GLYPH_BITS[42] = {
+// The glyph strip: the six button glyphs, 8 x 7 pixels each side by side, one bit a pixel, most
+// significant bit leftmost; a 0 bit is ink. The control's monochrome bitmap is made from it.
+const BYTE TabGlyphStrip[42] = {
     0xBD, 0xFB, 0xDF, 0xBD, 0x3C, 0x00,  //
     0xB9, 0xF3, 0xCF, 0x9D, 0x99, 0x00,  //
     0xB1, 0xE3, 0xC7, 0x8D, 0xC3, 0x00,  //
@@ -107,7 +107,7 @@ void CCustomTabCtrl::CreateTabFonts() {
   m_boldFont.CreateFontIndirect(&lf);
 }
 
-void CCustomTabCtrl::CreateGlyphStrip() { m_glyphStrip.CreateBitmap(48, 7, 1, 1, GLYPH_BITS); }
+void CCustomTabCtrl::CreateGlyphStrip() { m_glyphStrip.CreateBitmap(48, 7, 1, 1, TabGlyphStrip); }
 
 BOOL CCustomTabCtrl::PreTranslateMessage(MSG* pMsg) { return CWnd::PreTranslateMessage(pMsg); }
 

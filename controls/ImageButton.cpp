@@ -52,10 +52,12 @@ void CImageButton::DropSnapshot() {
 }
 
 int CImageButton::SetIcon(int mainIconId, int idleIconId) {
-  HICON main = static_cast<HICON>(::LoadImageA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(mainIconId), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+  // Both icons come from the module that holds the main one.
+  HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCEA(mainIconId), RT_GROUP_ICON);
+  HICON main = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(mainIconId), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
   HICON idle = nullptr;
   if (idleIconId != 0) {
-    idle = static_cast<HICON>(::LoadImageA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(idleIconId), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+    idle = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(idleIconId), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
   }
   return SetIconHandles(main, idle);
 }

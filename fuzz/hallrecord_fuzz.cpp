@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       tables.LoadSessionData(body, count);
       if (tables.Table().seatCount < 0 || tables.Table().seatCount > SEAT_COUNT) std::abort();
       for (const auto& title : tables.LevelTitles()) {
-        if (title.second.size() > LEVEL_TITLE_LIST_SIZE) std::abort();
+        if (title.second.size() > HallSessionData::LEVEL_TITLES_SIZE) std::abort();
       }
       for (int chair = 0; chair < SEAT_COUNT; ++chair) {
         if (std::strlen(tables.Seat(chair)->name) >= PLAYER_NAME_SIZE) std::abort();

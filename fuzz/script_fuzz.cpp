@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ScriptValue text(std::string(bytes, count));
 
   ScriptInterpreter interpreter(nullptr);
-  if (options & 1) interpreter.EnableCreateSet();
-  if (options & 2) interpreter.EnableEntitySet();
-  if (options & 4) interpreter.EnableResourceSet();
+  if (options & 1) interpreter.EnableHostSet(SCRIPT_HOST_CREATE);
+  if (options & 2) interpreter.EnableHostSet(SCRIPT_HOST_ENTITY);
+  if (options & 4) interpreter.EnableHostSet(SCRIPT_HOST_RESOURCE);
   interpreter.LoadScript(text);
   size_t position = 0;
   for (ScriptValue body = ExtractScriptBody(text, &position); body.GetType() != 0;

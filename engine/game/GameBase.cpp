@@ -87,9 +87,9 @@ void GameBase::CreateScriptInterpreter() {
   m_world.RegisterControlObject(interpreter);
   ResourceManager::SetScriptLoader(LoadScriptText);
   ResourceManager::Instance()->SetScriptInterpreter(interpreter);
-  interpreter->EnableCreateSet();
-  interpreter->EnableEntitySet();
-  interpreter->EnableResourceSet();
+  interpreter->EnableHostSet(SCRIPT_HOST_CREATE);
+  interpreter->EnableHostSet(SCRIPT_HOST_ENTITY);
+  interpreter->EnableHostSet(SCRIPT_HOST_RESOURCE);
 }
 
 int GameBase::OnInitEnd() {

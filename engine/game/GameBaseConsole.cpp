@@ -11,36 +11,41 @@
 
 int GameBase::OnConsoleCommand(const char* line) {
   if (line == nullptr) return 0;
-  const std::string text(line);
-  Screen* screen = GetScreen();
-  if (text == "/showsystem") {
-    ShowSystemInfo();
-  } else if (text == "/logon") {
-    m_logging = 1;
-  } else if (text == "/logoff") {
-    m_logging = 0;
-  } else if (text == "/showfps") {
-    SetShowFps(1);
-  } else if (text == "/hidefps") {
-    SetShowFps(0);
-  } else if (text == "/invalidate need") {
-    if (screen) screen->SetFullInvalidate(0);
-  } else if (text == "/invalidate fullscreen") {
-    if (screen) screen->SetFullInvalidate(1);
-  } else if (text == "/show invalidatearea") {
-    SetShowInvalidArea(1);
-  } else if (text == "/hide invalidatearea") {
-    SetShowInvalidArea(0);
-  } else if (text == "/endgame") {
-    if (HWND main = EngineMainWindow()) PostMessageA(main, WM_QUIT, 0, 0);
-  } else if (text == "/showgameset") {
-    ShowScreenInfo();
-  } else if (text == "/glintmoth") {
-    OnConsoleHook();
-  } else {
-    return 0;
+  // The console's table: the first line equal to the whole of `line` runs.
+  struct ConsoleCommand {
+    const char* line;
+    void (*run)(GameBase& game);
+  };
+  static const ConsoleCommand COMMANDS[] = {
+      {"/showsystem", [](GameBase& game) { game.ShowSystemInfo(); }},
+      {"/logon", [](GameBase& game) { game.m_logging = 1; }},
+      {"/logoff", [](GameBase& game) { game.m_logging = 0; }},
+      {"/showfps", [](GameBase& game) { game.SetShowFps(1); }},
+      {"/hidefps", [](GameBase& game) { game.SetShowFps(0); }},
+      {"/invalidate need",
+       [](GameBase& game) {
+         if (Screen* screen = game.GetScreen()) screen->SetFullInvalidate(0);
+       }},
+      {"/invalidate fullscreen",
+       [](GameBase& game) {
+         if (Screen* screen = game.GetScreen()) screen->SetFullInvalidate(1);
+       }},
+      {"/show invalidatearea", [](GameBase& game) { game.SetShowInvalidArea(1); }},
+      {"/hide invalidatearea", [](GameBase& game) { game.SetShowInvalidArea(0); }},
+      {"/endgame",
+       [](GameBase&) {
+         if (HWND main = EngineMainWindow()) PostMessageA(main, WM_QUIT, 0, 0);
+       }},
+      {"/showgameset", [](GameBase& game) { game.ShowScreenInfo(); }},
+      {"/glintmoth", [](GameBase& game) { game.OnConsoleHook(); }},
+  };
+  for (const ConsoleCommand& command : COMMANDS) {
+    if (std::strcmp(line, command.line) == 0) {
+      command.run(*this);
+      return 1;
+    }
   }
-  return 1;
+  return 0;
 }
 
 int GameBase::DrawDebugOverlay() {

@@ -104,9 +104,9 @@ class ScriptInterpreter : public WorldObject {
   int CallResourceFunctions(ScriptRun* run);
   int CallEntityFunctions(ScriptRun* run);
 
-  void EnableCreateSet() { m_options |= SCRIPT_HOST_CREATE; }
-  void EnableEntitySet() { m_options |= SCRIPT_HOST_ENTITY; }
-  void EnableResourceSet() { m_options |= SCRIPT_HOST_RESOURCE; }
+  // Switches on one host-function set (SCRIPT_HOST_CREATE, SCRIPT_HOST_ENTITY or
+  // SCRIPT_HOST_RESOURCE); the engine's creator switches on all three.
+  void EnableHostSet(uint32_t set) { m_options |= set; }
   uint32_t GetOptions() const { return m_options; }
   int32_t NextRunId() { return ++m_runIdCounter; }
   int GetRunCount() const { return static_cast<int>(m_runs.size()); }

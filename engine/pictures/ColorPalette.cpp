@@ -20,15 +20,16 @@ ColorPalette* ColorPalette::Set(const BYTE* entries, DWORD count, const char* na
 
 int ColorPalette::Copy(const BYTE* record, DWORD length) {
   if (!record) return 0;
-  if (length < RECORD_HEADER_SIZE) return -1;
-  std::memcpy(m_name, record, sizeof m_name);
+  if (length < PaletteResource::ENTRIES) return -1;
+  std::memcpy(m_name, record + PaletteResource::NAME, sizeof m_name);
   // A name that fills its whole field would run on into the count; it ends at byte 31 instead.
   m_name[sizeof m_name - 1] = 0;
-  DWORD count = static_cast<DWORD>(record[32]) | static_cast<DWORD>(record[33]) << 8;
-  const DWORD present = (length - RECORD_HEADER_SIZE) / 3;
+  const BYTE* countBytes = record + PaletteResource::COUNT;
+  DWORD count = static_cast<DWORD>(countBytes[0]) | static_cast<DWORD>(countBytes[1]) << 8;
+  const DWORD present = (length - PaletteResource::ENTRIES) / 3;
   if (count > present) count = present;
   if (count > MAX_ENTRIES) count = MAX_ENTRIES;
-  std::memcpy(m_entries, record + RECORD_HEADER_SIZE, count * 3);
+  std::memcpy(m_entries, record + PaletteResource::ENTRIES, count * 3);
   m_count = count;
   return 0;
 }

@@ -4,11 +4,17 @@
 
 #include "platform/base/WinTypes.h"
 
+// The palette record, the bytes of a ".quad" resource, as offsets: the name in a 32-byte field,
+// the u16 entry count, then the entries, three bytes (R, G, B) each.
+struct PaletteResource {
+  static constexpr DWORD NAME = 0;
+  static constexpr DWORD COUNT = 32;
+  static constexpr DWORD ENTRIES = 34;
+};
+
 class ColorPalette {
  public:
   static constexpr DWORD MAX_ENTRIES = 256;
-  // A palette record (".quad" resource): 32-byte name, u16 entry count, then the entries.
-  static constexpr DWORD RECORD_HEADER_SIZE = 34;
 
   ColorPalette();
 

@@ -187,7 +187,7 @@ void Screen::Resize(int32_t width, int32_t height) {
   m_view.halfWidth = width / 2;
   m_view.halfHeight = height / 2;
   ClampCentre();
-  SetupLayerViews();
+  for (int i = 0; i < SCREEN_LAYER_COUNT; ++i) SetupLayerView(i);
   const size_t count = static_cast<size_t>(width) * height;
   if (m_sharedBits != nullptr && count == m_sharedCount) {
     // The memory bitmap was made for this size a moment ago, cleared.
@@ -220,17 +220,15 @@ uint32_t* Screen::BufferedBackground() {
   return m_backgroundPixels.data();
 }
 
-void Screen::SetupLayerViews() {
-  for (int i = 0; i < SCREEN_LAYER_COUNT; ++i) {
-    if (i >= 3) {
-      ViewInfo fixed = m_view;
-      fixed.centreX = m_view.halfWidth;
-      fixed.centreY = m_view.halfHeight;
-      m_layers[i].SetView(fixed);
-      m_layers[i].SetBounds(0, 0, m_view.width, m_view.height);
-    } else {
-      m_layers[i].SetView(m_view);
-    }
+void Screen::SetupLayerView(int layer) {
+  if (layer >= 3) {
+    ViewInfo fixed = m_view;
+    fixed.centreX = m_view.halfWidth;
+    fixed.centreY = m_view.halfHeight;
+    m_layers[layer].SetView(fixed);
+    m_layers[layer].SetBounds(0, 0, m_view.width, m_view.height);
+  } else {
+    m_layers[layer].SetView(m_view);
   }
 }
 

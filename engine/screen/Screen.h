@@ -119,7 +119,9 @@ class Screen {
  private:
   void Resize(int32_t width, int32_t height);
   void ClampCentre();
-  void SetupLayerViews();
+  // Layers 3 and 4 stay put on the view, centred on its middle and bounded by it; layers 0 to 2
+  // take the scrolled view itself.
+  void SetupLayerView(int layer);
   int HasDirty() const;
   void CollectDirtyRects();
   // Draws the background over the view, or over `area` of it only.

@@ -347,7 +347,7 @@ void Entity::Destroy() {
   m_parent = nullptr;
   // The item leaves its layer before the state it draws from goes.
   DetachFromLayer();
-  if (m_dataReady) ReleaseKindState();
+  if (m_dataReady) DeleteEntityState();
 }
 
 void Entity::SetKindState(std::unique_ptr<EntityKindState> state, const EntityData& data) {
@@ -356,7 +356,7 @@ void Entity::SetKindState(std::unique_ptr<EntityKindState> state, const EntityDa
   m_dataReady = 1;
 }
 
-void Entity::ReleaseKindState() {
+void Entity::DeleteEntityState() {
   m_state.reset();
   m_data = EntityData{};
   m_data.kind = m_kind;

@@ -133,7 +133,9 @@ class Entity {
   EntityData* GetData() { return m_dataReady ? &m_data : nullptr; }
   EntityKindState* GetKindState() const { return m_state.get(); }
   void SetKindState(std::unique_ptr<EntityKindState> state, const EntityData& data);
-  void ReleaseKindState();
+  // Deletes the kind's state and leaves the data not ready. Every kind releases its state here:
+  // what a kind frees beyond the state object is freed by that state's own destructor.
+  void DeleteEntityState();
 
  private:
   // A child of a verified link is acted on only while the screen still says that the child's

@@ -43,7 +43,7 @@ void PlaneEntity::CreatePixels(Entity* e, int32_t width, int32_t height, int32_t
                                uint32_t fillColor) {
   if (e == nullptr || e->GetKind() != ENTITY_KIND_PLANE) return;
   if (width <= 0 || height <= 0 || width > MAX_PLANE_SIDE || height > MAX_PLANE_SIDE) return;
-  if (e->IsDataReady()) e->ReleaseKindState();
+  if (e->IsDataReady()) e->DeleteEntityState();
   auto state = std::make_unique<PlaneKindState>();
   if (!state->store.Reset(static_cast<size_t>(width) * height * sizeof(uint32_t))) return;
   PlaneData& d = state->data;

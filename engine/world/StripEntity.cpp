@@ -22,7 +22,7 @@ StripPlayState* StripEntity::GetState(Entity* e) {
 
 int StripEntity::Start(Entity* e, StripTable* table, double speed, uint32_t flags) {
   if (e == nullptr || e->GetKind() != ENTITY_KIND_STRIP) return 0;
-  if (e->IsDataReady()) e->ReleaseKindState();
+  if (e->IsDataReady()) e->DeleteEntityState();
   auto holder = std::make_unique<StripKindState>();
   EntityData data{};
   data.kind = ENTITY_KIND_STRIP;

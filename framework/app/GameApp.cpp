@@ -506,7 +506,7 @@ CString CGameApp::GetBankUrl() const {
 // ---------------------------------------------------------------------------------------------
 // Hall link
 
-SessionData CGameApp::LoadSessionData(const BYTE* data, size_t length) {
+SessionVerdict CGameApp::LoadSessionData(const BYTE* data, size_t length) {
   return m_tables.LoadSessionData(data, length);
 }
 
@@ -521,7 +521,7 @@ void CGameApp::RegisterMainWindow(HWND frame) {
 }
 
 void CGameApp::ReportExitToHall(WPARAM frameWindow) {
-  HallExitValues values;
+  HallExitRecord values;
   values.frameWindow = static_cast<uint32_t>(frameWindow);
   values.userId = GetUserID();
   values.tableNo = GetTableNO();
@@ -547,7 +547,7 @@ int CGameApp::SendTextToHall(LPCSTR text, int value) {
   HWND hall = GetHallWindow();
   if (!IsWindow(hall)) return 0;
   HWND main = m_pMainWnd != nullptr ? m_pMainWnd->GetSafeHwnd() : nullptr;
-  HallTextValues values;
+  HallTextRecord values;
   values.mainWindow = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(main));
   values.userId = GetUserID();
   values.gameId = GetGameId();

@@ -183,7 +183,7 @@ class CGameApp : public CWinApp {
 
   // Hall link.
   // Whether the hall's session data was taken, could not be read, or disagrees with the launch line.
-  SessionData LoadSessionData(const BYTE* data, size_t length);
+  SessionVerdict LoadSessionData(const BYTE* data, size_t length);
   void ReportExitToHall(WPARAM frameWindow);
   int SendTextToHall(LPCSTR text, int value);
   CString RequestHallSign();

@@ -241,7 +241,7 @@ int CGameConnection::CheckVersion(CString& text, int* serverMajor, int* serverMi
 int CGameConnection::BuildEnterGameRecord(RequestBody* record) {
   CGameApp* app = GetApp();
   const PlayerRecord* own = app->FindPlayer(app->GetUserID());
-  *record = MakeEnterGameRecord(MakeContext(), own, app->IsQuickCatch(), app->GetRoomValue());
+  *record = EnterGameRecord(MakeContext(), own, app->IsQuickCatch(), app->GetRoomValue());
   return own != nullptr ? 1 : 0;
 }
 
@@ -337,7 +337,7 @@ int CGameConnection::SendReady(CString& text) {
 }
 
 int CGameConnection::LeaveTable(int userId, int chair) {
-  RequestBody body = MakeLeaveBody(MakeContext(), userId, chair);
+  RequestBody body = LeaveRequestBody(MakeContext(), userId, chair);
   CString text;
   int length = static_cast<int>(body.size());
   int result = 0;
@@ -345,7 +345,7 @@ int CGameConnection::LeaveTable(int userId, int chair) {
 }
 
 int CGameConnection::LeaveGame(CString& text, int userId, int chair) {
-  RequestBody body = MakeLeaveBody(MakeContext(), userId, chair);
+  RequestBody body = LeaveRequestBody(MakeContext(), userId, chair);
   int length = static_cast<int>(body.size());
   int result = 0;
   BYTE* reply = nullptr;
@@ -473,7 +473,7 @@ int CGameConnection::OpenSafe(CString& text, BYTE* block32) {
   CGameApp* app = GetApp();
   if (app->IsLookOn()) return 0;
   text = "保险箱打开失败。";
-  RequestBody body = MakeSafeQueryBody(MakeContext());
+  RequestBody body = SafeQueryBody(MakeContext());
   int length = static_cast<int>(body.size());
   int result = 0;
   BYTE* reply = nullptr;
@@ -495,8 +495,8 @@ int CGameConnection::SendSafeTransfer(CString& text, int amount, int protectAnsw
                                       BYTE** reply, int* replyLength) {
   CGameApp* app = GetApp();
   const PlayerRecord* seat = app->Tables().Seat(app->GetChairNO());
-  RequestBody body = MakeSafeTransferBody(MakeContext(), amount, protectAnswer, seat != nullptr ? seat->silver : 0,
-                                          direction);
+  RequestBody body = SafeTransferBody(MakeContext(), amount, protectAnswer, seat != nullptr ? seat->silver : 0,
+                                      direction);
   *replyLength = static_cast<int>(body.size());
   return SendRequest(text, direction == 1 ? REQ_DEPOSIT_SILVER : REQ_WITHDRAW_SILVER, replyLength, body.data(),
                      result, reply, 1);
@@ -537,7 +537,7 @@ int CGameConnection::WithdrawSilver(CString& text, int amount, int protectAnswer
 
 int CGameConnection::QueryProtectPassword(CString& text, BYTE* block24, int* result) {
   text = "";
-  RequestBody body = MakeSafeQueryBody(MakeContext());
+  RequestBody body = SafeQueryBody(MakeContext());
   int length = static_cast<int>(body.size());
   int localResult = 0;
   int* out = result != nullptr ? result : &localResult;

@@ -193,16 +193,16 @@ BOOL CGameFrameWnd::OnCopyData(CWnd*, COPYDATASTRUCT* copy) {
   switch (kind) {
     case HALL_SESSION_DATA:
       switch (app->LoadSessionData(plain.data(), plain.size())) {
-        case SessionData::TAKEN:
+        case SessionVerdict::TAKEN:
           m_sessionTaken = true;
           m_sessionConnectionId = connectionId;
           PostMessage(WM_SESSION_DATA);
           break;
-        case SessionData::UNREADABLE:
+        case SessionVerdict::UNREADABLE:
           // Damaged on its way: it says nothing about the player, and the hall's next record may
           // well be whole. It was logged and changed nothing.
           return FALSE;
-        case SessionData::DISAGREES:
+        case SessionVerdict::DISAGREES:
           // Without its own record the table cannot be entered. The hall's send returns first:
           // the box that ends the game must not hold the hall up.
           m_sessionRefused = true;

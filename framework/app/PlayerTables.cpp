@@ -96,35 +96,35 @@ std::string CPlayerTables::GetLevelTitle(int index) const {
   return it != m_levelTitles.end() ? it->second : std::string();
 }
 
-SessionData CPlayerTables::LoadSessionData(const BYTE* data, size_t length) {
+SessionVerdict CPlayerTables::LoadSessionData(const BYTE* data, size_t length) {
   CBodyReader body(data, length);
-  if (!body.Has(SESSION_PLAYERS_OFFSET)) {
+  if (!body.Has(HallSessionData::PLAYERS)) {
     LogPrintf("session data refused: %u bytes cannot be read", static_cast<unsigned>(length));
-    return SessionData::UNREADABLE;
+    return SessionVerdict::UNREADABLE;
   }
-  RoomRecord room = RoomRecord::Read(data);
-  TableRecord table = TableRecord::Read(data + ROOM_RECORD_SIZE);
+  RoomRecord room = RoomRecord::Read(data + HallSessionData::ROOM);
+  TableRecord table = TableRecord::Read(data + HallSessionData::TABLE);
   // The counts must fit the seats and slots, and the records and the title list the data.
   const int32_t seats = table.seatCount;
   const int32_t onlookers = table.onlookerCount;
-  size_t needed = SESSION_PLAYERS_OFFSET;
+  size_t needed = HallSessionData::PLAYERS;
   bool fits = seats >= 0 && seats <= SEAT_COUNT && onlookers >= 0 && onlookers <= ONLOOKER_COUNT;
   if (fits) {
     needed += static_cast<size_t>(seats + onlookers) * PLAYER_RECORD_SIZE;
-    if (room.hasLevelTitles != 0) needed += LEVEL_TITLE_LIST_SIZE;
+    if (room.hasLevelTitles != 0) needed += HallSessionData::LEVEL_TITLES_SIZE;
     fits = body.Has(needed);
   }
   if (!fits) {
     LogPrintf("session data refused: %d seats, %d onlookers in %u bytes cannot be read", seats, onlookers,
               static_cast<unsigned>(length));
-    return SessionData::UNREADABLE;
+    return SessionVerdict::UNREADABLE;
   }
 
   m_room = room;
   m_table = table;
   const bool skipElsewhere = (room.options & ROOM_OPTION_BIT6) != 0 && (room.options & ROOM_OPTION_BIT1) == 0;
   int copied = 0;
-  const BYTE* record = data + SESSION_PLAYERS_OFFSET;
+  const BYTE* record = data + HallSessionData::PLAYERS;
   for (int i = 0; i < seats; ++i, record += PLAYER_RECORD_SIZE) {
     PlayerRecord player = PlayerRecord::Read(record);
     if (skipElsewhere && player.chair != m_launch->chair && player.status == STATUS_SKIPPED_ELSEWHERE) continue;
@@ -139,8 +139,8 @@ SessionData CPlayerTables::LoadSessionData(const BYTE* data, size_t length) {
 
   if (room.hasLevelTitles != 0) {
     // One byte more than the list, so that a list without a terminator still ends.
-    char list[LEVEL_TITLE_LIST_SIZE + 1] = {};
-    std::memcpy(list, record, LEVEL_TITLE_LIST_SIZE);
+    char list[HallSessionData::LEVEL_TITLES_SIZE + 1] = {};
+    std::memcpy(list, record, HallSessionData::LEVEL_TITLES_SIZE);
     LPSTR fields[60] = {};
     int count = SplitString(list, fields, 60, nullptr);
     for (int i = 0; i < count && fields[i][0] != '\0'; ++i) m_levelTitles[i] = fields[i];
@@ -151,15 +151,15 @@ SessionData CPlayerTables::LoadSessionData(const BYTE* data, size_t length) {
   const PlayerRecord* own = FindPlayer(m_launch->userId);
   if (own == nullptr) {
     LogPrintf("session data refused: it holds no record of user %d, whom the launch line names", m_launch->userId);
-    return SessionData::DISAGREES;
+    return SessionVerdict::DISAGREES;
   }
   if (own->lookOn != m_launch->lookOn || own->chair != m_launch->chair) {
     LogPrintf("session data refused: user %d has chair %d and look-on %d in it, the launch line says chair %d and "
               "look-on %d",
               m_launch->userId, own->chair, own->lookOn, m_launch->chair, m_launch->lookOn);
-    return SessionData::DISAGREES;
+    return SessionVerdict::DISAGREES;
   }
-  return SessionData::TAKEN;
+  return SessionVerdict::TAKEN;
 }
 
 void CPlayerTables::WireToPlayerRecord(PlayerRecord* r, const WirePlayerRecord& w) const {
@@ -206,20 +206,20 @@ void CPlayerTables::PlayerRecordToWire(WirePlayerRecord* w, const PlayerRecord& 
 TableDataTail CPlayerTables::OnTablePlayers(const BYTE* data, size_t length) {
   TableDataTail tail;
   CBodyReader body(data, length);
-  if (!body.Has(60)) return tail;
-  const int32_t count = body.Int(8);
-  if (!CountFits(count, SEAT_COUNT, 60, WIRE_PLAYER_RECORD_SIZE, length)) {
+  if (!body.Has(TablePlayersRecord::PLAYERS)) return tail;
+  const int32_t count = body.Int(TablePlayersRecord::COUNT);
+  if (!CountFits(count, SEAT_COUNT, TablePlayersRecord::PLAYERS, WIRE_PLAYER_RECORD_SIZE, length)) {
     LogPrintf("table players refused: %d records in %u bytes", count, static_cast<unsigned>(length));
     return tail;
   }
   for (int i = 0; i < count; ++i) {
-    WirePlayerRecord wire = WirePlayerRecord::Read(data + 60 + i * WIRE_PLAYER_RECORD_SIZE);
+    WirePlayerRecord wire = WirePlayerRecord::Read(data + TablePlayersRecord::PLAYERS + i * WIRE_PLAYER_RECORD_SIZE);
     if (wire.userId == m_launch->userId) continue;
     m_seats[i].Clear();
     WireToPlayerRecord(&m_seats[i], wire);
   }
   tail.accepted = true;
-  size_t used = 60 + static_cast<size_t>(count) * WIRE_PLAYER_RECORD_SIZE;
+  size_t used = TablePlayersRecord::PLAYERS + static_cast<size_t>(count) * WIRE_PLAYER_RECORD_SIZE;
   tail.length = length - used;
   tail.data = tail.length > 0 ? data + used : nullptr;
   return tail;
@@ -227,28 +227,29 @@ TableDataTail CPlayerTables::OnTablePlayers(const BYTE* data, size_t length) {
 
 bool CPlayerTables::LoadRandomTable(const BYTE* data, size_t length, TableDataTail* tail) {
   CBodyReader body(data, length);
-  const int32_t count = body.Int(8);
-  if (!body.Has(64) || !CountFits(count, SEAT_COUNT, 64, WIRE_PLAYER_RECORD_SIZE, length)) {
+  const int32_t count = body.Int(RandomSeatRecord::COUNT);
+  if (!body.Has(RandomSeatRecord::PLAYERS) ||
+      !CountFits(count, SEAT_COUNT, RandomSeatRecord::PLAYERS, WIRE_PLAYER_RECORD_SIZE, length)) {
     LogPrintf("random seating refused: %d records in %u bytes", count, static_cast<unsigned>(length));
     return false;
   }
   for (int i = 0; i < count; ++i) {
-    if (body.Int(12 + 4 * i) == m_launch->userId) {
+    if (body.Int(RandomSeatRecord::USER_IDS + 4 * i) == m_launch->userId) {
       m_launch->chair = i;
       break;
     }
   }
-  m_launch->tableNo = body.Int(4);
+  m_launch->tableNo = body.Int(RandomSeatRecord::TABLE_NO);
   m_table.tableNo = m_launch->tableNo;
   WriteU32Le(m_table.raw, static_cast<uint32_t>(m_table.tableNo));
   m_table.seatCount = count;
   WriteU32Le(m_table.raw + 8, static_cast<uint32_t>(count));
   for (PlayerRecord& seat : m_seats) seat.Clear();
   for (int i = 0; i < count; ++i) {
-    WireToPlayerRecord(&m_seats[i], WirePlayerRecord::Read(data + 64 + i * WIRE_PLAYER_RECORD_SIZE));
+    WireToPlayerRecord(&m_seats[i], WirePlayerRecord::Read(data + RandomSeatRecord::PLAYERS + i * WIRE_PLAYER_RECORD_SIZE));
   }
   if (tail != nullptr) {
-    size_t used = 64 + static_cast<size_t>(count) * WIRE_PLAYER_RECORD_SIZE;
+    size_t used = RandomSeatRecord::PLAYERS + static_cast<size_t>(count) * WIRE_PLAYER_RECORD_SIZE;
     tail->accepted = true;
     tail->length = length - used;
     tail->data = data + used;
@@ -258,22 +259,23 @@ bool CPlayerTables::LoadRandomTable(const BYTE* data, size_t length, TableDataTa
 
 bool CPlayerTables::LoadMovedTable(const BYTE* data, size_t length) {
   CBodyReader body(data, length);
-  const int32_t count = body.Int(16);
-  if (!body.Has(68) || !CountFits(count, SEAT_COUNT, 68, WIRE_PLAYER_RECORD_SIZE, length) ||
-      !IsChair(body.Int(12))) {
-    LogPrintf("table move refused: %d records, chair %d in %u bytes", count, body.Int(12),
+  const int32_t count = body.Int(MovedTableRecord::COUNT);
+  if (!body.Has(MovedTableRecord::PLAYERS) ||
+      !CountFits(count, SEAT_COUNT, MovedTableRecord::PLAYERS, WIRE_PLAYER_RECORD_SIZE, length) ||
+      !IsChair(body.Int(MovedTableRecord::OWN_CHAIR))) {
+    LogPrintf("table move refused: %d records, chair %d in %u bytes", count, body.Int(MovedTableRecord::OWN_CHAIR),
               static_cast<unsigned>(length));
     return false;
   }
-  m_launch->chair = body.Int(12);
-  m_launch->tableNo = body.Int(8);
+  m_launch->chair = body.Int(MovedTableRecord::OWN_CHAIR);
+  m_launch->tableNo = body.Int(MovedTableRecord::TABLE_NO);
   m_table.tableNo = m_launch->tableNo;
   WriteU32Le(m_table.raw, static_cast<uint32_t>(m_table.tableNo));
   m_table.seatCount = count;
   WriteU32Le(m_table.raw + 8, static_cast<uint32_t>(count));
   for (PlayerRecord& seat : m_seats) seat.Clear();
   for (int i = 0; i < count; ++i) {
-    WirePlayerRecord wire = WirePlayerRecord::Read(data + 68 + i * WIRE_PLAYER_RECORD_SIZE);
+    WirePlayerRecord wire = WirePlayerRecord::Read(data + MovedTableRecord::PLAYERS + i * WIRE_PLAYER_RECORD_SIZE);
     if (!IsChair(wire.chair)) {
       LogPrintf("table move: record of user %d with chair %d skipped", wire.userId, wire.chair);
       continue;
@@ -285,15 +287,17 @@ bool CPlayerTables::LoadMovedTable(const BYTE* data, size_t length) {
 
 bool CPlayerTables::UpdateSeatNames(const BYTE* data, size_t length) {
   CBodyReader body(data, length);
-  if (!body.Has(SEAT_COUNT * 52)) {
+  if (!body.Has(SeatNamesRecord::SIZE)) {
     LogPrintf("seat names refused: %u bytes", static_cast<unsigned>(length));
     return false;
   }
   for (int chair = 0; chair < SEAT_COUNT; ++chair) {
     PlayerRecord& seat = m_seats[chair];
-    if (seat.userId > 0 && body.Int(chair * 52) == seat.userId) {
+    const size_t entry = chair * SeatNamesRecord::ENTRY_SIZE;
+    if (seat.userId > 0 && body.Int(entry) == seat.userId) {
       // The entry's name field is 48 bytes; the record keeps at most 31 and its terminator.
-      CopyTextField(seat.name, sizeof(seat.name), reinterpret_cast<const char*>(data + chair * 52 + 4), 48);
+      CopyTextField(seat.name, sizeof(seat.name), reinterpret_cast<const char*>(data + entry + SeatNamesRecord::NAME),
+                    SeatNamesRecord::NAME_SIZE);
     }
   }
   return true;
@@ -301,11 +305,11 @@ bool CPlayerTables::UpdateSeatNames(const BYTE* data, size_t length) {
 
 int CPlayerTables::SetPlayerClothing(const BYTE* data, size_t length) {
   CBodyReader body(data, length);
-  if (!body.Has(12)) return 0;
-  const int chair = body.Int(4);
-  const int value = body.Int(8);
+  if (!body.Has(PlayerValueRecord::SIZE)) return 0;
+  const int chair = body.Int(PlayerValueRecord::CHAIR);
+  const int value = body.Int(PlayerValueRecord::VALUE);
   if (!IsChair(chair) || value < 0) return 0;
-  PlayerRecord* player = FindPlayer(body.Int(0));
+  PlayerRecord* player = FindPlayer(body.Int(PlayerValueRecord::USER_ID));
   if (player == nullptr || player->chair != chair || player->clothing == value) return 0;
   player->clothing = value;
   return 1;
@@ -313,12 +317,12 @@ int CPlayerTables::SetPlayerClothing(const BYTE* data, size_t length) {
 
 int CPlayerTables::SetPlayerMember(const BYTE* data, size_t length) {
   CBodyReader body(data, length);
-  if (!body.Has(12)) return 0;
-  const int chair = body.Int(4);
+  if (!body.Has(PlayerValueRecord::SIZE)) return 0;
+  const int chair = body.Int(PlayerValueRecord::CHAIR);
   if (!IsChair(chair)) return 0;
-  PlayerRecord* player = FindPlayer(body.Int(0));
+  PlayerRecord* player = FindPlayer(body.Int(PlayerValueRecord::USER_ID));
   if (player == nullptr || player->chair != chair) return 0;
-  const int wanted = body.Int(8) != 0 ? 1 : 0;
+  const int wanted = body.Int(PlayerValueRecord::VALUE) != 0 ? 1 : 0;
   if ((player->flags & 1) == wanted) return 0;
   player->flags = wanted ? (player->flags | 1) : (player->flags & ~1);
   return 1;

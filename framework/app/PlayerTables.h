@@ -12,9 +12,16 @@
 #include "framework/hall/LaunchLine.h"
 #include "framework/protocol/PlayerRecords.h"
 
-// Bytes of the level-title list that may follow the player records of the session data.
-#define LEVEL_TITLE_LIST_SIZE 360
-#define SESSION_PLAYERS_OFFSET (ROOM_RECORD_SIZE + TABLE_RECORD_SIZE)
+// The hall's session data (record 1, deciphered), as offsets in bytes: the room record, the table
+// record, the seat and then the onlooker player records that the table record counts, and, when
+// the room record says so, the level-title list.
+struct HallSessionData {
+  static constexpr size_t ROOM = 0;
+  static constexpr size_t TABLE = ROOM_RECORD_SIZE;
+  static constexpr size_t PLAYERS = ROOM_RECORD_SIZE + TABLE_RECORD_SIZE;
+  // Bytes of the level-title list that may follow the player records.
+  static constexpr size_t LEVEL_TITLES_SIZE = 360;
+};
 
 // Where the table data of a table-players record lies (the bytes after its player records).
 struct TableDataTail {
@@ -24,7 +31,7 @@ struct TableDataTail {
 };
 
 // What became of the hall's session data.
-enum class SessionData {
+enum class SessionVerdict {
   TAKEN,       // read, and the own record agrees with the launch line
   UNREADABLE,  // too short for its counts, or counts beyond the tables: nothing was changed
   DISAGREES,   // read, but the own record is missing or sits elsewhere than the launch line says
@@ -66,7 +73,7 @@ class CPlayerTables {
   // the launch line's look-on flag and chair; DISAGREES, with the log saying what disagrees, when
   // it is read but does not fit the launch line. A record whose length does not cover its counts
   // is UNREADABLE: it is refused, and logged, before anything is changed.
-  SessionData LoadSessionData(const BYTE* data, size_t length);
+  SessionVerdict LoadSessionData(const BYTE* data, size_t length);
   // Copies the wire fields over a player record; the level title comes from the title map and
   // the minutes from the seconds value.
   void WireToPlayerRecord(PlayerRecord* record, const WirePlayerRecord& wire) const;

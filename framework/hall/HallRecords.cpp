@@ -53,7 +53,7 @@ bool ReadSignAnswer(const BYTE* data, size_t length, SignAnswer* out) {
   return true;
 }
 
-std::vector<BYTE> MakeHallExitRecord(const HallExitValues& v) {
+std::vector<BYTE> MakeHallExitRecord(const HallExitRecord& v) {
   CBodyWriter w(HALL_EXIT_RECORD_SIZE);
   w.Int(0, static_cast<int32_t>(v.frameWindow));
   w.Int(4, v.userId);
@@ -67,7 +67,7 @@ std::vector<BYTE> MakeHallExitRecord(const HallExitValues& v) {
   return w.Data();
 }
 
-std::vector<BYTE> MakeHallTextRecord(const HallTextValues& v) {
+std::vector<BYTE> MakeHallTextRecord(const HallTextRecord& v) {
   CBodyWriter w(HALL_TEXT_SENT_SIZE);
   w.Int(0, static_cast<int32_t>(v.mainWindow));
   w.Int(4, v.userId);

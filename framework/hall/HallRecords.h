@@ -67,7 +67,8 @@ struct SignAnswer {
 };
 bool ReadSignAnswer(const BYTE* data, size_t length, SignAnswer* out);
 
-struct HallExitValues {
+// The exit report the client sends the hall, field by field; the rest of its 188 bytes is zero.
+struct HallExitRecord {
   uint32_t frameWindow = 0;
   int32_t userId = 0;
   int32_t tableNo = 0;
@@ -79,9 +80,10 @@ struct HallExitValues {
   int32_t serverMinor = 0;
 };
 // The 188 plain bytes of the exit report.
-std::vector<BYTE> MakeHallExitRecord(const HallExitValues& v);
+std::vector<BYTE> MakeHallExitRecord(const HallExitRecord& v);
 
-struct HallTextValues {
+// A text for the hall (a web address it is to open), with the values the record carries first.
+struct HallTextRecord {
   uint32_t mainWindow = 0;
   int32_t userId = 0;
   int32_t gameId = 0;
@@ -90,4 +92,4 @@ struct HallTextValues {
   std::string text;
 };
 // The 532 plain bytes of the text record zero-padded to the 544 bytes that are enciphered.
-std::vector<BYTE> MakeHallTextRecord(const HallTextValues& v);
+std::vector<BYTE> MakeHallTextRecord(const HallTextRecord& v);

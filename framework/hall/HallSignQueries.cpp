@@ -7,7 +7,7 @@ CHallSignQueries::~CHallSignQueries() {
 }
 
 uint32_t CHallSignQueries::Create(int userId) {
-  auto query = std::make_unique<Query>();
+  auto query = std::make_unique<HallSignQuery>();
   query->userId = userId;
   query->event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   std::lock_guard<std::mutex> guard(m_lock);

@@ -30,12 +30,13 @@ class CHallSignQueries {
   size_t Count() const;
 
  private:
-  struct Query {
+  // One query: the own user id, the event its waiter waits on and the sign the answer brings.
+  struct HallSignQuery {
     int userId = 0;
     HANDLE event = nullptr;
     std::string sign;
   };
   mutable std::mutex m_lock;
-  std::map<uint32_t, std::unique_ptr<Query>> m_queries;
+  std::map<uint32_t, std::unique_ptr<HallSignQuery>> m_queries;
   uint32_t m_nextId = 1;
 };

@@ -28,15 +28,16 @@ size_t NotifyMinimumLength(int code) {
     case NOTIFY_ROUND_RESULTS:
       return 32;
     case NOTIFY_BASE_SILVER:
+      return 12;
     case NOTIFY_CLOTHING_CHANGED:
     case NOTIFY_MEMBER_CHANGED:
-      return 12;
+      return PlayerValueRecord::SIZE;
     case NOTIFY_NAMES_CHANGED:
-      return SEAT_COUNT * 52;
+      return SeatNamesRecord::SIZE;
     case NOTIFY_RANDOM_SEATED:
-      return 64;
+      return RandomSeatRecord::PLAYERS;
     case NOTIFY_MOVED_TO_TABLE:
-      return 68;
+      return MovedTableRecord::PLAYERS;
     case NOTIFY_PLAYERS_UPDATED:
       return 20;
     default:

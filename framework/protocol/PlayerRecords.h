@@ -106,3 +106,47 @@ struct TableRecord {
 
   static TableRecord Read(const BYTE* data);
 };
+
+// The server's records that the table operations read, as offsets in bytes. Each is read field
+// by field where it arrives, once its length was checked against its count.
+
+// The table-players record of the enter-game reply: the count, the wire records by position, then
+// the game's table data to the end of the record.
+struct TablePlayersRecord {
+  static constexpr size_t COUNT = 8;
+  static constexpr size_t PLAYERS = 60;
+};
+
+// Notification 211028: the players seated at random, in chair order; the bytes after the wire
+// records belong to the game layer.
+struct RandomSeatRecord {
+  static constexpr size_t TABLE_NO = 4;
+  static constexpr size_t COUNT = 8;
+  static constexpr size_t USER_IDS = 12;
+  static constexpr size_t PLAYERS = 64;
+};
+
+// Notification 211700: the table the player was moved to, his chair there and its players, each
+// placed by its own chair field.
+struct MovedTableRecord {
+  static constexpr size_t TABLE_NO = 8;
+  static constexpr size_t OWN_CHAIR = 12;
+  static constexpr size_t COUNT = 16;
+  static constexpr size_t PLAYERS = 68;
+};
+
+// Notification 211910: one entry a chair, the user id and his new name.
+struct SeatNamesRecord {
+  static constexpr size_t ENTRY_SIZE = 52;
+  static constexpr size_t NAME = 4;
+  static constexpr size_t NAME_SIZE = 48;
+  static constexpr size_t SIZE = SEAT_COUNT * ENTRY_SIZE;
+};
+
+// Notifications 211430 and 211440: a player's new clothing value or member flag.
+struct PlayerValueRecord {
+  static constexpr size_t USER_ID = 0;
+  static constexpr size_t CHAIR = 4;
+  static constexpr size_t VALUE = 8;
+  static constexpr size_t SIZE = 12;
+};

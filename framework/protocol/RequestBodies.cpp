@@ -33,7 +33,7 @@ RequestBody CommonRequestBody::Bytes() const {
 
 RequestBody MakeCommonBody(const RequestContext& c) { return CommonRequestBody::Of(c).Bytes(); }
 
-RequestBody MakeEnterGameRecord(const RequestContext& c, const PlayerRecord* own, int quickCatch, int roomValue304) {
+RequestBody EnterGameRecord(const RequestContext& c, const PlayerRecord* own, int quickCatch, int roomValue304) {
   CBodyWriter w(ENTER_GAME_RECORD_SIZE);
   w.Int(0, own != nullptr ? own->userId : 0);
   w.Int(4, own != nullptr ? own->flags : 0);
@@ -48,7 +48,7 @@ RequestBody MakeEnterGameRecord(const RequestContext& c, const PlayerRecord* own
   return w.Data();
 }
 
-RequestBody MakeLeaveBody(const RequestContext& c, int leavingUserId, int chairArgument) {
+RequestBody LeaveRequestBody(const RequestContext& c, int leavingUserId, int chairArgument) {
   CBodyWriter w(LEAVE_BODY_SIZE);
   w.Int(0, leavingUserId);
   w.Int(4, c.roomId);
@@ -62,8 +62,8 @@ RequestBody MakeLeaveBody(const RequestContext& c, int leavingUserId, int chairA
   return w.Data();
 }
 
-RequestBody MakeSafeTransferBody(const RequestContext& c, int amount, int protectAnswer, int silverInHand,
-                                 int direction) {
+RequestBody SafeTransferBody(const RequestContext& c, int amount, int protectAnswer, int silverInHand,
+                             int direction) {
   CBodyWriter w(SAFE_TRANSFER_BODY_SIZE);
   w.Int(0, c.userId);
   w.Int(4, c.gameId);
@@ -78,7 +78,7 @@ RequestBody MakeSafeTransferBody(const RequestContext& c, int amount, int protec
   return w.Data();
 }
 
-RequestBody MakeSafeQueryBody(const RequestContext& c) {
+RequestBody SafeQueryBody(const RequestContext& c) {
   CBodyWriter w(SAFE_QUERY_BODY_SIZE);
   w.Int(0, c.userId);
   w.Int(4, c.gameId);

@@ -72,14 +72,17 @@ struct CommonRequestBody {
 };
 
 RequestBody MakeCommonBody(const RequestContext& c);
-// The own record's user id and flags (zero when it is missing), the quick-catch setting and the
-// room value at offset 304.
-RequestBody MakeEnterGameRecord(const RequestContext& c, const PlayerRecord* own, int quickCatch, int roomValue304);
-RequestBody MakeLeaveBody(const RequestContext& c, int leavingUserId, int chairArgument);
-// direction 1 into the safe, 2 out of it.
-RequestBody MakeSafeTransferBody(const RequestContext& c, int amount, int protectAnswer, int silverInHand,
-                                 int direction);
-RequestBody MakeSafeQueryBody(const RequestContext& c);
+// The bodies below are named after the records they are, each made whole from its values.
+// The enter-game record (request 200110, before the own wire record): the own record's user id
+// and flags (zero when it is missing), the quick-catch setting and the room value at offset 304.
+RequestBody EnterGameRecord(const RequestContext& c, const PlayerRecord* own, int quickCatch, int roomValue304);
+// Requests 201120 and 201125.
+RequestBody LeaveRequestBody(const RequestContext& c, int leavingUserId, int chairArgument);
+// Requests 200041 and 200042: direction 1 into the safe, 2 out of it.
+RequestBody SafeTransferBody(const RequestContext& c, int amount, int protectAnswer, int silverInHand,
+                             int direction);
+// Requests 200040 and 200043.
+RequestBody SafeQueryBody(const RequestContext& c);
 // The line is cut to 61 bytes on a character boundary.
 RequestBody MakeChatBody(const RequestContext& c, const char* line);
 RequestBody MakeCallBody(const RequestContext& c, int calledUserId, int calledChair);

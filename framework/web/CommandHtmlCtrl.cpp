@@ -24,7 +24,7 @@ void CCommandHtmlCtrl::OnBeforeNavigate2(LPCTSTR lpszURL, DWORD nFlags, LPCTSTR 
   CFixHtmlView::OnBeforeNavigate2(lpszURL, nFlags, lpszTargetFrameName, baPostedData, lpszHeaders, pbCancel);
 }
 
-void CCommandHtmlCtrl::ClickElementByText(LPCSTR text) {
+void CCommandHtmlCtrl::ClickLinkByText(LPCSTR text) {
   if (GetBrowser() == nullptr || text == nullptr) return;
   GetBrowser()->ClickElementByText(GbkToUtf8(text));
 }

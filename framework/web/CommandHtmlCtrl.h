@@ -14,7 +14,7 @@ class CCommandHtmlCtrl : public CHtmlCtrl {
                          LPCTSTR lpszHeaders, BOOL* pbCancel) override;
   // Clicks the first element of the loaded page whose text equals `text` (GBK); nothing when no
   // page is loaded or none has the text.
-  virtual void ClickElementByText(LPCSTR text);
+  virtual void ClickLinkByText(LPCSTR text);
 
  protected:
   afx_msg LRESULT OnUrlCommand(WPARAM wParam, LPARAM lParam);

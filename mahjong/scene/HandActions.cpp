@@ -80,7 +80,7 @@ void CSideIcons::SetSideIcon(int side, int code) {
   m_codes[side][ICONS - 1] = code;
 }
 
-int CSideIcons::Compact(int side) {
+int CSideIcons::CompactAbove(int side) {
   if (side < 0 || side >= 4) return 0;
   int n = 0;
   for (int i = 0; i < ICONS; ++i)

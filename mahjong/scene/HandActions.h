@@ -39,7 +39,7 @@ class CSideIcons {
   void SetSideIcon(int side, int code);
   // Moves the positive codes to the front in their order and clears the rest; returns how
   // many are shown.
-  int Compact(int side);
+  int CompactAbove(int side);
   int Code(int side, int i) const;
   void Clear(int side);
 

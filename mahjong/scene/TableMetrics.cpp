@@ -9,18 +9,18 @@ void CTableMetrics::SetSmallScreen(bool small) {
 
 RECT CTableMetrics::GetCentreRect() const {
   RECT r;
-  r.left = sceneWidth / 2 - CENTRE_WIDTH / 2;
-  r.top = sceneHeight / 2 - CENTRE_HEIGHT / 2 - GetCentreLift();
-  r.right = r.left + CENTRE_WIDTH;
-  r.bottom = r.top + CENTRE_HEIGHT;
+  r.left = sceneWidth / 2 - GetCentreWidth() / 2;
+  r.top = sceneHeight / 2 - GetCentreHeight() / 2 - GetCentreLift();
+  r.right = r.left + GetCentreWidth();
+  r.bottom = r.top + GetCentreHeight();
   return r;
 }
 
 RECT CTableMetrics::GetDiceRect() const {
   RECT c = GetCentreRect();
   RECT r;
-  r.left = c.left + CENTRE_WIDTH / 2 - 106;
-  r.top = c.top + CENTRE_HEIGHT / 2 - 49;
+  r.left = c.left + GetCentreWidth() / 2 - 106;
+  r.top = c.top + GetCentreHeight() / 2 - 49;
   r.right = r.left + 212;
   r.bottom = r.top + 99;
   return r;
@@ -30,7 +30,7 @@ RECT CTableMetrics::GetClockRect() const {
   const RECT c = GetCentreRect();
   RECT r;
   r.left = c.left + 10;
-  r.top = c.top + (CENTRE_HEIGHT - CLOCK_SIZE) / 2;
+  r.top = c.top + (GetCentreHeight() - CLOCK_SIZE) / 2;
   r.right = r.left + CLOCK_SIZE;
   r.bottom = r.top + CLOCK_SIZE;
   return r;

@@ -26,8 +26,6 @@
 
 class CTableMetrics {
  public:
-  static constexpr int CENTRE_WIDTH = 212;
-  static constexpr int CENTRE_HEIGHT = 120;
   static constexpr int CLOCK_SIZE = 65;
 
   CTableMetrics() { SetSmallScreen(false); }
@@ -44,6 +42,9 @@ class CTableMetrics {
   int Metric(int number) const { return (number >= 1 && number <= METRIC_COUNT) ? m_metrics[number - 1] : 0; }
 
   int GetCentreLift() const { return m_small ? 10 : 30; }
+  // The centre rectangle's size, the same on every screen.
+  int GetCentreWidth() const { return 212; }
+  int GetCentreHeight() const { return 120; }
   RECT GetCentreRect() const;
   RECT GetDiceRect() const;
   // The turn clock's 65-pixel square, 10 pixels inside the centre's left edge, halfway down.

@@ -81,23 +81,58 @@ bool CMJTableModel::ResetRound() {
   return true;
 }
 
+namespace {
+
+// Hands each seated chair's ids of one of the table-info record's lists (its discards, its
+// flowers) to add with the chair's side, in order, up to the chair's count or the first -1.
+template <typename Add>
+void ForEachListedTile(const CGameInfo& info, size_t base, size_t countAt, Add add) {
+  const int n = info.GetPlayerCount();
+  for (int chair = 0; chair < n && chair < 4; ++chair) {
+    const int side = info.ChairToSide(chair);
+    if (!CTileTable::ValidSide(side)) continue;
+    const int count = std::clamp(info.Word(countAt + 4 * chair), 0, TableInfoLayout::LIST_SIZE);
+    for (int i = 0; i < count; ++i) {
+      const int id = info.Word(base + 4 * (TableInfoLayout::LIST_SIZE * chair + i));
+      if (id == -1) break;
+      add(side, id);
+    }
+  }
+}
+
+}  // namespace
+
+void CMJTableModel::RebuildRivers() {
+  ForEachListedTile(m_info, TableInfoLayout::RIVERS, TableInfoLayout::RIVER_COUNTS,
+                    [this](int side, int id) { AddTileToRiver(side, id); });
+}
+
+void CMJTableModel::RebuildFlowers() {
+  ForEachListedTile(m_info, TableInfoLayout::FLOWERS, TableInfoLayout::FLOWER_COUNTS,
+                    [this](int side, int id) { AddFlower(side, id); });
+}
+
+void CMJTableModel::RestorePlayedTile() {
+  // The last discard stands in its played-tile place unless the chair in turn holds its draw.
+  if (!m_info.IsHandRunning() || m_info.IsDrawnTileHeld()) return;
+  const int side = m_info.ChairToSide(m_info.NextChair(m_info.GetCurrentChair()));
+  const int count = m_tiles.RiverCount(side);
+  MJTile* last = m_tiles.GetTileRecord(MJ_ZONE_RIVER, side, count - 1);
+  if (last && last->present) {
+    MJTile* played = m_tiles.GetTileRecord(MJ_ZONE_PLAYED, side, 0);
+    played->tileId = last->tileId;
+    played->present = 1;
+    played->nFace = 1;
+    last->present = 0;
+    m_tiles.SetRiverCount(side, count - 1);
+  }
+}
+
 void CMJTableModel::RebuildFromGameInfo() {
   ResetTable();
+  RebuildRivers();
+  RebuildFlowers();
   const int n = m_info.GetPlayerCount();
-  for (int chair = 0; chair < n && chair < 4; ++chair) {
-    const int side = m_info.ChairToSide(chair);
-    if (!CTileTable::ValidSide(side)) continue;
-    auto list = [this](size_t base, size_t countAt, int chairIndex, auto add) {
-      int count = std::clamp(m_info.Word(countAt + 4 * chairIndex), 0, TableInfoLayout::LIST_SIZE);
-      for (int i = 0; i < count; ++i) {
-        int id = m_info.Word(base + 4 * (TableInfoLayout::LIST_SIZE * chairIndex + i));
-        if (id == -1) break;
-        add(id);
-      }
-    };
-    list(TableInfoLayout::RIVERS, TableInfoLayout::RIVER_COUNTS, chair, [&](int id) { AddTileToRiver(side, id); });
-    list(TableInfoLayout::FLOWERS, TableInfoLayout::FLOWER_COUNTS, chair, [&](int id) { AddFlower(side, id); });
-  }
   // Melds: each family holds six records per chair and a count per chair; a count beyond the
   // records is cut, and no side takes more than its four groups. The families are laid pengs
   // first, then chis, exposed gangs, added gangs (a peng with its fourth tile) and concealed
@@ -150,20 +185,7 @@ void CMJTableModel::RebuildFromGameInfo() {
   }
   DealOwnHand();
   MarkTakenWallTiles();
-  // The last discard stands in its played-tile place unless the chair in turn holds its draw.
-  if (m_info.IsHandRunning() && !m_info.IsDrawnTileHeld()) {
-    int side = m_info.ChairToSide(m_info.NextChair(m_info.GetCurrentChair()));
-    int count = m_tiles.RiverCount(side);
-    MJTile* last = m_tiles.GetTileRecord(MJ_ZONE_RIVER, side, count - 1);
-    if (last && last->present) {
-      MJTile* played = m_tiles.GetTileRecord(MJ_ZONE_PLAYED, side, 0);
-      played->tileId = last->tileId;
-      played->present = 1;
-      played->nFace = 1;
-      last->present = 0;
-      m_tiles.SetRiverCount(side, count - 1);
-    }
-  }
+  RestorePlayedTile();
   m_playing = m_info.IsHandRunning();
   m_effects.TableRebuilt();
 }

@@ -151,6 +151,10 @@ class CMJTableModel {
   void EnableListedTiles(const int* ids, int count);
   void EnableConcealedGangTiles();
   int GetRaisedTiles(int out[CLAIM_CHOICES]) const;
+  // The chi test of a tile against a list of CLAIM_CHOICES ids, with the hand's jokers and the
+  // rule flags: out (CLAIM_CHOICES entries) gets the two tiles of every pair that makes a run
+  // with it; 1 when a chi is possible.
+  int GetChiChoices(const int* list, int tile, int* out) const;
 
   // The meld laid in a group (0-3, from the top of the hand zone down) of a side: one of the
   // MELD_FAMILY_ values, or -1 when the group is free.
@@ -208,6 +212,8 @@ class CMJTableModel {
   void ClearWallPlace(int index);
   void CloseClaimOffer();
   void RemoveHandTile(int side, int tile);
+  // The side's standing tiles and its drawn tile become the hidden id again.
+  void ClearHand(int side);
   void RemoveHiddenTiles(int side, int count);
   void InsertDrawnTile(int side);
   // The standing tiles closed up from record 1 and sorted, the drawn tile with them when asked.
@@ -216,7 +222,11 @@ class CMJTableModel {
   int StandingLimit(int side) const;
   void LayOutHandFromList(int side, const int* list, int count, int drawnTile);
   void SetDrawnTile(int side, int tile);
-  void LayOutHandWithDrawn(int side, int* list, int n, int named);
+  // A hand laid open from a list with one of its tiles in the drawn place: the given (winning)
+  // tile, or, when the list lacks it, the one that sorts highest; LayOutHandWithDrawnFromList
+  // always takes the highest.
+  void LayOutHandWithWinTile(int side, int tile, int* list, int n);
+  void LayOutHandWithDrawnFromList(int side, int* list, int n);
   // Where standing place i (0-13) of a side stands, and its level.
   void PlaceStanding(int side, int i, MJTile* t) const;
   // Whether record i of a side belongs to a meld group in use.
@@ -244,6 +254,11 @@ class CMJTableModel {
   bool PlaceAddedGang(int side, int tile);
   void AddTileToRiver(int side, int tile);
   void AddFlower(int side, int flower);
+  // The rebuild's steps: the rivers and the flower zones filled from the game description's
+  // table snapshot, and the last discard back in its played-tile place.
+  void RebuildRivers();
+  void RebuildFlowers();
+  void RestorePlayedTile();
   void MoveFirstTileToDrawnSlot(int side);
 
   CGameInfo& m_info;

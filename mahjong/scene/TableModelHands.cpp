@@ -265,15 +265,19 @@ bool CMJTableModel::OnHandRefresh(const void* body, size_t length) {
   return true;
 }
 
+void CMJTableModel::ClearHand(int side) {
+  for (int i = CTileTable::DRAWN_PLACE; i <= CTileTable::LAST_STANDING; ++i) {
+    MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i);
+    if (t->present && t->standing && !t->meldKind) t->tileId = MJ_TILE_HIDDEN;
+  }
+}
+
 bool CMJTableModel::OnShowHand(const void* body, size_t length) {
   if (!IsNotifyBodyLongEnough(NTF_HAND_SHOWN, body, length)) return false;
   // Hiding the hand again needs the onlooker's own user id, which the dispatcher checks.
   CBodyReader r(body, length);
   if (!m_lookOn || r.Int(12) != m_info.SideToChair(SIDE_OWN) || r.Int(20) != 0 || !HasHandTiles(SIDE_OWN)) return true;
-  for (int i = CTileTable::DRAWN_PLACE; i <= CTileTable::LAST_STANDING; ++i) {
-    MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i);
-    if (t->present && t->standing && !t->meldKind) t->tileId = MJ_TILE_HIDDEN;
-  }
+  ClearHand(SIDE_OWN);
   m_effects.ShowHand(SIDE_OWN);
   m_effects.PlaySoundResource(SOUND_HAND_SHOWN, 5);
   return true;

@@ -164,7 +164,7 @@ bool CMJTableModel::OnTileDiscarded(const void* body, size_t length) {
   FindKongTiles(list, CLAIM_CHOICES, tile, j1, j2, flags, m_offers[CLAIM_GANG].choices.data());
   m_offers[CLAIM_GANG].choiceCount = count(m_offers[CLAIM_GANG]);
   if (next == SIDE_OWN) {
-    FindChowPairs(list, CLAIM_CHOICES, tile, j1, j2, flags, m_offers[CLAIM_CHI].choices.data(), CLAIM_CHOICES);
+    GetChiChoices(list, tile, m_offers[CLAIM_CHI].choices.data());
     m_offers[CLAIM_CHI].choiceCount = count(m_offers[CLAIM_CHI]);
   }
   m_offers[CLAIM_PENG].enabled = (ownWord & MJOP_PENG) ? 1 : 0;

@@ -31,7 +31,11 @@ bool CMJTableModel::OnHandResult(const void* body, size_t length) {
       } else {
         // A hand that held its drawn tile keeps one of its own tiles there: the winning tile when
         // it holds it, else its highest.
-        LayOutHandWithDrawn(side, list, n, r.Int(RoundResultLayout::WORD676) == -1 ? -1 : winTile);
+        if (r.Int(RoundResultLayout::WORD676) == -1) {
+          LayOutHandWithDrawnFromList(side, list, n);
+        } else {
+          LayOutHandWithWinTile(side, winTile, list, n);
+        }
       }
     } else {
       m_effects.PlayWinEffect(side);
@@ -52,22 +56,33 @@ bool CMJTableModel::OnHandResult(const void* body, size_t length) {
   return true;
 }
 
-void CMJTableModel::LayOutHandWithDrawn(int side, int* list, int n, int named) {
+void CMJTableModel::LayOutHandWithWinTile(int side, int tile, int* list, int n) {
   n = std::clamp(n, 0, CLAIM_CHOICES);
   int at = -1;
-  for (int i = 0; i < n && named >= 0; ++i)
-    if (list[i] == named) at = i;
+  for (int i = 0; i < n && tile >= 0; ++i)
+    if (list[i] == tile) at = i;
   if (at < 0) {
-    const int flags = GetRuleFlags(), joker1 = m_info.GetJokerTile1(), joker2 = m_info.GetJokerTile2();
-    const bool jokersApart = m_info.GetJokerSortFlag() == 0;
-    int best = 0;
-    for (int i = 0; i < n; ++i) {
-      if (list[i] < 0) continue;
-      const int key = jokersApart && IsJokerTile(list[i], joker1, joker2, flags)
-                          ? -1
-                          : GetTileSortCode(list[i], joker1, m_info.GetSubstituteFlag(), flags);
-      if (at < 0 || key > best) at = i, best = key;
-    }
+    LayOutHandWithDrawnFromList(side, list, n);
+    return;
+  }
+  const int drawn = list[at];
+  std::copy(list + at + 1, list + n, list + at);
+  list[--n] = -1;
+  LayOutHandFromList(side, list, n, drawn);
+}
+
+void CMJTableModel::LayOutHandWithDrawnFromList(int side, int* list, int n) {
+  n = std::clamp(n, 0, CLAIM_CHOICES);
+  int at = -1;
+  const int flags = GetRuleFlags(), joker1 = m_info.GetJokerTile1(), joker2 = m_info.GetJokerTile2();
+  const bool jokersApart = m_info.GetJokerSortFlag() == 0;
+  int best = 0;
+  for (int i = 0; i < n; ++i) {
+    if (list[i] < 0) continue;
+    const int key = jokersApart && IsJokerTile(list[i], joker1, joker2, flags)
+                        ? -1
+                        : GetTileSortCode(list[i], joker1, m_info.GetSubstituteFlag(), flags);
+    if (at < 0 || key > best) at = i, best = key;
   }
   if (at < 0) {
     LayOutHandFromList(side, list, n, -1);

@@ -1,5 +1,5 @@
 // The table model's choice of own tiles: which of them may be clicked now (all, only flowers,
-// only listed ids, only tiles held four times), and which are raised.
+// only listed ids, only tiles held four times), which are raised, and which pairs make a chi.
 #include "mahjong/scene/TableModel.h"
 
 #include "mahjong/rules/TileRules.h"
@@ -68,4 +68,10 @@ int CMJTableModel::GetRaisedTiles(int out[CLAIM_CHOICES]) const {
     if (t->present && t->standing && t->attrA) out[n++] = t->tileId;
   }
   return n;
+}
+
+int CMJTableModel::GetChiChoices(const int* list, int tile, int* out) const {
+  const int result = FindChowPairs(list, CLAIM_CHOICES, tile, m_info.GetJokerTile1(), m_info.GetJokerTile2(),
+                                   GetRuleFlags(), out, CLAIM_CHOICES);
+  return (result & MJOP_CHI) ? 1 : 0;
 }

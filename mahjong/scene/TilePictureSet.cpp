@@ -132,10 +132,10 @@ bool ChoosePlayedPicture(const MJTile& tile, const CTableMetrics& m, TilePicture
 
 std::string CTilePictureSet::StyleFolder(const char* iniPath, int index) {
   if (index < 0 || index >= STYLE_COUNT || iniPath == nullptr) return "Classic";
-  char key[16];
-  std::snprintf(key, sizeof key, "Style%d", index);
+  // The [SKIN] keys of the three style folders, by index.
+  static const char* const KEYS[STYLE_COUNT] = {"Style0", "Style1", "Style2"};
   char value[256] = {};
-  GetPrivateProfileStringA("SKIN", key, "Classic", value, sizeof value, iniPath);
+  GetPrivateProfileStringA("SKIN", KEYS[index], "Classic", value, sizeof value, iniPath);
   return value[0] != 0 ? std::string(value) : std::string("Classic");
 }
 
@@ -166,7 +166,7 @@ bool CTilePictureSet::Load(GameBase& scene, const char* iniPath, bool smallScree
   scene.LoadImageResource("partical.png", 1, nullptr, KEY, 1);
 
   m_styleIndex = iniPath ? static_cast<int>(GetPrivateProfileIntA("SKIN", "Default", 0, iniPath)) : 0;
-  LoadStyle(scene, StyleFolder(iniPath, m_styleIndex), smallScreen);
+  LoadTileBitmaps(scene, StyleFolder(iniPath, m_styleIndex), smallScreen);
   return Loaded();
 }
 
@@ -175,12 +175,12 @@ bool CTilePictureSet::SwitchStyle(GameBase& scene, const std::string& style, int
   // tile set is found out before anything is loaded.
   const std::string large = "skins\\" + style + (smallScreen ? "\\mj_large800.bmp" : "\\mj_large1024.bmp");
   if (style.empty() || !FileExistsInModuleFolder(large.c_str())) return false;
-  LoadStyle(scene, style, smallScreen);
+  LoadTileBitmaps(scene, style, smallScreen);
   m_styleIndex = index;
   return Loaded();
 }
 
-void CTilePictureSet::LoadStyle(GameBase& scene, const std::string& style, bool smallScreen) {
+void CTilePictureSet::LoadTileBitmaps(GameBase& scene, const std::string& style, bool smallScreen) {
   m_style = style;
   // The style's music is in its own sound folder.
   scene.GetWorldRef().GetSound().SetSoundFolder((std::string(GetModuleFolder()) + "sound\\" + style + "\\").c_str());

@@ -85,7 +85,9 @@ class CTilePictureSet {
   bool Loaded() const { return m_ids[TPIC_LARGE] != 0; }
 
  private:
-  void LoadStyle(GameBase& scene, const std::string& style, bool smallScreen);
+  // Keeps the style's name, points the sound and resource folders at the style and loads its
+  // tile sets, clock and action strip (the bars load their own pieces of the style).
+  void LoadTileBitmaps(GameBase& scene, const std::string& style, bool smallScreen);
 
   uint32_t m_ids[TPIC_COUNT] = {};
   std::string m_style;

@@ -242,5 +242,5 @@ void CTurnControl::ManagedPlayStep() {
     m_actions.DoFlowerReplace(flower);
     return;
   }
-  m_actions.DoDiscard(m_actions.ChooseDiscard());
+  m_actions.DoDiscard(m_actions.CountVisibleTiles());
 }

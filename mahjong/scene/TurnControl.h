@@ -52,7 +52,7 @@ class CTurnActions {
   // Managed play: the own hand place holding a standing flower (-1 none), the place the
   // discard evaluation picks, and the tile a gang on the own turn would use (-1 none).
   virtual int FindStandingFlower() const = 0;
-  virtual int ChooseDiscard() const = 0;
+  virtual int CountVisibleTiles() const = 0;
   virtual int FindGangCandidate() const = 0;
   // The chi offer's first pair, when it forms a run with the offered tile.
   virtual bool FirstChiPair(int pair[2]) const = 0;

@@ -53,6 +53,7 @@ CWinApp* AFXAPI AfxGetApp() { return g_pApp; }
 void CWinApp::DoWaitCursor(int nCode) { AfxDoWaitCursor(nCode); }
 HINSTANCE AFXAPI AfxGetInstanceHandle() { return MODULE_HANDLE; }
 HINSTANCE AFXAPI AfxGetResourceHandle() { return MODULE_HANDLE; }
+HINSTANCE AFXAPI AfxFindResourceHandle(LPCTSTR, LPCTSTR) { return AfxGetResourceHandle(); }
 
 int AFXAPI AfxWinMain(HINSTANCE hInstance, HINSTANCE, LPTSTR lpCmdLine, int nCmdShow) {
   CWinApp* pApp = AfxGetApp();

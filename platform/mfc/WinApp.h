@@ -65,6 +65,9 @@ CWinApp* AFXAPI AfxGetApp();
 // The program's module and resource handles: one fixed value, as the program is one module.
 HINSTANCE AFXAPI AfxGetInstanceHandle();
 HINSTANCE AFXAPI AfxGetResourceHandle();
+// The module that holds the resource of that name and type: the resource handle, since the
+// program's own module is the only one that holds resources.
+HINSTANCE AFXAPI AfxFindResourceHandle(LPCTSTR lpszName, LPCTSTR lpszType);
 // Runs the application object (see above) on the calling thread; lpCmdLine is the command line
 // without the program name. Returns the exit code (WM_QUIT's wParam by default).
 int AFXAPI AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine, int nCmdShow);

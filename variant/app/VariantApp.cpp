@@ -105,7 +105,7 @@ void CVariantNotifyHost::SetAdvertUrl(const std::string& url) {
 void CVariantNotifyHost::RefreshRanking() {
   CMainFrame* frame = MainFrameOf(m_app);
   CAdHistoryView* board = frame != nullptr ? frame->GetHistoryView() : nullptr;
-  if (board != nullptr && board->GetWeb().GetSafeHwnd() != nullptr) board->GetWeb().ClickElementByText("刷新排名");
+  if (board != nullptr && board->GetWeb().GetSafeHwnd() != nullptr) board->GetWeb().ClickLinkByText("刷新排名");
 }
 
 void CVariantNotifyHost::UpdateScoreCells(const BYTE* record, size_t length) {
@@ -167,7 +167,9 @@ void CVariantApp::JoinMembers() {
     }
     OnRequestFailed();
   };
-  hooks.postLocalNotice = [this](int code, const BYTE* body, size_t length) { m_localNotices.Post(code, body, length); };
+  hooks.postLocalNotice = [this](int code, const BYTE* body, size_t length) {
+    m_localNotices.PostLocalNotice(code, body, length);
+  };
   m_connection.SetHooks(hooks);
   m_gameInfo.SetNameSource([this](int chair) { return std::string(static_cast<LPCSTR>(GetSeatPlayerName(chair))); });
   CSeatPainter::Hooks seats;

@@ -79,7 +79,7 @@ bool CManagedBanner::Build(const CTableMetrics& metrics) {
   p.p1 = static_cast<int32_t>(FIRST_COLOUR);
   p.data = new BlinkSource(m_shared, &m_shared->random);
   p.ownsData = 1;
-  m_task = m_scene.GetWorldRef().AddApply(static_cast<uint32_t>(e->GetId()), p, &CManagedBanner::Step, 0, 0, 0,
+  m_task = m_scene.GetWorldRef().AddApply(static_cast<uint32_t>(e->GetId()), p, &CManagedBanner::BlinkBanner, 0, 0, 0,
                                           APPLY_MODE_DEFAULT);
   if (m_task == 0) {
     delete p.data;
@@ -114,7 +114,7 @@ uint32_t CManagedBanner::Colour() const {
   return FIRST_COLOUR;
 }
 
-int CManagedBanner::Step(Entity* banner, ApplyParams* params, World*, uint32_t) {
+int CManagedBanner::BlinkBanner(Entity* banner, ApplyParams* params, World*, uint32_t) {
   // A banner that is hidden before its task was first held does not blink either.
   if (banner == nullptr || banner->IsVisible() == 0 || params == nullptr) return 0;
   const auto* source = dynamic_cast<const BlinkSource*>(params->data);

@@ -50,7 +50,7 @@ class CManagedBanner {
   // equal to the key colour or to white, or one that the banner already shows elsewhere (the
   // caption would merge with it for good), is skipped and the caption keeps its colour this
   // time. Always answers 0: the task runs as long as the banner.
-  static int Step(Entity* banner, ApplyParams* params, World* world, uint32_t now);
+  static int BlinkBanner(Entity* banner, ApplyParams* params, World* world, uint32_t now);
 
  private:
   struct Shared;

@@ -167,6 +167,15 @@ AdvancedButton* CTableBars::CreateSystemButton(uint32_t code, const ResourceFram
   return button;
 }
 
+ResourceFrame CTableBars::GetButtonFrameRect(uint32_t code) const {
+  for (const ActionButtonLook& look : ACTION_LOOKS)
+    if (look.code == code) return ResourceFrame{m_actions, look.frameX, 0, ACTION_FRAME, ACTION_FRAME, nullptr};
+  for (const SystemButtonLook& look : SYSTEM_LOOKS)
+    if (look.code == code) return ResourceFrame{m_buff, look.frameX, 0, SYSTEM_FRAME, SYSTEM_FRAME, nullptr};
+  if (code == CMD_DIALECT) return ResourceFrame{m_buff, 6 * SYSTEM_FRAME, 0, SYSTEM_FRAME, SYSTEM_FRAME, nullptr};
+  return ResourceFrame{};
+}
+
 void CTableBars::SetDialectLook(int on) {
   AdvancedButton* b = DialectButton();
   if (b == nullptr) return;
@@ -174,7 +183,7 @@ void CTableBars::SetDialectLook(int on) {
   b->SetCaption(9, 8, on ? "屿" : "普", 1);
 }
 
-void CTableBars::Build(const CTableMetrics& metrics) {
+void CTableBars::BuildTable(const CTableMetrics& metrics) {
   if (m_built) {
     Layout(metrics);
     return;
@@ -199,8 +208,8 @@ void CTableBars::Build(const CTableMetrics& metrics) {
   // The claim buttons in the operation bar, shown by the turn code when a claim is offered.
   m_operationBar = m_scene.CreateButtonFrame(ACTION_BUTTONS, &m_operationLayout);
   for (int i = 0; i < ACTION_BUTTONS; ++i) {
-    const ResourceFrame frame{m_actions, ACTION_LOOKS[i].frameX, 0, ACTION_FRAME, ACTION_FRAME, nullptr};
-    m_actionButtons[i] = CreatePictureButton(-100, -100, frame, ACTION_LOOKS[i].code, KEY);
+    const uint32_t code = ACTION_LOOKS[i].code;
+    m_actionButtons[i] = CreatePictureButton(-100, -100, GetButtonFrameRect(code), code, KEY);
     if (m_operationBar != nullptr && m_actionButtons[i] != nullptr) m_operationBar->OnButton(i, m_actionButtons[i]);
   }
   if (m_operationBar != nullptr && m_operationBar->GetAnchor() != nullptr) m_operationBar->Hide();
@@ -208,8 +217,8 @@ void CTableBars::Build(const CTableMetrics& metrics) {
   // The system bar: four pictured buttons, the screenshot and the dialect voice.
   m_systemBar = m_scene.CreateButtonFrame(SYSTEM_BUTTONS, &m_systemLayout);
   for (int i = 0; i < 4; ++i) {
-    const ResourceFrame frame{m_buff, SYSTEM_LOOKS[i].frameX, 0, SYSTEM_FRAME, SYSTEM_FRAME, nullptr};
-    m_system[i] = CreateSystemButton(SYSTEM_LOOKS[i].code, frame, SYSTEM_LOOKS[i].hint);
+    const uint32_t code = SYSTEM_LOOKS[i].code;
+    m_system[i] = CreateSystemButton(code, GetButtonFrameRect(code), SYSTEM_LOOKS[i].hint);
   }
   m_system[4] = CreateSystemButton(CMD_SCREENSHOT, ResourceFrame{}, SCREENSHOT_HINT);
   if (m_system[4] != nullptr) {
@@ -217,9 +226,7 @@ void CTableBars::Build(const CTableMetrics& metrics) {
     m_system[4]->SetTextColor(0x936DF3, 0);
     m_system[4]->SetCaption(0, 8, "截屏", 1);
   }
-  m_system[5] = CreateSystemButton(CMD_DIALECT, ResourceFrame{m_buff, 6 * SYSTEM_FRAME, 0, SYSTEM_FRAME, SYSTEM_FRAME,
-                                                              nullptr},
-                                   DIALECT_OFF_HINT);
+  m_system[5] = CreateSystemButton(CMD_DIALECT, GetButtonFrameRect(CMD_DIALECT), DIALECT_OFF_HINT);
   if (m_system[5] != nullptr) {
     PlaneEntity::SetFont(m_system[5]->GetPlane(), 12, 400, "宋体");
     m_system[5]->SetTextColor(0x936DF3, 0);

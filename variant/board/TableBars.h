@@ -113,9 +113,10 @@ class CTableBars {
   // Reads the settings (music, style, dialect) from the game ini; the scene calls it before it
   // loads its pictures, so that both use the same style.
   void ReadSettings();
-  // Creates the buttons and bars once (the style's bar pictures must be loadable); later calls
-  // only lay them out again.
-  void Build(const CTableMetrics& metrics);
+  // Creates the see-hand button, the claim buttons in the operation bar and the system bar with
+  // its buttons, once (the style's bar pictures must be loadable); later calls only lay them out
+  // again.
+  void BuildTable(const CTableMetrics& metrics);
   void Layout(const CTableMetrics& metrics);
   // Offers an onlooker the see-hand button and starts the music when the switch is on (the
   // table's start).
@@ -189,6 +190,9 @@ class CTableBars {
 
  private:
   void LoadBarPictures(const std::string& style);
+  // A button's picture frame by its command: the claim buttons' 40 x 40 frames of the action
+  // strip, the system bar's 30 x 30 frames of the icon strip; an empty frame for any other code.
+  ResourceFrame GetButtonFrameRect(uint32_t code) const;
   void FrameBars();
   AdvancedButton* CreateSystemButton(uint32_t code, const ResourceFrame& frame, const char* hint);
   void SetDialectLook(int on);

@@ -52,7 +52,7 @@ PictureButton* CTableExtras::CreateTaggedPictureButton(GameBase& scene, const ch
   return button;
 }
 
-POINT CTableExtras::ReadyIconPoint(int side, const RECT& a) {
+POINT CTableExtras::GetReadyIconPoint(int side, const RECT& a) {
   const int cx = (a.left + a.right) / 2, cy = (a.top + a.bottom) / 2;
   switch (side) {
     case 0: return {a.right + READY_GAP, cy};
@@ -125,7 +125,7 @@ void CTableExtras::Layout(const CTableMetrics& metrics) {
     Entity* icon = ReadyIcon(side);
     RECT area{};
     if (icon != nullptr && metrics.GetHandArea(side, &area)) {
-      const POINT p = ReadyIconPoint(side, area);
+      const POINT p = GetReadyIconPoint(side, area);
       m_scene.MoveEntity(icon, p.x, p.y);
     }
   }

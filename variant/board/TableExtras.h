@@ -54,7 +54,7 @@ class CTableExtras {
 
   // The ready icon's point beside a side's hand: 35 pixels from the hand area on the table's
   // side, centred along it.
-  static POINT ReadyIconPoint(int side, const RECT& area);
+  static POINT GetReadyIconPoint(int side, const RECT& area);
 
   Entity* ReadyIcon(int side) const;
   Entity* TreasurePanel() const;

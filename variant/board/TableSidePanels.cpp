@@ -97,7 +97,7 @@ POINT CTableSidePanels::PanelCentre(int side, const RECT& a, const CTableMetrics
   return p;
 }
 
-void CTableSidePanels::Draw(int side, const std::string& name, bool started, const CTableMetrics& metrics) {
+void CTableSidePanels::DrawSidePanel(int side, const std::string& name, bool started, const CTableMetrics& metrics) {
   Entity* panel = Panel(side);
   if (panel == nullptr) return;
   if (name.empty()) {
@@ -124,27 +124,24 @@ void CTableSidePanels::Draw(int side, const std::string& name, bool started, con
   m_scene.ShowEntity(panel, 1);
 }
 
-void CTableSidePanels::PlaceIcons(int side) {
+void CTableSidePanels::PlaceSideIcon(int side, int i) {
   Entity* panel = Panel(side);
-  if (panel == nullptr) return;
+  Entity* icon = Icon(side, i);
+  if (panel == nullptr || icon == nullptr) return;
   // An icon's place on the unturned panel: the first at the left end, the others after the
   // name's middle; turned with the panel about its centre.
   const double r = PANEL_ANGLES[side] * 3.14159265358979323846 / 180.0;
-  for (int i = 0; i < ICONS; ++i) {
-    Entity* icon = Icon(side, i);
-    if (icon == nullptr) continue;
-    const int lx = (i == 0 ? 30 : ICON_SIZE * i + 60) - PANEL_WIDTH / 2;
-    const int ly = 25 - PANEL_HEIGHT / 2;
-    const int dx = static_cast<int>(std::lround(lx * std::cos(r) - ly * std::sin(r)));
-    const int dy = static_cast<int>(std::lround(lx * std::sin(r) + ly * std::cos(r)));
-    m_scene.MoveEntity(icon, panel->GetX() + dx, panel->GetY() + dy);
-  }
+  const int lx = (i == 0 ? 30 : ICON_SIZE * i + 60) - PANEL_WIDTH / 2;
+  const int ly = 25 - PANEL_HEIGHT / 2;
+  const int dx = static_cast<int>(std::lround(lx * std::cos(r) - ly * std::sin(r)));
+  const int dy = static_cast<int>(std::lround(lx * std::sin(r) + ly * std::cos(r)));
+  m_scene.MoveEntity(icon, panel->GetX() + dx, panel->GetY() + dy);
 }
 
 int CTableSidePanels::ShowSideIcons(int side) {
   if (!ValidSide(side)) return 0;
-  const int shown = m_codes.Compact(side);
-  PlaceIcons(side);
+  const int shown = m_codes.CompactAbove(side);
+  for (int i = 0; i < ICONS; ++i) PlaceSideIcon(side, i);
   for (int i = 0; i < ICONS; ++i) {
     Entity* icon = Icon(side, i);
     if (icon == nullptr) continue;

@@ -37,7 +37,7 @@ class CTableSidePanels {
 
   // Writes the name into the side's panel and places it beside the side's hand, then shows its
   // icons and the panel. An empty name hides the panel.
-  void Draw(int side, const std::string& name, bool started, const CTableMetrics& metrics);
+  void DrawSidePanel(int side, const std::string& name, bool started, const CTableMetrics& metrics);
   // The side's last icon code (the tenth) := code, and the icons are shown again.
   void SetSideIcon(int side, int code);
   // Compacts the side's codes and shows an icon per positive code; returns how many.
@@ -55,7 +55,8 @@ class CTableSidePanels {
   int Code(int side, int i) const { return m_codes.Code(side, i); }
 
  private:
-  void PlaceIcons(int side);
+  // Moves icon i (0-9) of a side to its place on the side's panel.
+  void PlaceSideIcon(int side, int i);
 
   GameBase& m_scene;
   uint32_t m_strip = 0;

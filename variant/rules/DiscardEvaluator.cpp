@@ -62,7 +62,7 @@ void CDiscardEvaluator::BuildInputs(const CTileTable& tiles, int ownSide, Inputs
   for (int code = 0; code < TILE_CODE_COUNT; ++code) in.remaining[code] = 4 - seen[code];
 }
 
-int CDiscardEvaluator::Evaluate(const Inputs& in, int k) const {
+int CDiscardEvaluator::EvaluateDiscard(const Inputs& in, int k) const {
   const AiWeights& w = m_weights;
   int kinds = 0, last = -1;
   for (int s = 0; s < 5; ++s)
@@ -128,14 +128,14 @@ int CDiscardEvaluator::Evaluate(const Inputs& in, int k) const {
 int CDiscardEvaluator::ChooseDiscard(const Inputs& in) const {
   int scores[CANDIDATES] = {};
   for (int k = 0; k < CANDIDATES; ++k)
-    if (in.hand[k] >= 0) scores[k] = Evaluate(in, k);
+    if (in.hand[k] >= 0) scores[k] = EvaluateDiscard(in, k);
   int best = 0;
   for (int k = 1; k < CANDIDATES; ++k)
     if (scores[k] > scores[best]) best = k;
   return best;
 }
 
-int CDiscardEvaluator::ChooseDiscard(const CTileTable& tiles, int ownSide) const {
+int CDiscardEvaluator::CountVisibleTiles(const CTileTable& tiles, int ownSide) const {
   Inputs in;
   BuildInputs(tiles, ownSide, in);
   return ChooseDiscard(in);

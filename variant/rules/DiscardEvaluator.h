@@ -47,12 +47,13 @@ class CDiscardEvaluator {
   void BuildInputs(const CTileTable& tiles, int ownSide, Inputs& in) const;
 
   // The score of the hand without entry k; higher is better.
-  int Evaluate(const Inputs& in, int k) const;
+  int EvaluateDiscard(const Inputs& in, int k) const;
 
   // The own hand place to discard: the best-scoring candidate, the lowest place on a tie, and
-  // place 0 when nothing scores.
+  // place 0 when nothing scores; over given inputs, or over the inputs the table gives now (the
+  // tiles seen counted afresh on every call).
   int ChooseDiscard(const Inputs& in) const;
-  int ChooseDiscard(const CTileTable& tiles, int ownSide) const;
+  int CountVisibleTiles(const CTileTable& tiles, int ownSide) const;
 
   const AiWeights& Weights() const { return m_weights; }
 

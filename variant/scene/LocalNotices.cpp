@@ -9,7 +9,7 @@ constexpr int KEPT_CODES[] = {221170, 229080, 229185, 229190, 229195, 229197, 22
 
 }  // namespace
 
-bool CLocalNotices::Post(int code, const uint8_t* body, size_t length) {
+bool CLocalNotices::PostLocalNotice(int code, const uint8_t* body, size_t length) {
   if (std::find(std::begin(KEPT_CODES), std::end(KEPT_CODES), code) == std::end(KEPT_CODES)) return false;
   Record r;
   r.number = ++m_counter;

@@ -23,7 +23,7 @@ class CLocalNotices {
 
   // Records a notice of one of the codes the table keeps; any other code is left out. Returns
   // whether it was recorded.
-  bool Post(int code, const uint8_t* body, size_t length);
+  bool PostLocalNotice(int code, const uint8_t* body, size_t length);
   // A new round numbers its notices from 1 again.
   void ResetCounter() { m_counter = 0; }
   // A new hand starts the list afresh: no records, and the numbers from 1 again.

@@ -73,7 +73,7 @@ void CVariantTableScene::DrawPlates() {
     m_plateText[side] = name;
     if (name.empty()) {
       // An empty seat's panel goes away.
-      if (m_panels.Built()) m_panels.Draw(side, name, false, m_metrics);
+      if (m_panels.Built()) m_panels.DrawSidePanel(side, name, false, m_metrics);
       continue;
     }
     int x = 0, y = 0;
@@ -98,7 +98,7 @@ void CVariantTableScene::DrawPlates() {
     }
     if (m_panels.Built()) {
       // The name stands on the side's panel, the banker's coin among its icons.
-      m_panels.Draw(side, name, m_hooks.isStarted && m_hooks.isStarted(side), m_metrics);
+      m_panels.DrawSidePanel(side, name, m_hooks.isStarted && m_hooks.isStarted(side), m_metrics);
       continue;
     }
     FillRect(x - 2, y - 2, 104, 22, 0x102010);

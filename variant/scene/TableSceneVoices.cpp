@@ -12,5 +12,5 @@ void CVariantTableScene::PlayWinEffect(int side) {
   m_stale = true;
   // The mark grows where the side's ready icon stands, before the settlement covers the table.
   RECT area{};
-  if (UsePictures() && m_metrics.GetHandArea(side, &area)) m_winMark.Play(CTableExtras::ReadyIconPoint(side, area));
+  if (UsePictures() && m_metrics.GetHandArea(side, &area)) m_winMark.Play(CTableExtras::GetReadyIconPoint(side, area));
 }

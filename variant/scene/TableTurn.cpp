@@ -33,6 +33,12 @@ CTableTurn::CTableTurn(CMJTableModel& model, CGameInfo& info, CSceneRequests& re
 // ---- the clock ----------------------------------------------------------------------------
 
 void CTableTurn::StartHand() {
+  StartTurnClock();
+  PrepareTurn();
+  Redraw();
+}
+
+void CTableTurn::StartTurnClock() {
   TurnClock& c = m_model.Clock();
   if (m_hooks.restartClock) m_hooks.restartClock();
   c.clockShown = 1;
@@ -43,14 +49,14 @@ void CTableTurn::StartHand() {
   c.remainingSeconds = m_info.IsDrawnTileHeld() ? m_info.GetDiscardTime() : m_info.GetClaimTime();
   m_idleTicks = 0;
   m_control.SetManagedStepTicks(0);
-  // The own turn's offers.
+}
+
+void CTableTurn::PrepareTurn() {
   for (int b = CLAIM_PENG; b <= CLAIM_PASS; ++b) ShowClaimButton(b, 0);
-  if (side == SIDE_OWN && !IsLookOn()) {
-    m_model.EnableFlowerTiles();
-    TestOwnGang();
-    SetHuOption(m_info.GetDrawFlags());
-  }
-  Redraw();
+  if (m_info.ChairToSide(m_info.GetCurrentChair()) != SIDE_OWN || IsLookOn()) return;
+  m_model.EnableFlowerTiles();
+  TestOwnGang();
+  SetHuOption(m_info.GetDrawFlags());
 }
 
 void CTableTurn::EndHand() {
@@ -309,9 +315,9 @@ int CTableTurn::FindStandingFlower() const {
   return -1;
 }
 
-int CTableTurn::ChooseDiscard() const {
+int CTableTurn::CountVisibleTiles() const {
   CDiscardEvaluator evaluator(m_weights, m_model.GetRuleFlags(), m_info.GetJokerTile1(), m_info.GetJokerTile2());
-  const int index = evaluator.ChooseDiscard(m_model.Tiles(), SIDE_OWN);
+  const int index = evaluator.CountVisibleTiles(m_model.Tiles(), SIDE_OWN);
   // The evaluation names place 0 when nothing scores; a place without a tile falls back to the
   // drawn tile.
   return HandTile(index) >= 0 ? index : CTileTable::DRAWN_PLACE;
@@ -334,10 +340,7 @@ bool CTableTurn::FirstChiPair(int pair[2]) const {
   list[1] = chi.choices[1];
   int out[CLAIM_CHOICES];
   for (int& id : out) id = -1;
-  if (!(FindChowPairs(list, CLAIM_CHOICES, chi.tile, m_info.GetJokerTile1(), m_info.GetJokerTile2(),
-                      m_model.GetRuleFlags(), out, CLAIM_CHOICES) &
-        MJOP_CHI))
-    return false;
+  if (!m_model.GetChiChoices(list, chi.tile, out)) return false;
   pair[0] = chi.choices[0];
   pair[1] = chi.choices[1];
   return true;
@@ -602,10 +605,7 @@ int CTableTurn::DoChiMeld() {
   int list[CLAIM_CHOICES], out[CLAIM_CHOICES];
   for (int i = 0; i < CLAIM_CHOICES; ++i) list[i] = out[i] = -1;
   list[0] = pair[0], list[1] = pair[1];
-  if (!(FindChowPairs(list, CLAIM_CHOICES, chi.tile, m_info.GetJokerTile1(), m_info.GetJokerTile2(),
-                      m_model.GetRuleFlags(), out, CLAIM_CHOICES) &
-        MJOP_CHI))
-    return 0;
+  if (!m_model.GetChiChoices(list, chi.tile, out)) return 0;
   const int code = SendChiMeld(pair);
   // Held again (the own countdown ran out before the server settled the claims): the claim
   // stays open, and the server's time-up brings the next retry.

@@ -117,7 +117,7 @@ class CTableTurn : public CTurnActions, public CSceneTurn {
   int DiscardTime() const override { return m_info.GetDiscardTime(); }
   int ClaimTime() const override { return m_info.GetClaimTime(); }
   int FindStandingFlower() const override;
-  int ChooseDiscard() const override;
+  int CountVisibleTiles() const override;
   int FindGangCandidate() const override;
   bool FirstChiPair(int pair[2]) const override;
 
@@ -162,6 +162,11 @@ class CTableTurn : public CTurnActions, public CSceneTurn {
   void SetDragCancel(std::function<void()> cancel) override { m_cancelDrag = std::move(cancel); }
 
  private:
+  // The hand's start: the countdown of the chair in turn (the clock shown, pointing at that chair,
+  // with the discard time when it holds its drawn tile and the claim time before), then the claim
+  // buttons off and, on the own turn, the flowers to replace and the own turn's offers.
+  void StartTurnClock();
+  void PrepareTurn();
   int Send(const std::function<int()>& request);
   // True when the connection is gone; the log says so once for each loss.
   bool Offline();

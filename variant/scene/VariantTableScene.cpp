@@ -265,7 +265,7 @@ void CVariantTableScene::BuildBoard() {
     MoveControl(m_startControl, start.x, start.y);
   }
   ShowStartButton(!m_model.IsPlaying());
-  m_bars.Build(m_metrics);
+  m_bars.BuildTable(m_metrics);
   // Once the system bar exists, the own hand stands above it.
   const Entity* systemBar = m_bars.SystemBar() != nullptr ? m_bars.SystemBar()->GetAnchor() : nullptr;
   if (systemBar != nullptr && systemBar->GetHeight() != m_metrics.systemBarHeight) {

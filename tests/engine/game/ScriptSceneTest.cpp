@@ -28,9 +28,9 @@ class ScriptSceneTest : public EngineCoreTest {
     // it like the scene's.
     interpreter = new RecordingInterpreter(scene);
     scene->GetWorldRef().RegisterControlObject(interpreter);
-    interpreter->EnableCreateSet();
-    interpreter->EnableEntitySet();
-    interpreter->EnableResourceSet();
+    interpreter->EnableHostSet(SCRIPT_HOST_CREATE);
+    interpreter->EnableHostSet(SCRIPT_HOST_ENTITY);
+    interpreter->EnableHostSet(SCRIPT_HOST_RESOURCE);
   }
   int Start(const std::string& scripts, const std::string& name = "t") {
     EXPECT_GT(interpreter->LoadScript(ScriptValue(scripts)), 0);

@@ -159,7 +159,7 @@ class FrameworkFlowTest : public ::testing::Test {
   }
 
   Bytes SessionData(int noticePeriod = 0, const std::string& noticeBase = "") {
-    Bytes d(SESSION_PLAYERS_OFFSET, 0);
+    Bytes d(HallSessionData::PLAYERS, 0);
     PutInt(d, 292, m_roomOptions);
     PutInt(d, 280, noticePeriod);
     std::memcpy(d.data() + 148, noticeBase.data(), noticeBase.size());
@@ -242,10 +242,10 @@ TEST_F(FrameworkFlowTest, ASecondSessionDataIsRefused) {
   };
   ASSERT_EQ(1u, enters());
   Bytes moved = SessionData();
-  PutInt(moved, SESSION_PLAYERS_OFFSET + PLAYER_RECORD_SIZE, 3003);
+  PutInt(moved, HallSessionData::PLAYERS + PLAYER_RECORD_SIZE, 3003);
   const Bytes again = SessionData();
   // A copy cut short that still holds every record it announces.
-  const Bytes cut(again.begin(), again.begin() + SESSION_PLAYERS_OFFSET + 2 * PLAYER_RECORD_SIZE);
+  const Bytes cut(again.begin(), again.begin() + HallSessionData::PLAYERS + 2 * PLAYER_RECORD_SIZE);
   for (const Bytes& record : {again, moved, cut}) {
     SendHallRecord(HALL_SESSION_DATA, record);
     testsupport::Pump();

@@ -138,12 +138,12 @@ TEST_F(GameConnectionTest, CatalogueBodiesAndReplies) {
   const RequestContext ctx = Context();
   const Case cases[] = {
       {"ready", REQ_READY, 0, {}, [&](CString& t) { return c.SendReady(t); }, MakeCommonBody(ctx), false, 1, ""},
-      {"leave table", REQ_LEAVE_TABLE, 0, {}, [&](CString&) { return c.LeaveTable(3003, 3); }, MakeLeaveBody(ctx, 3003, 3),
+      {"leave table", REQ_LEAVE_TABLE, 0, {}, [&](CString&) { return c.LeaveTable(3003, 3); }, LeaveRequestBody(ctx, 3003, 3),
        false, 1, ""},
       {"leave refused", REQ_LEAVE_GAME, 210085, Ints({30}), [&](CString& t) { return c.LeaveGame(t, 1001, 2); },
-       MakeLeaveBody(ctx, 1001, 2), true, 1, "系统已经为您分配了随机桌位，\r\n\r\n必须再等 30 秒钟才能离开。"},
+       LeaveRequestBody(ctx, 1001, 2), true, 1, "系统已经为您分配了随机桌位，\r\n\r\n必须再等 30 秒钟才能离开。"},
       {"leave accepted", REQ_LEAVE_GAME, 10, {}, [&](CString& t) { return c.LeaveGame(t, 1001, 2); },
-       MakeLeaveBody(ctx, 1001, 2), true, 0, ""},
+       LeaveRequestBody(ctx, 1001, 2), true, 0, ""},
       {"chat", REQ_CHAT, 0, {}, [&](CString&) { return c.SendChat(std::string(80, 'a').c_str()); },
        MakeChatBody(ctx, std::string(61, 'a').c_str()), false, 1, ""},
       {"chat quiet", REQ_CHAT_QUIET, 0, {}, [&](CString&) { return c.SendChatQuiet("hi"); }, MakeChatBody(ctx, "hi"),
@@ -178,7 +178,7 @@ TEST_F(GameConnectionTest, CatalogueBodiesAndReplies) {
          int result = 0;
          return c.QueryProtectPassword(t, block, &result) == 0 && result == 60000 ? 1 : 0;
        },
-       MakeSafeQueryBody(ctx), true, 1, "操作失败！"},
+       SafeQueryBody(ctx), true, 1, "操作失败！"},
   };
   for (const Case& k : cases) {
     Answer(k.code, k.result, k.reply);
@@ -267,12 +267,12 @@ TEST_F(GameConnectionTest, SafeTransfers) {
   EXPECT_EQ(0, m_app.m_connection.DepositSilver(text, &amount, &result));
   EXPECT_EQ(700, amount);
   EXPECT_EQ(60092, result);
-  EXPECT_EQ(MakeSafeTransferBody(Context(), 5000, 0, 800, 1), LastBody(REQ_DEPOSIT_SILVER));
+  EXPECT_EQ(SafeTransferBody(Context(), 5000, 0, 800, 1), LastBody(REQ_DEPOSIT_SILVER));
 
   Answer(REQ_WITHDRAW_SILVER, 10);
   EXPECT_EQ(1, m_app.m_connection.WithdrawSilver(text, 300, 4321));
   EXPECT_STREQ("银子已经成功划入您指定的游戏。", text);
-  EXPECT_EQ(MakeSafeTransferBody(Context(), 300, 4321, 800, 2), LastBody(REQ_WITHDRAW_SILVER));
+  EXPECT_EQ(SafeTransferBody(Context(), 300, 4321, 800, 2), LastBody(REQ_WITHDRAW_SILVER));
 }
 
 TEST_F(GameConnectionTest, PreconditionsSendNothing) {

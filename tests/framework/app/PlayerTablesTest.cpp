@@ -26,7 +26,7 @@ Bytes Player(int userId, int chair, int status = 0, int lookOn = 0, const char* 
 
 Bytes Session(int options, const std::vector<Bytes>& seats, const std::vector<Bytes>& onlookers,
               const std::string* titles = nullptr) {
-  Bytes d(SESSION_PLAYERS_OFFSET, 0);
+  Bytes d(HallSessionData::PLAYERS, 0);
   PutInt(d, 292, options);
   PutInt(d, 320, titles != nullptr ? 1 : 0);
   PutInt(d, ROOM_RECORD_SIZE + 8, static_cast<int>(seats.size()));
@@ -34,7 +34,7 @@ Bytes Session(int options, const std::vector<Bytes>& seats, const std::vector<By
   for (const Bytes& r : seats) d.insert(d.end(), r.begin(), r.end());
   for (const Bytes& r : onlookers) d.insert(d.end(), r.begin(), r.end());
   if (titles != nullptr) {
-    Bytes list(LEVEL_TITLE_LIST_SIZE, 0);
+    Bytes list(HallSessionData::LEVEL_TITLES_SIZE, 0);
     std::memcpy(list.data(), titles->data(), std::min(titles->size(), list.size()));
     d.insert(d.end(), list.begin(), list.end());
   }
@@ -67,7 +67,7 @@ TEST(PlayerTables, SessionDataSkipsOthersWithStatus12OnlyWhenTheRoomSaysSo) {
   for (const Case& c : cases) {
     Fixture f;
     Bytes data = Session(c.options, {Player(100, 1, 12), Player(200, 3, 12)}, {Player(300, 3, 0, 1)});
-    EXPECT_EQ(SessionData::TAKEN, f.tables.LoadSessionData(data.data(), data.size())) << c.options;
+    EXPECT_EQ(SessionVerdict::TAKEN, f.tables.LoadSessionData(data.data(), data.size())) << c.options;
     EXPECT_EQ(100, f.tables.GetSeatUserID(1));
     EXPECT_EQ(c.otherStored ? 200 : 0, f.tables.GetSeatUserID(3)) << c.options;
     EXPECT_EQ(c.otherStored ? 2 : 1, f.tables.Table().seatCount);
@@ -92,11 +92,11 @@ TEST(PlayerTables, SessionDataLengthMustCoverItsCounts) {
     Bytes data = Session(0, c.seats, c.onlookers, c.titles);
     ASSERT_EQ(c.size, data.size());
     Fixture shorter;
-    EXPECT_EQ(SessionData::UNREADABLE, shorter.tables.LoadSessionData(data.data(), data.size() - 1));
+    EXPECT_EQ(SessionVerdict::UNREADABLE, shorter.tables.LoadSessionData(data.data(), data.size() - 1));
     EXPECT_EQ(0, shorter.tables.GetSeatUserID(1)) << "a refused record changes nothing";
     Fixture whole;
     data.resize(data.size() + 4);  // padding of the cipher's last block is allowed
-    EXPECT_EQ(SessionData::TAKEN, whole.tables.LoadSessionData(data.data(), data.size()));
+    EXPECT_EQ(SessionVerdict::TAKEN, whole.tables.LoadSessionData(data.data(), data.size()));
   }
 }
 
@@ -111,23 +111,23 @@ TEST(PlayerTables, SessionDataRefusesCountsBeyondTheTables) {
     PutInt(data, ROOM_RECORD_SIZE + 8, c.seats);
     PutInt(data, ROOM_RECORD_SIZE + 12, c.onlookers);
     data.resize(data.size() + 100 * PLAYER_RECORD_SIZE);
-    EXPECT_EQ(SessionData::UNREADABLE, f.tables.LoadSessionData(data.data(), data.size()))
+    EXPECT_EQ(SessionVerdict::UNREADABLE, f.tables.LoadSessionData(data.data(), data.size()))
         << c.seats << " " << c.onlookers;
     EXPECT_EQ(0, f.tables.GetSeatUserID(1));
   }
   Fixture f;
-  EXPECT_EQ(SessionData::UNREADABLE, f.tables.LoadSessionData(nullptr, 0));
+  EXPECT_EQ(SessionVerdict::UNREADABLE, f.tables.LoadSessionData(nullptr, 0));
 }
 
 TEST(PlayerTables, SessionDataSkipsChairsOutsideTheSeatsAndChecksTheOwnRecord) {
   struct Case {
     Bytes own;
-    SessionData result;
+    SessionVerdict result;
   } cases[] = {
-      {Player(100, 1), SessionData::TAKEN},
-      {Player(100, 2), SessionData::DISAGREES},        // another chair than the launch line's
-      {Player(100, 1, 0, 1), SessionData::DISAGREES},  // looking on, but the launch line says seated
-      {Player(101, 1), SessionData::DISAGREES},        // the own record is missing
+      {Player(100, 1), SessionVerdict::TAKEN},
+      {Player(100, 2), SessionVerdict::DISAGREES},        // another chair than the launch line's
+      {Player(100, 1, 0, 1), SessionVerdict::DISAGREES},  // looking on, but the launch line says seated
+      {Player(101, 1), SessionVerdict::DISAGREES},        // the own record is missing
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -144,13 +144,13 @@ TEST(PlayerTables, LevelTitlesStopAtTheFirstEmptyFieldAndStayInsideTheList) {
     std::vector<std::string> titles;
   } cases[] = {
       {"新手|入门||高手", {"新手", "入门"}},
-      {std::string(LEVEL_TITLE_LIST_SIZE, 'x'), {std::string(LEVEL_TITLE_LIST_SIZE, 'x')}},
+      {std::string(HallSessionData::LEVEL_TITLES_SIZE, 'x'), {std::string(HallSessionData::LEVEL_TITLES_SIZE, 'x')}},
   };
   for (const Case& c : cases) {
     Fixture f;
     Bytes data = Session(0, {Player(100, 1)}, {}, &c.list);
     data.push_back('y');  // a byte behind the list must not join the last title
-    ASSERT_EQ(SessionData::TAKEN, f.tables.LoadSessionData(data.data(), data.size()));
+    ASSERT_EQ(SessionVerdict::TAKEN, f.tables.LoadSessionData(data.data(), data.size()));
     ASSERT_EQ(c.titles.size(), f.tables.LevelTitles().size());
     for (size_t i = 0; i < c.titles.size(); ++i) EXPECT_EQ(c.titles[i], f.tables.GetLevelTitle(static_cast<int>(i)));
   }
@@ -160,7 +160,7 @@ TEST(PlayerTables, WireFieldsLandAtTheirOffsets) {
   Fixture f;
   std::string list = "t0|t1|a-very-long-title-of-many-bytes";
   Bytes session = Session(0, {Player(100, 1)}, {}, &list);
-  ASSERT_EQ(SessionData::TAKEN, f.tables.LoadSessionData(session.data(), session.size()));
+  ASSERT_EQ(SessionVerdict::TAKEN, f.tables.LoadSessionData(session.data(), session.size()));
 
   Bytes wire(WIRE_PLAYER_RECORD_SIZE, 0);
   for (size_t o = 0; o < 36; o += 4) PutInt(wire, o, static_cast<int>(1000 + o));

@@ -75,7 +75,7 @@ TEST(HallRecords, ReadersAndWriters) {
   EXPECT_EQ(std::string(255, 's'), a.sign);
   EXPECT_EQ(77u, a.queryId);
 
-  HallExitValues exit;
+  HallExitRecord exit;
   exit.frameWindow = 0x80001234u;
   exit.userId = 1;
   exit.tableNo = 2;
@@ -91,7 +91,7 @@ TEST(HallRecords, ReadersAndWriters) {
   EXPECT_TRUE(std::equal(head.begin(), head.end(), record.begin()));
   for (size_t i = 36; i < record.size(); ++i) EXPECT_EQ(0, record[i]) << i;
 
-  HallTextValues text;
+  HallTextRecord text;
   text.mainWindow = 9;
   text.value = 1;
   text.text = std::string(300, 'u');

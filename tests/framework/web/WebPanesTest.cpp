@@ -191,7 +191,7 @@ TEST_F(WebPaneTest, CommandControlRunsPageCommandsAndFilters) {
   EXPECT_TRUE(mfcwin::SavePng(m_parent.GetSafeHwnd(), "web-pane-menu"));
 
   // A hall command is handled at once: the hall frame hears of it and the page stays.
-  ctrl.ClickElementByText("Member");
+  ctrl.ClickLinkByText("Member");
   MSG msg{};
   ASSERT_TRUE(PeekMessageA(&msg, hall, WM_HALL_BECOME_MEMBER, WM_HALL_BECOME_MEMBER, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 0u);  // no application: no user id
@@ -200,16 +200,16 @@ TEST_F(WebPaneTest, CommandControlRunsPageCommandsAndFilters) {
   EXPECT_STREQ(ctrl.GetLocationURL(), server.Url("/menu.html").c_str());
 
   // A command address without its final slash is no command; the filter refuses it.
-  ctrl.ClickElementByText("Clothes");
+  ctrl.ClickLinkByText("Clothes");
   EXPECT_FALSE(PeekMessageA(&msg, hall, WM_HALL_CHANGE_CLOTHING, WM_HALL_CHANGE_CLOTHING, PM_REMOVE));
   EXPECT_STREQ(ctrl.GetLocationURL(), server.Url("/menu.html").c_str());
 
   // A host outside the whitelist is refused.
-  ctrl.ClickElementByText("Away");
+  ctrl.ClickLinkByText("Away");
   EXPECT_STREQ(ctrl.GetLocationURL(), server.Url("/menu.html").c_str());
 
   // An old-scheme page (in capitals) is posted and then opened here under http.
-  ctrl.ClickElementByText("Bank");
+  ctrl.ClickLinkByText("Bank");
   EXPECT_STREQ(ctrl.GetLocationURL(), server.Url("/menu.html").c_str());
   mfcwin::PumpUntil([&] { return std::string(ctrl.GetLocationURL()) == server.Url("/bank.html"); });
   EXPECT_STREQ(ctrl.GetLocationURL(), server.Url("/bank.html").c_str());

@@ -92,10 +92,10 @@ TEST(HandActions, SideIconsStayInsideTheirTen) {
   icons.SetSideIcon(2, 7);
   icons.SetSideIcon(5, 7);
   EXPECT_EQ(7, icons.Code(2, 9));
-  EXPECT_EQ(1, icons.Compact(2));
+  EXPECT_EQ(1, icons.CompactAbove(2));
   EXPECT_EQ(7, icons.Code(2, 0));
   EXPECT_EQ(0, icons.Code(2, 9));
-  EXPECT_EQ(0, icons.Compact(1));
+  EXPECT_EQ(0, icons.CompactAbove(1));
   EXPECT_EQ(0, icons.Code(2, 10));
 }
 

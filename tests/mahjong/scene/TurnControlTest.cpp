@@ -48,7 +48,7 @@ class FakeTurnActions : public CTurnActions {
   int DiscardTime() const override { return 15; }
   int ClaimTime() const override { return 8; }
   int FindStandingFlower() const override { return standingFlower; }
-  int ChooseDiscard() const override { return bestDiscard; }
+  int CountVisibleTiles() const override { return bestDiscard; }
   int FindGangCandidate() const override { return gangCandidate; }
   bool FirstChiPair(int pair[2]) const override {
     pair[0] = 1;

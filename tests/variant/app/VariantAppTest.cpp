@@ -39,7 +39,7 @@ TEST(VariantApp, SettingsMembersAndTheirJoins) {
   // A new hand through the sink reaches the description, the seat painter and the table, and
   // starts the table's notice list afresh.
   const BYTE notice[8] = {};
-  ASSERT_TRUE(app.LocalNotices().Post(NTF_TILE_DISCARDED, notice, sizeof notice));
+  ASSERT_TRUE(app.LocalNotices().PostLocalNotice(NTF_TILE_DISCARDED, notice, sizeof notice));
   ASSERT_EQ(1, app.LocalNotices().Counter());
   testbed::TableInfoRecord t;
   t.handNumber = 2;

@@ -582,13 +582,13 @@ TEST_F(TableBarsTest, SidePanelsCarryTheNamesInTheStartedColourAndTheirIcons) {
   ASSERT_TRUE(panels.Built());
   CTableMetrics metrics;
   metrics.sceneWidth = 1024, metrics.sceneHeight = 768;
-  panels.Draw(SIDE_TOP, "乙", false, metrics);
+  panels.DrawSidePanel(SIDE_TOP, "乙", false, metrics);
   Entity* top = panels.Panel(SIDE_TOP);
   ASSERT_NE(top, nullptr);
   EXPECT_TRUE(top->IsVisible());
   EXPECT_GT(CountPixels(top, CTableSidePanels::WAITING_COLOUR), 0);
   EXPECT_EQ(0, CountPixels(top, CTableSidePanels::STARTED_COLOUR));
-  panels.Draw(SIDE_TOP, "乙", true, metrics);
+  panels.DrawSidePanel(SIDE_TOP, "乙", true, metrics);
   EXPECT_GT(CountPixels(top, CTableSidePanels::STARTED_COLOUR), 0);
   EXPECT_EQ(0, CountPixels(top, CTableSidePanels::WAITING_COLOUR));
   // The icon set by the stake panel is the tenth code; shown, it moves to the front.
@@ -607,7 +607,7 @@ TEST_F(TableBarsTest, SidePanelsCarryTheNamesInTheStartedColourAndTheirIcons) {
   EXPECT_EQ(0, panels.ShowSideIcons(SIDE_TOP));
   EXPECT_FALSE(panels.Icon(SIDE_TOP, 0)->IsVisible());
   // An empty seat hides its panel.
-  panels.Draw(SIDE_TOP, "", false, metrics);
+  panels.DrawSidePanel(SIDE_TOP, "", false, metrics);
   EXPECT_FALSE(top->IsVisible());
   Capture("panels");
 }
@@ -646,7 +646,7 @@ TEST(SidePanelPlacement, BesideTheHandAndInsideTheScene) {
     RECT a{};
     ASSERT_TRUE(normal.GetHandArea(side, &a));
     const POINT p = CTableSidePanels::PanelCentre(side, a, normal);
-    const POINT ready = CTableExtras::ReadyIconPoint(side, a);
+    const POINT ready = CTableExtras::GetReadyIconPoint(side, a);
     const bool turned = side == 0 || side == 2;
     const int apartX = std::abs(p.x - ready.x), apartY = std::abs(p.y - ready.y);
     EXPECT_TRUE(turned ? apartX >= 25 + 38 : apartY >= 25 + 16) << side;
@@ -828,11 +828,11 @@ TEST_F(TableBarsTest, SettlementClosingReadiesAPlayerWhoMustStayAndClearsTheLeav
   EXPECT_FALSE(m_scene->Extras().ReadyIcon(SIDE_TOP)->IsVisible());
 }
 
-TEST(ReadyIconPoint, ThirtyFivePixelsOnTheTablesSideOfEachHand) {
+TEST(GetReadyIconPoint, ThirtyFivePixelsOnTheTablesSideOfEachHand) {
   const RECT a{300, 200, 500, 260};
   const POINT expected[4] = {{535, 230}, {400, 295}, {265, 230}, {400, 165}};
   for (int side = 0; side < 4; ++side) {
-    const POINT p = CTableExtras::ReadyIconPoint(side, a);
+    const POINT p = CTableExtras::GetReadyIconPoint(side, a);
     EXPECT_EQ(expected[side].x, p.x) << side;
     EXPECT_EQ(expected[side].y, p.y) << side;
   }

@@ -57,7 +57,7 @@ TEST(DiscardEvaluator, ScoresPairsTripletsAndRuns) {
     CDiscardEvaluator::Inputs in = MakeInputs(c.codes);
     in.meldSuits[0] = in.meldSuits[3] = 3;
     for (int dead : c.deadCodes) in.remaining[dead] = 0;
-    EXPECT_EQ(c.score, eval.Evaluate(in, static_cast<int>(c.codes.size()) - 1)) << c.what;
+    EXPECT_EQ(c.score, eval.EvaluateDiscard(in, static_cast<int>(c.codes.size()) - 1)) << c.what;
   }
 }
 
@@ -77,7 +77,7 @@ TEST(DiscardEvaluator, ShapeFollowsTheOwnMelds) {
     CDiscardEvaluator::Inputs in = MakeInputs({12, 16, 3});
     if (c.meldSuit1 >= 0) in.meldSuits[c.meldSuit1] = 3;
     if (c.meldSuit2 >= 0) in.meldSuits[c.meldSuit2] = 3;
-    EXPECT_EQ(c.score, eval.Evaluate(in, 13)) << c.what;
+    EXPECT_EQ(c.score, eval.EvaluateDiscard(in, 13)) << c.what;
   }
 }
 
@@ -117,7 +117,7 @@ TEST(DiscardEvaluator, ChoosesTheKnownBestDiscard) {
     CTileTable t;
     StandHand(t, Ids(c.codes));
     CDiscardEvaluator eval(AiWeights{}, FLAGS | MJRULE_JOKER, c.joker1, -1);
-    EXPECT_EQ(c.best, eval.ChooseDiscard(t, OWN)) << c.what;
+    EXPECT_EQ(c.best, eval.CountVisibleTiles(t, OWN)) << c.what;
   }
 }
 
@@ -190,9 +190,9 @@ TEST(DiscardEvaluator, WeightsComeFromTheIniAndUnusedOnesChangeNothing) {
   in.meldSuits[1] = in.meldSuits[2] = 1;
   AiWeights gangOnly;
   gangOnly.gang = 9999;
-  EXPECT_EQ(CDiscardEvaluator(AiWeights{}, FLAGS, -1, -1).Evaluate(in, 6),
-            CDiscardEvaluator(gangOnly, FLAGS, -1, -1).Evaluate(in, 6));
-  EXPECT_EQ(2 * 7 + 200, CDiscardEvaluator(w, FLAGS, -1, -1).Evaluate(in, 6));
+  EXPECT_EQ(CDiscardEvaluator(AiWeights{}, FLAGS, -1, -1).EvaluateDiscard(in, 6),
+            CDiscardEvaluator(gangOnly, FLAGS, -1, -1).EvaluateDiscard(in, 6));
+  EXPECT_EQ(2 * 7 + 200, CDiscardEvaluator(w, FLAGS, -1, -1).EvaluateDiscard(in, 6));
 }
 
 }  // namespace

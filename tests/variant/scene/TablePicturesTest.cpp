@@ -245,7 +245,7 @@ TEST_F(TablePicturesTest, TheWinnersMarkGrowsAndHisHandLiesOpen) {
   EXPECT_LT(mark->GetWidth(), 10) << "the mark starts from a point";
   RECT area{};
   ASSERT_TRUE(m_scene->Metrics().GetHandArea(1, &area));
-  const POINT at = CTableExtras::ReadyIconPoint(1, area);
+  const POINT at = CTableExtras::GetReadyIconPoint(1, area);
   EXPECT_EQ(at.x, mark->GetX());
   EXPECT_EQ(at.y, mark->GetY());
   Advance(2000);
@@ -668,9 +668,10 @@ TEST_F(TablePicturesTest, APlateShowsTheNameFromAComputerPlayersSeatNotice) {
     return std::vector<uint32_t>(p, p + static_cast<size_t>(d->width) * static_cast<size_t>(d->height));
   };
   const std::vector<uint32_t> shown = pixelsOf();
-  panels.Draw(side, testbed::MahjongTableGame::ComputerPlayer(chair + 1).name, false, m_scene->Binder().Metrics());
+  panels.DrawSidePanel(side, testbed::MahjongTableGame::ComputerPlayer(chair + 1).name, false,
+                       m_scene->Binder().Metrics());
   EXPECT_NE(pixelsOf(), shown);
-  panels.Draw(side, computer.name, false, m_scene->Binder().Metrics());
+  panels.DrawSidePanel(side, computer.name, false, m_scene->Binder().Metrics());
   EXPECT_EQ(pixelsOf(), shown);
   // The other chairs are still free.
   EXPECT_FALSE(panels.Panel(m_info.ChairToSide(2))->IsVisible());

@@ -662,7 +662,7 @@ TEST(TableTurn, ManagedPlayDiscardsTheEvaluatorsChoiceOnEverySecondTick) {
   t.turn.SetManagedPlay(true);
   t.model.Clock().remainingSeconds = 15;
   const int expected = t.Own(CDiscardEvaluator(AiWeights{}, t.model.GetRuleFlags(), -1, -1)
-                                 .ChooseDiscard(t.model.Tiles(), SIDE_OWN))
+                                 .CountVisibleTiles(t.model.Tiles(), SIDE_OWN))
                            ->tileId;
   t.turn.OnClockTick();
   EXPECT_TRUE(t.connection.sent.empty());
