@@ -56,31 +56,41 @@ bool CRasterImage::Fail(const char* text) {
   return false;
 }
 
-BYTE* CRasterImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD type) {
-  Destroy();
-  if (width == 0 || height == 0) {
-    Fail("CRasterImage::Create : width and height must be greater than zero");
-    return nullptr;
-  }
-  if (bpp <= 1) {
-    bpp = 1;
-  } else if (bpp <= 4) {
-    bpp = 4;
-  } else if (bpp <= 8) {
-    bpp = 8;
-  } else {
-    bpp = 24;
-  }
+namespace {
+
+// The depths a picture is made with: up to 1 bit 1, up to 4 bits 4, up to 8 bits 8, else 24.
+DWORD NormalDepth(DWORD bpp) {
+  if (bpp <= 1) return 1;
+  if (bpp <= 4) return 4;
+  if (bpp <= 8) return 8;
+  return 24;
+}
+
+// The bytes of a pixel row, padded to four bytes.
+uint64_t PaddedRow(DWORD width, DWORD bpp) { return ((static_cast<uint64_t>(width) * bpp + 31) / 32) * 4; }
+
+}  // namespace
+
+bool CRasterImage::CheckCreate(DWORD width, DWORD height, DWORD bpp) {
+  if (width == 0 || height == 0) return Fail("CRasterImage::Create : width and height must be greater than zero");
+  bpp = NormalDepth(bpp);
   // The limit holds for the pixel bits and, so that row padding cannot multiply a narrow image's
   // size far past it, for the padded rows too.
-  unsigned __int128 bits = static_cast<unsigned __int128>(width) * height * bpp;
-  uint64_t effWidth = ((static_cast<uint64_t>(width) * bpp + 31) / 32) * 4;
-  unsigned __int128 padded = static_cast<unsigned __int128>(effWidth) * height;
+  const unsigned __int128 bits = static_cast<unsigned __int128>(width) * height * bpp;
+  const unsigned __int128 padded = static_cast<unsigned __int128>(PaddedRow(width, bpp)) * height;
   if ((bits & ~static_cast<unsigned __int128>(7)) > static_cast<unsigned __int128>(RASTER_MAX_MEMORY) * 8 ||
       padded > RASTER_MAX_MEMORY) {
-    Fail("IMAGE_MAX_MEMORY exceeded");
-    return nullptr;
+    return Fail("IMAGE_MAX_MEMORY exceeded");
   }
+  return true;
+}
+
+BYTE* CRasterImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD type) {
+  Destroy();
+  if (!CheckCreate(width, height, bpp)) return nullptr;
+  bpp = NormalDepth(bpp);
+  const uint64_t effWidth = PaddedRow(width, bpp);
+  const uint64_t padded = effWidth * height;
   switch (bpp) {
     case 1: m_header.biClrUsed = 2; break;
     case 4: m_header.biClrUsed = 16; break;
@@ -116,7 +126,7 @@ uint64_t CRasterImage::StreamCanFill(RasterExpansion expansion) const {
 
 bool CRasterImage::CheckDeclaredData(uint64_t pixels, uint64_t outputBytes, uint64_t units,
                                      RasterExpansion expansion) {
-  if (pixels <= RASTER_SMALL_PICTURE_PIXELS && outputBytes <= RASTER_SMALL_PICTURE_BYTES) return true;
+  if (IsScreenSized(pixels, outputBytes)) return true;
   if (units <= StreamCanFill(expansion)) return true;
   return Fail(RASTER_DECLARED_SIZE_ERROR);
 }

@@ -313,6 +313,16 @@ class RASTER_EXPORT CRasterImage {
   void SetKeptFrames(CRasterImage** frames, long count);
   // A quarter turn; `left` selects the direction.
   bool Rotate(CRasterImage* destination, bool left);
+  // Whether Create would make a picture of this size and depth: false with Create's own text
+  // when a side is 0 or the picture is beyond the memory limit. Nothing is allocated, so that a
+  // decoder decides on a declared size, in the order of Create's checks and then of its data's
+  // (CheckDeclaredData), before the picture costs memory.
+  bool CheckCreate(DWORD width, DWORD height, DWORD bpp);
+  // Whether a picture of `pixels` pixels whose codec output is `outputBytes` bytes is within a
+  // screen's size, which any file may declare (see RASTER_SMALL_PICTURE_PIXELS).
+  static bool IsScreenSized(uint64_t pixels, uint64_t outputBytes) {
+    return pixels <= RASTER_SMALL_PICTURE_PIXELS && outputBytes <= RASTER_SMALL_PICTURE_BYTES;
+  }
   // Whether the stream of this decode can fill what a header declares: a picture of `pixels`
   // pixels whose codec output is `units` units (in the units of `expansion`) of `outputBytes`
   // bytes. A picture of a screen's size always can (see RASTER_SMALL_PICTURE_PIXELS); a larger

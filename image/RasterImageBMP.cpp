@@ -106,24 +106,36 @@ bool CRasterImageBMP::Decode(CRasterFile* file) {
     info.biHeight = -info.biHeight;
   }
 
-  if (!Create(static_cast<DWORD>(info.biWidth), static_cast<DWORD>(info.biHeight), info.biBitCount,
-              RASTER_FORMAT_BMP)) {
-    return Fail("");
-  }
-  // The stream must be able to fill the picture: stored rows a byte a byte; a run of two bytes
-  // writes at most 255 bytes of a row (RLE8) or 255 half bytes (RLE4).
+  // The declared size is decided on before the picture costs memory: first by creation's own
+  // rules, then by what the pixel data can fill.
+  const DWORD width = static_cast<DWORD>(info.biWidth);
+  const DWORD height = static_cast<DWORD>(info.biHeight);
+  if (!CheckCreate(width, height, info.biBitCount)) return false;
+  const bool runLength = info.biBitCount <= 8 && (info.biCompression == BI_RLE8 || info.biCompression == BI_RLE4);
   {
-    const uint64_t pixels = static_cast<uint64_t>(GetWidth()) * GetHeight();
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
     const uint64_t stored = static_cast<uint64_t>(PaddedSize(info.biWidth, info.biBitCount, info.biHeight));
-    const uint64_t rowBytes = (static_cast<uint64_t>(GetWidth()) * GetBpp() + 7) / 8;
-    uint64_t units = stored;
-    RasterExpansion expansion = RASTER_STORED_EXPANSION;
-    if (info.biCompression == BI_RLE8 || info.biCompression == BI_RLE4) {
-      units = rowBytes * GetHeight() * (info.biCompression == BI_RLE4 ? 2 : 1);
-      expansion = {255, 2};
+    if (!runLength) {
+      // Stored rows: a byte a byte.
+      if (!CheckDeclaredData(pixels, stored, stored, RASTER_STORED_EXPANSION)) return false;
+    } else {
+      // Run-length data leaves pixels at no cost: an end of line leaves the rest of its row, a
+      // delta the rows and columns it jumps, the end of the bitmap everything behind it. So a
+      // well-formed picture of any size may have short data, and what it costs is its own size,
+      // which creation's memory limit holds. Its sides are held to what the codes can reach:
+      // rows are passed by ends of lines (two bytes a row) and deltas (four bytes for up to 255
+      // rows), and a row is crossed by runs of up to 255 of the row's units in two bytes (bytes
+      // for RLE8, half bytes for RLE4). A side no code of the data could reach is one it never
+      // draws.
+      const uint64_t rowUnits = ((static_cast<uint64_t>(width) * info.biBitCount + 7) / 8) *
+                                (info.biCompression == BI_RLE4 ? 2 : 1);
+      if (!CheckDeclaredData(pixels, stored, height, {255, 4}) ||
+          !CheckDeclaredData(pixels, stored, rowUnits, {255, 2})) {
+        return false;
+      }
     }
-    if (!CheckDeclaredData(pixels, stored, units, expansion)) return false;
   }
+  if (!Create(width, height, info.biBitCount, RASTER_FORMAT_BMP)) return Fail("");
   SetXDPI(PelsToDpi(info.biXPelsPerMeter));
   SetYDPI(PelsToDpi(info.biYPelsPerMeter));
 
@@ -169,8 +181,6 @@ bool CRasterImageBMP::Decode(CRasterFile* file) {
     return Fail("corrupted BMP");
   }
 
-  const DWORD width = GetWidth();
-  const DWORD height = GetHeight();
   // Stored rows go straight to the rows they show: a top-down file is read from the top row
   // down, so it needs no turn afterwards. A file that ends early keeps the rows it holds and the
   // part of the row it ends in; the rest of the image stays as created. The work is therefore
@@ -184,13 +194,12 @@ bool CRasterImageBMP::Decode(CRasterFile* file) {
             if (file->Read(imageRow(y), 1, m_info.effWidth) < m_info.effWidth) break;
           }
           break;
+        // Run-length rows go straight to their place too.
         case BI_RLE8:
-          DecodeRle8(file);
-          if (topDown) Flip(false, true);
+          DecodeRle8(file, topDown);
           break;
         case BI_RLE4:
-          DecodeRle4(file);
-          if (topDown) Flip(false, true);
+          DecodeRle4(file, topDown);
           break;
         default:
           return Fail("compression type not supported");
@@ -240,18 +249,20 @@ bool CRasterImageBMP::Decode(CRasterFile* file) {
   return true;
 }
 
-// Run-length encoded 8-bit rows. Row 0 is the bottom row; x counts bytes in the row. Every write
-// is clipped to the row's padded width, so no run, delta or literal reaches outside the pixels.
-bool CRasterImageBMP::DecodeRle8(CRasterFile* file) {
+// Run-length encoded 8-bit rows. Row 0 is the file's first row: the bottom row, or the top row of
+// a top-down file; x counts bytes in the row. Every write is clipped to the row's padded width,
+// so no run, delta or literal reaches outside the pixels.
+bool CRasterImageBMP::DecodeRle8(CRasterFile* file, bool topDown) {
   const long height = static_cast<long>(GetHeight());
   const long rowBytes = static_cast<long>(m_info.effWidth);
   long row = 0;
   long x = 0;
-  BYTE* line = m_info.pixels;
+  BYTE* line = nullptr;
   auto selectRow = [&](long r) {
     // A row outside the image leaves the previously addressed row in use.
-    if (r >= 0 && r < height) line = m_info.pixels + static_cast<size_t>(r) * rowBytes;
+    if (r >= 0 && r < height) line = m_info.pixels + static_cast<size_t>(topDown ? height - 1 - r : r) * rowBytes;
   };
+  selectRow(0);
   for (;;) {
     BYTE pair[2];
     // The data may end anywhere: what was decoded up to there stays.
@@ -290,9 +301,10 @@ bool CRasterImageBMP::DecodeRle8(CRasterFile* file) {
   }
 }
 
-// Run-length encoded 4-bit rows. x counts bytes; `low` says whether the next pixel is the low
-// half of byte x. A run may run on into the following row, but never past the pixel buffer.
-bool CRasterImageBMP::DecodeRle4(CRasterFile* file) {
+// Run-length encoded 4-bit rows, counted from the file's first row as in RLE8. x counts bytes;
+// `low` says whether the next pixel is the low half of byte x. A run may run on into the file's
+// following row, but never past the pixel buffer.
+bool CRasterImageBMP::DecodeRle4(CRasterFile* file, bool topDown) {
   const long height = static_cast<long>(GetHeight());
   const size_t rowBytes = m_info.effWidth;
   const size_t total = m_header.biSizeImage;
@@ -302,6 +314,7 @@ bool CRasterImageBMP::DecodeRle4(CRasterFile* file) {
   bool low = false;
   auto put = [&](BYTE value) {
     size_t at = static_cast<size_t>(addressed) * rowBytes + x;
+    if (topDown && at < total) at = (static_cast<size_t>(height) - 1 - at / rowBytes) * rowBytes + at % rowBytes;
     if (!low) {
       if (at < total) m_info.pixels[at] = static_cast<BYTE>(value << 4);
       low = true;

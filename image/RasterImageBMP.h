@@ -14,6 +14,7 @@ class RASTER_EXPORT CRasterImageBMP : public CRasterImage {
   bool ReadBitmapInfo(CRasterFile* file, BITMAPINFOHEADER* header);
 
  protected:
-  bool DecodeRle8(CRasterFile* file);
-  bool DecodeRle4(CRasterFile* file);
+  // Run-length rows; those of a top-down file go straight to the rows they show.
+  bool DecodeRle8(CRasterFile* file, bool topDown);
+  bool DecodeRle4(CRasterFile* file, bool topDown);
 };

@@ -438,14 +438,15 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
   if (chosen < 0 || chosen >= frameCount) return false;
   if (frameCount == 1) trueColorCandidates = 0;
 
-  // The screen is what every frame is composed on, so its size is what the file declares; its
-  // frames' LZW data must be able to fill it. Composing then costs, for each frame, at most four
-  // screens: a background made, cleared or restored, a picture saved for "restore to previous",
-  // a kept copy and the frame's own pixels. So the composing stops once it has cost four times
-  // what the data can fill: the work follows what the file holds, not how many frames it
-  // declares on a large screen.
+  // The screen is what every frame is composed on. The background fills it, so its own size is
+  // what it costs, and creation's memory limit holds it; the frames' LZW data need not fill it.
+  // Composing then costs, for each frame, the frame's own pixels and at most two screens more: a
+  // background made, cleared or restored, and a picture saved for "restore to previous". So the
+  // composing stops once it has cost four times what the data can fill (or four screens of a
+  // screen's size, which any file may declare): the work follows what the file holds, not how
+  // many frames it declares on a large screen. The copies kept of every frame are held apart,
+  // by the memory limit of the kept frames below.
   const uint64_t screenPixels = static_cast<uint64_t>(screen.width) * static_cast<uint64_t>(screen.height);
-  if (!CheckDeclaredData(screenPixels, screenPixels, screenPixels, RASTER_LZW_EXPANSION)) return false;
   const uint64_t fill = StreamCanFill(RASTER_LZW_EXPANSION);
   const uint64_t composeLimit =
       fill == UINT64_MAX ? UINT64_MAX : 4 * (fill > RASTER_SMALL_PICTURE_PIXELS ? fill : RASTER_SMALL_PICTURE_PIXELS);
@@ -521,6 +522,9 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
     const int entries = table ? table->entries : screen.global.entries;
     const DWORD bpp = entries <= 2 ? 1 : entries <= 16 ? 4 : 8;
 
+    // The first background is the screen: its size is decided on before anything is made.
+    if (frameNo == 0 && !trueColorMode && !CheckCreate(static_cast<DWORD>(screen.width), static_cast<DWORD>(screen.height), bpp))
+      return false;
     const bool newBackground = frameNo == 0 || previousDisposal == 2 || (previousDisposal == 3 && saved);
     if (!charge(static_cast<uint64_t>(width) * static_cast<uint64_t>(height) +
                 (!trueColorMode && newBackground ? screenPixels : 0)))
@@ -624,7 +628,6 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
       }
       // The counting pass and this one see the same frames; the check guards the table anyway.
       if (frameNo < m_keptFrames && m_frames) {
-        if (!charge(screenPixels)) return Fail(RASTER_DECLARED_SIZE_ERROR);
         CRasterImage* copy = new CRasterImage(*this);
         copy->SetRetrieveAllFrames(false);
         m_frames[frameNo] = copy;

@@ -68,10 +68,18 @@ bool CRasterImageJPG::Decode(CRasterFile* file) {
   jpeg_create_decompress(&cinfo);
   cinfo.src = &source;
   jpeg_read_header(&cinfo, TRUE);
+  // Colour pictures come out of the library as B, G, R, the order of the DIB's rows, so that
+  // they are written straight into the pixels.
+  if (cinfo.out_color_space == JCS_RGB) cinfo.out_color_space = JCS_EXT_BGR;
   // A progressive or multi-scan picture is read whole into the library's coefficient buffers,
   // two bytes for every sample it declares, before the picture is made: what the file declares
-  // is checked against what it holds first. Every block of every component costs the stream at
-  // least a bit.
+  // is decided on first, by creation's rules for the picture it gives and then by what the file
+  // holds. Every block of every component costs the stream at least a bit.
+  jpeg_calc_output_dimensions(&cinfo);
+  if (!CheckCreate(cinfo.output_width, cinfo.output_height, 8 * static_cast<DWORD>(cinfo.output_components))) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
   uint64_t blocks = 0;
   for (int i = 0; i < cinfo.num_components; ++i) {
     blocks += static_cast<uint64_t>(cinfo.comp_info[i].width_in_blocks) * cinfo.comp_info[i].height_in_blocks;
@@ -82,9 +90,6 @@ bool CRasterImageJPG::Decode(CRasterFile* file) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
-  // Colour pictures come out of the library as B, G, R, the order of the DIB's rows, so that
-  // they are written straight into the pixels.
-  if (cinfo.out_color_space == JCS_RGB) cinfo.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&cinfo);
 
   if (!Create(cinfo.output_width, cinfo.output_height, 8 * cinfo.output_components,

@@ -71,15 +71,19 @@ bool CRasterImagePNG::Decode(CRasterFile* file) {
     case PNG_COLOR_TYPE_GRAY_ALPHA: depth = 8; break;
     default: depth = 24; break;
   }
-  if (!Create(width, height, static_cast<DWORD>(depth), RASTER_FORMAT_PNG)) {
-    png_longjmp(png, 1);  // the creation's text stays
-  }
-  // The deflate stream must be able to fill the rows: the pixels' bits, a pass's rows and the
-  // filter bytes only add to what it has to hold.
+  // The declared size is decided on before the picture is made, by creation's rules and then by
+  // the data: the deflate stream must be able to fill the rows (the pixels' bits; a pass's rows
+  // and the filter bytes only add to what it has to hold). Each refusal leaves its text.
   {
     const uint64_t pixels = static_cast<uint64_t>(width) * height;
     const uint64_t rowBits = pixels * static_cast<uint64_t>(pixelDepth);
-    if (!CheckDeclaredData(pixels, rowBits / 8, rowBits / 8, RASTER_DEFLATE_EXPANSION)) png_longjmp(png, 1);
+    if (!CheckCreate(width, height, static_cast<DWORD>(depth)) ||
+        !CheckDeclaredData(pixels, rowBits / 8, rowBits / 8, RASTER_DEFLATE_EXPANSION)) {
+      png_longjmp(png, 1);
+    }
+  }
+  if (!Create(width, height, static_cast<DWORD>(depth), RASTER_FORMAT_PNG)) {
+    png_longjmp(png, 1);  // the creation's text stays
   }
 
   png_uint_32 resX = 0, resY = 0;

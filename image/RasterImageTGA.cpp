@@ -47,16 +47,18 @@ bool CRasterImageTGA::Decode(CRasterFile* file) {
   }
 
   if (!raster::Skip(file, header.idLength)) return Fail("corrupted TGA");
-  if (!Create(header.width, header.height, header.pixelDepth, RASTER_FORMAT_TGA)) {
-    return Fail("TGA Create failed");
-  }
-  // The stream must be able to fill the picture: stored pixels a byte a byte, a run packet of a
-  // count and one pixel value at most 128 pixels.
+  // The declared size is decided on before the picture is made: by creation's rules, then by
+  // the stream, which must be able to fill the picture: stored pixels a byte a byte, a run
+  // packet of a count and one pixel value at most 128 pixels.
+  if (!CheckCreate(header.width, header.height, header.pixelDepth)) return Fail("TGA Create failed");
   const uint64_t pixels = static_cast<uint64_t>(header.width) * header.height;
   const uint64_t pixelBytes = static_cast<uint64_t>(PixelBytes(header));
   if (!CheckDeclaredData(pixels, pixels * pixelBytes, pixels,
                          compressed ? RasterExpansion{128, 1 + pixelBytes} : RasterExpansion{1, pixelBytes})) {
     return false;
+  }
+  if (!Create(header.width, header.height, header.pixelDepth, RASTER_FORMAT_TGA)) {
+    return Fail("TGA Create failed");
   }
   if (header.pixelDepth == 32 && !AlphaCreate()) return Fail("TGA Create failed");
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -186,11 +188,47 @@ bool CRasterImageTIF::StreamFillsPicture(TIFF* tif, uint32_t width, uint32_t hei
       expansion = RASTER_JPEG_BLOCK_EXPANSION;
       break;
     default:
-      // The other codecs libtiff may bring (zstd, LZMA, WebP, JBIG, LERC...) are held by the
-      // memory limit alone: the decoder knows no largest expansion of theirs.
-      return true;
+      // The other codecs libtiff may bring (zstd, LZMA, WebP, JBIG, LERC...) have no largest
+      // expansion the decoder knows: their data is held to the picture by reading it. A picture
+      // of a screen's size may be cut short, and keeps what arrived.
+      if (IsScreenSized(static_cast<uint64_t>(width) * height, output)) return true;
+      return ChunksHoldTheirData(tif) || Fail(RASTER_DECLARED_SIZE_ERROR);
   }
   return CheckDeclaredData(static_cast<uint64_t>(width) * height, output, units, expansion);
+}
+
+bool CRasterImageTIF::ChunksHoldTheirData(TIFF* tif) {
+  // libtiff decodes a strip or tile whole into a buffer of its full size, and a codec whose data
+  // ends early zero-fills the rest of it: a few bytes that declare a strip of the whole picture
+  // would cost the whole strip before they are found short. So each large strip or tile is read
+  // first in pieces from its start that grow fourfold, as long as a piece is smaller than the
+  // strip: data that ends early is found short after a piece at most four times what it filled,
+  // and data that passes fills at least a quarter of its strip, which then costs at most four
+  // times what it holds.
+  const size_t FIRST_PIECE = 64 * 1024;
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  const uint32_t chunks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  const uint64_t chunkSize = tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
+  if (chunkSize <= FIRST_PIECE) return true;
+  std::unique_ptr<BYTE[]> piece;
+  uint64_t pieceSize = 0;
+  for (uint32_t chunk = 0; chunk < chunks; ++chunk) {
+    for (uint64_t size = FIRST_PIECE; size < chunkSize; size *= 4) {
+      // Only the bytes a piece decodes are written, so the buffer is not cleared.
+      if (pieceSize < size) {
+        piece.reset(new (std::nothrow) BYTE[size]);
+        pieceSize = piece ? size : 0;
+        if (!piece) return false;
+      }
+      const tmsize_t want = static_cast<tmsize_t>(size);
+      const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, chunk, piece.get(), want)
+                                 : TIFFReadEncodedStrip(tif, chunk, piece.get(), want);
+      if (got < 0) return false;
+      // A strip shorter than the others (the last one) is read whole by now.
+      if (got < want) break;
+    }
+  }
+  return true;
 }
 
 bool CRasterImageTIF::Decode(CRasterFile* file) {
@@ -259,8 +297,9 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
     bpp = 8;
   }
 
-  // Before anything of the picture's size is made, the strips or tiles must be able to fill it
-  // at their codec's largest expansion.
+  // Before anything of the picture's size is made, it must be one creation can make, and the
+  // strips or tiles must be able to fill it at their codec's largest expansion.
+  if (!CheckCreate(width, height, bpp)) return Fail("CRasterImageTIF can't create image");
   if (!StreamFillsPicture(tif, width, height, compression, spp)) return false;
   if (!Create(width, height, bpp, RASTER_FORMAT_TIF)) return Fail("CRasterImageTIF can't create image");
   if (spp == 4 || (spp == 2 && bps == 8)) AlphaCreate();

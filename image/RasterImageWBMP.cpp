@@ -25,11 +25,13 @@ bool CRasterImageWBMP::Decode(CRasterFile* file) {
   m_header.biWidth = static_cast<LONG>(width);
   m_header.biHeight = static_cast<LONG>(height);
   if (m_header.biWidth < 1 || m_header.biHeight < 1) return Fail("Corrupted WBMP");
-  if (!Create(width, height, 1, RASTER_FORMAT_WBMP)) return Fail("WBMP Create failed");
-  // The rows are stored: the stream must hold them, a byte a byte.
+  // The declared size is decided on before the picture is made: by creation's rules, then by
+  // the rows, which are stored: the stream must hold them, a byte a byte.
+  if (!CheckCreate(width, height, 1)) return Fail("WBMP Create failed");
   const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
   const uint64_t stored = static_cast<uint64_t>(rowBytes) * height;
   if (!CheckDeclaredData(static_cast<uint64_t>(width) * height, stored, stored, RASTER_STORED_EXPANSION)) return false;
+  if (!Create(width, height, 1, RASTER_FORMAT_WBMP)) return Fail("WBMP Create failed");
   SetGrayPalette();
   for (DWORD y = 0; y < height; y++) {
     // The first file row is the top row. A file that ends early keeps the rows it holds (and

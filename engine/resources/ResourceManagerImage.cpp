@@ -1,5 +1,6 @@
 // Picture and palette resources: standard formats through the image library, the engine's own
 // .pps animations with their global palettes, and ".quad" palettes.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,10 +11,6 @@
 #include "image/RasterImage.h"
 
 namespace {
-
-// The largest decoded picture taken from the image library (a 4096 x 4096 true-colour picture);
-// the game's largest pictures are far below it. The record's size and frame fields are 16 bits.
-constexpr unsigned long long MAX_DECODED_SIZE = 64ull << 20;
 
 DWORD FormatOfExtension(const char* ext) {
   static const struct {
@@ -64,9 +61,11 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
   const DWORD colours = picture.GetPaletteSize() / 4;
   const bool palettised = colours >= 1 && colours <= 256;
   const DWORD bytesPerPixel = palettised ? (alpha ? 2 : 1) : 4;
+  // The image library's memory limit is the one limit of a picture's size: whatever it decoded
+  // is loaded. The record's buffer size is 32 bits, and only its overflow is guarded here.
   const unsigned long long frameBytes = static_cast<unsigned long long>(width) * height * bytesPerPixel;
   const unsigned long long total = frameBytes * frames;
-  if (total > MAX_DECODED_SIZE) return 0;
+  if (total > UINT32_MAX || total > SIZE_MAX) return 0;
 
   ImageRecord r = *image;
   r.width = static_cast<uint16_t>(width);
@@ -116,6 +115,17 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
     picture.SetTransColor(key);
   }
 
+  // An animation whose frames the library cannot all give is refused: loading it with frames
+  // left empty would show a wrong picture as a right one.
+  auto refuseAnimation = [&](const char* why) {
+    WriteLog("动画图片%u帧未能全部解码:%s", static_cast<unsigned>(frames), why[0] ? why : "原因不明");
+    std::free(r.pixels);
+    std::free(r.palette);
+    std::free(r.durations);
+    picture.DestroyFrames();
+    picture.Destroy();
+    return 0;
+  };
   if (frames > 1) {
     r.durations = static_cast<int32_t*>(std::calloc(frames, sizeof(int32_t)));
     if (r.durations) {
@@ -123,16 +133,17 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
     }
     picture.SetRetrieveAllFrames(true);
     picture.SetFrame(picture.GetNumFrames() - 1);
-    picture.Decode(bytes, length, format);
+    if (!picture.Decode(bytes, length, format)) return refuseAnimation(picture.GetLastError());
+    for (DWORD k = 0; k < frames; k++) {
+      if (!picture.GetFrame(static_cast<long>(k))) return refuseAnimation("帧缺失");
+    }
   }
 
   bool anyTransparent = false;
   for (DWORD k = 0; k < frames; k++) {
     // Every frame comes from the frames the library kept, the first one too: the second decode
-    // left the image at the last frame. A frame the library did not keep stays empty rather than
-    // repeating another one; the first then stays as the first decode made it.
+    // left the image at the last frame.
     CRasterImage* frame = frames > 1 ? picture.GetFrame(static_cast<long>(k)) : nullptr;
-    if (k > 0 && !frame) continue;
     if (frame) {
       picture.Copy(*frame, true, true, true);
       if (k > 0 && r.durations) r.durations[k] = static_cast<int32_t>(picture.GetFrameDelay() * 10);

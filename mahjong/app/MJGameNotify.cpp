@@ -54,9 +54,7 @@ int CMJGameNotify::OnNotify(int code, const BYTE* data, size_t length) {
     case NTF_PLAYER_STARTED: OnPlayerStarted(data, length); break;
     case NTF_NEW_HAND: OnNewHand(data, length); break;
     case NTF_HAND_RESULT: OnHandResult(data, length); break;
-    case NTF_WAIT_FOR_TABLE:
-      if (!m_host.IsPlaying()) m_host.ShowWaitingForTable();
-      break;
+    case NTF_WAIT_FOR_TABLE: OnWaitForTable(data, length); break;
     case NTF_ADVERT_URL: OnAdvertUrl(data, length); break;
     case NTF_SEE_HAND_REQUEST: OnSeeHandRequest(data, length); break;
     case NTF_HAND_SHOWN: OnHandShown(data, length); break;
@@ -143,6 +141,10 @@ void CMJGameNotify::OnHandResult(const BYTE* data, size_t length) {
   m_host.StopCountdown();
   SceneHandResult(data, length);
   if (!m_host.GetAdvertUrl().empty()) m_host.RefreshRanking();
+}
+
+void CMJGameNotify::OnWaitForTable(const BYTE*, size_t) {
+  if (!m_host.IsPlaying()) m_host.ShowWaitingForTable();
 }
 
 void CMJGameNotify::OnRandomSeatedExtra(const BYTE* tail, size_t length) {

@@ -35,6 +35,8 @@ class CMJGameNotify : public CGameNotifySink {
   virtual void OnPlayerStarted(const BYTE* data, size_t length);
   virtual void OnNewHand(const BYTE* data, size_t length);
   virtual void OnHandResult(const BYTE* data, size_t length);
+  // The server makes the player wait for a table (211300): the waiting text, unless a game runs.
+  virtual void OnWaitForTable(const BYTE* data, size_t length);
   virtual void OnAdvertUrl(const BYTE* data, size_t length);
   virtual void OnSeeHandRequest(const BYTE* data, size_t length);
   virtual void OnHandShown(const BYTE* data, size_t length);

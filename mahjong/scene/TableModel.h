@@ -172,6 +172,8 @@ class CMJTableModel {
   void SortHandRecords(int side, int from, int to);
   int HasHandTiles(int side) const;
   int HasDrawnTile(int side) const;
+  // The hand place (below the hand-place count) that holds the tile, -1 when none does.
+  int FindHandTile(int side, int tile) const;
   int GetStandingTiles(int side, int out[CLAIM_CHOICES]) const;
   int CountStandingTiles(int side) const;
   // The tiles of a side's hand outside its melds and its drawn place, standing or laid open.
@@ -215,11 +217,22 @@ class CMJTableModel {
   // The side's standing tiles and its drawn tile become the hidden id again.
   void ClearHand(int side);
   void RemoveHiddenTiles(int side, int count);
+  // The hand tiles of a meld leave the hand: the two of a chi or peng (a standing tile then goes
+  // to the drawn place, as the claimer discards next), the three of an exposed gang, the four of
+  // a concealed gang and the one added to a peng. A hand the client was not told loses as many
+  // hidden tiles. A gang's replacement tile comes into the drawn place once the meld is laid.
+  void TakeChiPengTiles(int side, const MeldTiles& tiles);
+  void TakeExposedGangTiles(int side, const MeldTiles& tiles);
+  void TakeConcealedGangTiles(int side, const MeldTiles& tiles);
+  void TakeAddedGangTile(int side, const MeldTiles& tiles);
   void InsertDrawnTile(int side);
   // The standing tiles closed up from record 1 and sorted, the drawn tile with them when asked.
   void SortStanding(int side, bool withDrawn = false);
   void CompactStanding(int side);
   int StandingLimit(int side) const;
+  // The ids of a list up to its first -1 stand in the hand from record 1, the drawn place
+  // emptied; returns how many.
+  int FillHandRecords(int side, const int* list, int count);
   void LayOutHandFromList(int side, const int* list, int count, int drawnTile);
   void SetDrawnTile(int side, int tile);
   // A hand laid open from a list with one of its tiles in the drawn place: the given (winning)

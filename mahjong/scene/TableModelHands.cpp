@@ -26,6 +26,15 @@ int CMJTableModel::HasDrawnTile(int side) const {
   return (t && t->present) ? 1 : 0;
 }
 
+int CMJTableModel::FindHandTile(int side, int tile) const {
+  // Every tile id is on the table once, so the first place found is the only one.
+  for (int i = 0; i < GetHandPlaceCount(); ++i) {
+    const MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i);
+    if (t != nullptr && t->present && t->tileId == tile) return i;
+  }
+  return -1;
+}
+
 int CMJTableModel::StandingLimit(int side) const {
   // Standing tiles end below the lowest meld group in use.
   const int groups = MeldGroupsInUse(side);
@@ -70,7 +79,8 @@ void CMJTableModel::SortHandRecords(int side, int from, int to) {
   }
   // Descending from the first record: the player, who sees record 1 at his right, reads the
   // codes rising from left to right.
-  std::stable_sort(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.key > b.key; });
+  const auto CompareDescending = [](const Held& a, const Held& b) { return a.key > b.key; };
+  std::stable_sort(held.begin(), held.end(), CompareDescending);
   size_t k = 0;
   for (int i = from; i <= to && k < held.size(); ++i) {
     MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, i);

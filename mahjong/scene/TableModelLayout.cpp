@@ -90,8 +90,7 @@ void CMJTableModel::LayOutHandPlaces() {
   }
 }
 
-void CMJTableModel::LayOutHandFromList(int side, const int* list, int count, int drawnTile) {
-  if (!CTileTable::ValidSide(side)) return;
+int CMJTableModel::FillHandRecords(int side, const int* list, int count) {
   // The final tiles go to the standing places only (a long list never reaches the melds), the
   // drawn place taking only the tile named for it.
   MJTile* drawn = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, CTileTable::DRAWN_PLACE);
@@ -100,6 +99,12 @@ void CMJTableModel::LayOutHandFromList(int side, const int* list, int count, int
   int n = 0;
   for (int i = 0; i < count && i < CLAIM_CHOICES && list[i] != -1; ++i) ids[n++] = list[i];
   SetHandTiles(side, ids, n);
+  return n;
+}
+
+void CMJTableModel::LayOutHandFromList(int side, const int* list, int count, int drawnTile) {
+  if (!CTileTable::ValidSide(side)) return;
+  FillHandRecords(side, list, count);
   // The result lists the tiles in no particular order; an open hand lies sorted like any hand.
   SortStanding(side);
   // Every tile of the hand turns face up, the melds' hidden ones too; the hand's own tiles lie

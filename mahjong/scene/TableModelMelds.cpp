@@ -101,6 +101,54 @@ bool CMJTableModel::PlaceAddedGang(int side, int tile) {
   return false;
 }
 
+void CMJTableModel::TakeChiPengTiles(int side, const MeldTiles& tiles) {
+  if (HasHandTiles(side)) {
+    RemoveHandTile(side, tiles.second);
+    RemoveHandTile(side, tiles.third);
+  } else {
+    RemoveHiddenTiles(side, 2);
+  }
+  SortStanding(side);
+  // The claimer must discard now: one standing tile goes to the drawn place before the meld is
+  // laid, so that with a fourth meld the standing tiles are down to record 1 when the group
+  // above it is taken.
+  MoveFirstTileToDrawnSlot(side);
+}
+
+void CMJTableModel::TakeExposedGangTiles(int side, const MeldTiles& tiles) {
+  if (HasHandTiles(side)) {
+    RemoveHandTile(side, tiles.second);
+    RemoveHandTile(side, tiles.third);
+    RemoveHandTile(side, tiles.fourth);
+  } else {
+    RemoveHiddenTiles(side, 3);
+  }
+  SortStanding(side);
+}
+
+void CMJTableModel::TakeConcealedGangTiles(int side, const MeldTiles& tiles) {
+  if (HasHandTiles(side)) {
+    for (int id : {tiles.claimed, tiles.second, tiles.third, tiles.fourth}) RemoveHandTile(side, id);
+  } else {
+    // A hidden hand that lays a concealed gang holds its drawn tile: it and three others go.
+    m_tiles.GetTileRecord(MJ_ZONE_HAND, side, CTileTable::DRAWN_PLACE)->present = 0;
+    RemoveHiddenTiles(side, 3);
+  }
+  InsertDrawnTile(side);
+}
+
+void CMJTableModel::TakeAddedGangTile(int side, const MeldTiles& tiles) {
+  MJTile* drawn = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, CTileTable::DRAWN_PLACE);
+  if (HasHandTiles(side)) {
+    RemoveHandTile(side, tiles.claimed);
+  } else if (drawn->present) {
+    drawn->present = 0;
+  } else {
+    RemoveHiddenTiles(side, 1);
+  }
+  InsertDrawnTile(side);
+}
+
 bool CMJTableModel::OnMeld(int code, const void* body, size_t length) {
   if (!IsNotifyBodyLongEnough(code, body, length)) return false;
   std::optional<MeldRecord> meld = MeldRecord::Read(body, length);
@@ -114,17 +162,7 @@ bool CMJTableModel::OnMeld(int code, const void* body, size_t length) {
     m_effects.Log("meld refused: nobody claims his own discard");
     return false;
   }
-  if (HasHandTiles(side)) {
-    RemoveHandTile(side, tiles.second);
-    RemoveHandTile(side, tiles.third);
-  } else {
-    RemoveHiddenTiles(side, 2);
-  }
-  SortStanding(side);
-  // The claimer must discard now: one standing tile goes to the drawn place before the meld is
-  // laid, so that with a fourth meld the standing tiles are down to record 1 when the group
-  // above it is taken.
-  MoveFirstTileToDrawnSlot(side);
+  TakeChiPengTiles(side, tiles);
   if (code == NTF_CHI_MELD_CODE) {
     PlaceChiMeld(side, giver, tiles);
   } else {
@@ -161,15 +199,9 @@ bool CMJTableModel::OnGangMeld(int code, const void* body, size_t length) {
   m_effects.TableNoticeArrived();
   const bool known = HasHandTiles(side) != 0;
   const MeldTiles tiles{meld->tiles[0], meld->tiles[1], meld->tiles[2], meld->tiles[3]};
-  const int ids[4] = {tiles.claimed, tiles.second, tiles.third, tiles.fourth};
   MJTile* drawn = m_tiles.GetTileRecord(MJ_ZONE_HAND, side, CTileTable::DRAWN_PLACE);
   if (code == NTF_GANG_EXPOSED) {
-    if (known) {
-      for (int k = 1; k < 4; ++k) RemoveHandTile(side, ids[k]);
-    } else {
-      RemoveHiddenTiles(side, 3);
-    }
-    SortStanding(side);
+    TakeExposedGangTiles(side, tiles);
     PlaceExposedGang(side, giver, tiles);
     MJTile* played = m_tiles.GetTileRecord(MJ_ZONE_PLAYED, giver, 0);
     played->present = 0;
@@ -177,25 +209,12 @@ bool CMJTableModel::OnGangMeld(int code, const void* body, size_t length) {
     m_clock.turnActive = 0;
     m_clock.remainingSeconds = m_info.GetDiscardTime();
   } else if (code == NTF_GANG_ADDED) {
-    if (known) {
-      RemoveHandTile(side, ids[0]);
-    } else if (drawn->present) {
-      drawn->present = 0;
-    } else {
-      RemoveHiddenTiles(side, 1);
-    }
-    InsertDrawnTile(side);
-    PlaceAddedGang(side, ids[0]);
+    TakeAddedGangTile(side, tiles);
+    PlaceAddedGang(side, tiles.claimed);
     m_clock.remainingSeconds = m_info.GetDiscardTime();
   } else {
     m_effects.PlayActionVoice(side, GetVoiceName(VOICE_GANG));
-    if (known) {
-      for (int k = 0; k < 4; ++k) RemoveHandTile(side, ids[k]);
-    } else {
-      drawn->present = 0;
-      RemoveHiddenTiles(side, 3);
-    }
-    InsertDrawnTile(side);
+    TakeConcealedGangTiles(side, tiles);
     PlaceConcealedGang(side, tiles);
     m_clock.remainingSeconds += 3;
   }

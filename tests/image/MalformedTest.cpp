@@ -240,10 +240,17 @@ std::vector<MalformedCase> Cases() {
          EXPECT_EQ(image.GetWidth(), 33u);
          EXPECT_EQ(image.GetBpp(), 24);
        }},
-      // A few bytes that declare a picture far larger than they can hold are refused before
-      // the decoder makes, clears, turns or composes it.
+      // A few bytes that declare a picture within the memory limit but far larger than they can
+      // hold are refused before the decoder makes, clears, turns or composes it. Run-length data
+      // must reach the picture's rows: 64 bytes reach 4,080 of 8,000, and 134 bytes 8,415 of
+      // 33,357,781.
       {"bmp_rle8_topdown_declared.bmp", 1, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      {"bmp_rle4_declared_rows.bmp", 1, false, RASTER_DECLARED_SIZE_ERROR, {}},
       {"bmp_32_declared.bmp", 1, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      {"png_declared_grey.png", 4, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      {"tga_declared.tga", 7, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      {"wbmp_declared.wbmp", 9, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      // Its 4096 x 4096 screen costs the background more than four screens.
       {"gif_screen_huge.gif", 2, false, RASTER_DECLARED_SIZE_ERROR, {}},
       // Its first frame costs one screen; composing all its frames would cost thirty.
       {"gif_frames_beyond_data.gif", 2, true, "",
@@ -255,8 +262,13 @@ std::vector<MalformedCase> Cases() {
       // Found by fuzzing: samples declared for every pixel that make libtiff's strip and the
       // decoder's band of rows 124 MB for a picture that is within its size.
       {"tif_fuzz_sample_band.tif", 6, false, RASTER_DECLARED_SIZE_ERROR, {}},
-      {"jpg_progressive_declared.jpg", 3, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      // 12000 x 12000 in colour is beyond the memory limit, which creation checks first.
+      {"jpg_progressive_declared.jpg", 3, false, "IMAGE_MAX_MEMORY exceeded", {}},
       {"jpg_baseline_declared.jpg", 3, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      // One strip of 9000 x 9000 colour pixels of which the zstd and LZMA data fill one row:
+      // read in pieces, they are found short before the strip is made.
+      {"tif_zstd_strip_declared.tif", 6, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      {"tif_lzma_strip_declared.tif", 6, false, RASTER_DECLARED_SIZE_ERROR, {}},
       {"j2k_declared_huge.j2k", 12, false, RASTER_DECLARED_SIZE_ERROR, {}},
       {"empty.bin", 0, false, "Decode: Unknown or wrong format", {}},
   };

@@ -19,6 +19,7 @@
 #include "image/RasterImage.h"
 #include "tests/image/CodecTestSupport.h"
 #include "tests/image/GifWriter.h"
+#include "tests/image/PictureWriters.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -28,47 +29,13 @@ using codectest::FrameIndex;
 using codectest::GifAnimation;
 using Bytes = std::vector<BYTE>;
 
-void PutLE16(Bytes& b, size_t at, uint32_t v) {
-  b[at] = static_cast<BYTE>(v);
-  b[at + 1] = static_cast<BYTE>(v >> 8);
-}
-
-void PutLE32(Bytes& b, size_t at, uint32_t v) {
-  PutLE16(b, at, v & 0xFFFF);
-  PutLE16(b, at + 2, v >> 16);
-}
+using codectest::Bmp24;
+using codectest::Gradient;
+using codectest::PutLE16;
+using codectest::PutLE32;
 
 // The colour of a pattern pixel, as B, G, R.
 using Pattern = std::function<void(long x, long y, BYTE* bgr)>;
-
-void Gradient(long x, long y, BYTE* bgr) {
-  bgr[0] = static_cast<BYTE>(x * 3 + y);
-  bgr[1] = static_cast<BYTE>(x ^ y);
-  bgr[2] = static_cast<BYTE>((x * y) >> 4);
-}
-
-// A 24-bit BMP as Windows stores it: bottom row first, rows padded to four bytes. `rows` of the
-// height are written (all of them by default).
-Bytes Bmp24(long width, long height, long rows = -1) {
-  const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t(3);
-  Bytes b(54, 0);
-  b[0] = 'B';
-  b[1] = 'M';
-  PutLE32(b, 2, static_cast<uint32_t>(54 + stride * height));
-  PutLE32(b, 10, 54);
-  PutLE32(b, 14, 40);
-  PutLE32(b, 18, static_cast<uint32_t>(width));
-  PutLE32(b, 22, static_cast<uint32_t>(height));
-  PutLE16(b, 26, 1);
-  PutLE16(b, 28, 24);
-  if (rows < 0) rows = height;
-  b.resize(54 + stride * rows, 0);
-  for (long y = 0; y < rows; ++y) {
-    BYTE* row = b.data() + 54 + stride * y;
-    for (long x = 0; x < width; ++x) Gradient(x, height - 1 - y, row + 3 * x);
-  }
-  return b;
-}
 
 // Every pixel of a 24-bit picture against the pattern, row by row from the top.
 void ExpectPixels(CRasterImage& image, long width, long height, const Pattern& pattern) {
@@ -377,5 +344,177 @@ TEST(PictureSize, DeclarationsTheDataCannotFillAreRefused) {
     EXPECT_FALSE(image.IsValid());
   }
 }
+
+namespace more {
+
+using codectest::DrawnWithDeltas;
+using codectest::ExpectRlePixels;
+using codectest::RleBmpWriter;
+using codectest::RowsEndingEarly;
+
+// Run-length pictures whose codes leave most pixels (rows that end early, delta jumps, the end
+// of the bitmap) decode whatever their size against their data: a few kilobytes for millions of
+// pixels. Each is checked pixel by pixel against what its codes drew, bottom-up and top-down.
+TEST(PictureSize, RunLengthPicturesThatLeavePixels) {
+  struct Case {
+    const char* name;
+    RleBmpWriter writer;
+    long width, height;
+    bool topDown;
+    size_t largest;  // the file's bytes at most
+  } cases[] = {
+      {"RLE8 4000 x 3000, rows ending early", RowsEndingEarly(4000, 3000, 8), 4000, 3000, false, 13100},
+      {"RLE8 3000 x 2000 drawn with deltas", DrawnWithDeltas(3000, 2000, 8), 3000, 2000, false, 1800},
+      {"RLE4 2500 x 1200, rows ending early", RowsEndingEarly(2500, 1200, 4), 2500, 1200, false, 5000},
+      {"RLE4 3000 x 2000 drawn with deltas", DrawnWithDeltas(3000, 2000, 4), 3000, 2000, false, 800},
+      {"RLE8 2048 x 1024, rows ending early", RowsEndingEarly(2048, 1024, 8), 2048, 1024, false, 5200},
+      {"RLE8 2048 x 1024 drawn with deltas", DrawnWithDeltas(2048, 1024, 8), 2048, 1024, false, 1800},
+      {"RLE4 2048 x 1024, rows ending early", RowsEndingEarly(2048, 1024, 4), 2048, 1024, false, 4300},
+      {"top-down RLE8 4000 x 3000, rows ending early", RowsEndingEarly(4000, 3000, 8), 4000, 3000, true, 13100},
+      {"top-down RLE4 3000 x 2000 drawn with deltas", DrawnWithDeltas(3000, 2000, 4), 3000, 2000, true, 800},
+  };
+  for (Case& c : cases) {
+    Bytes bmp = c.writer.File(c.topDown);
+    SCOPED_TRACE(testing::Message() << c.name << ", " << bmp.size() << " bytes");
+    EXPECT_LE(bmp.size(), c.largest);
+    CRasterImage image;
+    ASSERT_TRUE(DecodeBytes(image, bmp, RASTER_FORMAT_BMP)) << image.GetLastError();
+    ExpectRlePixels(image, c.writer, c.width, c.height, c.topDown);
+  }
+}
+
+// A run-length picture beyond a screen's size whose sides lie beyond what its codes can reach
+// (rows: 255 in four bytes of delta; a row's half bytes: 255 in two bytes of run) is refused
+// before it is made; the same header within a screen's size decodes, blank.
+TEST(PictureSize, RunLengthSidesTheDataCannotReach) {
+  struct Case {
+    const char* name;
+    long width, height;
+    bool decodes;
+  } cases[] = {
+      // 120 bytes reach 7,650 rows and 15,300 half bytes of a row.
+      {"8000 rows", 2500, 8000, false},
+      {"20000 pixels a row", 20000, 200, false},
+      {"within the codes' reach", 2500, 7600, true},
+      {"a screen's size", 2048, 1024, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RleBmpWriter w(c.width, c.height, 4);
+    w.EndOfBitmap();
+    Bytes bmp = w.File();
+    ASSERT_EQ(bmp.size(), 120u);
+    CRasterImage image;
+    EXPECT_EQ(DecodeBytes(image, bmp, RASTER_FORMAT_BMP), c.decodes) << image.GetLastError();
+    if (c.decodes) {
+      ExpectRlePixels(image, w, c.width, c.height, false);
+    } else {
+      EXPECT_STREQ(image.GetLastError(), RASTER_DECLARED_SIZE_ERROR);
+    }
+  }
+}
+
+// The background fills a GIF's screen, so a screen beyond 2048 x 1024 with one small frame
+// decodes; and an animation of small frames over a plain first one keeps every frame, held by
+// the kept frames' memory limit (40 copies of 1280 x 1024, about 52 MB), not by its data.
+TEST(PictureSize, GifScreensTheBackgroundFills) {
+  {
+    Bytes gif = codectest::OneSmallFrameOnAScreen(2500, 1000, 1200, 500);
+    SCOPED_TRACE(testing::Message() << "2500 x 1000, one 16 x 16 frame, " << gif.size() << " bytes");
+    EXPECT_LT(gif.size(), 300u);
+    CRasterImage image;
+    ASSERT_TRUE(DecodeBytes(image, gif, RASTER_FORMAT_GIF)) << image.GetLastError();
+    ASSERT_EQ(image.GetWidth(), 2500u);
+    ASSERT_EQ(image.GetHeight(), 1000u);
+    Bytes want(2500);
+    for (long y = 0; y < 1000; ++y) {
+      for (long x = 0; x < 2500; ++x) {
+        const bool inFrame = x >= 1200 && x < 1216 && y >= 500 && y < 516;
+        want[static_cast<size_t>(x)] = inFrame ? static_cast<BYTE>((x - 1200 + y - 500) % 30 + 1) : 0;
+      }
+      ASSERT_EQ(memcmp(image.GetBits(static_cast<DWORD>(999 - y)), want.data(), want.size()), 0) << "row " << y;
+    }
+  }
+  const int width = 1280, height = 1024, frames = 40;
+  Bytes gif = codectest::SmallFramesAnimation(width, height, frames);
+  SCOPED_TRACE(testing::Message() << "1280 x 1024, 40 frames, " << gif.size() << " bytes");
+  EXPECT_LT(gif.size(), 4500u);
+  CRasterImage image;
+  ASSERT_TRUE(DecodeBytes(image, gif, RASTER_FORMAT_GIF, frames - 1, true)) << image.GetLastError();
+  ASSERT_EQ(image.GetNumFrames(), frames);
+  Bytes screen;
+  for (long f = 0; f < frames; ++f) {
+    CRasterImage* frame = image.GetFrame(f);
+    ASSERT_NE(frame, nullptr) << "frame " << f;
+    EXPECT_EQ(frame->GetFrameDelay(), static_cast<DWORD>(3 + f));
+    codectest::DrawSmallFrame(screen, f, width, height);
+    for (long y = 0; y < height; ++y) {
+      ASSERT_EQ(memcmp(frame->GetBits(static_cast<DWORD>(height - 1 - y)), screen.data() + y * width, width), 0)
+          << "frame " << f << " row " << y;
+    }
+  }
+}
+
+// A colour TIFF of 1600 x 1600 pixels (beyond a screen's size) in one strip (or one tile) in zstd
+// or LZMA, whose codecs have no largest
+// expansion the decoder knows, written by libtiff whole or with the data of its first rows only.
+Bytes PiecesTiff(uint16_t compression, bool tiled, bool whole) {
+  const uint32_t width = 1600, height = 1600;
+  testsupport::TempDir dir;
+  const std::string path = dir.File("pieces.tif");
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  EXPECT_NE(tif, nullptr);
+  if (!tif) return {};
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+  // The fastest settings: the pictures are flat anyway.
+  TIFFSetField(tif, compression == COMPRESSION_ZSTD ? TIFFTAG_ZSTD_LEVEL : TIFFTAG_LZMAPRESET, 1);
+  size_t size;
+  if (tiled) {
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 1600);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 1600);
+    size = static_cast<size_t>(TIFFTileSize(tif));
+  } else {
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    size = static_cast<size_t>(TIFFStripSize(tif));
+  }
+  Bytes pixels(size);
+  for (size_t i = 0; i < size; i += 3) {
+    pixels[i] = TEAL[2];
+    pixels[i + 1] = TEAL[1];
+    pixels[i + 2] = TEAL[0];
+  }
+  // A cut file holds the data of its first ten rows.
+  const tmsize_t written = static_cast<tmsize_t>(whole ? size : size / 160);
+  EXPECT_GE(tiled ? TIFFWriteEncodedTile(tif, 0, pixels.data(), written) : TIFFWriteEncodedStrip(tif, 0, pixels.data(), written), 0);
+  TIFFClose(tif);
+  std::string s = testsupport::TempDir::Read(path);
+  return Bytes(s.begin(), s.end());
+}
+
+// Whole, they decode with every pixel; cut, they are found short while their strip is read in
+// pieces, and refused with the declared-size text.
+TEST(PictureSize, ZstdAndLzmaStripsAreReadInPieces) {
+  for (uint16_t compression : {uint16_t(COMPRESSION_ZSTD), uint16_t(COMPRESSION_LZMA)}) {
+    for (bool tiled : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "compression " << compression << (tiled ? ", one tile" : ", one strip"));
+      Bytes whole = PiecesTiff(compression, tiled, true);
+      CRasterImage image;
+      ASSERT_TRUE(DecodeBytes(image, whole, RASTER_FORMAT_TIF)) << image.GetLastError();
+      ExpectPixels(image, 1600, 1600, Teal);
+      Bytes cut = PiecesTiff(compression, tiled, false);
+      CRasterImage refused;
+      EXPECT_FALSE(DecodeBytes(refused, cut, RASTER_FORMAT_TIF));
+      EXPECT_STREQ(refused.GetLastError(), RASTER_DECLARED_SIZE_ERROR);
+    }
+  }
+}
+
+}  // namespace more
 
 }  // namespace

@@ -174,10 +174,11 @@ std::vector<BYTE> ManyFrames(int n, int screen) {
   return g;
 }
 
-// What a GIF costs follows what it holds: a screen larger than a screen's size that its LZW data
-// cannot fill is refused at once, and composing stops with the same text once its frames, the
-// kept copies and the pictures saved for "restore to previous" have cost four times what the
-// data can fill (or four screens of 2048 x 1024).
+// What composing a GIF costs follows what it holds: the screen, which the background fills, and
+// each frame's pixels, backgrounds and pictures saved for "restore to previous" may cost four
+// times what its LZW data can fill, or four screens of 2048 x 1024 (8,388,608 pixels); beyond
+// that the decode stops with the declared-size text. The copies kept of every frame are held by
+// the memory limit of the kept frames instead.
 TEST(RasterImageGIF, ScreensAndFramesBeyondTheDataAreRefused) {
   // Each one-pixel frame is 15 bytes: a few hundred of them fill far less than 2048 x 1024.
   struct Case {
@@ -185,11 +186,13 @@ TEST(RasterImageGIF, ScreensAndFramesBeyondTheDataAreRefused) {
     long frame;
     bool keep, decodes;
   } cases[] = {
-      {8, 6000, 0, false, false},  // the screen alone is beyond what the data can fill
-      {8, 1400, 7, false, true},   // 1400 x 1400 is within a screen's size: frame 7 composes on it
-      {8, 1400, 7, true, false},   // keeping every frame besides costs 8 screens and more
+      {8, 6000, 0, false, false},  // the screen alone costs far more than four screens
+      {1, 2900, 0, false, false},  // 8,410,000 pixels: just more
+      {1, 2896, 0, false, true},   // 8,386,816 pixels: just within
+      {8, 1400, 7, false, true},   // frame 7 composes on a screen of 1400 x 1400
+      {8, 1400, 7, true, true},    // keeping every frame besides costs 8 copies of that screen
       {2, 1000, 1, true, true},
-      {1, 2048, 0, true, false},   // a square of 2048 is beyond a screen's size and the data
+      {1, 2048, 0, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.frames << " frames on " << c.screen << ", frame " << c.frame

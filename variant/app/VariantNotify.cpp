@@ -20,12 +20,16 @@ int CVariantNotify::OnNotify(int code, const BYTE* data, size_t length) {
     case NTF_EXCHANGE_RESULT: m_dialogs.OnExchangeResult(data, length); return 1;
     case NTF_PRIZE_PAGE: m_dialogs.OnPrizePage(data, length); return 1;
     case NTF_ACTIVITY_OPEN: m_dialogs.OnActivityOpen(data, length); return 1;
-    case NTF_WAIT_FOR_TABLE:
-      if (!m_scene.waitForTable) return CMJGameNotify::OnNotify(code, data, length);
-      m_scene.waitForTable();
-      return 1;
     default: return CMJGameNotify::OnNotify(code, data, length);
   }
+}
+
+void CVariantNotify::OnWaitForTable(const BYTE* data, size_t length) {
+  if (!m_scene.waitForTable) {
+    CMJGameNotify::OnWaitForTable(data, length);
+    return;
+  }
+  m_scene.waitForTable();
 }
 
 void CVariantNotify::OnNewHand(const BYTE* data, size_t length) { CMJGameNotify::OnNewHand(data, length); }

@@ -36,6 +36,8 @@ class CVariantNotify : public CMJGameNotify {
   int OnNotify(int code, const BYTE* data, size_t length) override;
   void OnNewHand(const BYTE* data, size_t length) override;
   void OnHandResult(const BYTE* data, size_t length) override;
+  // The scene clears the ready icons, the waiting text and the seat notes, hand or no hand.
+  void OnWaitForTable(const BYTE* data, size_t length) override;
   void OnPlayerSeated(const BYTE* data, size_t length) override;
   void OnWatchedPlayerLeft(const BYTE* data, size_t length) override;
   void OnRandomSeated(const BYTE* data, size_t length) override;

@@ -109,7 +109,7 @@ int CVariantTableScene::OnTileCommand(const Event& event) {
     case CTileControlPool::CMD_DRAG_END: {
       POINT p{};
       GetMousePos(&p);
-      if (m_dragIndex == index) DropAt(p.x, p.y);
+      if (m_dragIndex == index) EndTileDrag(p.x, p.y);
       break;
     }
     default:
@@ -119,7 +119,7 @@ int CVariantTableScene::OnTileCommand(const Event& event) {
 }
 
 bool CVariantTableScene::BeginTileDrag(int index) {
-  if (m_dragIndex >= 0) EndDragPicture(m_dragIndex);
+  if (m_dragIndex >= 0) RestoreHandPictures(m_dragIndex);
   m_dragIndex = -1;
   if (m_turn == nullptr || m_turn->IsLookOn()) return false;
   FlushReplacement();
@@ -150,7 +150,7 @@ bool CVariantTableScene::BeginTileDrag(int index) {
   return true;
 }
 
-void CVariantTableScene::EndDragPicture(int from) {
+void CVariantTableScene::RestoreHandPictures(int from) {
   if (!m_drag.Active()) return;
   m_drag.End();
   // The tile that stayed where it was shows again; one whose record changed meanwhile is drawn
@@ -162,7 +162,7 @@ void CVariantTableScene::EndDragPicture(int from) {
   m_stale = true;
 }
 
-void CVariantTableScene::FollowDrag(int x, int y) {
+void CVariantTableScene::DragTile(int x, int y) {
   if (m_dragIndex < 0) return;
   RECT area{};
   if (UsePictures()) {
@@ -182,7 +182,7 @@ void CVariantTableScene::FollowDrag(int x, int y) {
     return;
   }
   // Out of the hand: the tile is dropped where it was last seen inside.
-  DropAt(m_dragPoint.x, m_dragPoint.y);
+  EndTileDrag(m_dragPoint.x, m_dragPoint.y);
 }
 
 void CVariantTableScene::CancelHandDrag() {
@@ -194,7 +194,7 @@ void CVariantTableScene::CancelHandDrag() {
 }
 
 int CVariantTableScene::OnHandMouseUp(UINT, int x, int y) {
-  if (m_dragIndex >= 0) DropAt(x, y);
+  if (m_dragIndex >= 0) EndTileDrag(x, y);
   ::ReleaseCapture();
   return 0;
 }
@@ -216,7 +216,7 @@ int CVariantTableScene::PlainInsertIndex(int x, int y) const {
   return rightHalf == lowerToRight ? i - 1 : i;
 }
 
-bool CVariantTableScene::DropAt(int x, int y) {
+bool CVariantTableScene::EndTileDrag(int x, int y) {
   const int from = m_dragIndex;
   m_dragIndex = -1;
   if (from < 0) return false;
@@ -239,7 +239,7 @@ bool CVariantTableScene::DropAt(int x, int y) {
     // beside every tile changes nothing.
     index = PlainInsertIndex(x, y);
   }
-  EndDragPicture(from);
+  RestoreHandPictures(from);
   if (index == INT_MIN) return false;
   const MJTile* t = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, from);
   if (!DropDraggedTile(m_model.Tiles(), SIDE_OWN, from, t->tileId, index, dropX, dropY, thickness)) return false;

@@ -160,28 +160,41 @@ bool CTableTurn::ClickOwnTile(int index) {
     case PENDING_PENG:
       return false;
     case PENDING_CHI:
-    case PENDING_GANG: {
-      if (t->attrB != 0) return false;
-      t->attrA = t->attrA ? 0 : 1;
-      Redraw();
-      int raised[CLAIM_CHOICES];
-      const int n = m_model.GetRaisedTiles(raised);
-      if (m_model.Clock().pendingClaim == PENDING_CHI) {
-        if (n == 2) DoChiMeld();
-        return true;
-      }
-      if (n != 1) return true;
-      const GangPick pick = DecideGangPick(n, MeldKindOfCode(raised[0]));
-      if (pick == GangPick::ConcealedGang) DoConcealedGang(raised[0]);
-      if (pick == GangPick::AddedGang) DoAddedGang(raised[0]);
-      return true;
-    }
+      return PickChiTile(*t);
+    case PENDING_GANG:
+      return PickGangTile(*t);
     default:
-      break;
+      return ClickDiscard(index, *t);
   }
+}
+
+bool CTableTurn::PickChiTile(MJTile& tile) {
+  if (tile.attrB != 0) return false;
+  tile.attrA = tile.attrA ? 0 : 1;
+  Redraw();
+  // The second tile raised makes the pair: the chi goes out at once.
+  int raised[CLAIM_CHOICES];
+  if (m_model.GetRaisedTiles(raised) == 2) DoChiMeld();
+  return true;
+}
+
+bool CTableTurn::PickGangTile(MJTile& tile) {
+  if (tile.attrB != 0) return false;
+  tile.attrA = tile.attrA ? 0 : 1;
+  Redraw();
+  int raised[CLAIM_CHOICES];
+  const int n = m_model.GetRaisedTiles(raised);
+  if (n != 1) return true;
+  const GangPick pick = DecideGangPick(n, MeldKindOfCode(raised[0]));
+  if (pick == GangPick::ConcealedGang) DoConcealedGang(raised[0]);
+  if (pick == GangPick::AddedGang) DoAddedGang(raised[0]);
+  return true;
+}
+
+bool CTableTurn::ClickDiscard(int index, const MJTile& tile) {
   if (!HasDrawnTile()) return false;
   m_control.OnUserAction();
-  switch (DecideTileClick(false, *t, IsFlowerTile(t->tileId))) {
+  switch (DecideTileClick(false, tile, IsFlowerTile(tile.tileId))) {
     case TileClick::ReplaceFlower:
       return DoFlowerReplace(index) != 0;
     case TileClick::Discard:
@@ -239,13 +252,8 @@ void CTableTurn::TestOwnGang() {
     gang.choiceCount = n;
     for (int id : gang.choices) {
       if (id < 0) continue;
-      for (int i = 0; i < 18; ++i) {
-        const MJTile* t = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i);
-        if (t->present && t->tileId == id) {
-          if (t->standing == 0) --n;
-          break;
-        }
-      }
+      const int place = m_model.FindHandTile(SIDE_OWN, id);
+      if (place >= 0 && m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, place)->standing == 0) --n;
     }
     ok = n > 0 ? 1 : 0;
   }
@@ -293,10 +301,8 @@ int CTableTurn::MeldKindOfCode(int tile) const {
   int others[3];
   GetOtherSameCodeIds(tile, others);
   for (int id : others) {
-    for (int i = 0; i < 18; ++i) {
-      const MJTile* t = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i);
-      if (t->present && t->tileId == id) return t->meldKind;
-    }
+    const int place = m_model.FindHandTile(SIDE_OWN, id);
+    if (place >= 0) return m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, place)->meldKind;
   }
   return -1;
 }

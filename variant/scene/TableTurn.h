@@ -185,6 +185,13 @@ class CTableTurn : public CTurnActions, public CSceneTurn {
   }
   // The own turn after an accepted claim: the clock at the own side with the discard time.
   void OwnTurnAfterClaim();
+  // A click on an own tile of the place, by the claim that is open: while a chi or a gang waits
+  // for the player's tiles the tile is raised or lowered (the chi goes out with the second tile
+  // raised, the gang with the first); with no claim open and the drawn tile held it is
+  // discarded, or replaced when it is a flower.
+  bool PickChiTile(MJTile& tile);
+  bool PickGangTile(MJTile& tile);
+  bool ClickDiscard(int index, const MJTile& tile);
   // The replacement tile of an accepted own gang: the meld is laid from the request body with
   // the reply's tile and wall place written in, as the gang notifications carry them.
   void LayOwnGang(int notifyCode, const BYTE* body64, const BYTE* reply32);

@@ -234,7 +234,7 @@ void CVariantTableScene::BuildBoard() {
   // A new size lays every tile out anew: a drag in progress is given up, the hand unchanged,
   // and a drawn tile on its way is in its place.
   if (m_dragIndex >= 0) {
-    EndDragPicture(m_dragIndex);
+    RestoreHandPictures(m_dragIndex);
     m_dragIndex = -1;
   }
   FinishDrawSlide(true);
@@ -378,7 +378,7 @@ void CVariantTableScene::OnFrame() {
   // A dragged tile's picture goes with the mouse along the hand.
   POINT mouse{};
   GetMousePos(&mouse);
-  FollowDrag(mouse.x, mouse.y);
+  DragTile(mouse.x, mouse.y);
   const uint64_t print = ModelFingerprint();
   if (print != m_fingerprint) m_stale = true;
   if (m_stale && m_board != nullptr) PaintBoard();

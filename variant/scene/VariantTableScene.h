@@ -361,8 +361,14 @@ class CVariantTableScene : public CMJTableScene {
   void TakeTileControl(TileEntityRow& row);
   // The tile router's actions on the own tile of a place.
   void EndManagedPlay();
+  // The right-button drag of an own tile: the grab; the picture following the mouse along the
+  // hand each frame (a mouse that left the hand drops the tile where it was last seen inside);
+  // the drop at a point of the scene, which moves the tile to the place that point gives; and
+  // the hand's pictures as they stand again once the drag is over (`from`: the grabbed place).
   bool BeginTileDrag(int index);
-  bool DropAt(int x, int y);
+  void DragTile(int x, int y);
+  bool EndTileDrag(int x, int y);
+  void RestoreHandPictures(int from);
   // The plain board's insertion index for a point (the own tiles as it drew them); INT_MIN
   // when the point is on no tile.
   int PlainInsertIndex(int x, int y) const;
@@ -371,9 +377,7 @@ class CVariantTableScene : public CMJTableScene {
   void DrawDice();
   void ReleaseDiceStrips();
   void NoteOwnTileRects();
-  void FollowDrag(int x, int y);
   Entity* OwnTileEntity(int index) const;
-  void EndDragPicture(int from);
   void AutoPlay(bool playing);
   void SideOrigin(int side, int* x, int* y, bool* vertical) const;
 

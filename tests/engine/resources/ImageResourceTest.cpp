@@ -5,6 +5,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "tests/engine/EngineResFixture.h"
 #include "tests/image/GifWriter.h"
+#include "tests/image/PictureWriters.h"
 #include "tools/PackWriter.h"
 #include "tools/PpsWriter.h"
 
@@ -96,6 +97,89 @@ TEST_F(EngineResTest, LargeAnimationKeepsEveryFrame) {
       for (int x = 0; x < width; ++x) wrong += frame[y * width + x] != codectest::FrameIndex(x, y, f);
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// What the image library decodes within its memory limit the engine loads, with every pixel:
+// a true-colour picture of 4200 x 4200 (70 MB in the engine's four bytes a pixel), a run-length
+// picture whose rows end early, a GIF screen the background fills around one small frame, and
+// an animation of 40 frames of 1280 x 1024 whose later frames are 8 x 8.
+TEST_F(EngineResTest, LargePicturesLoadWithTheirPixels) {
+  {
+    const DWORD id = Manager()->RegisterFile(Put("wide.bmp", codectest::Bmp24(4200, 4200)).c_str(), nullptr, ".imge", 1, 0);
+    ImageRecord* image = Manager()->GetImage(id);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->width, 4200);
+    ASSERT_EQ(image->height, 4200);
+    EXPECT_EQ(image->flags, 0);
+    ASSERT_EQ(image->bufferSize, 4200u * 4200u * 4u);
+    std::vector<BYTE> want(4200 * 4);
+    for (long y = 0; y < 4200; ++y) {
+      for (long x = 0; x < 4200; ++x) {
+        codectest::Gradient(x, y, want.data() + 4 * x);
+        want[static_cast<size_t>(4 * x + 3)] = 255;
+      }
+      ASSERT_EQ(memcmp(image->pixels + static_cast<size_t>(y) * want.size(), want.data(), want.size()), 0) << "row " << y;
+    }
+    Manager()->Unload(id);
+  }
+  {
+    const codectest::RleBmpWriter writer = codectest::RowsEndingEarly(4000, 3000, 8);
+    const DWORD id = Manager()->RegisterFile(Put("runs.bmp", writer.File()).c_str(), nullptr, ".imge", 1, 0);
+    ImageRecord* image = Manager()->GetImage(id);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->width, 4000);
+    ASSERT_EQ(image->height, 3000);
+    EXPECT_EQ(image->flags, IMGFLAG_PALETTE);
+    int wrong = 0;
+    for (long y = 0; y < 3000; ++y) {
+      for (long x = 0; x < 4000; ++x) wrong += image->pixels[y * 4000 + x] != writer.Index(x, 2999 - y);
+    }
+    EXPECT_EQ(wrong, 0);
+    Manager()->Unload(id);
+  }
+  {
+    const DWORD id = Manager()->RegisterFile(Put("screen.gif", codectest::OneSmallFrameOnAScreen(2500, 1000, 1200, 500)).c_str(),
+                                             nullptr, ".imge", 1, 0);
+    ImageRecord* image = Manager()->GetImage(id);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->width, 2500);
+    ASSERT_EQ(image->height, 1000);
+    int wrong = 0;
+    for (long y = 0; y < 1000; ++y) {
+      for (long x = 0; x < 2500; ++x) {
+        const bool inFrame = x >= 1200 && x < 1216 && y >= 500 && y < 516;
+        wrong += image->pixels[y * 2500 + x] != (inFrame ? (x - 1200 + y - 500) % 30 + 1 : 0);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    Manager()->Unload(id);
+  }
+  const int width = 1280, height = 1024, frames = 40;
+  const DWORD id =
+      Manager()->RegisterFile(Put("small.gif", codectest::SmallFramesAnimation(width, height, frames)).c_str(), nullptr, ".imge", 1, 0);
+  ImageRecord* image = Manager()->GetImage(id);
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->frameCount, frames);
+  ASSERT_EQ(image->bufferSize, static_cast<uint32_t>(width * height * frames));
+  ASSERT_NE(image->durations, nullptr);
+  EXPECT_EQ(image->durations[frames - 1], (3 + frames - 1) * 10);
+  std::vector<BYTE> screen;
+  for (int f = 0; f < frames; ++f) {
+    codectest::DrawSmallFrame(screen, f, width, height);
+    ASSERT_EQ(memcmp(image->pixels + static_cast<size_t>(f) * width * height, screen.data(), screen.size()), 0) << "frame " << f;
+  }
+  EXPECT_TRUE(g_exits.empty());
+}
+
+// An animation whose every frame the library cannot keep (here 130 copies of 2048 x 1024, beyond
+// its memory limit) is refused with a line saying so, never loaded with empty frames.
+TEST_F(EngineResTest, AnimationWithFramesThatCannotBeKeptIsRefused) {
+  const std::string path = Put("many.gif", codectest::SmallFramesAnimation(2048, 1024, 130));
+  const DWORD id = Manager()->RegisterFile(path.c_str(), nullptr, ".imge", 0, 0);
+  EXPECT_EQ(Manager()->GetImage(id), nullptr);
+  const std::string log = ReadLog();
+  EXPECT_NE(log.find("动画图片130帧未能全部解码:IMAGE_MAX_MEMORY exceeded"), std::string::npos) << log;
+  EXPECT_NE(log.find("图片" + path + "加载失败!"), std::string::npos) << log;
 }
 
 TEST_F(EngineResTest, SingleFrameGifIsAnimatedWithoutDurations) {

@@ -1,0 +1,111 @@
+// A decoder decides on the size a file declares before the picture costs memory: by creation's
+// rules (the memory limit), then by what the file's data can fill. Under a cap on any one
+// allocation far below each declared picture, every file that declares more than its data can
+// fill is still refused with its own text. A decoder that made the picture first would meet the
+// cap and report that it could not allocate it instead.
+//
+// The cap is this program's alone: in the sanitizer build an allocation beyond 32 MiB returns
+// null (the options below), elsewhere the test holds the address space to 32 MiB beyond what the
+// process maps already.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "image/RasterImage.h"
+#include "tests/support/TempDir.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ALLOCATION_CAP_BY_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ALLOCATION_CAP_BY_ASAN 1
+#endif
+#endif
+
+#ifdef ALLOCATION_CAP_BY_ASAN
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=32";
+}
+#endif
+
+namespace {
+
+const std::string DIR = std::string(PXQD_TEST_DATA) + "/image/malformed/";
+constexpr rlim_t CAP = 32u << 20;
+
+// Holds the address space to CAP beyond what is mapped now, until the end of its scope.
+class AddressSpaceCap {
+ public:
+  AddressSpaceCap() {
+#ifndef ALLOCATION_CAP_BY_ASAN
+    getrlimit(RLIMIT_AS, &m_saved);
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    rlim_t mapped = 0;
+    while (std::getline(status, line)) {
+      if (line.rfind("VmSize:", 0) == 0) mapped = std::stoull(line.substr(7)) * 1024;
+    }
+    rlimit capped = m_saved;
+    capped.rlim_cur = mapped + CAP;
+    m_set = mapped > 0 && setrlimit(RLIMIT_AS, &capped) == 0;
+#endif
+  }
+  ~AddressSpaceCap() {
+    if (m_set) setrlimit(RLIMIT_AS, &m_saved);
+  }
+  bool Set() const {
+#ifdef ALLOCATION_CAP_BY_ASAN
+    return true;
+#else
+    return m_set;
+#endif
+  }
+
+ private:
+  rlimit m_saved{};
+  bool m_set = false;
+};
+
+TEST(AllocationCap, DeclaredSizesAreRefusedBeforeThePictureIsMade) {
+  struct Case {
+    const char* file;
+    DWORD type;
+    const char* error;
+  } cases[] = {
+      {"bmp_rle4_declared_rows.bmp", RASTER_FORMAT_BMP, RASTER_DECLARED_SIZE_ERROR},     // 267 MB
+      {"bmp_rle8_topdown_declared.bmp", RASTER_FORMAT_BMP, RASTER_DECLARED_SIZE_ERROR},  // 64 MB
+      {"bmp_32_declared.bmp", RASTER_FORMAT_BMP, RASTER_DECLARED_SIZE_ERROR},            // 48 MB
+      {"png_declared_grey.png", RASTER_FORMAT_PNG, RASTER_DECLARED_SIZE_ERROR},          // 256 MB
+      {"tga_declared.tga", RASTER_FORMAT_TGA, RASTER_DECLARED_SIZE_ERROR},               // 192 MB
+      {"wbmp_declared.wbmp", RASTER_FORMAT_WBMP, RASTER_DECLARED_SIZE_ERROR},            // 200 MB
+      {"jpg_baseline_declared.jpg", RASTER_FORMAT_JPG, RASTER_DECLARED_SIZE_ERROR},      // 144 MB
+      {"tif_declared_huge.tif", RASTER_FORMAT_TIF, RASTER_DECLARED_SIZE_ERROR},          // 64 MB
+      {"tif_zstd_strip_declared.tif", RASTER_FORMAT_TIF, RASTER_DECLARED_SIZE_ERROR},    // 243 MB
+      {"gif_screen_huge.gif", RASTER_FORMAT_GIF, RASTER_DECLARED_SIZE_ERROR},
+      // Beyond the memory limit: creation's own text comes first.
+      {"jpg_progressive_declared.jpg", RASTER_FORMAT_JPG, "IMAGE_MAX_MEMORY exceeded"},
+      {"bmp_huge.bmp", RASTER_FORMAT_BMP, "IMAGE_MAX_MEMORY exceeded"},
+  };
+  std::vector<std::vector<BYTE>> files;
+  for (const Case& c : cases) {
+    const std::string s = testsupport::TempDir::Read(DIR + c.file);
+    files.emplace_back(s.begin(), s.end());
+  }
+  AddressSpaceCap cap;
+  ASSERT_TRUE(cap.Set());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].file);
+    CRasterImage image;
+    EXPECT_FALSE(image.Decode(files[i].data(), static_cast<DWORD>(files[i].size()), cases[i].type));
+    EXPECT_STREQ(image.GetLastError(), cases[i].error);
+  }
+  // The cap holds: a picture beyond it cannot be made.
+  CRasterImage beyond;
+  EXPECT_EQ(beyond.Create(8192, 8192, 8, RASTER_FORMAT_BMP), nullptr);
+  EXPECT_STREQ(beyond.GetLastError(), "CRasterImage::Create can't allocate memory");
+}
+
+}  // namespace
