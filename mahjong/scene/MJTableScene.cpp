@@ -9,7 +9,9 @@
 
 void CMJTableScene::AttachTurn(CSceneTurn* turn) {
   m_turn = turn;
-  if (m_turn != nullptr) m_turn->SetDragCancel([this] { CancelHandDrag(); });
+  if (m_turn == nullptr) return;
+  m_turn->SetDragCancel([this] { CancelHandDrag(); });
+  m_turn->SetManagedSwitch([this](bool on) { OnManagedPlaySwitched(on); });
 }
 
 int CMJTableScene::OnCommand(Event event) {

@@ -64,6 +64,8 @@ class CMJTableScene : public CMJTableSceneBase, public CTableEffects {
   // A drag of an own tile in progress ends where the mouse is now, as if the button had been let
   // go there; nothing without a drag.
   virtual void CancelHandDrag() {}
+  // Managed play went on or off (the turn switched it, whatever asked it to).
+  virtual void OnManagedPlaySwitched(bool on) {}
 
   // Every engine command of the table goes to the router of its range: the hand start's steps
   // and the replacement tiles, the tile controls, the buttons, the clock with the system bar and

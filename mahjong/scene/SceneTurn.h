@@ -46,4 +46,7 @@ class CSceneTurn {
   virtual CTurnControl& Control() = 0;
   // A drag of an own tile in progress is given up when the turn is played for the player.
   virtual void SetDragCancel(std::function<void()> cancel) = 0;
+  // Managed play went on or off, whichever way it was switched: the table's mouse bindings
+  // follow it.
+  virtual void SetManagedSwitch(std::function<void(bool on)> switched) = 0;
 };

@@ -151,6 +151,9 @@ class CMJTableModel {
   void EnableListedTiles(const int* ids, int count);
   void EnableConcealedGangTiles();
   int GetRaisedTiles(int out[CLAIM_CHOICES]) const;
+  // 1 when an own standing tile is dimmed: a choice (a flower to replace, a chi's or a gang's
+  // tiles) leaves only some tiles to choose, and the hand is not rearranged meanwhile.
+  int IsHandDimmed() const;
   // The chi test of a tile against a list of CLAIM_CHOICES ids, with the hand's jokers and the
   // rule flags: out (CLAIM_CHOICES entries) gets the two tiles of every pair that makes a run
   // with it; 1 when a chi is possible.

@@ -70,6 +70,14 @@ int CMJTableModel::GetRaisedTiles(int out[CLAIM_CHOICES]) const {
   return n;
 }
 
+int CMJTableModel::IsHandDimmed() const {
+  for (int i = 0; i < GetHandPlaceCount() && i < CTileTable::HAND_PLACES; ++i) {
+    const MJTile* t = m_tiles.GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i);
+    if (t->present && t->standing && t->attrB == 1) return 1;
+  }
+  return 0;
+}
+
 int CMJTableModel::GetChiChoices(const int* list, int tile, int* out) const {
   const int result = FindChowPairs(list, CLAIM_CHOICES, tile, m_info.GetJokerTile1(), m_info.GetJokerTile2(),
                                    GetRuleFlags(), out, CLAIM_CHOICES);

@@ -66,8 +66,9 @@ constexpr int SWEEP_MS = 300;
 // Frames of the sweep's time that its steps leave free: the frame that takes the new task up and
 // the one in which the engine finds it arrived and raises its end.
 constexpr int SWEEP_SPARE_FRAMES = 3;
-// After the sort the cursor fades out in ten frames and then goes from the table.
-constexpr double FADE_STEP = 0.1;
+// After the sort the cursor fades out by a twentieth a frame (the sweep's 0.3 s is the sweep's
+// time, not the fade's) and then goes from the table.
+constexpr double FADE_STEP = 0.05;
 constexpr int DRAWN_GAP = 12;  // the drawn place stands this far right of the standing row
 constexpr int SPARK_EMITTERS = 5;
 
@@ -535,19 +536,6 @@ void CTableBars::SlideSystemBarOut() {
   if (Entity* arrow = m_scene.FindEntity(m_arrowId)) m_scene.ShowEntity(arrow, 0);
   Entity* anchor = m_systemBar->GetAnchor();
   m_scene.StartMove(anchor, m_slideKey, anchor->GetWidth() / 2, m_barIn.y, 50, 30, 0, nullptr, 0);
-}
-
-bool CTableBars::IsMouseOverBars() {
-  for (BUTTONFRAME* bar : {m_systemBar, m_operationBar}) {
-    Entity* anchor = bar != nullptr ? bar->GetAnchor() : nullptr;
-    if (anchor != nullptr && anchor->IsVisible() && m_scene.IsMouseOverEntity(anchor)) return true;
-  }
-  for (AdvancedButton* b : m_system) {
-    Entity* plane = b != nullptr ? b->GetPlane() : nullptr;
-    if (plane != nullptr && plane->IsVisible() && m_scene.IsMouseOverEntity(plane)) return true;
-  }
-  Entity* seeHand = m_seeHand != nullptr ? m_seeHand->entity : nullptr;
-  return seeHand != nullptr && seeHand->IsVisible() && m_scene.IsMouseOverEntity(seeHand);
 }
 
 void CTableBars::ShowOperationBar(bool show) {

@@ -61,6 +61,8 @@ class CTableBars {
   static constexpr UINT HINT_SHOWN_MS = 5000;
   static constexpr int SYSTEM_BUTTONS = 6;
   static constexpr int ACTION_BUTTONS = 5;
+  // The system bar's fourth button is "托管".
+  static constexpr int MANAGED_BUTTON = 3;
 
   struct Hooks {
     std::function<bool()> isLookOn;
@@ -146,8 +148,6 @@ class CTableBars {
   void ShowNoteBoard(const char* text);
   void HideNoteBoard();
   void ShowSeeHandButton(bool show);
-  // Whether the mouse is over a visible bar or the see-hand button: a press there is theirs.
-  bool IsMouseOverBars();
   // A picture button of the table from a frame on the top layer (null when it cannot be made):
   // at rest the picture stands at 0.8 opacity, whole while the mouse is on it (with the hover
   // sound) and at 0.3 while it is pressed; a click raises `code`. MakePictureButton makes one of
@@ -180,6 +180,8 @@ class CTableBars {
   bool HoldsActionButton(uint32_t code);
   AdvancedButton* SystemButton(int i) const { return i >= 0 && i < SYSTEM_BUTTONS ? m_system[i] : nullptr; }
   AdvancedButton* DialectButton() const { return m_system[SYSTEM_BUTTONS - 1]; }
+  // The "托管" button, which switches managed play on.
+  AdvancedButton* ManagedButton() const { return m_system[MANAGED_BUTTON]; }
   Entity* NoteBoard() const;
   Entity* HandCursor() const;
   // The key of the sweep that runs while the hand is sorted, and of the cursor's fading after it.

@@ -352,6 +352,9 @@ int CVariantTableScene::OnClockCommand(const Event& event) {
       }
       return 1;
     }
+    case CMD_MOUSE_LEFT:
+      SetCursor(IDC_ARROW);
+      return 1;
     default:
       // The system bar's slide, hover and hint, and the end of the hand sort.
       return OnGameCommand(event);

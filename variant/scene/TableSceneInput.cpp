@@ -126,11 +126,7 @@ bool CVariantTableScene::BeginTileDrag(int index) {
   // No rearranging while a claim waits for the player's pick or the hand is dimmed for one.
   if (m_model.Clock().pendingClaim != PENDING_NONE) return false;
   const MJTile* t = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, index);
-  if (t == nullptr || !t->present || !t->standing || t->attrB) return false;
-  for (int i = 0; i < CTileTable::HAND_SIZE; ++i) {
-    const MJTile* o = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i);
-    if (o->present && o->standing && o->attrB == 1) return false;
-  }
+  if (t == nullptr || !t->present || !t->standing || t->attrB || m_model.IsHandDimmed()) return false;
   m_dragIndex = index;
   POINT mouse{};
   GetMousePos(&mouse);

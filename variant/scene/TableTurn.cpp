@@ -226,6 +226,7 @@ void CTableTurn::SetManagedPlay(bool on) {
   if (line.empty()) return;  // looking on
   m_managed = now;
   m_control.SetManagedStepTicks(0);
+  if (m_managedSwitched) m_managedSwitched(m_managed);
   if (m_hooks.chat) m_hooks.chat(line);
   Redraw();
 }

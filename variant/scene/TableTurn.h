@@ -160,6 +160,7 @@ class CTableTurn : public CTurnActions, public CSceneTurn {
 
   // A drag in progress is given up when the turn is played for the player.
   void SetDragCancel(std::function<void()> cancel) override { m_cancelDrag = std::move(cancel); }
+  void SetManagedSwitch(std::function<void(bool on)> switched) override { m_managedSwitched = std::move(switched); }
 
  private:
   // The hand's start: the countdown of the chair in turn (the clock shown, pointing at that chair,
@@ -208,6 +209,7 @@ class CTableTurn : public CTurnActions, public CSceneTurn {
   CTurnControl m_control;
   AiWeights m_weights;
   std::function<void()> m_cancelDrag;
+  std::function<void(bool on)> m_managedSwitched;
   bool m_shown[6] = {};
   int m_frame[6] = {0, 0, BUTTON_FRAME_GANG, BUTTON_FRAME_CHI, 3, 4};
   bool m_managed = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/controls/AdvancedButton.h"
 #include "engine/world/PlaneEntity.h"
 #include "engine/screen/Screen.h"
 #include "mahjong/rules/TileRules.h"
@@ -29,7 +30,9 @@ void CVariantTableScene::SetBarHooks(CTableBars::Hooks hooks) {
   if (!hooks.resetTimeouts) hooks.resetTimeouts = [this] {
     if (m_turn != nullptr) m_turn->Control().OnUserAction();
   };
-  if (!hooks.handBusy) hooks.handBusy = [this] { return m_model.Clock().pendingClaim != 0; };
+  // No sort while a claim waits for the player's choice, nor while the hand is dimmed for a
+  // choice with none pending (a flower to replace after the own draw).
+  if (!hooks.handBusy) hooks.handBusy = [this] { return m_model.Clock().pendingClaim != 0 || m_model.IsHandDimmed() != 0; };
   if (!hooks.ownTilePicture) hooks.ownTilePicture = [this](int place) -> Entity* {
     const MJTile* t = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, place);
     return t != nullptr && t->nObject != 0 ? static_cast<Entity*>(m_binder.Row(t->nObject).entity) : nullptr;
@@ -198,16 +201,10 @@ int CVariantTableScene::OnButtonCommand(const Event& event) {
       // The start button sets the time-out count itself: not while managed play is on.
       PressStart();
       return 1;
-    case CMD_LEFT_PRESS: {
-      // A press on the bars is theirs and does not end managed play, nor one on the start
-      // button; any other press does, and then the control under the mouse acts as it would
-      // without it.
-      const bool onStart = m_startButton != nullptr && m_startButton->IsVisible() && IsMouseOverEntity(m_startButton);
-      if (!onStart && !m_bars.IsMouseOverBars()) EndManagedPlay();
-      return 1;
-    }
-    case CMD_RIGHT_PRESS:
-      // The root's right press only ends managed play (it never switches it on).
+    case CMD_ROOT_CLICK:
+    case CMD_ROOT_RPRESS:
+      // The root's bindings only stand while managed play is on, but a click and a right press
+      // queued together would both come here: each only ends it, never switches it on again.
       EndManagedPlay();
       return 1;
     default:
@@ -215,6 +212,29 @@ int CVariantTableScene::OnButtonCommand(const Event& event) {
       m_bars.OnCommand(event);
       return 1;
   }
+}
+
+void CVariantTableScene::OnLButtonDown(uint32_t flags, int32_t x, int32_t y) {
+  if (m_board != nullptr) FlushReplacement();
+  GameBase::OnLButtonDown(flags, x, y);
+}
+
+void CVariantTableScene::OnRButtonDown(uint32_t flags, int32_t x, int32_t y) {
+  if (m_board != nullptr) FlushReplacement();
+  GameBase::OnRButtonDown(flags, x, y);
+}
+
+void CVariantTableScene::OnManagedPlaySwitched(bool on) {
+  BindMouseEvent(CTRL_EVENT_CLICK, on ? CMD_ROOT_CLICK : 0, 0);
+  BindMouseEvent(CTRL_EVENT_RDOWN, on ? CMD_ROOT_RPRESS : 0, 0);
+  if (AdvancedButton* managed = m_bars.ManagedButton()) {
+    if (on) {
+      BindControlEvent(managed->GetControlRecord(), CTRL_EVENT_CLICK, 0);
+    } else {
+      managed->BindOwnEvent(CTRL_EVENT_CLICK, CTRL_EVENT_CLICK, nullptr);
+    }
+  }
+  m_stale = true;
 }
 
 int CVariantTableScene::OnGameCommand(const Event& event) {
@@ -259,8 +279,7 @@ void CVariantTableScene::BuildBoard() {
     m_startButton = m_startControl != nullptr ? m_startControl->entity : nullptr;
     // Above every tile (the wall and the rivers lie under it on a small table after a hand).
     if (m_startButton != nullptr) m_startButton->SetLevel(3500);
-    BindMouseEvent(CTRL_EVENT_LDOWN, CMD_LEFT_PRESS, 0);
-    BindMouseEvent(CTRL_EVENT_RDOWN, CMD_RIGHT_PRESS, 0);
+    BindMouseEvent(CTRL_EVENT_LEAVE, CMD_MOUSE_LEFT, 0);
   } else {
     MoveControl(m_startControl, start.x, start.y);
   }
@@ -317,6 +336,8 @@ void CVariantTableScene::BuildBoard() {
     }
   }
   BuildClaimButtons();
+  // Managed play may have gone on before the bars existed.
+  OnManagedPlaySwitched(m_turn != nullptr && m_turn->IsManagedPlay());
   // A new plane's font is half its height; the board writes small labels and names.
   PlaneEntity::SetFont(m_board, 14, 400, "宋体");
   ShowEntity(m_board, 1);

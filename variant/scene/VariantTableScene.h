@@ -109,10 +109,12 @@ class CVariantTableScene : public CMJTableScene {
   static constexpr uint32_t CMD_START = CTableBars::CMD_START;
   // Ends the program (a command of the rule set's own).
   static constexpr uint32_t CMD_QUIT = 210064;
-  // The root's left and right presses: a press that is neither on the bars nor on the start
-  // button ends managed play before the control under the mouse acts.
-  static constexpr uint32_t CMD_LEFT_PRESS = CTableBars::CMD_MANAGED_CLICK;
-  static constexpr uint32_t CMD_RIGHT_PRESS = CTableBars::CMD_MANAGED_RPRESS;
+  // While managed play is on, the root's click and right press anywhere on the table: the root
+  // sees every mouse event before the control under the mouse, so managed play ends first and
+  // then the control (a tile, a bar's button, a claim button, the start button) acts as it would
+  // without it. Off, the root has neither binding.
+  static constexpr uint32_t CMD_ROOT_CLICK = CTableBars::CMD_MANAGED_CLICK;
+  static constexpr uint32_t CMD_ROOT_RPRESS = CTableBars::CMD_MANAGED_RPRESS;
   // The view's one-second countdown timer.
   static constexpr uintptr_t CLOCK_TIMER = 10000;
   // The hand start, one engine command after the other: the dice end (the deal starts), a side
@@ -138,6 +140,9 @@ class CVariantTableScene : public CMJTableScene {
   static constexpr uint32_t CMD_OWN_DISCARD_SHOWN = 210059;
   // The own discard's tile stands above the hand's tiles while it leaves its place.
   static constexpr int DISCARD_LEVEL = 1800;
+  // The root's leave: the mouse left the table (or what it rested on), and the cursor is the
+  // arrow again, whatever the table showed under it.
+  static constexpr uint32_t CMD_MOUSE_LEFT = 210054;
 
   explicit CVariantTableScene(CMJTableModel& model) : CMJTableScene(model) {}
   void SetHooks(Hooks hooks) {
@@ -233,6 +238,10 @@ class CVariantTableScene : public CMJTableScene {
   // The end of the program, the dialect button, the activity's and the exchange panels'.
   int OnGameCommand(const Event& event) override;
   void OnTimer(uintptr_t timerId) override;
+  // Any press on the table first takes in what is on its way to the own hand (a replacement
+  // tile, the drawn tile's slide), before the engine hands the press to the control under it.
+  void OnLButtonDown(uint32_t flags, int32_t x, int32_t y) override;
+  void OnRButtonDown(uint32_t flags, int32_t x, int32_t y) override;
 
   // CTableEffects: the rule set's win mark, the tile pictures let go, and the hand start.
   void PlayWinEffect(int side) override;
@@ -292,6 +301,10 @@ class CVariantTableScene : public CMJTableScene {
   // drag that leaves the hand ends there as if the button had been let go.
   const CDragPicture& DragPicture() const { return m_drag; }
   void CancelHandDrag() override;
+  // Managed play on: the "托管" button lets go of its click (the root's click ends managed play,
+  // so the button would switch it on again) and the root takes the click and the right press;
+  // off: the root lets go of both and the button clicks again.
+  void OnManagedPlaySwitched(bool on) override;
   // The right button let go at a point of the scene while a drag runs: the tile goes to the
   // place that point gives (the same as the release over the tile). Always lets the mouse go.
   int OnHandMouseUp(UINT flags, int x, int y) override;

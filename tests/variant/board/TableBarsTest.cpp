@@ -198,11 +198,6 @@ TEST_F(TableBarsTest, SystemBarStandsBottomRightWithSixButtonsInItsOrder) {
   EXPECT_EQ(1024 - anchor->GetWidth() / 2, anchor->GetX());
   EXPECT_EQ(768 - (15 + 4), anchor->GetY());
   EXPECT_FALSE(Bars().SeeHandButton()->entity->IsVisible());
-  // A press on the bar is the bar's: the table does not take it for a tile under it.
-  Mouse(WM_MOUSEMOVE, Bars().SystemButton(0)->GetPlane()->GetX(), Bars().SystemButton(0)->GetPlane()->GetY());
-  EXPECT_TRUE(Bars().IsMouseOverBars());
-  Mouse(WM_MOUSEMOVE, 300, 300);
-  EXPECT_FALSE(Bars().IsMouseOverBars());
   Capture("bars-player");
 }
 
@@ -407,9 +402,10 @@ bool HandSorted(const CMJTableModel& model) {
 }
 
 // The sort's sweep is over within 0.3 s on the engine's clock, however long the row: the hand
-// stands sorted by then. The cursor then fades and leaves the table, so that no later picture
-// shows it over the tiles. The same sweep sorts the tiles the server sends for the own hand
-// (221200), a player's and an onlooker's who may see them; they stand as listed until it ends.
+// stands sorted by then. The cursor then fades out in twenty frames (the 0.3 s are the sweep's,
+// not the fade's) and leaves the table, so that no later picture shows it over the tiles. The
+// same sweep sorts the tiles the server sends for the own hand (221200), a player's and an
+// onlooker's who may see them; they stand as listed until it ends.
 TEST_F(TableBarsTest, TheSortIsOverWithinItsTimeAndTheCursorThenLeavesTheTable) {
   const int unsorted[13] = {100, 8, 45, 17, 0, 9, 27, 18, 36, 108, 1, 44, 26};
   const struct Case {
@@ -466,11 +462,51 @@ TEST_F(TableBarsTest, TheSortIsOverWithinItsTimeAndTheCursorThenLeavesTheTable) 
       Advance(10);
     }
     EXPECT_GE(goneAfter, 0) << "the cursor stays on the table";
-    EXPECT_LE(goneAfter, 400) << "the cursor stays over the hand";
+    // It fades by a twentieth a frame: twenty frames of 30 ms, and then it goes.
+    EXPECT_GE(goneAfter, 19 * 30) << "the cursor fades too fast";
+    EXPECT_LE(goneAfter, 22 * 30) << "the cursor stays over the hand";
     EXPECT_FALSE(Bars().HandCursorShown());
     EXPECT_FALSE(m_scene->HasApplyKey(Bars().SortKey()));
     drawn->present = 0, drawn->standing = 0;
   }
+}
+
+// After an own draw with a flower in the hand only the flowers may be chosen and every other
+// tile is dimmed, with no claim open: the sort button then does nothing (no sweep, no sound, the
+// tiles stay where they stand). Once the hand is whole again it sorts.
+TEST_F(TableBarsTest, TheSortDoesNothingWhileTheHandIsDimmed) {
+  Start();
+  const int unsorted[13] = {100, 8, 45, 17, 0, 9, 27, 18, 36, 108, 1, 44, 136};
+  m_model.SetHandTiles(SIDE_OWN, unsorted, 13);
+  MJTile* drawn = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, 0);
+  drawn->tileId = 2, drawn->present = 1, drawn->standing = 1, drawn->nFace = 1;
+  ASSERT_EQ(1, m_model.EnableFlowerTiles());
+  ASSERT_EQ(0, m_model.Clock().pendingClaim);
+  ASSERT_EQ(1, m_model.IsHandDimmed());
+  m_scene->MarkStale();
+  Advance(40);
+  auto order = [&] {
+    std::vector<int> ids;
+    for (int i = 0; i <= 13; ++i) ids.push_back(m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, i)->tileId);
+    return ids;
+  };
+  const std::vector<int> before = order();
+  m_sounds.clear();
+  AdvancedButton* sort = Bars().SystemButton(2);
+  ASSERT_NE(sort, nullptr);
+  ClickAt(sort->GetPlane()->GetX(), sort->GetPlane()->GetY());
+  for (int ms = 0; ms < 1000; ms += 10) {
+    EXPECT_FALSE(Bars().HandCursorShown()) << ms;
+    Advance(10);
+  }
+  EXPECT_EQ(std::find(m_sounds.begin(), m_sounds.end(), 29108), m_sounds.end()) << "no sweep's sound";
+  EXPECT_EQ(before, order());
+  EXPECT_FALSE(HandSorted(m_model));
+  // The flower replaced (the choice is over): the same press sorts.
+  m_model.EnableAllHandTiles();
+  ASSERT_GE(PressSort(), 0);
+  for (int ms = 0; ms < 2000 && Bars().HandCursorShown(); ms += 10) Advance(10);
+  EXPECT_TRUE(HandSorted(m_model));
 }
 
 TEST_F(TableBarsTest, ScreenshotIsWrittenUnderTempAndItsPlaceReported) {

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "engine/base/EngineUtil.h"
+#include "engine/controls/AdvancedButton.h"
+#include "engine/world/InputDispatcher.h"
+#include "platform/base/RectUtil.h"
 #include "engine/world/PictureEntity.h"
 #include "engine/world/PlaneEntity.h"
 #include "engine/resources/ResourceManager.h"
@@ -190,6 +193,14 @@ class TableInputTest : public tabletest::TurnTableFixture {
     ASSERT_FALSE(m_scene->Bars().HandCursorShown());
     Advance(60);
   }
+  // The clock's one-second tick takes in what is on its way to the own hand: a step that must
+  // run its own time starts right after a tick, with the next one a second away.
+  void JustAfterClockTick() {
+    const int before = m_model.Clock().remainingSeconds;
+    ASSERT_GT(before, 0) << "the countdown runs";
+    for (int ms = 0; ms < 1100 && m_model.Clock().remainingSeconds == before; ms += 10) Advance(10);
+    ASSERT_NE(before, m_model.Clock().remainingSeconds);
+  }
   static LPARAM Centre(const RECT& r) { return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
   void Move(LPARAM at) {
     SendMessageA(m_view.Window(), WM_MOUSEMOVE, 0, at);
@@ -339,14 +350,13 @@ TEST_F(TableInputTest, AClickOrARightPressOnTheTableEndsManagedPlay) {
     m_turn.SetManagedPlay(true);
     ASSERT_TRUE(m_turn.IsManagedPlay());
     const LPARAM away = MAKELPARAM(600, 300);
-    Move(away);
-    SendMessageA(m_view.Window(), down, 0, away);
-    Advance(40);
+    Press(down, down == WM_LBUTTONDOWN ? WM_LBUTTONUP : WM_RBUTTONUP, away);
     EXPECT_FALSE(m_turn.IsManagedPlay()) << down;
-    SendMessageA(m_view.Window(), down == WM_LBUTTONDOWN ? WM_LBUTTONUP : WM_RBUTTONUP, 0, away);
-    Advance(40);
   }
   EXPECT_TRUE(m_connection.codes.empty());
+  // Off, a click on the table switches nothing on.
+  Press(WM_LBUTTONDOWN, WM_LBUTTONUP, MAKELPARAM(600, 300));
+  EXPECT_FALSE(m_turn.IsManagedPlay());
 }
 
 TEST_F(TableInputTest, TheDiceRollAtTheStartOfAHandAndAValueOutOfRangeShowsNoDie) {
@@ -531,6 +541,95 @@ TEST_F(TableInputPicturesTest, EveryTileOfAFullHandClicksThroughItsOwnControl) {
     EXPECT_EQ(tile, SentTile(0));
     EXPECT_EQ(13, m_scene->TileControls().BoundCount());
     ExpectControlsOnLiveRows();
+  }
+}
+
+// While managed play is on, a click anywhere ends it first (the root sees it before the control
+// under the mouse), and then the control acts as it would without it: the sort button sorts the
+// hand, the "托管" button only ends managed play (its own click is let go while managed play is
+// on, so it does not switch it straight on again) and clicks again afterwards. The turns the
+// countdown plays for the player afterwards count towards managed play again.
+TEST_F(TableInputPicturesTest, AClickOnTheBarsEndsManagedPlayAndThenActs) {
+  Deal(Hand(), true);
+  CTableBars& bars = m_scene->Bars();
+  auto pressButton = [&](int i) {
+    AdvancedButton* b = bars.SystemButton(i);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->GetPlane()->IsVisible());
+    Press(WM_LBUTTONDOWN, WM_LBUTTONUP, MAKELPARAM(b->GetPlane()->GetX(), b->GetPlane()->GetY()));
+    // The pointer leaves, so that the next press enters the button again.
+    Move(MAKELPARAM(600, 300));
+  };
+  // "托管": on, then off by its own press (not off and on again), then on again.
+  pressButton(CTableBars::MANAGED_BUTTON);
+  ASSERT_TRUE(m_turn.IsManagedPlay());
+  EXPECT_TRUE(m_scene->ManagedBanner().Visible());
+  pressButton(CTableBars::MANAGED_BUTTON);
+  EXPECT_FALSE(m_turn.IsManagedPlay()) << "the press on the button ends managed play once";
+  EXPECT_FALSE(m_scene->ManagedBanner().Visible());
+  pressButton(CTableBars::MANAGED_BUTTON);
+  ASSERT_TRUE(m_turn.IsManagedPlay()) << "off, the button switches it on again";
+  // "排序" over a hand out of order: managed play ends, the banner goes, and the hand is sorted.
+  std::swap(m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, 1)->tileId,
+            m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, 5)->tileId);
+  const int outOfOrder = Own(1)->tileId;
+  m_scene->MarkStale();
+  pressButton(2);
+  EXPECT_FALSE(m_turn.IsManagedPlay()) << "a press on the sort button ends managed play";
+  EXPECT_FALSE(m_scene->ManagedBanner().Visible());
+  EXPECT_EQ(0, m_turn.Control().TimeOutCount());
+  for (int ms = 0; ms < 2000 && bars.HandCursorShown(); ms += 10) Advance(10);
+  EXPECT_NE(outOfOrder, Own(1)->tileId) << "the sort ran after managed play ended";
+  EXPECT_EQ(5, PlaceOf(outOfOrder));
+  // The countdown runs out on the own turn: the drawn tile goes, and the missed turn counts.
+  EXPECT_TRUE(m_connection.codes.empty()) << "nothing was played for the player meanwhile";
+  for (int ms = 0; ms < 20000 && m_connection.codes.empty(); ms += 100) Advance(100);
+  ASSERT_EQ(std::vector<int>{REQ_DISCARD}, m_connection.codes);
+  EXPECT_EQ(1, m_turn.Control().TimeOutCount());
+  EXPECT_FALSE(m_turn.IsManagedPlay());
+}
+
+// The mouse leaving the table gives the arrow cursor, whatever the table showed under it: over
+// an own tile it shows the hand, and the tile's leave gives the arrow back; but when the table is
+// cleared for the next hand under the resting mouse, the tile goes without a leave of its own and
+// the start button comes up there, which sets no cursor. The table's leave then gives the arrow.
+TEST_F(TableInputPicturesTest, TheMouseLeavingTheTableGivesTheArrowCursor) {
+  const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW), hand = LoadCursorA(nullptr, IDC_HAND);
+  ASSERT_NE(arrow, hand);
+  auto cursor = [&] { return m_scene->GetInputDispatcher()->GetCursor(); };
+  // The pointer as the display moves it: the view's hover timer finds it inside or outside.
+  auto pointTo = [&](POINT p) {
+    ::ClientToScreen(m_view.Window(), &p);
+    ::SetCursorPos(p.x, p.y);
+    Advance(200);
+  };
+  for (const bool cleared : {false, true}) {
+    SCOPED_TRACE(cleared ? "the table cleared under it" : "resting on a tile");
+    Deal(Hand(), true);
+    // A point of an own tile where the start button stands between hands.
+    Entity* start = m_scene->StartButton();
+    ASSERT_NE(start, nullptr);
+    const RECT button{start->GetX() - start->GetWidth() / 2, start->GetY() - start->GetHeight() / 2,
+                      start->GetX() + start->GetWidth() / 2, start->GetY() + start->GetHeight() / 2};
+    POINT on{-1, -1};
+    for (int i = 0; i < CTileTable::HAND_SIZE && on.x < 0; ++i) {
+      RECT both{};
+      const RECT tile = m_scene->OwnTileRect(i);
+      if (::IntersectRect(&both, &tile, &button)) on = POINT{(both.left + both.right) / 2, (both.top + both.bottom) / 2};
+    }
+    ASSERT_GE(on.x, 0) << "no own tile lies where the start button comes";
+    pointTo(on);
+    ASSERT_EQ(hand, cursor()) << "the hand over the tile";
+    if (cleared) {
+      EndHand();
+      m_scene->OnSettlementClosed();
+      Advance(200);
+      ASSERT_TRUE(start->IsVisible());
+      ASSERT_TRUE(m_scene->IsMouseOverEntity(start));
+    }
+    pointTo(POINT{-50, -50});
+    EXPECT_EQ(arrow, cursor()) << "the arrow once the mouse left the table";
+    EndHand();
   }
 }
 
@@ -1156,6 +1255,7 @@ TEST_F(TableInputTest, AReplacementTileComesLaterFromTheDrawRecord) {
     m_connection.replies[c.gang ? REQ_GANG_CONCEALED : REQ_FLOWER_REPLACE] = record;
     MJTile* wall = m_model.Tiles().GetTileRecord(MJ_ZONE_WALL, 0, wallPlace);
     ASSERT_TRUE(wall->present);
+    JustAfterClockTick();
     ASSERT_EQ(1, c.gang ? m_turn.DoConcealedGang(Id(0, 1, 0)) : m_turn.DoFlowerReplace(CTileTable::DRAWN_PLACE));
     // On its way: the drawn place is empty and the tile still in the wall.
     EXPECT_TRUE(m_scene->ReplacementPending());
@@ -1209,6 +1309,7 @@ TEST_F(TableInputPicturesTest, TheOwnDrawnTileSlidesIntoItsPlace) {
     Advance(3000);  // the sweep that sorts the hand as play starts is over
     AnswerDraw(c.tile, wallPlace);
     const int bound = m_scene->TileControls().BoundCount();
+    JustAfterClockTick();
     ASSERT_EQ(1, m_turn.DrawTileForTurn());
     m_connection.codes.clear();
     m_connection.bodies.clear();
