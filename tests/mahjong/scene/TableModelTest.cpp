@@ -150,7 +150,9 @@ TEST(TableModel, TheWallMarkedFromTheServersRecordIsTheServersWall) {
     ASSERT_EQ(server.HandNumber(), 1);
     const auto record = testbed::TableInfoRecord::Read(server.TableInfoFor(101));
     ASSERT_TRUE(record);
-    if (c.flowers) EXPECT_GT(record->tailTaken, 0) << "dealt flowers were replaced from the tail";
+    if (c.flowers) {
+      EXPECT_GT(record->tailTaken, 0) << "dealt flowers were replaced from the tail";
+    }
     Table t(*record);
     std::vector<bool> standing(136, false);
     for (int tile : server.CurrentWall().StandingTiles()) standing[tile >= 136 ? tile - 8 : tile] = true;

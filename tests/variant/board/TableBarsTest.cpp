@@ -378,7 +378,9 @@ TEST_F(TableBarsTest, SortSweepRunsAlongTheDrawnRowToTheDrawnPlace) {
     for (int i = 0; i < 1000 && (Bars().HandCursorShown() || m_scene->HasApplyKey(Bars().SortKey())); ++i) Advance(10);
     ASSERT_FALSE(m_scene->HasApplyKey(Bars().SortKey()));
     EXPECT_GT(cursor->GetX(), right) << "the sweep ends at the drawn place";
-    if (withDrawn) EXPECT_GE(cursor->GetX(), pictureX(0));
+    if (withDrawn) {
+      EXPECT_GE(cursor->GetX(), pictureX(0));
+    }
     for (int i = 0; i < 100 && cursor->GetAlpha() > 0.0; ++i) Advance(10);
     EXPECT_LE(cursor->GetAlpha(), 0.0) << "the cursor fades away after the sort";
   }

@@ -529,7 +529,9 @@ TEST(TableTurn, FallbackTimersActOnlyForTheirOwnStepOfTheTurn) {
     t.lookOn = c.lookOn;
     t.turn.OnTurnTimer(c.timer);
     EXPECT_EQ(c.sent, t.connection.Codes());
-    if (!c.sent.empty()) EXPECT_EQ(2, t.connection.Word(0, 12)) << "in the name of the chair in turn";
+    if (!c.sent.empty()) {
+      EXPECT_EQ(2, t.connection.Word(0, 12)) << "in the name of the chair in turn";
+    }
   }
 }
 
