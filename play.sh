@@ -21,7 +21,9 @@
 #                      himself is offered a peng, a chi, a gang and a win)
 #   --chair N          the chair to sit in, 0-3 (default 0)
 #   --min-hands N      the server started here makes every table a room where N hands must be
-#                      played before leaving; the settlement then counts down and closes itself
+#                      played before leaving: the settlement of each hand before the N-th counts
+#                      down and closes itself, and the next hand follows (with N = 1 none does)
+#   -h, --help         this text
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 cd "$top"
@@ -29,10 +31,16 @@ cd "$top"
 say() { printf '\033[1mplay:\033[0m %s\n' "$*"; }
 die() { printf 'play: %s\n' "$*" >&2; exit 1; }
 
-usage() {
-  sed -n '6,24p' "$0" | sed 's/^# \{0,1\}//' >&2
+# The synopsis and the options of the comment above.
+usage() { sed -n '6,26p' "$0" | sed 's/^# \{0,1\}//'; }
+# A wrong command line: what is wrong, then the usage, on the error output.
+misused() {
+  printf 'play: %s\n' "$*" >&2
+  usage >&2
   exit 2
 }
+# OPTION ARGS...: the option must have its value behind it.
+needs_value() { [ $# -ge 2 ] || misused "$1 needs a value"; }
 
 player=${USER:-player}
 server_host=""
@@ -45,17 +53,17 @@ chair=0
 min_hands=0
 while [ $# -gt 0 ]; do
   case "$1" in
-    --player) [ $# -ge 2 ] || usage; player=$2; shift 2 ;;
-    --server) [ $# -ge 2 ] || usage; server_host=$2; shift 2 ;;
-    --port) [ $# -ge 2 ] || usage; port=$2; shift 2 ;;
-    --web-port) [ $# -ge 2 ] || usage; web_port=$2; shift 2 ;;
-    --proxy) [ $# -ge 2 ] || usage; proxy=$2; shift 2 ;;
-    --headless) [ $# -ge 2 ] || usage; headless=$2; shift 2 ;;
-    --wall) [ $# -ge 2 ] || usage; wall=$2; shift 2 ;;
-    --chair) [ $# -ge 2 ] || usage; chair=$2; shift 2 ;;
-    --min-hands) [ $# -ge 2 ] || usage; min_hands=$2; shift 2 ;;
-    -h|--help) usage ;;
-    *) printf 'play: unknown option %s\n' "$1" >&2; usage ;;
+    --player) needs_value "$@"; player=$2; shift 2 ;;
+    --server) needs_value "$@"; server_host=$2; shift 2 ;;
+    --port) needs_value "$@"; port=$2; shift 2 ;;
+    --web-port) needs_value "$@"; web_port=$2; shift 2 ;;
+    --proxy) needs_value "$@"; proxy=$2; shift 2 ;;
+    --headless) needs_value "$@"; headless=$2; shift 2 ;;
+    --wall) needs_value "$@"; wall=$2; shift 2 ;;
+    --chair) needs_value "$@"; chair=$2; shift 2 ;;
+    --min-hands) needs_value "$@"; min_hands=$2; shift 2 ;;
+    -h|--help) usage; exit 0 ;;
+    *) misused "unknown option $1" ;;
   esac
 done
 

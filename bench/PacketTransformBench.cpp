@@ -43,7 +43,7 @@ struct Sample {
     transformer.Process(encoded, TRANSFORM_ENCODE);
     SplitIntoChunks(encoded, chunks, LARGEST_PAYLOAD);
     block.resize(PACKET_ENVELOPE_SIZE);
-    WritePacketEnvelope(block.data(), PacketEnvelope{5, 1, 1, 1, {0, 0}});
+    WritePacketEnvelope(block.data(), PacketEnvelope{5, 1, 1, 1, 0, 0});
     block.insert(block.end(), chunks.PtrAt(0), chunks.PtrAt(0) + chunks.GetLength());
   }
 };

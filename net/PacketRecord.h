@@ -56,7 +56,10 @@ struct PacketEnvelope {
   int32_t replyWanted;
   // Id of the connection run that received the packet; a receiver drops packets of older runs.
   int32_t connectionId;
-  uint32_t reserved[2];
+  // The run's count of marked replies (a whole-state reply such as the table data) taken when the
+  // packet was read: a receiver tells by it what came before the latest such reply.
+  int32_t replyMarks;
+  uint32_t reserved;
 
   static void* operator new(std::size_t size) { return kept_blocks::New<PacketEnvelope>(kept_blocks::ENVELOPES, size); }
   static void operator delete(void* block, std::size_t size) noexcept {
@@ -95,8 +98,8 @@ inline void WritePacketEnvelope(BYTE* out, const PacketEnvelope& envelope) {
   WriteU32Le(out + 4, static_cast<uint32_t>(envelope.requestSerial));
   WriteU32Le(out + 8, static_cast<uint32_t>(envelope.replyWanted));
   WriteU32Le(out + 12, static_cast<uint32_t>(envelope.connectionId));
-  WriteU32Le(out + 16, envelope.reserved[0]);
-  WriteU32Le(out + 20, envelope.reserved[1]);
+  WriteU32Le(out + 16, static_cast<uint32_t>(envelope.replyMarks));
+  WriteU32Le(out + 20, envelope.reserved);
 }
 
 inline PacketEnvelope ReadPacketEnvelope(const BYTE* in) {
@@ -105,8 +108,8 @@ inline PacketEnvelope ReadPacketEnvelope(const BYTE* in) {
   envelope.requestSerial = ReadI32Le(in + 4);
   envelope.replyWanted = ReadI32Le(in + 8);
   envelope.connectionId = ReadI32Le(in + 12);
-  envelope.reserved[0] = ReadU32Le(in + 16);
-  envelope.reserved[1] = ReadU32Le(in + 20);
+  envelope.replyMarks = ReadI32Le(in + 16);
+  envelope.reserved = ReadU32Le(in + 20);
   return envelope;
 }
 

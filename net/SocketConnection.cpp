@@ -276,6 +276,7 @@ int CSocketConnection::Start(SOCKET socket, HWND notifyWindow, DWORD notifyThrea
     return 0;
   }
   SetConnectionId(NextConnectionId());
+  InterlockedExchange(&m_replyMarks, 0);
   if (!ConnectSocket(host, port, timeoutSeconds, skipConnect) || !AddPeer(host, port)) {
     Close();
     return 0;
@@ -354,9 +355,11 @@ LONG CSocketConnection::GetConnectionId() { return ReadCount(&m_connectionId); }
 
 void CSocketConnection::SetConnectionId(LONG id) { InterlockedExchange(&m_connectionId, id); }
 
-void CSocketConnection::MoveIdOnAtNextReply() {
-  InterlockedExchange(&m_moveIdThread, static_cast<LONG>(GetCurrentThreadId()));
+void CSocketConnection::MarkNextReply() {
+  InterlockedExchange(&m_markThread, static_cast<LONG>(GetCurrentThreadId()));
 }
+
+LONG CSocketConnection::GetReplyMarks() { return ReadCount(&m_replyMarks); }
 
 int CSocketConnection::IsConnected() {
   if (ReadCount(&m_ended) != 0) return 0;
@@ -737,11 +740,11 @@ int CSocketConnection::OnReply(const BYTE* block, DWORD length, PeerRecord* peer
   // late reply was decoded; that registration is not this reply's to end.
   EnterCriticalSection(&peer->reassemblyLock);
   if (peer->expectedReplySerial == serial) SetExpectedReply(0, peer);
-  const bool moveId = serial != 0 && peer->moveIdSerial == serial;
-  if (moveId) peer->moveIdSerial = 0;
+  const bool mark = serial != 0 && peer->markSerial == serial;
+  if (mark) peer->markSerial = 0;
   LeaveCriticalSection(&peer->reassemblyLock);
-  // Before the next unit is read: every notification behind this reply gets the new id.
-  if (moveId) SetConnectionId(GetConnectionId() + 1);
+  // Before the next unit is read: every notification behind this reply carries the new count.
+  if (mark) InterlockedIncrement(&m_replyMarks);
   if (signal) SetEvent(peer->event);
   return 1;
 }
@@ -767,6 +770,7 @@ int CSocketConnection::PostConnectionRecord(DWORD code) {
   PacketEnvelope* envelope = new PacketEnvelope{};
   envelope->socket = static_cast<DWORD>(m_socket);
   envelope->connectionId = GetConnectionId();
+  envelope->replyMarks = GetReplyMarks();
   PacketRecord* record = new PacketRecord{};
   record->head.code = code;
   return PostPacket(envelope, record);
@@ -1045,8 +1049,7 @@ int CSocketConnection::SendPacket(CByteBuffer* chunks, int replyWanted, DWORD cr
                                   DWORD* requestSerial) {
   // The mark is this request's, whether or not it goes out.
   const LONG self = static_cast<LONG>(GetCurrentThreadId());
-  const bool moveId =
-      ReadCount(&m_moveIdThread) == self && InterlockedCompareExchange(&m_moveIdThread, 0, self) == self;
+  const bool mark = ReadCount(&m_markThread) == self && InterlockedCompareExchange(&m_markThread, 0, self) == self;
   PeerRecord* peer = PeerFor(host, port);
   if (!peer || ReadCount(&peer->closedCounter) > 0) return 0;
   if (m_socket == INVALID_SOCKET || m_socket == 0 || !IsConnected()) return 0;
@@ -1056,10 +1059,10 @@ int CSocketConnection::SendPacket(CByteBuffer* chunks, int replyWanted, DWORD cr
   head.requestSerial = static_cast<DWORD>(InterlockedIncrement(&peer->requestSerialCounter));
   if (requestSerial) *requestSerial = head.requestSerial;
   if (replyWanted) SetExpectedReply(head.requestSerial, peer);
-  if (replyWanted && moveId) {
+  if (replyWanted && mark) {
     // Set before the request goes out, so that its reply cannot come first.
     EnterCriticalSection(&peer->reassemblyLock);
-    peer->moveIdSerial = head.requestSerial;
+    peer->markSerial = head.requestSerial;
     LeaveCriticalSection(&peer->reassemblyLock);
   }
   // A chunk [u32 l][l bytes] becomes the unit [u32 l + 56][head][u32 l][l bytes]: its own length
@@ -1246,6 +1249,7 @@ PacketEnvelope CSocketConnection::EnvelopeOf(const SegmentHead& head) {
   envelope.requestSerial = static_cast<int32_t>(head.requestSerial);
   envelope.replyWanted = static_cast<int32_t>(head.replyWanted);
   envelope.connectionId = GetConnectionId();
+  envelope.replyMarks = GetReplyMarks();
   return envelope;
 }
 

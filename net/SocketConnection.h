@@ -65,7 +65,7 @@ struct PeerRecord {
   CByteBuffer replyBuffer;
   DWORD expectedReplySerial = 0;
   DWORD replySegments = 0;
-  DWORD moveIdSerial = 0;           // the request whose reply moves the run id on
+  DWORD markSerial = 0;             // the request whose reply is a mark in the stream
   volatile LONG requestSerialCounter = 0;
   volatile LONG segmentSerialCounter = 0;
 
@@ -141,11 +141,14 @@ class CSocketConnection {
   virtual int SplitPacket(CByteBuffer* input, CByteBuffer* output, DWORD largest);   // slot 45
   virtual int JoinPacket(CByteBuffer* input, CByteBuffer* output, DWORD largest);    // slot 46
 
-  // The reply to the next request the calling thread sends moves the run id on as it is taken:
-  // notifications read before that reply keep the old id, those read after it carry the new one.
-  // A reply that describes the whole state (the table data) marks in the stream where what came
-  // before it is already held.
-  void MoveIdOnAtNextReply();
+  // The reply to the next request the calling thread sends is a mark in the stream: as it is
+  // taken, the run's mark count moves on, so notifications read before that reply carry the old
+  // count in their envelopes and those read after it the new one. A reply that describes the
+  // whole state (the table data) thus tells its receiver which of the queued notifications came
+  // before it. The run id stays: only a new run (Start) makes the packets of the last one stale.
+  void MarkNextReply();
+  // How many marked replies the reader has taken in this run (0 at Start).
+  LONG GetReplyMarks();
 
   DWORD GetBytesReceived() const { return m_bytesReceived; }
 
@@ -174,7 +177,8 @@ class CSocketConnection {
 
   SOCKET m_socket = INVALID_SOCKET;
   volatile LONG m_connectionId = 0;
-  volatile LONG m_moveIdThread = 0;  // the thread whose next request's reply moves the id on
+  volatile LONG m_markThread = 0;  // the thread whose next request's reply is a mark
+  volatile LONG m_replyMarks = 0;  // marked replies taken in this run
   const BYTE* m_key = nullptr;
   DWORD m_keyBits = 0;
   DWORD m_cryptFlags = 0;

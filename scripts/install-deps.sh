@@ -15,9 +15,17 @@ for p in "${wanted[@]}"; do
   [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
-echo "installing packages: ${missing[*]}"
+# The package manager's hundreds of lines go to a log of their own: the terminal gets one line
+# saying what is installed and where that log is, and the log's end when the installing failed.
+logs=${XDG_DATA_HOME:-$HOME/.local/share}/pxqd/logs
+mkdir -p "$logs"
+log=$logs/install-deps.log
+echo "installing packages: ${missing[*]} (the package manager's output goes to $log)"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ! { $sudo apt-get update -q && $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  echo "installing the packages failed; the end of $log:" >&2
+  tail -n 40 "$log" >&2
+  exit 1
+fi

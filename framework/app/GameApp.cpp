@@ -506,8 +506,8 @@ CString CGameApp::GetBankUrl() const {
 // ---------------------------------------------------------------------------------------------
 // Hall link
 
-BOOL CGameApp::LoadSessionData(const BYTE* data, size_t length) {
-  return m_tables.LoadSessionData(data, length) ? TRUE : FALSE;
+SessionVerdict CGameApp::LoadSessionData(const BYTE* data, size_t length) {
+  return m_tables.LoadSessionData(data, length);
 }
 
 void CGameApp::RegisterMainWindow(HWND frame) {

@@ -182,7 +182,8 @@ class CGameApp : public CWinApp {
   void RegisterMainWindow(HWND frame);
 
   // Hall link.
-  BOOL LoadSessionData(const BYTE* data, size_t length);
+  // Whether the hall's session data was taken, could not be read, or disagrees with the launch line.
+  SessionVerdict LoadSessionData(const BYTE* data, size_t length);
   void ReportExitToHall(WPARAM frameWindow);
   int SendTextToHall(LPCSTR text, int value);
   CString RequestHallSign();

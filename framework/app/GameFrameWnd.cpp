@@ -123,10 +123,17 @@ LRESULT CGameFrameWnd::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   if (envelope != nullptr && record != nullptr && connection != nullptr &&
       envelope->connectionId == connection->GetConnectionId()) {
     const int code = static_cast<int>(record->head.code);
+    const size_t length = record->length > 0 ? static_cast<size_t>(record->length) : 0;
     if (code == PACKET_CODE_CLOSED || code == PACKET_CODE_SOCKET_ERROR) {
       OnConnectionLost();
     } else if (CGameNotifySink* sink = app->GetNotifySink()) {
-      sink->OnNotify(code, record->data, record->length > 0 ? static_cast<size_t>(record->length) : 0);
+      // A notification of this run that was read before the latest whole-state reply (the table
+      // data of a resynchronisation): that data may hold it already, which the game's sink knows.
+      if (envelope->replyMarks != connection->GetReplyMarks()) {
+        sink->OnNotifyBeforeStateReply(code, record->data, length);
+      } else {
+        sink->OnNotify(code, record->data, length);
+      }
     }
   }
   FreePacket(wParam, lParam);
@@ -185,15 +192,22 @@ BOOL CGameFrameWnd::OnCopyData(CWnd*, COPYDATASTRUCT* copy) {
   if (!DecryptHallData(HallKey(), copy->cbData, plain.data(), static_cast<const BYTE*>(copy->lpData))) return FALSE;
   switch (kind) {
     case HALL_SESSION_DATA:
-      if (app->LoadSessionData(plain.data(), plain.size())) {
-        m_sessionTaken = true;
-        m_sessionConnectionId = connectionId;
-        PostMessage(WM_SESSION_DATA);
-      } else {
-        // Without its own record the table cannot be entered. The hall's send returns first:
-        // the box that ends the game must not hold the hall up.
-        m_sessionRefused = true;
-        PostMessage(WM_SESSION_REFUSED);
+      switch (app->LoadSessionData(plain.data(), plain.size())) {
+        case SessionVerdict::TAKEN:
+          m_sessionTaken = true;
+          m_sessionConnectionId = connectionId;
+          PostMessage(WM_SESSION_DATA);
+          break;
+        case SessionVerdict::UNREADABLE:
+          // Damaged on its way: it says nothing about the player, and the hall's next record may
+          // well be whole. It was logged and changed nothing.
+          return FALSE;
+        case SessionVerdict::DISAGREES:
+          // Without its own record the table cannot be entered. The hall's send returns first:
+          // the box that ends the game must not hold the hall up.
+          m_sessionRefused = true;
+          PostMessage(WM_SESSION_REFUSED);
+          break;
       }
       break;
     case HALL_ONLOOKER_JOINED:
@@ -273,8 +287,7 @@ LRESULT CGameFrameWnd::OnEnterGame(WPARAM, LPARAM) {
   return 0;
 }
 
-// The hall's session data does not fit the launch line (or is not whole): the table is not
-// entered. The hall hears of the exit first, the player reads why, and the main window goes, as
+// The hall's session data was read but does not fit the launch line: the table is not entered. The hall hears of the exit first, the player reads why, and the main window goes, as
 // when the server says that the connection is broken.
 LRESULT CGameFrameWnd::OnSessionRefused(WPARAM, LPARAM) {
   CGameApp* app = GetGameApp();

@@ -99,6 +99,7 @@ void CGameNotifySink::OnChatNotice(const BYTE* data, size_t length) {
 
 void CGameNotifySink::OnTableClosed(const BYTE* data, size_t length) {
   CGameApp* app = GetGameApp();
+  LogPrintf("the server closed the table: the game ends");
   if (Frame()) Frame()->SetTableOpen(FALSE);
   if (Table()) Table()->ResetTable();
   app->ShowWait(nullptr, FALSE);

@@ -15,6 +15,12 @@ class CGameNotifySink {
 
   // Dispatches on the code; returns 1 when the framework handled it.
   virtual int OnNotify(int code, const BYTE* data, size_t length);
+  // A notification that was read before the whole-state reply (the table data) the client took
+  // since: a game layer's sink skips what that data replaces and acts on the rest. The framework
+  // asks for no such data itself, so here it is OnNotify.
+  virtual int OnNotifyBeforeStateReply(int code, const BYTE* data, size_t length) {
+    return OnNotify(code, data, length);
+  }
   virtual void OnPlayersUpdated(const BYTE* data, size_t length);
   virtual void OnTableClosed(const BYTE* data, size_t length);
   virtual void OnChatMessage(const BYTE* data, size_t length);

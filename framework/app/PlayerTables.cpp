@@ -96,11 +96,11 @@ std::string CPlayerTables::GetLevelTitle(int index) const {
   return it != m_levelTitles.end() ? it->second : std::string();
 }
 
-bool CPlayerTables::LoadSessionData(const BYTE* data, size_t length) {
+SessionVerdict CPlayerTables::LoadSessionData(const BYTE* data, size_t length) {
   CBodyReader body(data, length);
   if (!body.Has(HallSessionData::PLAYERS)) {
-    LogPrintf("session data refused: %u bytes", static_cast<unsigned>(length));
-    return false;
+    LogPrintf("session data refused: %u bytes cannot be read", static_cast<unsigned>(length));
+    return SessionVerdict::UNREADABLE;
   }
   RoomRecord room = RoomRecord::Read(data + HallSessionData::ROOM);
   TableRecord table = TableRecord::Read(data + HallSessionData::TABLE);
@@ -115,9 +115,9 @@ bool CPlayerTables::LoadSessionData(const BYTE* data, size_t length) {
     fits = body.Has(needed);
   }
   if (!fits) {
-    LogPrintf("session data refused: %d seats, %d onlookers in %u bytes", seats, onlookers,
+    LogPrintf("session data refused: %d seats, %d onlookers in %u bytes cannot be read", seats, onlookers,
               static_cast<unsigned>(length));
-    return false;
+    return SessionVerdict::UNREADABLE;
   }
 
   m_room = room;
@@ -151,15 +151,15 @@ bool CPlayerTables::LoadSessionData(const BYTE* data, size_t length) {
   const PlayerRecord* own = FindPlayer(m_launch->userId);
   if (own == nullptr) {
     LogPrintf("session data refused: it holds no record of user %d, whom the launch line names", m_launch->userId);
-    return false;
+    return SessionVerdict::DISAGREES;
   }
   if (own->lookOn != m_launch->lookOn || own->chair != m_launch->chair) {
     LogPrintf("session data refused: user %d has chair %d and look-on %d in it, the launch line says chair %d and "
               "look-on %d",
               m_launch->userId, own->chair, own->lookOn, m_launch->chair, m_launch->lookOn);
-    return false;
+    return SessionVerdict::DISAGREES;
   }
-  return true;
+  return SessionVerdict::TAKEN;
 }
 
 void CPlayerTables::WireToPlayerRecord(PlayerRecord* r, const WirePlayerRecord& w) const {

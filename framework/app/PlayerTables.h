@@ -30,6 +30,13 @@ struct TableDataTail {
   size_t length = 0;
 };
 
+// What became of the hall's session data.
+enum class SessionVerdict {
+  TAKEN,       // read, and the own record agrees with the launch line
+  UNREADABLE,  // too short for its counts, or counts beyond the tables: nothing was changed
+  DISAGREES,   // read, but the own record is missing or sits elsewhere than the launch line says
+};
+
 class CPlayerTables {
  public:
   // The launch fields hold the own user id, table number, chair and look-on flag; a random or
@@ -62,10 +69,11 @@ class CPlayerTables {
   std::string GetSeatPlayerDisplayName(int chair) const;
   std::string GetLevelTitle(int index) const;
 
-  // The hall's session data (record 1, deciphered). Returns true only when the own record is
-  // there with the launch line's look-on flag and chair; otherwise the log says what disagrees.
-  // A record whose length does not cover its counts is refused before anything is changed.
-  bool LoadSessionData(const BYTE* data, size_t length);
+  // The hall's session data (record 1, deciphered). TAKEN only when the own record is there with
+  // the launch line's look-on flag and chair; DISAGREES, with the log saying what disagrees, when
+  // it is read but does not fit the launch line. A record whose length does not cover its counts
+  // is UNREADABLE: it is refused, and logged, before anything is changed.
+  SessionVerdict LoadSessionData(const BYTE* data, size_t length);
   // Copies the wire fields over a player record; the level title comes from the title map and
   // the minutes from the seconds value.
   void WireToPlayerRecord(PlayerRecord* record, const WirePlayerRecord& wire) const;

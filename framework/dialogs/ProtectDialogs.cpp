@@ -26,15 +26,6 @@ constexpr int ANSWER_PICTURE = 206;
 constexpr int ANSWER_EDIT = 207;
 constexpr int ANSWER_DIGITS = 211;
 
-// The text of a dialog item, at most `limit` characters.
-CString ItemText(CWnd* dialog, int id, int limit) {
-  CWnd* item = dialog->GetDlgItem(id);
-  if (item == nullptr) return CString();
-  std::string buffer(static_cast<size_t>(limit) + 1, '\0');
-  item->GetWindowText(buffer.data(), limit + 1);
-  return CString(buffer.c_str());
-}
-
 // The glyphs as their rows show them; a '#' of the drawings is a clear bit.
 const uint16_t GLYPH_ROWS[PROTECT_GLYPH_COUNT][PROTECT_GLYPH_HEIGHT] = {
     // +

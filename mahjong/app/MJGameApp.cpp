@@ -62,19 +62,25 @@ void CMJGameApp::ResyncTable(const char* why) {
   CTableResync::Steps steps;
   steps.getGameData = [this, connection] {
     auto request = [connection] {
-      connection->MoveIdOnAtNextReply();
+      connection->MarkNextReply();
       return connection->GetGameData();
     };
     return m_runner ? m_runner(request) : request();
   };
   steps.sleep = m_sleep;
-  steps.rebuild = [this] { RebuildTable(); };
+  steps.rebuild = [this] {
+    LogPrintf("the table was rebuilt from the server's data");
+    RebuildTable();
+  };
   steps.giveUp = [this] {
+    LogPrintf("the table's data did not come: the game ends");
+    // The game is over once the box shows. The connection goes before it rather than after it:
+    // the box's loop runs the table's timers and managed play, whose requests into a server that
+    // does not answer would each wait out their own time-out, far past the resync's bound.
+    const bool mainWindow = m_pMainWnd != nullptr;
+    if (mainWindow) CloseConnection();
     ShowTimedBox("您的网络出现了异常，请重新登录大厅。", 10, 0x41);
-    if (m_pMainWnd != nullptr) {
-      CloseConnection();
-      m_pMainWnd->PostMessage(WM_CLOSE, 0, 0);
-    }
+    if (mainWindow && m_pMainWnd != nullptr) m_pMainWnd->PostMessage(WM_CLOSE, 0, 0);
   };
   // One resync at a time: a request that fails inside the rebuild does not start another.
   static thread_local CTableResync* running = nullptr;
@@ -82,8 +88,7 @@ void CMJGameApp::ResyncTable(const char* why) {
   CTableResync resync(steps);
   running = &resync;
   LogPrintf("%s: the table's data is asked for again", why);
-  const int rebuilt = resync.Run();
-  LogPrintf(rebuilt ? "the table was rebuilt from the server's data" : "the table's data did not come: the game ends");
+  resync.Run();
   running = nullptr;
 }
 

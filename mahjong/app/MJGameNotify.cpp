@@ -9,6 +9,27 @@ namespace {
 // The application keeps the advert address in a field of 256 bytes.
 constexpr size_t ADVERT_URL_FIELD = 256;
 
+// The play that a table's data holds once it is taken: what it replaces when it came later.
+bool IsHeldByTableData(int code) {
+  switch (code) {
+    case NTF_NEW_HAND:
+    case NTF_TILE_DISCARDED:
+    case NTF_HAND_REFRESH:
+    case NTF_TILE_DRAWN:
+    case NTF_TIME_UP:
+    case NTF_PENG_ANNOUNCED:
+    case NTF_CHI_ANNOUNCED:
+    case NTF_GANG_ANNOUNCED:
+    case NTF_PENG_MELD:
+    case NTF_CHI_MELD:
+    case NTF_GANG_EXPOSED:
+    case NTF_GANG_CONCEALED:
+    case NTF_GANG_ADDED:
+    case NTF_FLOWER_REPLACED: return true;
+    default: return false;
+  }
+}
+
 bool IsMeldNotification(int code) {
   return code == NTF_PENG_MELD || code == NTF_CHI_MELD || code == NTF_GANG_EXPOSED ||
          code == NTF_GANG_CONCEALED || code == NTF_GANG_ADDED;
@@ -68,6 +89,17 @@ int CMJGameNotify::OnNotify(int code, const BYTE* data, size_t length) {
   }
   if (!taken) RefusedTableNotification(code);
   return taken ? 1 : 0;
+}
+
+int CMJGameNotify::OnNotifyBeforeStateReply(int code, const BYTE* data, size_t length) {
+  // The data was read after the hand's result: a hand running in it is a later one, whose table
+  // the old result must not lay open.
+  const bool held = IsHeldByTableData(code) || (code == NTF_HAND_RESULT && m_info.IsHandRunning());
+  if (!held) return OnNotify(code, data, length);
+  char line[128];
+  std::snprintf(line, sizeof(line), "notification %d skipped: the table's data taken after it holds it", code);
+  m_host.Log(line);
+  return 0;
 }
 
 void CMJGameNotify::RefusedTableNotification(int code) {

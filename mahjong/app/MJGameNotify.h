@@ -17,6 +17,12 @@ class CMJGameNotify : public CGameNotifySink {
   CMJGameNotify(CGameInfo& info, CMJTableModel& model, CMJNotifyHost& host);
 
   int OnNotify(int code, const BYTE* data, size_t length) override;
+  // A notification read before the table data of a resynchronisation: the play on the table
+  // (a new hand, draws, discards, claims, melds, flowers, the time-up) is in that data already and
+  // is skipped with a log line; so is the result of a hand when the data shows a later hand
+  // running. Everything else (the table closed, round results, chat and system lines, kicks,
+  // leave requests and answers) is acted on as it comes.
+  int OnNotifyBeforeStateReply(int code, const BYTE* data, size_t length) override;
   void OnTableClosed(const BYTE* data, size_t length) override;
   // The server moved the player to another table (211700): the framework's steps, the table
   // scene's, then the advert view's.

@@ -3,10 +3,12 @@
 // rebuilt, and without it the player is told to log in again and the window closes.
 //
 // Notifications that arrived while the failed request waited are still queued for the window
-// when the table has been rebuilt, and the rebuilt table already holds what they describe. The
-// table data request therefore moves the connection's run id on as its reply is taken: the frame
-// drops every packet read before that reply, and keeps those read after it, which the data does
-// not hold yet.
+// when the table has been rebuilt, and the rebuilt table already holds the play they describe.
+// The table data request is therefore a marked one: the connection counts its reply as it takes
+// it, so the frame can tell the notifications read before that reply from those read after it.
+// Of the earlier ones the game's sink skips only what the data holds (the play on the table) and
+// acts on the rest (the table closed, results, chat and system lines, leave requests); the later
+// ones, which the data does not hold yet, are played as they come.
 #pragma once
 
 #include <functional>

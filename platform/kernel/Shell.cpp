@@ -161,16 +161,16 @@ HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR operation, LPCSTR file, LPCSTR paramet
   if (!file) return result(SE_ERR_FNF);
   std::string_view verb = operation ? operation : "";
   if (!verb.empty() && verb != "open") return result(SE_ERR_NOASSOC);
-  // "iexplore" names the browser and takes the address as its parameters.
+  // "iexplore" is a browser this system does not have: it is not found, at once, as any missing
+  // program is, so that a caller that then opens the address with "open" starts the opener once.
   std::string_view target = file;
   size_t slash = target.find_last_of("\\/");
   std::string_view fileName = slash == std::string_view::npos ? target : target.substr(slash + 1);
   if ((fileName.size() == 8 || fileName.size() == 12) && platform::StartsWithNoCase(fileName, "iexplore") &&
       (fileName.size() == 8 || platform::StartsWithNoCase(fileName.substr(8), ".exe"))) {
-    target = parameters ? parameters : "";
-  } else if (parameters && *parameters) {
-    return result(SE_ERR_NOASSOC);
+    return result(SE_ERR_FNF);
   }
+  if (parameters && *parameters) return result(SE_ERR_NOASSOC);
   std::string address = platform::CheckedAddress(target);
   if (address.empty()) return result(SE_ERR_NOASSOC);
   std::string opener;

@@ -1,7 +1,8 @@
 // Opening a web address in the user's browser.
 //
-// The program asks the shell to open web addresses only: either the file "iexplore" with the
-// address as its parameters, or the verb "open" on the address itself. Here both open the
+// The program asks the shell to open web addresses only: first the file "iexplore" with the
+// address as its parameters, and when that fails the verb "open" on the address itself. There is
+// no "iexplore" here: it fails at once as a missing program does (SE_ERR_FNF), and "open" opens the
 // address with the desktop's opener (xdg-open), started with the address as its one argument, so
 // that nothing in the address is ever read by a shell. Only http and https addresses are opened;
 // every other file, program or scheme is refused, so that a text from the server or a page can

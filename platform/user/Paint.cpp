@@ -1085,8 +1085,12 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* pptDst, SIZE* psize, HDC hdcSrc,
 namespace {
 const bool g_user32Exports = [] {
   platform::RegisterBuiltinModule(
-      "user32.dll", {{"UpdateLayeredWindow", reinterpret_cast<FARPROC>(&UpdateLayeredWindow)},
-                     {"SetLayeredWindowAttributes", reinterpret_cast<FARPROC>(&SetLayeredWindowAttributes)}});
+      "user32.dll",
+      // Through the type that stands for any function: a lookup by name forgets the real type,
+      // which the caller names again.
+      {{"UpdateLayeredWindow", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&UpdateLayeredWindow))},
+       {"SetLayeredWindowAttributes",
+        reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&SetLayeredWindowAttributes))}});
   return true;
 }();
 }  // namespace

@@ -228,7 +228,7 @@ bool HallStandIn::SendRecord(ULONG_PTR kind, const Bytes& plain, const char* eve
   return ok;
 }
 
-bool HallStandIn::SendSession() {
+Bytes HallStandIn::SessionRecord(std::string* what) const {
   HallTable table;
   table.number = m_options.table;
   HallPlayer own;
@@ -248,9 +248,17 @@ bool HallStandIn::SendSession() {
     p.lookOn = 1;
     table.onlookers.push_back(p);
   }
-  return SendRecord(HALL_SESSION_DATA, WriteSessionData(m_options.room, table), "session-sent",
-                    "session data with " + std::to_string(table.seats.size()) + " seats and " +
-                        std::to_string(table.onlookers.size()) + " onlookers");
+  if (what != nullptr) {
+    *what = "session data with " + std::to_string(table.seats.size()) + " seats and " +
+            std::to_string(table.onlookers.size()) + " onlookers";
+  }
+  return WriteSessionData(m_options.room, table);
+}
+
+bool HallStandIn::SendSession() {
+  std::string what;
+  const Bytes record = SessionRecord(&what);
+  return SendRecord(HALL_SESSION_DATA, record, "session-sent", what);
 }
 
 bool HallStandIn::SendOnlooker(const HallPlayer& player) {
@@ -363,6 +371,9 @@ LRESULT HallStandIn::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_APP_SEND_SESSION:
+      for (const auto& damage : m_options.damagedSessions) {
+        SendRecord(HALL_SESSION_DATA, damage(SessionRecord(nullptr)), "damaged-session-sent", "damaged session data");
+      }
       SendSession();
       m_sessionCopiesLeft = m_options.sessionCopies > 1 ? m_options.sessionCopies - 1 : 0;
       if (m_sessionCopiesLeft > 0) SetTimer(m_window, TIMER_SESSION_COPY, m_options.sessionCopyIntervalMs, nullptr);

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -61,6 +62,10 @@ struct HallOptions {
   // copies `sessionCopyIntervalMs` apart, as a hall that repeats itself would.
   int sessionCopies = 1;
   UINT sessionCopyIntervalMs = 500;
+  // For tests of the client's defences: records sent as session data just before the first whole
+  // one, each made by its function from the whole record's plain bytes (cut short, a count
+  // spoiled), as a hall that damaged its record would send them.
+  std::vector<std::function<Bytes(const Bytes& session)>> damagedSessions;
   // How long each record may wait for the client (SendMessageTimeout); the hall waits 5 s.
   DWORD sendLimitMs = 5000;
   // The user id the sign answers carry; 0 means the launch user id.
@@ -124,6 +129,7 @@ class HallStandIn {
   std::vector<HallEvent> Events() const;
   // Waits until an event of that kind has been logged (the first one not yet taken by an earlier
   // wait of the same kind) or the time runs out. Kinds: "game-window", "session-sent",
+  // "damaged-session-sent",
   // "onlooker-sent", "quit-sent", "sign-query", "sign-answer", "exit-report", "text-record",
   // "forward-notice", "show-player", "change-clothing", "become-member", "refused",
   // "client-started".
@@ -139,6 +145,8 @@ class HallStandIn {
   // (A record that could not be delivered is logged as failKind.)
   bool SendRecord(ULONG_PTR kind, const Bytes& plain, const char* eventKind, const std::string& what,
                   const char* failKind = "refused");
+  // The session data's plain bytes, and what they hold for the log.
+  Bytes SessionRecord(std::string* what) const;
   void OnCopyData(HWND sender, const COPYDATASTRUCT* data);
   void AnswerSign(HWND waitDialog, LPARAM queryAddress);
   void ThreadMain();

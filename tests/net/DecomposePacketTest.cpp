@@ -18,7 +18,7 @@ using nettest::Fill;
 using nettest::FromHex;
 
 const std::vector<BYTE> KEY = FromHex("000102030405060708090a0b0c0d0e0f");
-const PacketEnvelope ENVELOPE{0x1234, 7, 1, 3, {0, 0}};
+const PacketEnvelope ENVELOPE{0x1234, 7, 1, 3, 0, 0};
 
 // Envelope words followed by the chunks of an encoded packet stream, as reassembly hands it over.
 std::vector<BYTE> MakeBlock(const std::vector<BYTE>& stream, DWORD cryptFlags, DWORD zipFlags,

@@ -75,7 +75,7 @@ TEST(PacketRecord, WireFormIsLittleEndianWords) {
   const PacketHead back = ReadPacketHead(bytes);
   EXPECT_EQ(0, memcmp(&head, &back, sizeof head));
 
-  PacketEnvelope envelope{0x1234, -2, 1, 7, {0, 0}};
+  PacketEnvelope envelope{0x1234, -2, 1, 7, 3, 0};
   BYTE envelopeBytes[PACKET_ENVELOPE_SIZE];
   WritePacketEnvelope(envelopeBytes, envelope);
   EXPECT_EQ(0xFE, envelopeBytes[4]);
@@ -85,6 +85,7 @@ TEST(PacketRecord, WireFormIsLittleEndianWords) {
   EXPECT_EQ(-2, envelopeBack.requestSerial);
   EXPECT_EQ(1, envelopeBack.replyWanted);
   EXPECT_EQ(7, envelopeBack.connectionId);
+  EXPECT_EQ(3, envelopeBack.replyMarks);
 }
 
 TEST(PacketRecord, StreamIsHeadLengthAndData) {
@@ -116,7 +117,7 @@ struct MadePair {
 };
 
 MadePair MakeFilledPair(int i) {
-  auto* envelope = new PacketEnvelope{static_cast<uint32_t>(i), i, 1, i, {7, 7}};
+  auto* envelope = new PacketEnvelope{static_cast<uint32_t>(i), i, 1, i, 7, 7};
   auto* record = new PacketRecord{};
   record->head.code = static_cast<uint32_t>(i);
   record->length = 2;
@@ -141,7 +142,7 @@ void ExpectPairsDistinctAndIntact(const std::vector<MadePair>& pairs) {
     EXPECT_TRUE(seen.insert(pairs[i].record).second) << i;
     const int expected = static_cast<int>(i);
     EXPECT_EQ(expected, pairs[i].envelope->requestSerial) << i;
-    EXPECT_EQ(7u, pairs[i].envelope->reserved[1]) << i;
+    EXPECT_EQ(7u, pairs[i].envelope->reserved) << i;
     EXPECT_EQ(static_cast<uint32_t>(expected), pairs[i].record->head.code) << i;
     ASSERT_EQ(2, pairs[i].record->length) << i;
     EXPECT_EQ(static_cast<BYTE>(expected), pairs[i].record->data[0]) << i;

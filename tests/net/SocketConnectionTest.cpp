@@ -84,6 +84,7 @@ class ConnectionTest : public ::testing::Test {
     DWORD code;
     Bytes data;
     LONG connectionId;
+    LONG replyMarks;
   };
 
   void ReceiverLoop() {
@@ -97,7 +98,7 @@ class ConnectionTest : public ::testing::Test {
       auto* record = reinterpret_cast<PacketRecord*>(msg.lParam);
       std::lock_guard<std::mutex> g(m_arrivedLock);
       m_arrived.push_back({record->head.code, Bytes(record->data, record->data + record->length),
-                           envelope->connectionId});
+                           envelope->connectionId, envelope->replyMarks});
       FreePacketData(record);
       delete record;
       delete envelope;
@@ -419,10 +420,11 @@ TEST_F(ConnectionTest, PushesAroundARequestKeepTheirOrder) {
   }
 }
 
-// A request marked to move the run id on splits the notifications around its reply: those read
-// before it keep the old id, those read after it carry the new one. Only the marking thread's
-// next request is marked, and only once.
-TEST_F(ConnectionTest, AMarkedRequestsReplyMovesTheRunIdOnBetweenThePushesAroundIt) {
+// A marked request's reply splits the notifications around it: those read before it carry the
+// run's old mark count, those read after it the new one, and the run id stays what it was (only a
+// new run makes packets stale). Only the marking thread's next request is marked, and only once;
+// a new run counts from 0 again.
+TEST_F(ConnectionTest, AMarkedRequestsReplySplitsThePushesAroundItWithinTheRun) {
   m_server.SetHandler([&](const Request& r) {
     m_server.Notify(r.session, 5300 + r.code, Bytes{static_cast<BYTE>(r.code)});
     Reply reply;
@@ -430,7 +432,8 @@ TEST_F(ConnectionTest, AMarkedRequestsReplyMovesTheRunIdOnBetweenThePushesAround
     return reply;
   });
   ASSERT_EQ(1, Connect());
-  const LONG first = m_connection.GetConnectionId();
+  const LONG run = m_connection.GetConnectionId();
+  EXPECT_EQ(0, m_connection.GetReplyMarks());
   auto ask = [&](DWORD code) {
     PacketRecord reply{};
     int timedOut = 0;
@@ -438,25 +441,31 @@ TEST_F(ConnectionTest, AMarkedRequestsReplyMovesTheRunIdOnBetweenThePushesAround
     FreePacketData(&reply);
   };
   ask(1);
-  EXPECT_EQ(first, m_connection.GetConnectionId());
+  EXPECT_EQ(0, m_connection.GetReplyMarks());
   // Another thread's mark is not this thread's.
-  std::thread([&] { m_connection.MoveIdOnAtNextReply(); }).join();
+  std::thread([&] { m_connection.MarkNextReply(); }).join();
   ask(2);
-  EXPECT_EQ(first, m_connection.GetConnectionId());
-  m_connection.MoveIdOnAtNextReply();
+  EXPECT_EQ(0, m_connection.GetReplyMarks());
+  m_connection.MarkNextReply();
   ask(3);
-  EXPECT_EQ(first + 1, m_connection.GetConnectionId());
+  EXPECT_EQ(1, m_connection.GetReplyMarks());
   ask(4);
   ASSERT_TRUE(m_server.Notify(m_server.LastSession(), 5400, Bytes{1}));
   ASSERT_TRUE(WaitArrived(5));
   auto arrived = ArrivedPackets();
-  const std::vector<std::pair<DWORD, LONG>> expected = {
-      {5301, first}, {5302, first}, {5303, first}, {5304, first + 1}, {5400, first + 1}};
+  const std::vector<std::pair<DWORD, LONG>> expected = {{5301, 0}, {5302, 0}, {5303, 0}, {5304, 1}, {5400, 1}};
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(expected[i].first, arrived[i].code) << i;
-    EXPECT_EQ(expected[i].second, arrived[i].connectionId) << i;
+    EXPECT_EQ(expected[i].second, arrived[i].replyMarks) << i;
+    EXPECT_EQ(run, arrived[i].connectionId) << i;
   }
-  EXPECT_EQ(first + 1, m_connection.GetConnectionId());
+  EXPECT_EQ(run, m_connection.GetConnectionId());
+  EXPECT_EQ(1, m_connection.GetReplyMarks());
+  // A new run counts its own marks.
+  m_connection.Close();
+  ASSERT_EQ(1, Connect());
+  EXPECT_NE(run, m_connection.GetConnectionId());
+  EXPECT_EQ(0, m_connection.GetReplyMarks());
 }
 
 // After its request a sender keeps reading for itself only while it goes on requesting: a push

@@ -275,33 +275,36 @@ TEST(UrlOpener, OnlyWebAddressesReachTheOpener) {
     const char* verb;
     const char* file;
     const char* parameters;
-    bool opens;
+    INT_PTR refusal;  // 0: the opener takes it
     const char* seen;
   };
   const Case cases[] = {
-      {"", "iexplore", "http://127.0.0.1/a?b=1&c=2", true, "http://127.0.0.1/a?b=1&c=2"},
-      {nullptr, "IEXPLORE.EXE", "HTTPS://example.test/x", true, "HTTPS://example.test/x"},
-      {"open", "https://example.test/页", nullptr, true, "https://example.test/%D2%B3"},
-      {"open", "file:///etc/passwd", nullptr, false, nullptr},
-      {"open", "/bin/sh", nullptr, false, nullptr},
-      {"", "iexplore", "javascript:alert(1)", false, nullptr},
-      {"", "iexplore", "http://a b", false, nullptr},
-      {"", "iexplore", "http://a\nb", false, nullptr},
-      {"", "cmd.exe", "http://example.test", false, nullptr},
-      {"print", "http://example.test", nullptr, false, nullptr},
+      {"open", "http://127.0.0.1/a?b=1&c=2", nullptr, 0, "http://127.0.0.1/a?b=1&c=2"},
+      {nullptr, "HTTPS://example.test/x", nullptr, 0, "HTTPS://example.test/x"},
+      {"open", "https://example.test/页", nullptr, 0, "https://example.test/%D2%B3"},
+      // There is no such browser here, whatever the address: the opener is not started for it.
+      {"", "iexplore", "http://127.0.0.1/a?b=1&c=2", SE_ERR_FNF, nullptr},
+      {nullptr, "IEXPLORE.EXE", "HTTPS://example.test/x", SE_ERR_FNF, nullptr},
+      {"", "iexplore", "javascript:alert(1)", SE_ERR_FNF, nullptr},
+      {"open", "file:///etc/passwd", nullptr, SE_ERR_NOASSOC, nullptr},
+      {"open", "/bin/sh", nullptr, SE_ERR_NOASSOC, nullptr},
+      {"open", "http://a b", nullptr, SE_ERR_NOASSOC, nullptr},
+      {"open", "http://a\nb", nullptr, SE_ERR_NOASSOC, nullptr},
+      {"", "cmd.exe", "http://example.test", SE_ERR_NOASSOC, nullptr},
+      {"print", "http://example.test", nullptr, SE_ERR_NOASSOC, nullptr},
   };
   std::string expected;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     INT_PTR r = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, c.verb, c.file, c.parameters, nullptr, SW_SHOWNORMAL));
-    if (c.opens) {
+    if (c.refusal == 0) {
       EXPECT_GT(r, 32);
       expected += std::string(c.seen) + "\n";
       // Each opener has written its line before the next starts, so the log keeps their order.
       DWORD start = GetTickCount();
       while (testsupport::TempDir::Read(log) != expected && GetTickCount() - start < GENEROUS_MS) Sleep(10);
     } else {
-      EXPECT_EQ(SE_ERR_NOASSOC, r);
+      EXPECT_EQ(c.refusal, r);
     }
   }
   EXPECT_EQ(expected, testsupport::TempDir::Read(log));

@@ -285,7 +285,9 @@ TEST_F(Paint, ARepaintAskedByAnotherThreadEndsWithTheChildrenOnTop) {
     // The whole window was painted again, frame and children included.
     const Pairs painted = TheLog().Pairs({WM_PAINT});
     for (HWND w : {top, child, grandchild}) {
-      if (w != nullptr) EXPECT_NE(painted.end(), std::find(painted.begin(), painted.end(), std::make_pair(w, UINT{WM_PAINT})));
+      if (w != nullptr) {
+        EXPECT_NE(painted.end(), std::find(painted.begin(), painted.end(), std::make_pair(w, UINT{WM_PAINT})));
+      }
     }
   }
 }

@@ -15,6 +15,7 @@ check() {  # check NAME CONDITION-COMMAND...
   if "$@"; then echo "ok   $name"; else echo "FAIL $name"; failed=1; fi
 }
 has() { grep -qE -- "$2" "$1"; }
+fails() { ! "$@"; }
 lacks() { ! grep -qE -- "$2" "$1"; }
 count_is() { [ "$(grep -cE -- "$2" "$1")" -eq "$3" ]; }
 
@@ -56,12 +57,18 @@ for a in "$@"; do
 done
 echo "dpkg-query$names" >>"$CALLS"
 EOF
-printf '#!/bin/sh\necho "apt-get $*" >>"$CALLS"\n' >"$work/shim/apt-get"
+# apt-get talks as much as the real one, and fails when $work/apt-fails exists.
+cat >"$work/shim/apt-get" <<'EOF'
+#!/bin/sh
+echo "apt-get $*" >>"$CALLS"
+for i in 1 2 3 4 5; do echo "Selecting previously unselected package pkg-$i."; done
+if [ -e "$APT_FAILS" ]; then echo "E: Unable to locate package pkg-c" >&2; exit 100; fi
+EOF
 printf '#!/bin/sh\necho "sudo" >>"$CALLS"\nexec "$@"\n' >"$work/shim/sudo"
 printf '#!/bin/sh\necho "cmake $*" >>"$CALLS"\nexec "%s" "$@"\n' "$real_cmake" >"$work/shim/cmake"
 chmod +x "$work/shim/"*
 
-export CALLS=$work/calls MISSING=$work/missing
+export CALLS=$work/calls MISSING=$work/missing APT_FAILS=$work/apt-fails
 export PATH=$work/shim:$PATH XDG_DATA_HOME=$work/data
 unset DISPLAY WAYLAND_DISPLAY CMAKE_BUILD_PARALLEL_LEVEL
 play() {  # play NAME [VAR=value ...]: one play of a hand without a window; output in $work/NAME
@@ -107,7 +114,17 @@ check "a build folder with other options is configured again" has "$work/other-o
 echo pkg-c >"$MISSING"
 play missing-package
 check "only the missing package is installed" has "$work/missing-package.calls" '^apt-get .*install .*--no-install-recommends pkg-c$'
-check "installing is announced" has "$work/missing-package" 'installing packages: pkg-c$'
+install_log=$work/data/pxqd/logs/install-deps.log
+check "installing is announced with its log" has "$work/missing-package" "installing packages: pkg-c \(the package manager's output goes to $install_log\)$"
+check "the package manager's output is not shown" lacks "$work/missing-package" 'Selecting previously'
+check "it is in the log" has "$install_log" 'Selecting previously unselected package pkg-5'
 
-[ "$failed" -eq 0 ] || { for f in "$work"/*.calls "$work"/missing-package "$work"/changed; do echo "--- $f"; cat "$f"; done; }
+touch "$work/apt-fails"
+check "a failed install ends the play with an error" fails play failed-install
+check "a failed install stops the play" lacks "$work/failed-install.calls" '^hall '
+check "a failed install shows the log's end" has "$work/failed-install" 'E: Unable to locate package pkg-c'
+check "and says where the log is" has "$work/failed-install" "installing the packages failed; the end of $install_log:"
+rm -f "$work/apt-fails"
+
+[ "$failed" -eq 0 ] || { for f in "$work"/*.calls "$work"/missing-package "$work"/failed-install "$work"/changed; do echo "--- $f"; cat "$f"; done; }
 exit "$failed"

@@ -210,7 +210,9 @@ TEST_F(CoreTest, AnEnteringPlayersNameComesFromHisRecordElseFromTheHall) {
     {
       AccountStore hall;
       ASSERT_TRUE(hall.Open(db, nullptr));
-      if (*c.hallName != '\0') ASSERT_TRUE(hall.SetHallName(102, c.hallName));
+      if (*c.hallName != '\0') {
+        ASSERT_TRUE(hall.SetHallName(102, c.hallName));
+      }
     }
     ServerConfig config;
     config.clock = [this] { return m_now; };

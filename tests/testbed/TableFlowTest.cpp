@@ -636,7 +636,9 @@ TEST_F(TableFlow, ExposedGangOnADiscardDrawsFromTheTail) {
     ASSERT_EQ(Discard(0, h.five), RESULT_SUCCESS);
     EXPECT_EQ(TileDiscardedNote::Read(Last(NTF_TILE_DISCARDED, UserOf(2))->body)->words[2],
               MJOP_PENG | MJOP_GANG | MJOP_PASS);
-    if (!held) ASSERT_EQ(Pass(1, 0, h.five), RESULT_SUCCESS);
+    if (!held) {
+      ASSERT_EQ(Pass(1, 0, h.five), RESULT_SUCCESS);
+    }
     ClearMessages();
     ASSERT_EQ(Claim(2, REQ_GANG_CLAIM, 0, h.five, {-1, -1, -1}, GANG_CLAIM_EXPOSED), RESULT_SUCCESS);
     EXPECT_EQ(m_lastReply.size(), 48u);

@@ -176,9 +176,15 @@ TEST(TableWire, AScriptedOpeningByteByByte) {
   for (int k = 1; k < 4; ++k) {
     const int w = words[k];
     EXPECT_EQ(w & ~(MJOP_PENG | MJOP_GANG | MJOP_CHI | MJOP_HU | MJOP_PASS), 0);
-    if (w != 0) EXPECT_TRUE(w & MJOP_PASS) << "a claim always comes with pass";
-    if (k != 3) EXPECT_EQ(w & MJOP_CHI, 0) << "only the next chair may chew";
-    if (w != 0) EXPECT_EQ(clients[k]->Ask(REQ_PASS, Pass(seats[k], 0, tile)).result, RESULT_SUCCESS);
+    if (w != 0) {
+      EXPECT_TRUE(w & MJOP_PASS) << "a claim always comes with pass";
+    }
+    if (k != 3) {
+      EXPECT_EQ(w & MJOP_CHI, 0) << "only the next chair may chew";
+    }
+    if (w != 0) {
+      EXPECT_EQ(clients[k]->Ask(REQ_PASS, Pass(seats[k], 0, tile)).result, RESULT_SUCCESS);
+    }
   }
   // Everybody passed: time is up at every client, and the next chair in turn (3) draws the
   // head's next tile, which names its own wall place.

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <fstream>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/protocol/PlayerRecords.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/Process.h"
 #include "platform/user/User.h"
@@ -119,6 +121,62 @@ TEST_F(PxqdHallRepeats, ASessionDataSentAgainIsRefusedAndTheHandPlaysToItsEnd) {
   for (const std::string& line : Server().Core().LogLines())
     enters += line.find("user 1001 enters room 12 table 3 chair 1") != std::string::npos ? 1 : 0;
   EXPECT_EQ(1u, enters) << "the server saw the player enter again";
+}
+
+// A hall that sends damaged session data first (a record cut to 619 bytes, and one whose table
+// record declares 302,817,993 seats): the client cannot read either, logs each and takes neither;
+// it takes the whole record that follows, enters the table once and plays its hand to the end.
+// Only a record that is read and disagrees with the launch line ends the game.
+class PxqdDamagedSession : public testsupport::ClientTableFixture {};
+
+TEST_F(PxqdDamagedSession, UnreadableSessionDataIsRefusedAndTheWholeRecordThatFollowsIsTaken) {
+  constexpr int CLOCK_SCALE = 20;
+  testbed::ServerConfig config;
+  auto clock = std::make_shared<testbed::ScaledClock>(CLOCK_SCALE);
+  config.clock = [clock] { return clock->Now(); };
+  config.tickGivenClock = true;
+  config.tableGames = [](int32_t room, int32_t table) {
+    testbed::TableConfig tableConfig;
+    tableConfig.seed = 11;
+    return std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig, nullptr);
+  };
+  ASSERT_TRUE(StartServer(std::move(config)));
+  testbed::HallOptions options = ClientOptions("pxqd", 12, 3, 1, 1001);
+  options.damagedSessions = {
+      [](const testbed::Bytes& whole) { return testbed::Bytes(whole.begin(), whole.begin() + 619); },
+      [](const testbed::Bytes& whole) {
+        testbed::Bytes spoiled = whole;
+        // The table record's seat count, behind the room record.
+        const uint32_t seats = 302817993;
+        std::memcpy(spoiled.data() + ROOM_RECORD_SIZE + 8, &seats, sizeof seats);
+        return spoiled;
+      },
+  };
+  m_env.Set("PXQD_HEADLESS_HANDS", "1");
+  m_env.Set("PXQD_HEADLESS_TICK_MS", "50");
+  const std::string summary = m_dir.File("summary.txt");
+  testbed::HallStandIn* hall = Launch(options, summary);
+  m_env.Unset("PXQD_HEADLESS_HANDS");
+  m_env.Unset("PXQD_HEADLESS_TICK_MS");
+  ASSERT_NE(hall, nullptr);
+  for (int damaged = 0; damaged < 2; ++damaged) EXPECT_TRUE(hall->WaitForEvent("damaged-session-sent", WAIT_MS));
+  EXPECT_TRUE(hall->WaitForEvent("session-sent", WAIT_MS));
+  const int code = WaitForExit(*hall, 180000);
+  ASSERT_NE(code, -1) << "the client did not finish its hand: " << testsupport::TempDir::Read(summary);
+  EXPECT_EQ(0, code);
+  EXPECT_EQ(0u, testsupport::TempDir::Read(summary).rfind("hands 1 refused ", 0)) << testsupport::TempDir::Read(summary);
+  const std::string log = ClientLog();
+  size_t unreadable = 0;
+  for (size_t at = log.find("cannot be read"); at != std::string::npos; at = log.find("cannot be read", at + 1))
+    ++unreadable;
+  EXPECT_EQ(2u, unreadable) << log;
+  EXPECT_NE(log.find("302817993 seats"), std::string::npos) << log;
+  EXPECT_EQ(log.find("does not fit the launch line"), std::string::npos) << log;
+  size_t entered = 0;
+  for (size_t at = log.find("entered room 12 table 3 chair 1"); at != std::string::npos;
+       at = log.find("entered room 12 table 3 chair 1", at + 1))
+    ++entered;
+  EXPECT_EQ(1u, entered) << log;
 }
 
 // Launch lines that a hall with wrong data would write. Each case is a client of its own, one

@@ -401,7 +401,9 @@ void ScriptedHandTest::PlayTheHand(bool clientPlays) {
   testsupport::WaitFor([&] { return !m_requests.OfCode(REQ_ENTER).empty(); });
   ASSERT_EQ(m_requests.OfCode(REQ_ENTER).size(), 1u);
   m_clientSession = m_requests.OfCode(REQ_ENTER)[0].session;
-  if (!clientPlays) ASSERT_TRUE(WaitForStep("00-empty-table", [](const Step& s) { return s.Int("playing") == 0; }));
+  if (!clientPlays) {
+    ASSERT_TRUE(WaitForStep("00-empty-table", [](const Step& s) { return s.Int("playing") == 0; }));
+  }
 
   // The start: the table seats its computer players and deals. Every hand shows its count (the
   // banker's fourteenth as its drawn tile), the own tiles face up and the others' hidden, and
@@ -528,7 +530,9 @@ void ScriptedHandTest::PlayTheHand(bool clientPlays) {
   EXPECT_EQ(win["mark"], "1") << "the winner's mark grows beside his hand: " << win.line;
   // No picture after the sort shows the hand cursor over the own tiles.
   for (const Step& s : ReadSteps())
-    if (s.number > sorted.number) EXPECT_EQ(s["sweep"], "0") << "step " << s.number << " shows the sweep: " << s.line;
+    if (s.number > sorted.number) {
+      EXPECT_EQ(s["sweep"], "0") << "step " << s.number << " shows the sweep: " << s.line;
+    }
   if (clientPlays) {
     // The settlement closes (by itself in a headless run) and the table is cleared for the next
     // hand: the winner's mark goes with it, so that it stands neither over the start button nor
@@ -668,7 +672,9 @@ TEST_F(ScriptedHandTest, AClientStartedAgainMidHandShowsTheHandAndPlaysItOn) {
 
   // Nothing it asked was refused, and its table at the end is the server's.
   for (const LoggedRequest& r : m_requests.All()) {
-    if (r.session == m_clientSession && r.answered) EXPECT_NE(r.result, static_cast<DWORD>(RESULT_REFUSED)) << r.code;
+    if (r.session == m_clientSession && r.answered) {
+      EXPECT_NE(r.result, static_cast<DWORD>(RESULT_REFUSED)) << r.code;
+    }
   }
   HandEndLines server;
   {

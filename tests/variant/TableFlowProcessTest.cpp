@@ -24,6 +24,7 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/Process.h"
 #include "testbed/hall/HallStandIn.h"
+#include "testbed/server/FrameworkRecords.h"
 #include "testbed/server/GameServer.h"
 #include "testbed/server/ProtocolCodes.h"
 #include "testbed/server/ScaledClock.h"
@@ -497,6 +498,112 @@ TEST_F(TableFlowProcessTest, ARefusedNewHandHasTheTableAskedForAgain) {
   EXPECT_TRUE(Contains(log, "the table was rebuilt from the server's data")) << log;
 }
 
+// The server sends the client a draw it cannot read (a 0-byte 229160) and closes the table (211000)
+// right behind it, before the table's data that the client then asks for comes back. The data
+// holds the play, not the closed table: the client acts on the notice it read before the data,
+// says so in its log and ends, instead of playing the hand on at a closed table.
+TEST_F(TableFlowProcessTest, ATableClosedBehindARefusedDrawEndsTheGame) {
+  constexpr int SCALE = 20;
+  StartTableServer(SCALE);
+  // Shared with the server's threads, which may outlive the test's body until the fixture stops it.
+  auto cutSession = std::make_shared<std::atomic<int>>(0);
+  auto closedSent = std::make_shared<std::atomic<bool>>(false);
+  Server().SetNoticeEditor([cutSession](int session, DWORD code, testbed::Bytes* body) {
+    int none = 0;
+    if (code == static_cast<DWORD>(testbed::NTF_TILE_DRAWN) && cutSession->compare_exchange_strong(none, session))
+      body->clear();
+  });
+  testbed::GameServer& server = Server();
+  Server().SetReplyFilter([cutSession, closedSent, &server](const testbed::Request& r, testbed::Reply*) {
+    // The table data's reply is written right after this: the closed table goes out first.
+    if (r.code == testbed::REQ_GAME_DATA && r.session == cutSession->load() && !closedSent->exchange(true)) {
+      testbed::TableDeparture departure;
+      departure.chair = 0;
+      server.Wire().Notify(r.session, testbed::NTF_TABLE_CLOSED, testbed::WriteTableClosed(TABLE, departure));
+    }
+  });
+  m_env.Set("PXQD_HEADLESS_HANDS", "1");
+  m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
+  testbed::HallStandIn* hall = LaunchPlayer(SECOND);
+  m_env.Unset("PXQD_HEADLESS_HANDS");
+  m_env.Unset("PXQD_CLOCK_SCALE");
+  ASSERT_NE(nullptr, hall);
+  ASSERT_EQ(0, WaitForExit(*hall, 180000)) << "the client did not end";
+  ASSERT_NE(0, cutSession->load()) << "no tile was drawn";
+  ASSERT_TRUE(closedSent->load()) << "the table's data was not asked for after the refused draw";
+  testbed::HallEvent report;
+  EXPECT_TRUE(hall->WaitForEvent("exit-report", 0, &report)) << "the hall heard nothing";
+  const std::string log = ClientLog();
+  EXPECT_TRUE(Contains(log, "the server closed the table: the game ends")) << log;
+  EXPECT_FALSE(Contains(log, "notification 211000 skipped")) << log;
+  // The draw that was read before the data was refused, not skipped: it is what asked for it.
+  EXPECT_TRUE(Contains(log, "a table notification 229160 was refused: the table's data is asked for again")) << log;
+}
+
+// The server freezes in the middle of a hand (its connection stays open, but it neither answers
+// nor tells anything, as a stopped process): the client's own discard gets no reply, so the client
+// asks for the table's data three times, three seconds apart, then tells the player to log in again
+// and ends. Nothing else is asked of the table meanwhile: no timer, managed play or click sends a
+// table request from inside the resync's waits or its box, each of which would wait its own time-out.
+TEST_F(TableFlowProcessTest, AFrozenServerEndsTheGameWithinTheResyncsBound) {
+  constexpr int SCALE = 20;
+  StartTableServer(SCALE);
+  // The server freezes as it tells the player of his own draw: that notice still goes out, and
+  // then nothing more. Every request it leaves unanswered is kept in order.
+  struct Frozen {
+    std::atomic<bool> on{false};
+    std::mutex lock;
+    std::vector<std::pair<DWORD, DWORD>> withheld;  // (request serial, code)
+  };
+  auto frozen = std::make_shared<Frozen>();
+  Server().SetNoticeEditor([frozen](int, DWORD code, testbed::Bytes* body) {
+    if (code == static_cast<DWORD>(testbed::NTF_TILE_DRAWN) && IntAt(*body, 0) == SECOND.chair) frozen->on = true;
+  });
+  Server().SetNoticeCopies([this, frozen](int session, DWORD code) {
+    if (frozen->on) return 0;
+    m_traffic.AddNotice(session, code, 0);
+    return 1;
+  });
+  Server().SetReplyFilter([frozen](const testbed::Request& r, testbed::Reply* reply) {
+    if (!frozen->on) return;
+    reply->send = false;
+    std::lock_guard<std::mutex> g(frozen->lock);
+    // A reply written in order passes the filter twice.
+    const std::pair<DWORD, DWORD> request{r.requestSerial, r.code};
+    if (std::find(frozen->withheld.begin(), frozen->withheld.end(), request) == frozen->withheld.end())
+      frozen->withheld.push_back(request);
+  });
+  m_env.Set("PXQD_HEADLESS_HANDS", "1");
+  m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
+  testbed::HallStandIn* hall = LaunchPlayer(SECOND);
+  m_env.Unset("PXQD_HEADLESS_HANDS");
+  m_env.Unset("PXQD_CLOCK_SCALE");
+  ASSERT_NE(nullptr, hall);
+  // Four request time-outs (the table's request and three asks for the data) of ten seconds
+  // each, the pauses and the box on the client's fast clock: far less than this.
+  EXPECT_NE(-1, WaitForExit(*hall, 180000)) << "the client did not end";
+
+  // The first request left unanswered is the table's own; after it the client asks for the
+  // table's data three times and asks nothing else of the table.
+  std::vector<std::pair<DWORD, DWORD>> withheld;
+  {
+    std::lock_guard<std::mutex> g(frozen->lock);
+    withheld = frozen->withheld;
+  }
+  ASSERT_FALSE(withheld.empty()) << "the server froze before the client asked anything";
+  EXPECT_GT(withheld[0].second, 220000u) << "the first unanswered request was " << withheld[0].second;
+  int asks = 0;
+  std::vector<DWORD> tableRequests;
+  for (size_t i = 1; i < withheld.size(); ++i) {
+    if (withheld[i].second == testbed::REQ_GAME_DATA) ++asks;
+    if (withheld[i].second > 220000) tableRequests.push_back(withheld[i].second);
+  }
+  EXPECT_EQ(3, asks);
+  EXPECT_TRUE(tableRequests.empty()) << tableRequests.size() << " table requests, the first " << tableRequests.front();
+  const std::string log = ClientLog();
+  EXPECT_TRUE(Contains(log, "the table's data did not come: the game ends")) << log;
+}
+
 // The server's round results end the game in the middle of a hand: the client closes its own
 // connection and shows them in a box that ends the game. The banker's client, whose turn comes
 // once the hand is dealt, makes no request of the table into the closed connection: its countdown
@@ -513,9 +620,8 @@ TEST_F(TableFlowProcessTest, RoundResultsMidHandStopTheTablesRequests) {
   ASSERT_TRUE(RunServerUntil([&] { return Server().Core().TablePlaying(ROOM, TABLE); })) << "no hand was dealt";
   // The text at +32: the message, '|', the results page.
   const std::string text = "本局比赛结束|http://127.0.0.1:1/results";
-  testbed::Bytes results(32, 0);
-  results.insert(results.end(), text.begin(), text.end());
-  results.push_back(0);
+  testbed::Bytes results(32 + text.size() + 1, 0);
+  std::memcpy(results.data() + 32, text.data(), text.size());
   ASSERT_EQ(1, Server().Core().NotifyTable(ROOM, TABLE, testbed::NTF_ROUND_RESULTS, results));
   // The box's count-down closes the game.
   EXPECT_EQ(0, WaitForExit(*hall)) << "the client did not end";

@@ -95,7 +95,7 @@ void CExchangeActPanel::OnAttached() {
   BindOwnEvent(CTRL_EVENT_LDRAG, CTRL_EVENT_LDRAG, nullptr);
   m_close = NewButton("btnCloseAct", CMD_EXCHANGE_CLOSE, 278, -216, CONTROL_LINK);
   for (int i = 0; i < EXCHANGE_PAGES; ++i) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "btnPage%d", i);
     m_pages[i] = NewButton(name, CMD_EXCHANGE_PAGE_FIRST + i, -154 + 20 * i, 173, CONTROL_LINK);
   }

@@ -70,8 +70,14 @@ BOOL CLeaveRequestDlg::OnInitDialog() {
     if (force != nullptr) MoveWindowDpiScaled(force->GetSafeHwnd(), 137, 100, 80, 25, TRUE);
     if (stay != nullptr) MoveWindowDpiScaled(stay->GetSafeHwnd(), 237, 100, 80, 25, TRUE);
   }
-  if (CWnd* reason = GetDlgItem(IDC_LEAVE_REASON)) reason->SendMessage(EM_LIMITTEXT, LEAVE_REASON_LIMIT, 0);
-  return TRUE;
+  CWnd* reason = GetDlgItem(IDC_LEAVE_REASON);
+  if (reason == nullptr) return TRUE;
+  reason->SendMessage(EM_LIMITTEXT, LEAVE_REASON_LIMIT, 0);
+  // The keyboard starts in the reason rather than on the template's first button, quitting by
+  // force: a player who types his reason straight away would otherwise press that button with his
+  // first space and leave the running hand, losing points and silver.
+  GotoDlgCtrl(reason);
+  return FALSE;
 }
 
 BOOL CLeaveRequestDlg::PreTranslateMessage(MSG* pMsg) {

@@ -68,7 +68,10 @@ BOOL CPngPopupDlg::OnInitDialog() {
     ::MessageBoxA(nullptr, "User32.dll ERROR!", "", MB_OK);
     std::exit(0);
   }
-  m_updateLayeredWindow = reinterpret_cast<UpdateLayeredWindowProc>(GetProcAddress(user32, "UpdateLayeredWindow"));
+  // The library gives the entry without its type; it is named again through the type that stands
+  // for any function.
+  m_updateLayeredWindow = reinterpret_cast<UpdateLayeredWindowProc>(
+      reinterpret_cast<void (*)()>(GetProcAddress(user32, "UpdateLayeredWindow")));
   m_blend = BLENDFUNCTION{AC_SRC_OVER, 0, 254, AC_SRC_ALPHA};
   LoadPicture();
   const RECT view = m_form.TableViewRect();

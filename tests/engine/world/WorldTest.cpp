@@ -63,7 +63,9 @@ TEST_F(WorldTest, ControlBindFlagsDecideWhatEntityDestructionDoes) {
     world().DestroyEntityById(static_cast<uint32_t>(e->GetId()));
     ControlRecord* after = world().FindControl(key);
     EXPECT_EQ(after != nullptr, c.controlSurvives) << c.flags;
-    if (after) EXPECT_EQ(after->entity, nullptr);
+    if (after) {
+      EXPECT_EQ(after->entity, nullptr);
+    }
   }
 }
 

@@ -67,7 +67,7 @@ TEST(PlayerTables, SessionDataSkipsOthersWithStatus12OnlyWhenTheRoomSaysSo) {
   for (const Case& c : cases) {
     Fixture f;
     Bytes data = Session(c.options, {Player(100, 1, 12), Player(200, 3, 12)}, {Player(300, 3, 0, 1)});
-    EXPECT_TRUE(f.tables.LoadSessionData(data.data(), data.size())) << c.options;
+    EXPECT_EQ(SessionVerdict::TAKEN, f.tables.LoadSessionData(data.data(), data.size())) << c.options;
     EXPECT_EQ(100, f.tables.GetSeatUserID(1));
     EXPECT_EQ(c.otherStored ? 200 : 0, f.tables.GetSeatUserID(3)) << c.options;
     EXPECT_EQ(c.otherStored ? 2 : 1, f.tables.Table().seatCount);
@@ -92,11 +92,11 @@ TEST(PlayerTables, SessionDataLengthMustCoverItsCounts) {
     Bytes data = Session(0, c.seats, c.onlookers, c.titles);
     ASSERT_EQ(c.size, data.size());
     Fixture shorter;
-    EXPECT_FALSE(shorter.tables.LoadSessionData(data.data(), data.size() - 1));
+    EXPECT_EQ(SessionVerdict::UNREADABLE, shorter.tables.LoadSessionData(data.data(), data.size() - 1));
     EXPECT_EQ(0, shorter.tables.GetSeatUserID(1)) << "a refused record changes nothing";
     Fixture whole;
     data.resize(data.size() + 4);  // padding of the cipher's last block is allowed
-    EXPECT_TRUE(whole.tables.LoadSessionData(data.data(), data.size()));
+    EXPECT_EQ(SessionVerdict::TAKEN, whole.tables.LoadSessionData(data.data(), data.size()));
   }
 }
 
@@ -111,27 +111,28 @@ TEST(PlayerTables, SessionDataRefusesCountsBeyondTheTables) {
     PutInt(data, ROOM_RECORD_SIZE + 8, c.seats);
     PutInt(data, ROOM_RECORD_SIZE + 12, c.onlookers);
     data.resize(data.size() + 100 * PLAYER_RECORD_SIZE);
-    EXPECT_FALSE(f.tables.LoadSessionData(data.data(), data.size())) << c.seats << " " << c.onlookers;
+    EXPECT_EQ(SessionVerdict::UNREADABLE, f.tables.LoadSessionData(data.data(), data.size()))
+        << c.seats << " " << c.onlookers;
     EXPECT_EQ(0, f.tables.GetSeatUserID(1));
   }
   Fixture f;
-  EXPECT_FALSE(f.tables.LoadSessionData(nullptr, 0));
+  EXPECT_EQ(SessionVerdict::UNREADABLE, f.tables.LoadSessionData(nullptr, 0));
 }
 
 TEST(PlayerTables, SessionDataSkipsChairsOutsideTheSeatsAndChecksTheOwnRecord) {
   struct Case {
     Bytes own;
-    bool accepted;
+    SessionVerdict result;
   } cases[] = {
-      {Player(100, 1), true},
-      {Player(100, 2), false},        // another chair than the launch line's
-      {Player(100, 1, 0, 1), false},  // looking on, but the launch line says seated
-      {Player(101, 1), false},        // the own record is missing
+      {Player(100, 1), SessionVerdict::TAKEN},
+      {Player(100, 2), SessionVerdict::DISAGREES},        // another chair than the launch line's
+      {Player(100, 1, 0, 1), SessionVerdict::DISAGREES},  // looking on, but the launch line says seated
+      {Player(101, 1), SessionVerdict::DISAGREES},        // the own record is missing
   };
   for (const Case& c : cases) {
     Fixture f;
     Bytes data = Session(0, {c.own, Player(7, 8), Player(8, -1)}, {});
-    EXPECT_EQ(c.accepted, f.tables.LoadSessionData(data.data(), data.size()));
+    EXPECT_EQ(c.result, f.tables.LoadSessionData(data.data(), data.size()));
     EXPECT_EQ(nullptr, f.tables.FindPlayer(7));
     EXPECT_EQ(nullptr, f.tables.FindPlayer(8));
   }
@@ -149,7 +150,7 @@ TEST(PlayerTables, LevelTitlesStopAtTheFirstEmptyFieldAndStayInsideTheList) {
     Fixture f;
     Bytes data = Session(0, {Player(100, 1)}, {}, &c.list);
     data.push_back('y');  // a byte behind the list must not join the last title
-    ASSERT_TRUE(f.tables.LoadSessionData(data.data(), data.size()));
+    ASSERT_EQ(SessionVerdict::TAKEN, f.tables.LoadSessionData(data.data(), data.size()));
     ASSERT_EQ(c.titles.size(), f.tables.LevelTitles().size());
     for (size_t i = 0; i < c.titles.size(); ++i) EXPECT_EQ(c.titles[i], f.tables.GetLevelTitle(static_cast<int>(i)));
   }
@@ -159,7 +160,7 @@ TEST(PlayerTables, WireFieldsLandAtTheirOffsets) {
   Fixture f;
   std::string list = "t0|t1|a-very-long-title-of-many-bytes";
   Bytes session = Session(0, {Player(100, 1)}, {}, &list);
-  ASSERT_TRUE(f.tables.LoadSessionData(session.data(), session.size()));
+  ASSERT_EQ(SessionVerdict::TAKEN, f.tables.LoadSessionData(session.data(), session.size()));
 
   Bytes wire(WIRE_PLAYER_RECORD_SIZE, 0);
   for (size_t o = 0; o < 36; o += 4) PutInt(wire, o, static_cast<int>(1000 + o));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <thread>
@@ -8,7 +10,10 @@
 #include "framework/hall/HallRecords.h"
 #include "framework/hall/HallSignQueries.h"
 #include "framework/protocol/NotifyBodies.h"
+#include "framework/shared/ProgramLauncher.h"
 #include "net/WireBytes.h"
+#include "platform/kernel/Shell.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -197,6 +202,29 @@ TEST(ProgramLauncher, OnlyWebAddressesGoToTheBrowser) {
   for (const Case& c : cases) EXPECT_EQ(c.browsable, IsBrowsableUrl(c.url)) << c.url;
   EXPECT_FALSE(IsBrowsableUrl(nullptr));
   EXPECT_EQ(FALSE, OpenUrlInUserBrowser("C:\\Windows\\notepad.exe"));
+}
+
+// An address goes to the desktop's opener once, also when the opener fails (no browser): the
+// browser named first is no program here and fails at once, and only the fallback starts the
+// opener.
+TEST(ProgramLauncher, AnAddressStartsTheOpenerOnceEvenWhenItFails) {
+  testsupport::TempDir dir;
+  const std::string runs = dir.File("runs.txt");
+  struct Case {
+    int status;
+    BOOL opened;
+  } cases[] = {{0, TRUE}, {3, FALSE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    const std::string opener = dir.Write("opener.sh", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + runs + "'\nexit " +
+                                                          std::to_string(c.status) + "\n");
+    ::chmod(opener.c_str(), 0755);
+    platform::SetUrlOpener(opener);
+    ::unlink(runs.c_str());
+    EXPECT_EQ(c.opened, OpenUrlInUserBrowser("http://127.0.0.1:31390/rules/"));
+    EXPECT_EQ("http://127.0.0.1:31390/rules/\n", testsupport::TempDir::Read(runs));
+  }
+  platform::SetUrlOpener("");
 }
 
 }  // namespace

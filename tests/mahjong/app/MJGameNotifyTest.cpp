@@ -10,6 +10,7 @@
 #include "testbed/table/TableBodies.h"
 #include "testbed/table/TableRecords.h"
 #include "variant/app/VariantGameInfo.h"
+#include "tests/support/RuleSetTableModel.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ struct Host : CMJNotifyHost {
 struct Fixture {
   CVariantGameInfo info;
   CTableEffects effects;
-  CMJTableModel model{info, effects};
+  testsupport::RuleSetTableModel model{info, effects};
   Host host;
   CMJGameNotify sink{info, model, host};
   Fixture() {
@@ -143,6 +144,64 @@ TEST(MJGameNotify, ARefusedTableNotificationHasTheTableAskedForAgain) {
   testbed::BodyData hand = Hand(7).WriteNewHand();
   f.sink.OnRandomSeatedExtra(hand.data(), 100);
   EXPECT_EQ(std::vector<int>{NTF_NEW_HAND}, f.host.tableAskedFor);
+}
+
+// Notifications read before the table's data of a resync: what that data holds (the play on the
+// table) is skipped with a log line each; a hand's result is skipped only when the data shows a
+// later hand running; everything else is acted on as it comes.
+TEST(MJGameNotify, NotificationsReadBeforeTheTablesDataSkipOnlyWhatTheDataHolds) {
+  testbed::TileDiscardedNote discard;
+  discard.chair = 1;
+  discard.tile = 20;
+  testbed::RoundResultRecord drawn;
+  drawn.flags = 0x2;
+  drawn.seats.resize(4);
+  testbed::ChairNote back;
+  back.id.chair = 1;
+  back.kind = 1;
+  CBodyWriter ask(4);
+  ask.Int(0, 56);
+  std::vector<BYTE> advert(40, 'a');
+  std::memset(advert.data(), 0, 32);
+  struct Case {
+    const char* what;
+    int code;
+    testbed::BodyData body;
+    bool handRunning;  // in the table's data
+    bool skipped;
+  } cases[] = {
+      {"a new hand", NTF_NEW_HAND, Hand(4).WriteNewHand(), true, true},
+      {"a discard", NTF_TILE_DISCARDED, discard.Write(), true, true},
+      {"a hand's result before a later hand", NTF_HAND_RESULT, drawn.Write(), true, true},
+      {"a hand's result after which no hand runs", NTF_HAND_RESULT, drawn.Write(), false, false},
+      {"a player back", NTF_PLAYER_BACK_OR_LEFT, back.Write(), true, false},
+      {"a see-hand request", NTF_SEE_HAND_REQUEST, testbed::BodyData(ask.Data().begin(), ask.Data().end()), true, false},
+      {"an advert address", NTF_ADVERT_URL, testbed::BodyData(advert.begin(), advert.end()), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    testbed::TableInfoRecord data = Hand(3);
+    if (!c.handRunning) data.status = 0;
+    testbed::BodyData hand = data.WriteNewHand();
+    ASSERT_EQ(1, f.Send(NTF_NEW_HAND, hand));
+    const int riverBefore = f.model.Tiles().GetTileRecord(MJ_ZONE_PLAYED, f.info.ChairToSide(1), 0)->tileId;
+    f.host.chat.clear();
+    f.host.logs.clear();
+    f.sink.OnNotifyBeforeStateReply(c.code, c.body.data(), c.body.size());
+    const std::string skippedLine =
+        "notification " + std::to_string(c.code) + " skipped: the table's data taken after it holds it";
+    if (c.skipped) {
+      EXPECT_EQ(std::vector<std::string>{skippedLine}, f.host.logs);
+      EXPECT_TRUE(f.host.chat.empty());
+      EXPECT_EQ(3, f.info.GetRoundNumber());
+      EXPECT_EQ(riverBefore, f.model.Tiles().GetTileRecord(MJ_ZONE_PLAYED, f.info.ChairToSide(1), 0)->tileId);
+    } else {
+      EXPECT_TRUE(f.host.logs.empty()) << f.host.logs.front();
+      EXPECT_FALSE(f.host.chat.empty() && f.host.popups.empty() && f.host.url.empty()) << "nothing was done";
+    }
+    EXPECT_TRUE(f.host.tableAskedFor.empty());
+  }
 }
 
 TEST(MJGameNotify, ADiscardRestartsTheCountdownOrLaysTheGdiTableOutAgain) {

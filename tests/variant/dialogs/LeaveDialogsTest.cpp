@@ -56,9 +56,9 @@ class ScriptedLeaveDlg : public CLeaveRequestDlg {
   ScriptedLeaveDlg(LeaveTable table, std::function<void(ScriptedLeaveDlg&)> script)
       : CLeaveRequestDlg(std::move(table)), m_script(std::move(script)) {}
   BOOL OnInitDialog() override {
-    CLeaveRequestDlg::OnInitDialog();
+    const BOOL placeFocus = CLeaveRequestDlg::OnInitDialog();
     PostMessage(WM_APP);
-    return TRUE;
+    return placeFocus;
   }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_APP) {
@@ -135,6 +135,28 @@ TEST_F(LeaveDialogsTest, ForceQuitEndsWithOkUnlessTheTableLeavesByRequest) {
   EXPECT_EQ(byRequest.DoModal(), IDCANCEL);
   EXPECT_FALSE(forceVisible);
   EXPECT_TRUE(stillOpen);
+  EXPECT_TRUE(m_fake.sent.empty());
+}
+
+// The keyboard starts in the reason: a player who types at once writes his reason, and his first
+// space does not press the first button of the template, quitting by force.
+TEST_F(LeaveDialogsTest, TheKeyboardStartsInTheReasonSoTypingQuitsNothing) {
+  bool focusInReason = false, openAfterTyping = false;
+  std::string reason;
+  ScriptedLeaveDlg dialog(m_fake.Table(), [&](ScriptedLeaveDlg& d) {
+    HWND edit = ::GetDlgItem(d.GetSafeHwnd(), IDC_LEAVE_REASON);
+    focusInReason = ::GetFocus() == edit;
+    mfcwin::Key(VK_SPACE);
+    mfcwin::Key('A');
+    mfcwin::Pump();
+    openAfterTyping = ::IsWindowVisible(d.GetSafeHwnd()) != FALSE;
+    reason = d.Text(IDC_LEAVE_REASON);
+    d.Click(IDCANCEL);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_TRUE(focusInReason);
+  EXPECT_TRUE(openAfterTyping);
+  EXPECT_EQ(" a", reason);
   EXPECT_TRUE(m_fake.sent.empty());
 }
 

@@ -71,7 +71,9 @@ TEST(VariantNotices, PlayerBackAndDroppedMarkTheChair) {
       EXPECT_NE(std::string::npos, line.find(c.text)) << c.kind;
     else
       EXPECT_EQ("", line) << c.chair << "/" << c.kind;
-    if (c.chair == 2) EXPECT_EQ(c.absentAfter, absent[2]) << c.kind;
+    if (c.chair == 2) {
+      EXPECT_EQ(c.absentAfter, absent[2]) << c.kind;
+    }
     EXPECT_EQ(7, absent[0]);
   }
   PlayerNotice notice;

@@ -131,10 +131,16 @@ TEST_F(TablePicturesTest, EveryTileShowsTheFrameOfItsZoneAndSide) {
     ASSERT_TRUE(t->present) << c.what;
     const Shown s = ShownAs(c.zone, c.side, c.index);
     EXPECT_TRUE(s.visible) << c.what;
-    if (c.picture >= 0) EXPECT_EQ(pics.Id(c.picture), s.resource) << c.what;
+    if (c.picture >= 0) {
+      EXPECT_EQ(pics.Id(c.picture), s.resource) << c.what;
+    }
     EXPECT_EQ(c.sx >= 0 ? c.sx : GetFaceIndex(t->tileId) * 54, s.sx) << c.what;
-    if (c.w >= 0) EXPECT_EQ(c.w, s.w) << c.what;
-    if (c.h >= 0) EXPECT_EQ(c.h, s.h) << c.what;
+    if (c.w >= 0) {
+      EXPECT_EQ(c.w, s.w) << c.what;
+    }
+    if (c.h >= 0) {
+      EXPECT_EQ(c.h, s.h) << c.what;
+    }
   }
   // Every present wall tile and no taken one has a picture.
   int wall = 0;

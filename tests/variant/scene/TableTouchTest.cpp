@@ -257,7 +257,9 @@ TEST_F(TableTouchTest, AnOnlookersHoveredTileGoesTransparentUnderTheHandCursor) 
   EXPECT_EQ(-1, m_scene->LookHoverIndex());
   EXPECT_EQ(LoadCursorA(nullptr, IDC_ARROW), Cursor());
   for (int i = 0; i < CTileTable::HAND_SIZE; ++i)
-    if (Entity* e = Own(i)->present ? OwnEntity(i) : nullptr) EXPECT_DOUBLE_EQ(1.0, e->GetAlpha()) << i;
+    if (Entity* e = Own(i)->present ? OwnEntity(i) : nullptr) {
+      EXPECT_DOUBLE_EQ(1.0, e->GetAlpha()) << i;
+    }
 }
 
 TEST_F(TableTouchTest, APlayersHoveredTileRisesWithoutTheOnlookersLook) {

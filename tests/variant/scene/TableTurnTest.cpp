@@ -24,6 +24,7 @@
 #include "variant/scene/RequestWait.h"
 #include "variant/scene/TableTurn.h"
 #include "variant/app/VariantGameInfo.h"
+#include "variant/scene/VariantTableModel.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ struct Table {
     }
     void PlaySoundResource(int resource, int) override { heard.push_back(std::to_string(resource)); }
   } effects;
-  CMJTableModel model{info, effects};
+  CVariantTableModel model{info, effects};
   ScriptedConnection connection;
   CSceneRequests requests{connection, model, Identity()};
   CRequestWait wait;
@@ -528,7 +529,9 @@ TEST(TableTurn, FallbackTimersActOnlyForTheirOwnStepOfTheTurn) {
     t.lookOn = c.lookOn;
     t.turn.OnTurnTimer(c.timer);
     EXPECT_EQ(c.sent, t.connection.Codes());
-    if (!c.sent.empty()) EXPECT_EQ(2, t.connection.Word(0, 12)) << "in the name of the chair in turn";
+    if (!c.sent.empty()) {
+      EXPECT_EQ(2, t.connection.Word(0, 12)) << "in the name of the chair in turn";
+    }
   }
 }
 
