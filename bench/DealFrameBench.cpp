@@ -21,6 +21,7 @@
 #include "testbed/table/TableRunner.h"
 #include "variant/app/VariantGameInfo.h"
 #include "variant/scene/VariantTableScene.h"
+#include "variant/scene/VariantTableModel.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void BM_DealFrames(benchmark::State& state) {
   CVariantGameInfo info;
   info.SetOwnChair(0);
   Forward forward;
-  CMJTableModel model(info, forward);
+  CVariantTableModel model(info, forward);
   model.SetLookOn(true);
   Watcher host;
   CMJGameNotify sink(info, model, host);

@@ -9,6 +9,7 @@
 #include "mahjong/app/MJGameNotify.h"
 #include "mahjong/protocol/MahjongNotifyCodes.h"
 #include "variant/app/VariantGameInfo.h"
+#include "variant/scene/VariantTableModel.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CVariantGameInfo info;
   info.SetOwnChair(in.Byte() % 4);
   CTableEffects effects;
-  CMJTableModel model(info, effects);
+  CVariantTableModel model(info, effects);
   model.SetLookOn(in.Byte() & 1);
   CMJNotifyHost host;
   CMJGameNotify sink(info, model, host);

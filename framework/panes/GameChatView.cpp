@@ -39,11 +39,9 @@ constexpr COLORREF AMULET_COLOUR = 15114240;
 // printf into a CString of any length.
 template <typename... Args>
 CString Format(const char* format, Args... args) {
-  const int n = std::snprintf(nullptr, 0, format, args...);
-  std::string out(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
-  std::snprintf(out.data(), out.size(), format, args...);
-  out.resize(static_cast<size_t>(n > 0 ? n : 0));
-  return CString(out.c_str());
+  CString out;
+  out.Format(format, args...);
+  return out;
 }
 
 // The text of a notification from `offset` to its end (or its first zero).

@@ -42,6 +42,8 @@ void CMJTableScene::PlaceHandRecords() {
   m_model.SetLayout(&m_metrics, nullptr);
 }
 
+void CMJTableScene::InitGameData() { GetWorldRef().GetSound().EnableEngineSound(); }
+
 void CMJTableScene::OnShutdown() {
   // The model outlives the scene and its metrics.
   m_model.SetLayout(nullptr, nullptr);

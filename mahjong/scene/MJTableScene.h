@@ -88,6 +88,9 @@ class CMJTableScene : public CMJTableSceneBase, public CTableEffects {
   // A hand's result: the model lays the hands open and ends the hand. False when the model
   // refused the body.
   virtual bool OnHandResult(const BYTE* body, size_t length);
+  // The data init's mahjong step: the engine's effects go through the sound library from now
+  // on, when the program folder has one (without it they stay the platform's sounds).
+  void InitGameData() override;
   // The scene closes: the model, which outlives it, lets go of the scene's metrics.
   void OnShutdown() override;
   // The position (0-7) the clock hand shows now.

@@ -84,13 +84,14 @@ class CMJTableModel {
  public:
   CMJTableModel(CGameInfo& info, CTableEffects& effects);
 
-  // Rule-set constants.
+  // Rule-set constants, the mahjong defaults that a rule set replaces: the rule-flag word every
+  // tile rule is asked with, the tile ids in play (every tile of the wall's 152, flowers
+  // included), the tiles a side's flower zone may show (none), the hand places that the hand,
+  // meld and automatic play operations scan, and the tiles of a full hand.
   virtual ~CMJTableModel() = default;
-  virtual int GetRuleFlags() const { return static_cast<int>(0xB004B20B); }
-  virtual int GetTileCount() const { return 136; }
-  // The tiles a side's flower zone may show, the hand places that the hand, meld and automatic
-  // play operations scan, and the tiles of a full hand.
-  virtual int GetFlowerCount() const { return 8; }
+  virtual int GetRuleFlags() const { return 0; }
+  virtual int GetTileCount() const { return 152; }
+  virtual int GetFlowerCount() const { return 0; }
   virtual int GetHandPlaceCount() const { return 18; }
   virtual int GetHandSize() const { return 14; }
   // The voice of a gang announced by the server (229180) of a kind: the exposed gang's for every

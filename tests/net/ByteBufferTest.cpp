@@ -136,7 +136,10 @@ TEST(ByteBuffer, SizesThatWouldWrapAreRefused) {
   CByteBuffer buffer;
   buffer.Append("ab", 2);
   EXPECT_EQ(0u, buffer.Append("x", 0xFFFFFFFFu));
-  EXPECT_EQ(0u, buffer.Prepend("x", 0xFFFFFFFFu));
+  // Read through a volatile pointer, the source's own size is unknown to the compiler, which would
+  // otherwise warn of the copy that the refusal never makes.
+  const char* volatile one = "x";
+  EXPECT_EQ(0u, buffer.Prepend(one, 0xFFFFFFFFu));
   EXPECT_EQ(0u, buffer.Reserve(0xFFFFFFFFu));
   EXPECT_EQ("ab", Content(buffer));
 }

@@ -88,9 +88,9 @@ class PlainClient {
 
 Bytes Greeting() {
   static const char text[] = "Hello! Play Harbour.";
-  Bytes g(4);
+  Bytes g(4 + sizeof text);
   WriteU32Le(g.data(), sizeof text);
-  g.insert(g.end(), text, text + sizeof text);
+  std::memcpy(g.data() + 4, text, sizeof text);
   return g;
 }
 

@@ -620,9 +620,8 @@ TEST_F(TableFlowProcessTest, RoundResultsMidHandStopTheTablesRequests) {
   ASSERT_TRUE(RunServerUntil([&] { return Server().Core().TablePlaying(ROOM, TABLE); })) << "no hand was dealt";
   // The text at +32: the message, '|', the results page.
   const std::string text = "本局比赛结束|http://127.0.0.1:1/results";
-  testbed::Bytes results(32, 0);
-  results.insert(results.end(), text.begin(), text.end());
-  results.push_back(0);
+  testbed::Bytes results(32 + text.size() + 1, 0);
+  std::memcpy(results.data() + 32, text.data(), text.size());
   ASSERT_EQ(1, Server().Core().NotifyTable(ROOM, TABLE, testbed::NTF_ROUND_RESULTS, results));
   // The box's count-down closes the game.
   EXPECT_EQ(0, WaitForExit(*hall)) << "the client did not end";

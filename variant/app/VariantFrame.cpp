@@ -80,7 +80,11 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     app->Dialogs().ShowLeaveAnswerFor(&pane, asker, reason64 != nullptr ? reason64 : "");
   });
   CVariantTableScene::Hooks hooks;
-  hooks.started = [app](GameBase& scene) { app->Dialogs().AttachScene(&scene); };
+  hooks.dataInit = [app](GameBase& scene) {
+    app->Dialogs().AttachScene(&scene);
+    app->Dialogs().AskActivity();
+  };
+  hooks.started = [app](GameBase&) { app->Dialogs().NewSettlement(); };
   // The activity button opens the exchange; the exchange panels' buttons and the end of the
   // submission's wait go to the table's dialogs.
   hooks.otherCommand = [app](uint32_t code) {

@@ -80,13 +80,14 @@ void CTableExtras::Build(const CTableMetrics& metrics, int playerCount,
     m_scene.ShowEntity(icon, 0);
     m_ready[side] = static_cast<uint32_t>(icon->GetId());
   }
-  // The treasure tile's panel, hidden until the stake panel shows the treasure.
+  // The treasure tile's panel, hidden until the stake panel shows the treasure. An entity stands
+  // at its centre: the panel fills the table's top left corner, above the left side's melds.
   const uint32_t treasure = m_scene.LoadImageResource("宝牌.pps", 1, "宝牌", KEY, 1);
   m_treasurePicture = treasure;
-  if (Entity* panel = m_scene.CreatePlane(2, 49 + 97 / 2, 41 + 83 / 2, 97, 83, KEY, "宝牌")) {
+  if (Entity* panel = m_scene.CreatePlane(2, TREASURE_X, TREASURE_Y, TREASURE_WIDTH, TREASURE_HEIGHT, KEY, "宝牌")) {
     ResourceFrame frame{};
     GameBase::GetResourceFrame(&frame, treasure, 0);
-    if (frame.resourceId != 0) PlaneEntity::DrawImage(panel, 0, 0, frame, 97, 83, 0.0, 1.0, KEY);
+    if (frame.resourceId != 0) PlaneEntity::DrawImage(panel, 0, 0, frame, TREASURE_WIDTH, TREASURE_HEIGHT, 0.0, 1.0, KEY);
     m_scene.ShowEntity(panel, 0);
     m_treasure = static_cast<uint32_t>(panel->GetId());
   }

@@ -19,6 +19,11 @@ class CTableExtras {
   static constexpr int TICKETS = 10;
   static constexpr int READY_WIDTH = 76;
   static constexpr int READY_HEIGHT = 32;
+  // The treasure tile's panel: its size, and the point its centre stands at.
+  static constexpr int TREASURE_WIDTH = 97;
+  static constexpr int TREASURE_HEIGHT = 83;
+  static constexpr int TREASURE_X = 49;
+  static constexpr int TREASURE_Y = 41;
 
   explicit CTableExtras(GameBase& scene) : m_scene(scene) {}
   CTableExtras(const CTableExtras&) = delete;

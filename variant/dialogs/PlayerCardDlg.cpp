@@ -170,8 +170,10 @@ void ShowPlayerCard(CPlayerCardDlg*& card, CWnd* mainWindow, CWnd* playerPane, C
       return;
     }
   }
+  // An onlooker's record (its look-on flag set) names the player seated at its chair as the one
+  // he watches, whether or not this client lists him among its onlookers yet.
   CGameApp* app = GetGameApp();
-  if (app != nullptr && app->IsOnlooker(record.userId)) {
+  if (app != nullptr && record.lookOn != 0) {
     SetCardWatchedName(record, static_cast<LPCSTR>(app->GetSeatPlayerName(record.chair)));
   }
   CRect card_rect;

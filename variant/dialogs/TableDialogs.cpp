@@ -71,12 +71,17 @@ void CTableDialogs::AttachWindows(HWND mainWindow, HWND tableView) {
   if (mainWindow == nullptr) m_card = nullptr;
   m_mainWindow = mainWindow;
   m_tableView = tableView;
+  if (tableView != nullptr) return;
   if (m_settlement) m_settlement->Close(1);
   m_settlement.reset();
-  if (tableView != nullptr) {
-    m_settlement = std::make_unique<CSettlementDlg>(CWnd::FromHandle(tableView));
-    SetUpSettlement();
-  }
+}
+
+void CTableDialogs::NewSettlement() {
+  if (m_settlement) m_settlement->Close(1);
+  m_settlement.reset();
+  if (m_tableView == nullptr) return;
+  m_settlement = std::make_unique<CSettlementDlg>(CWnd::FromHandle(m_tableView));
+  SetUpSettlement();
 }
 
 CWnd* CTableDialogs::AnswerOwner() {
@@ -96,8 +101,9 @@ void CTableDialogs::AttachScene(GameBase* scene) {
   scene->GetWorldRef().RegisterControlObject(m_act);
   m_result = new CExchangeResultPanel(*scene);
   scene->GetWorldRef().RegisterControlObject(m_result);
-  // The table is built: the server is asked whether the activity runs (its answer is the
-  // activity's own notification).
+}
+
+void CTableDialogs::AskActivity() {
   if (m_hooks.queryActivity) m_hooks.queryActivity();
 }
 

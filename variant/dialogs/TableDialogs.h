@@ -69,13 +69,19 @@ class CTableDialogs {
   // Opens the answer pop-up of a leave request with an owner that answers it.
   void ShowLeaveAnswerFor(CWnd* owner, int askerUserId, const std::string& reason);
 
-  // The windows and the scene once the main frame has them; null detaches them. Handles are
-  // kept, not wrappers, since the class library's temporary wrappers do not last.
+  // The windows and the scene once the main frame has them; null detaches them (and a
+  // settlement still open goes). Handles are kept, not wrappers, since the class library's
+  // temporary wrappers do not last.
   void AttachWindows(HWND mainWindow, HWND tableView);
-  // Builds the exchange panels in the scene's world (the scene owns them from then on) and asks
-  // the server about the activity.
+  // The table's game starts: a new settlement dialog on the table view takes the place of the
+  // one before (none without a table view).
+  void NewSettlement();
+  // Builds the exchange panels in the scene's world (the scene owns them from then on).
   void AttachScene(GameBase* scene);
   void DetachScene();
+  // Asks the server whether the ticket-exchange activity runs (its answer is the activity's own
+  // notification).
+  void AskActivity();
 
   // Notification bodies; each is measured before it is read, a short one changes nothing.
   void OnLeaveRequest(const uint8_t* body, size_t length);

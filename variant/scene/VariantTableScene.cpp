@@ -73,6 +73,9 @@ void CVariantTableScene::InitGameData() {
   // The style's tile pictures, once: the table's entities are made from them as it is built.
   Log("游戏数据初始化开始");
   LoadTablePictures();
+  if (m_hooks.dataInit && !m_dataInitDone) m_hooks.dataInit(*this);
+  m_dataInitDone = true;
+  CMJTableScene::InitGameData();
   Log("游戏数据初始化完毕");
 }
 

@@ -85,7 +85,10 @@ class CVariantTableScene : public CMJTableScene {
     std::function<bool()> mayGetReady;
     // The four dice values of the hand (0: no die).
     std::function<void(int dice[4])> dice;
-    // The scene has started: the table's dialogs add their panels to its world.
+    // The scene's data init (its table and entities are made): the table's dialogs add their
+    // panels to its world, and the server is asked about the ticket-exchange activity.
+    std::function<void(GameBase& scene)> dataInit;
+    // The scene's game starts: the table's dialogs make a new settlement dialog.
     std::function<void(GameBase& scene)> started;
     // Whether the table's data came with the enter reply (an onlooker always gets it): a hand
     // under way is then taken up from it instead of waiting for the next deal.
@@ -444,6 +447,7 @@ class CVariantTableScene : public CMJTableScene {
   bool m_barHooksSet = false;
   bool m_waitingForTable = false;
   bool m_dialogsStarted = false;
+  bool m_dataInitDone = false;
 
   Entity* m_startButton = nullptr;
   ControlRecord* m_startControl = nullptr;

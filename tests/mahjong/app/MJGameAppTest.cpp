@@ -8,6 +8,7 @@
 #include "mahjong/app/MJGameApp.h"
 #include "testbed/table/TableRecords.h"
 #include "variant/app/VariantGameInfo.h"
+#include "tests/support/RuleSetTableModel.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ class TestApp : public CMJGameApp {
   CVariantGameInfo info;
   CSeatPainter painter;
   CTableEffects effects;
-  CMJTableModel model;
+  testsupport::RuleSetTableModel model;
   ScriptedConnection connection;
   std::vector<DWORD> sleeps;
   std::vector<std::string> boxes;

@@ -10,6 +10,7 @@
 #include "testbed/table/TableBodies.h"
 #include "testbed/table/TableRecords.h"
 #include "variant/app/VariantGameInfo.h"
+#include "tests/support/RuleSetTableModel.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ struct Host : CMJNotifyHost {
 struct Fixture {
   CVariantGameInfo info;
   CTableEffects effects;
-  CMJTableModel model{info, effects};
+  testsupport::RuleSetTableModel model{info, effects};
   Host host;
   CMJGameNotify sink{info, model, host};
   Fixture() {

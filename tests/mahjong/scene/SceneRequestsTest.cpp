@@ -10,6 +10,7 @@
 #include "testbed/table/TableBodies.h"
 #include "testbed/table/TableRecords.h"
 #include "variant/app/VariantGameInfo.h"
+#include "tests/support/RuleSetTableModel.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class RecordingConnection : public CMJGameConnection {
 struct Fixture {
   CVariantGameInfo info;
   CTableEffects effects;
-  CMJTableModel model{info, effects};
+  testsupport::RuleSetTableModel model{info, effects};
   RecordingConnection connection;
   CSceneRequests requests{connection, model, Identity()};
   int turnHolder = 3;

@@ -13,6 +13,7 @@
 #include "testbed/table/TableBodies.h"
 #include "testbed/table/TableRecords.h"
 #include "variant/app/VariantGameInfo.h"
+#include "tests/support/RuleSetTableModel.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ testbed::TableInfoRecord NewHand() {
 struct Table {
   CVariantGameInfo info;
   RecordingEffects effects;
-  CMJTableModel model{info, effects};
+  testsupport::RuleSetTableModel model{info, effects};
   explicit Table(const testbed::TableInfoRecord& record = NewHand()) {
     info.SetOwnChair(0);
     testbed::BodyData body = record.WriteNewHand();
@@ -666,7 +667,7 @@ TEST(TableModel, HandPlacesStandWhereTheMetricsSayAndKeepTheirPlaceAcrossChanges
   CVariantGameInfo info;
   info.SetOwnChair(0);
   CTableEffects effects;
-  CMJTableModel model(info, effects);
+  testsupport::RuleSetTableModel model(info, effects);
   CTableMetrics metrics;
   metrics.systemBarHeight = 24;
   CWallLayout wall;
@@ -741,8 +742,8 @@ namespace {
 // side 0's meld column 10 pixels down. Own chair 0: chair 1 is side 0, chair 2 side 1, chair 3
 // side 2. Hand areas: sides 0-2 are 426 long and 49 thick, the own one 768 x 87.
 struct LaidTable {
-  struct Model : CMJTableModel {
-    using CMJTableModel::CMJTableModel;
+  struct Model : testsupport::RuleSetTableModel {
+    using RuleSetTableModel::RuleSetTableModel;
     int MeldColumnStart() const override { return 10; }
   };
   CVariantGameInfo info;

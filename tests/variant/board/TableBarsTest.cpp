@@ -751,6 +751,13 @@ TEST_F(TableBarsTest, ReadyIconsTicketsAndTheActivityButton) {
   EXPECT_EQ(40, extras.ActivityButton()->GetY());
   ASSERT_NE(extras.TreasurePanel(), nullptr);
   EXPECT_FALSE(extras.TreasurePanel()->IsVisible());
+  // The treasure panel's centre stands at (49, 41): it fills the table's top left corner, clear
+  // of the left side's hand area and its melds.
+  EXPECT_EQ(49, extras.TreasurePanel()->GetX());
+  EXPECT_EQ(41, extras.TreasurePanel()->GetY());
+  RECT left{};
+  ASSERT_TRUE(m_scene->Metrics().GetHandArea(0, &left));
+  EXPECT_LE(extras.TreasurePanel()->GetY() + extras.TreasurePanel()->GetHeight() / 2, left.top);
   EXPECT_NE(0u, extras.LogoPicture());
   Capture("extras");
   // A click on the activity button raises its command for the exchange panels.

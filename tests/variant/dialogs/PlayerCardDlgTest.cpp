@@ -156,6 +156,33 @@ TEST_F(PlayerCardTest, ShowsHidesAndAsksTheHallAgain) {
   EXPECT_FALSE(m_card->IsWindowVisible());
 }
 
+// The hall's record of an onlooker says so itself (its look-on flag): the card names the player he
+// watches, the one seated at the record's chair, also for an onlooker this client does not list
+// (yet); a seated player's record names nobody.
+TEST_F(PlayerCardTest, TheWatchedPlayerComesFromTheRecordsLookOnFlag) {
+  const struct {
+    const char* what;
+    int lookOn;
+    const char* watched;
+  } cases[] = {
+      {"an onlooker the client does not list", 1, "王五"},
+      {"a seated player", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerRecord r;
+    r.userId = 700;
+    r.chair = 2;
+    r.lookOn = c.lookOn;
+    std::strcpy(r.name, "路人");
+    ASSERT_EQ(0, m_app.IsOnlooker(r.userId));
+    Show(r);
+    ASSERT_NE(m_card, nullptr);
+    EXPECT_EQ(Text(1040), "路人");
+    EXPECT_EQ(Text(1056), c.watched);
+  }
+}
+
 TEST_F(PlayerCardTest, ShortRecordFromTheHallIsRefused) {
   BYTE bytes[100] = {};
   ShowPlayerCard(m_card, &m_main, &m_pane, &m_view, bytes, sizeof bytes);

@@ -18,6 +18,7 @@
 #include "testbed/table/TableRunner.h"
 #include "tests/support/TempDir.h"
 #include "variant/app/VariantGameInfo.h"
+#include "variant/scene/VariantTableModel.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ struct Follower {
 
   CVariantGameInfo info;
   CTableEffects effects;
-  CMJTableModel model{info, effects};
+  CVariantTableModel model{info, effects};
   QuietHost host;
   CMJGameNotify sink{info, model, host};
   std::vector<std::string> lines;

@@ -16,6 +16,7 @@
 #include "variant/scene/TableStepRecorder.h"
 #include "variant/board/TilePictureBinder.h"
 #include "variant/app/VariantGameInfo.h"
+#include "variant/scene/VariantTableModel.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::vector<std::string> Lines(const std::string& path) {
 struct DealtTable {
   CVariantGameInfo info;
   CTableEffects effects;
-  CMJTableModel model{info, effects};
+  CVariantTableModel model{info, effects};
   DealtTable() {
     info.SetOwnChair(0);
     testbed::TableInfoRecord t;

@@ -24,6 +24,7 @@
 #include "variant/scene/RequestWait.h"
 #include "variant/scene/TableTurn.h"
 #include "variant/app/VariantGameInfo.h"
+#include "variant/scene/VariantTableModel.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ struct Table {
     }
     void PlaySoundResource(int resource, int) override { heard.push_back(std::to_string(resource)); }
   } effects;
-  CMJTableModel model{info, effects};
+  CVariantTableModel model{info, effects};
   ScriptedConnection connection;
   CSceneRequests requests{connection, model, Identity()};
   CRequestWait wait;

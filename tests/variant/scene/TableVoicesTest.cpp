@@ -19,6 +19,7 @@
 #include "variant/app/VariantGameInfo.h"
 #include "variant/app/VariantSeatPainter.h"
 #include "variant/scene/VariantTableScene.h"
+#include "variant/scene/VariantTableModel.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST(TableVoices, EveryVoiceTheTablePlaysIsAFileOfTheGameData) {
   CVariantGameInfo info;
   info.SetOwnChair(1);
   CTableEffects effects;
-  CMJTableModel model(info, effects);
+  CVariantTableModel model(info, effects);
   CVariantTableScene scene(model);
   CVariantSeatPainter painter(info);
   // Chairs 0 and 2 are men, chair 1 a woman, chair 3 a player whose gender word is neither.
@@ -83,7 +84,7 @@ TEST(TableVoices, EveryVoiceTheTablePlaysIsAFileOfTheGameData) {
 TEST(TableVoices, TheSubstituteSpeaksAsTheTreasureTileUnlessItStandsForItself) {
   CVariantGameInfo info;
   CTableEffects effects;
-  CMJTableModel model(info, effects);
+  CVariantTableModel model(info, effects);
   CVariantTableScene scene(model);
   std::vector<std::string> played;
   CVariantTableScene::Hooks hooks;

@@ -23,6 +23,7 @@
 #include "variant/scene/TableTurn.h"
 #include "variant/app/VariantGameInfo.h"
 #include "variant/scene/VariantTableScene.h"
+#include "variant/scene/VariantTableModel.h"
 
 namespace tabletest {
 
@@ -112,7 +113,7 @@ class VariantTableFixture : public TableViewFixture {
 
   CVariantGameInfo m_info;
   EffectsForwarder m_forward;
-  CMJTableModel m_model{m_info, m_forward};
+  CVariantTableModel m_model{m_info, m_forward};
   CVariantTableScene* m_scene = nullptr;
 };
 
