@@ -112,8 +112,11 @@ class CVariantApp : public CMJGameApp {
   // titled "错误", whatever window is open.
   static void ConnectLowerLayers();
 
-  // The main window: the frame with the table pane, shown and registered with the hall.
+  // The main window: the frame with the table pane, made through the single-document template
+  // of resource 128 and the shell command of a new document, shown maximised and registered
+  // with the hall.
   virtual BOOL CreateMainWindow();
+  static constexpr UINT MAIN_FRAME_RESOURCE = 128;
   // A request that failed on another thread (the table's requests are sent beside the UI
   // thread) asks for the resynchronisation here; the UI thread runs it once that request is done.
   void RunWantedResync();
