@@ -31,8 +31,13 @@ struct CRasterImageGIF::ScreenState {
   long height;
   RgbTable global;
   bool hasGlobal;
-  // The disposal of every counted frame as the decode will see it.
-  std::vector<signed char> disposals;
+  // Every counted frame as the decode will see it: its size and its disposal.
+  struct Frame {
+    long width;
+    long height;
+    signed char disposal;
+  };
+  std::vector<Frame> frames;
 };
 
 CRasterImageGIF::CRasterImageGIF()
@@ -353,7 +358,8 @@ long CRasterImageGIF::CountFrames(CRasterFile* file, ScreenState& screen) {
       }
       if (left + width > screen.width || top + height > screen.height) continue;
       ++count;
-      screen.disposals.push_back(m_gceReads > gceReadsAtStart ? static_cast<signed char>((m_gce.flags >> 2) & 7) : -1);
+      const int disposal = m_gceReads > gceReadsAtStart ? (m_gce.flags >> 2) & 7 : -1;
+      screen.frames.push_back({width, height, static_cast<signed char>(disposal)});
       if (d[8] & 0x80) {
         long entries = 1L << ((d[8] & 7) + 1);
         if (!file->Seek(entries * 3, 1)) break;
@@ -370,8 +376,8 @@ long CRasterImageGIF::CountFrames(CRasterFile* file, ScreenState& screen) {
   }
   // A frame before the file's first graphic control block is decoded with the block this pass
   // read last, which the decode still holds.
-  for (auto& d : screen.disposals) {
-    if (d < 0) d = static_cast<signed char>((m_gce.flags >> 2) & 7);
+  for (auto& frame : screen.frames) {
+    if (frame.disposal < 0) frame.disposal = static_cast<signed char>((m_gce.flags >> 2) & 7);
   }
   file->Seek(start, 0);
   return count;
@@ -442,10 +448,10 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
   // what it costs, and creation's memory limit holds it; the frames' LZW data need not fill it.
   // Composing then costs, for each frame, the frame's own pixels and at most two screens more: a
   // background made, cleared or restored, and a picture saved for "restore to previous". So the
-  // composing stops once it has cost four times what the data can fill (or four screens of a
-  // screen's size, which any file may declare): the work follows what the file holds, not how
-  // many frames it declares on a large screen. The copies kept of every frame are held apart,
-  // by the memory limit of the kept frames below.
+  // composing may cost four times what the data can fill (or four screens of a screen's size,
+  // which any file may declare): the work follows what the file holds, not how many frames it
+  // declares on a large screen. The copies kept of every frame are held apart, by the memory
+  // limit of the kept frames below.
   const uint64_t screenPixels = static_cast<uint64_t>(screen.width) * static_cast<uint64_t>(screen.height);
   const uint64_t fill = StreamCanFill(RASTER_LZW_EXPANSION);
   const uint64_t composeLimit =
@@ -470,14 +476,39 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
   // not a full screen per frame.
   auto restoreAhead = [&](long from) {
     for (long j = from; j < chosen; ++j) {
-      if (j < 0 || static_cast<size_t>(j) >= screen.disposals.size()) return true;
-      if (screen.disposals[static_cast<size_t>(j)] == 3) return true;
+      if (j < 0 || static_cast<size_t>(j) >= screen.frames.size()) return true;
+      if (screen.frames[static_cast<size_t>(j)].disposal == 3) return true;
     }
     return false;
   };
+  // What composing frame frameNo costs, in pixels, by the rules the composing below follows: its
+  // own pixels; in true-colour mode the 24-bit screen, made at the first frame; otherwise a
+  // screen for a background made (the first frame), cleared (after disposal 2) or restored
+  // (after disposal 3, when a picture was saved), and one for the picture saved at the first
+  // frame when a later one will restore it; and a screen for the picture saved after a frame
+  // that keeps its drawing (disposal 0 or 1) when a later one will restore it. `saved` tells
+  // whether a picture has been saved so far; the cost of a save sets it.
+  bool trueColorMode = false;
+  auto frameCost = [&](long frameNo, uint64_t framePixels, int disposal, int previousDisposal, bool& saved) {
+    uint64_t cost = framePixels;
+    if (trueColorMode) {
+      if (frameNo == 0) cost += screenPixels;
+    } else {
+      if (frameNo == 0 || previousDisposal == 2 || (previousDisposal == 3 && saved)) cost += screenPixels;
+      if (frameNo == 0 && restoreAhead(0)) {
+        cost += screenPixels;
+        saved = true;
+      }
+    }
+    if ((disposal == 0 || disposal == 1) && restoreAhead(frameNo + 1)) {
+      cost += screenPixels;
+      saved = true;
+    }
+    return cost;
+  };
+  bool savedCharged = false;
   std::unique_ptr<CRasterImage> saved;
   std::unique_ptr<CRasterImage> trueColor;
-  bool trueColorMode = false;
   long firstTrans = -1;
   BYTE previousDisposal = 0;
   long frameNo = 0;
@@ -522,12 +553,28 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
     const int entries = table ? table->entries : screen.global.entries;
     const DWORD bpp = entries <= 2 ? 1 : entries <= 16 ? 4 : 8;
 
-    // The first background is the screen: its size is decided on before anything is made.
-    if (frameNo == 0 && !trueColorMode && !CheckCreate(static_cast<DWORD>(screen.width), static_cast<DWORD>(screen.height), bpp))
-      return false;
-    const bool newBackground = frameNo == 0 || previousDisposal == 2 || (previousDisposal == 3 && saved);
-    if (!charge(static_cast<uint64_t>(width) * static_cast<uint64_t>(height) +
-                (!trueColorMode && newBackground ? screenPixels : 0)))
+    if (frameNo == 0) {
+      // The first background, or the true-colour picture, is the screen: its size is decided on
+      // before anything is made, first by the memory limit.
+      if (!CheckCreate(static_cast<DWORD>(screen.width), static_cast<DWORD>(screen.height), trueColorMode ? 24 : bpp))
+        return false;
+      // Then by what composing every frame up to the chosen one will cost. The frames are those
+      // the counting pass saw, so a file whose frames cost more than its data can fill is refused
+      // here, before it has made, saved and copied the screens that the limit would allow.
+      bool savedPlanned = false;
+      uint64_t planned = 0;
+      for (size_t i = 0; i < screen.frames.size() && static_cast<long>(i) <= chosen; ++i) {
+        const ScreenState::Frame& frame = screen.frames[i];
+        const uint64_t framePixels = static_cast<uint64_t>(frame.width) * static_cast<uint64_t>(frame.height);
+        planned += frameCost(static_cast<long>(i), framePixels, frame.disposal,
+                             i > 0 ? screen.frames[i - 1].disposal : 0, savedPlanned);
+        if (planned > composeLimit) return Fail(RASTER_DECLARED_SIZE_ERROR);
+      }
+    }
+    // Each frame is charged as it comes too: damaged data can make this pass see other frames
+    // than the counting pass saw.
+    const uint64_t framePixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    if (!charge(frameCost(frameNo, framePixels, (m_gce.flags >> 2) & 7, previousDisposal, savedCharged)))
       return Fail(RASTER_DECLARED_SIZE_ERROR);
 
     // The background may come from an earlier frame's copy; this frame's own values stay.
@@ -543,10 +590,7 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
         firstTrans = m_info.transIndex;
         // A new picture starts zeroed, so a fill with index 0 has nothing to do.
         if (m_gce.transIndex != 0) background.Clear(m_gce.transIndex);
-        if (restoreAhead(0)) {
-          if (!charge(screenPixels)) return Fail(RASTER_DECLARED_SIZE_ERROR);
-          saved = std::make_unique<CRasterImage>(background);
-        }
+        if (restoreAhead(0)) saved = std::make_unique<CRasterImage>(background);
       } else if (previousDisposal == 2) {
         background.Copy(*this, false);
         if (static_cast<BYTE>(firstTrans) != 0) background.Clear(static_cast<BYTE>(firstTrans));
@@ -600,7 +644,6 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
       m_info.disposalMethod = disposal;
     } else {
       if (!trueColor) {
-        if (!charge(screenPixels)) return Fail(RASTER_DECLARED_SIZE_ERROR);
         trueColor = std::make_unique<CRasterImage>(RASTER_FORMAT_GIF);
         trueColor->CopyInfo(*this);
         if (!trueColor->Create(static_cast<DWORD>(screen.width),
@@ -633,10 +676,8 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
         m_frames[frameNo] = copy;
       }
     }
-    if ((previousDisposal == 0 || previousDisposal == 1) && restoreAhead(frameNo + 1)) {
-      if (!charge(screenPixels)) return Fail(RASTER_DECLARED_SIZE_ERROR);
+    if ((previousDisposal == 0 || previousDisposal == 1) && restoreAhead(frameNo + 1))
       saved = std::make_unique<CRasterImage>(*this);
-    }
     if (frameNo == chosen) {
       scanning = false;
     } else {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -106,6 +107,51 @@ TEST(AllocationCap, DeclaredSizesAreRefusedBeforeThePictureIsMade) {
   CRasterImage beyond;
   EXPECT_EQ(beyond.Create(8192, 8192, 8, RASTER_FORMAT_BMP), nullptr);
   EXPECT_STREQ(beyond.GetLastError(), "CRasterImage::Create can't allocate memory");
+}
+
+// Frames of one pixel on a 6000 x 6000 screen of 256 colours, 36 MB a screen, each cleared to the
+// background after it is shown, padded with a comment to 4096 bytes: their LZW data can fill
+// 11,184,810 pixels, and composing may cost four times that. The first frame's background alone
+// is within it, both frames' backgrounds are not.
+std::vector<BYTE> ClearedFramesOnALargeScreen() {
+  std::vector<BYTE> g = {'G', 'I', 'F', '8', '9', 'a', 0x70, 0x17, 0x70, 0x17, 0x87, 0, 0};
+  g.resize(g.size() + 256 * 3, 0x80);
+  const size_t frameBytes = 8 + 15;
+  const size_t padding = 4096 - g.size() - 2 * frameBytes - 1;
+  g.insert(g.end(), {'!', 0xFE});
+  for (size_t left = padding - 3; left > 0;) {
+    // A comment's sub-blocks: a length byte, then that many bytes.
+    const size_t n = std::min<size_t>(left - 1, 255);
+    g.push_back(static_cast<BYTE>(n));
+    g.insert(g.end(), n, 'x');
+    left -= n + 1;
+  }
+  g.push_back(0);
+  for (BYTE left = 0; left < 2; ++left) {
+    const BYTE frame[] = {'!', 0xF9, 4, 2 << 2, 0, 0, 0, 0,                  // disposal 2: clear after
+                          ',', left, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0};  // index 1
+    g.insert(g.end(), frame, frame + sizeof(frame));
+  }
+  g.push_back(';');
+  EXPECT_EQ(g.size(), 4096u);
+  return g;
+}
+
+// A GIF's frames are decided on before the first of them is composed: a file whose later frames
+// cost more than its data can fill is refused before its first background is made.
+TEST(AllocationCap, GifFramesAreDecidedOnBeforeTheScreenIsMade) {
+  std::vector<BYTE> gif = ClearedFramesOnALargeScreen();
+  AddressSpaceCap cap;
+  ASSERT_TRUE(cap.Set());
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "keeping every frame" : "the last frame");
+    CRasterImage image;
+    image.SetFrame(1);
+    image.SetRetrieveAllFrames(keep);
+    EXPECT_FALSE(image.Decode(gif.data(), static_cast<DWORD>(gif.size()), RASTER_FORMAT_GIF));
+    EXPECT_STREQ(image.GetLastError(), RASTER_DECLARED_SIZE_ERROR);
+    EXPECT_EQ(image.GetNumFrames(), 2);
+  }
 }
 
 }  // namespace

@@ -161,10 +161,11 @@ TEST(RasterImageGIF, FrameOutsideTheScreenIsSkipped) {
   EXPECT_EQ(image.GetPixelIndex(8, 10 - 1 - 8), 1);
 }
 
-// A GIF of n one-pixel frames on a large screen, with a two-colour global table.
-std::vector<BYTE> ManyFrames(int n, int screen) {
+// A GIF of n one-pixel frames on a large screen, with a two-colour global table or none.
+std::vector<BYTE> ManyFrames(int n, int screen, bool globalTable = true) {
   std::vector<BYTE> g = {'G', 'I', 'F', '8', '9', 'a', BYTE(screen & 0xFF), BYTE(screen >> 8),
-                         BYTE(screen & 0xFF), BYTE(screen >> 8), 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+                         BYTE(screen & 0xFF), BYTE(screen >> 8), BYTE(globalTable ? 0x80 : 0), 0, 0};
+  if (globalTable) g.insert(g.end(), {0, 0, 0, 255, 255, 255});
   for (int i = 0; i < n; ++i) {
     // Clear, pixel 1, end at three bits each.
     const BYTE frame[] = {',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0};
@@ -212,14 +213,31 @@ TEST(RasterImageGIF, ScreensAndFramesBeyondTheDataAreRefused) {
       EXPECT_FALSE(image.IsValid());
     }
   }
-  // The file of many frames restored one to another composes its first frame only.
+  // Thirty one-pixel frames on 1400 x 1400 whose disposals alternate "do not dispose" and
+  // "restore to previous": up to frame 3 the backgrounds and the pictures saved for restoring
+  // cost four screens, from frame 4 on five, more than four screens of 2048 x 1024. What the
+  // frames up to the chosen one cost is decided on before any is composed, by the rules the
+  // composing follows: neither more nor less.
   std::vector<BYTE> restoring = ReadData("malformed/gif_frames_beyond_data.gif");
-  for (bool keep : {false, true}) {
-    CRasterImage image;
-    EXPECT_FALSE(DecodeBytes(image, restoring, RASTER_FORMAT_GIF, 29, keep));
-    EXPECT_STREQ(image.GetLastError(), RASTER_DECLARED_SIZE_ERROR);
-    EXPECT_EQ(image.GetNumFrames(), 30);
+  for (long frame : {0L, 1L, 2L, 3L, 4L, 5L, 29L}) {
+    for (bool keep : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "restoring frames, frame " << frame << (keep ? " keeping all" : ""));
+      CRasterImage image;
+      const bool decodes = DecodeBytes(image, restoring, RASTER_FORMAT_GIF, frame, keep);
+      EXPECT_EQ(decodes, frame <= 3) << image.GetLastError();
+      if (!decodes) {
+        EXPECT_STREQ(image.GetLastError(), RASTER_DECLARED_SIZE_ERROR);
+      }
+      EXPECT_EQ(image.GetNumFrames(), 30);
+    }
   }
+  // Without a global table, frames smaller than the screen are composed in 24-bit colour: a
+  // screen of 20000 x 20000 is beyond the memory limit at that depth (not at the frames' one
+  // bit), and the memory limit comes first.
+  std::vector<BYTE> trueColour = ManyFrames(2, 20000, false);
+  CRasterImage image;
+  EXPECT_FALSE(DecodeBytes(image, trueColour, RASTER_FORMAT_GIF, 1));
+  EXPECT_STREQ(image.GetLastError(), "IMAGE_MAX_MEMORY exceeded");
 }
 
 TEST(RasterImageGIF, DamagedFiles) {
