@@ -20,6 +20,8 @@
 #include "variant/dialogs/GameOptionsDlg.h"
 #include "variant/panes/PlayerView.h"
 #include "framework/app/GameFrameWnd.h"
+#include "framework/panes/GameFormView.h"
+#include "platform/mfc/DocView.h"
 #include "variant/app/VariantFrame.h"
 
 void CVariantNotifyHost::AppendChat(const std::string& line) { m_app.AddChatText(line.c_str()); }
@@ -307,12 +309,19 @@ BOOL CVariantApp::InitInstance() {
 }
 
 BOOL CVariantApp::CreateMainWindow() {
-  auto* frame = new CVariantFrame();
-  if (!frame->LoadFrame(0, WS_OVERLAPPEDWINDOW, nullptr, nullptr)) return FALSE;
-  m_pMainWnd = frame;
-  // Every pane gets its first update before the frame is shown, maximised.
+  // The frame is the document template's: the framework's skeleton document and view with this
+  // game's frame, whose panes take the template's creation context.
+  AddDocTemplate(new CSingleDocTemplate(MAIN_FRAME_RESOURCE, RUNTIME_CLASS(CGameDoc), RUNTIME_CLASS(CVariantFrame),
+                                        RUNTIME_CLASS(CGameView)));
+  // The command line is the hall's launch line, no file to open: the shell command is always a
+  // new document, whose frame every pane has its first update in before it shows maximised.
+  CCommandLineInfo command;
+  ParseCommandLine(command);
+  command.m_nShellCommand = CCommandLineInfo::FileNew;
   m_nCmdShow = SW_SHOWMAXIMIZED;
-  frame->InitialUpdateFrame(nullptr, FALSE);
+  if (!ProcessShellCommand(command)) return FALSE;
+  CWnd* frame = m_pMainWnd;
+  if (frame == nullptr || frame->GetSafeHwnd() == nullptr) return FALSE;
   ::SetWindowPos(frame->GetSafeHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   ::SetWindowPos(frame->GetSafeHwnd(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   frame->ShowWindow(SW_SHOWMAXIMIZED);

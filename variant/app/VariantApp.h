@@ -1,7 +1,8 @@
 // This game's application: it owns every game object the framework reaches through the
-// application (skin settings, connection, notification sink, game description, table and
-// seat painter), keeps the three play settings of [GAMESET] and joins the objects together.
-// The player card is not part of it yet.
+// application (skin settings, connection, notification sink, game description, the table's
+// model and scene, seat painter) for the life of the process, keeps the three play settings of
+// [GAMESET], joins the objects together, creates the main window through its document template
+// and runs the options dialog. The table's dialogs (the player card among them) hang off it.
 #pragma once
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "variant/protocol/VariantConnection.h"
 #include "variant/app/VariantGameInfo.h"
 #include "variant/scene/VariantTableModel.h"
+#include "variant/scene/VariantTableScene.h"
 #include "variant/app/VariantNotify.h"
 #include "variant/app/VariantSeatPainter.h"
 #include "variant/app/VariantSkinSettings.h"
@@ -86,6 +88,10 @@ class CVariantApp : public CMJGameApp {
   CGameInfo* GetGameInfo() override { return &m_gameInfo; }
   CSeatPainter* GetSeatPainter() override { return &m_seatPainter; }
   CMJTableModel* GetTableModel() override { return &m_table; }
+  // The table scene, the one engine scene of the process: start-up takes the view mode from it,
+  // and the main frame attaches it to its table pane.
+  CMJTableSceneBase* GetTableScene() override { return &m_scene; }
+  CVariantTableScene& Scene() { return m_scene; }
   int IsRejectKanPaiAsk() const { return m_rejectKanPaiAsk; }
   int GetSilenceSetting() const { return m_silence; }
   int GetQuickCatchSetting() const { return m_quickCatch; }
@@ -112,8 +118,11 @@ class CVariantApp : public CMJGameApp {
   // titled "错误", whatever window is open.
   static void ConnectLowerLayers();
 
-  // The main window: the frame with the table pane, shown and registered with the hall.
+  // The main window: the frame with the table pane, made through the single-document template
+  // of resource 128 and the shell command of a new document, shown maximised and registered
+  // with the hall.
   virtual BOOL CreateMainWindow();
+  static constexpr UINT MAIN_FRAME_RESOURCE = 128;
   // A request that failed on another thread (the table's requests are sent beside the UI
   // thread) asks for the resynchronisation here; the UI thread runs it once that request is done.
   void RunWantedResync();
@@ -174,6 +183,7 @@ class CVariantApp : public CMJGameApp {
   CVariantGameInfo m_gameInfo;
   Effects m_effects{*this};
   CVariantTableModel m_table{m_gameInfo, m_effects};
+  CVariantTableScene m_scene{m_table};
   CVariantSeatPainter m_seatPainter{m_gameInfo};
   CVariantNotifyHost m_notifyHost{*this};
   CLocalNotices m_localNotices;

@@ -56,7 +56,7 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   }
   if (app == nullptr || pane == nullptr || pane->Host().Window() == nullptr) return -1;
   m_view = &pane->Host();
-  m_scene = std::make_unique<CVariantTableScene>(app->Table());
+  m_scene = &app->Scene();
   app->Dialogs().AttachWindows(m_hWnd, m_view->Window());
   app->Dialogs().SetFrameHooks(
       [this] {
@@ -340,10 +340,10 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   services.getTableView = CurrentTableView;
   services.addChatText = AddChatTextToPane;
   SetGameHostServices(services);
-  if (!m_view->AttachGame(m_scene.get())) return -1;
+  if (!m_view->AttachGame(m_scene)) return -1;
   // The screen is made at once, so that the table is drawn before the table is entered.
   m_view->InitScreen();
-  app->SetSceneEffects(m_scene.get());
+  app->SetSceneEffects(m_scene);
   if (auto* sink = dynamic_cast<CVariantNotify*>(app->GetNotifySink())) {
     CVariantNotify::SceneHooks seats;
     seats.playerSeated = [this](int chair) {
@@ -395,6 +395,14 @@ void CVariantFrame::OnDestroy() {
     app->Dialogs().AttachWindows(nullptr, nullptr);
   }
   if (m_view != nullptr && m_view->Window() != nullptr) ::DestroyWindow(m_view->Window());
+  // The scene, the application's, outlives the frame: it lets go of what the frame gave it.
+  if (m_scene != nullptr) {
+    m_scene->SetStepRecorder(nullptr);
+    m_scene->AttachTurn(nullptr);
+    m_scene->SetHooks({});
+    m_scene->SetBarHooks({});
+    m_scene = nullptr;
+  }
   if (auto* app = dynamic_cast<CVariantApp*>(GetGameApp())) app->Dialogs().SetDialogWatch(nullptr);
   if (m_steps) m_steps->FlushDialogLines();
   if (g_frame == this) {

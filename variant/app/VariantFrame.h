@@ -1,7 +1,7 @@
-// This game's main frame with its table: the main frame's panes, and the table scene that it
-// makes when it is created and binds to the table pane and to the application's table. The table
-// pane starts the table at the framework's pane update (sent once the table has been entered),
-// and the frame starts the table's clock then.
+// This game's main frame with its table: the main frame's panes, and the application's table
+// scene, which it binds to the table pane, to the player's turn and to the table's dialogs when
+// it is created. The table pane starts the table at the framework's pane update (sent once the
+// table has been entered), and the frame starts the table's clock then.
 #pragma once
 
 #include <memory>
@@ -34,7 +34,7 @@ class CVariantFrame : public CMainFrame {
   ~CVariantFrame() override;
 
   CXYGameTableView* TableView() { return m_view; }
-  CVariantTableScene* Scene() { return m_scene.get(); }
+  CVariantTableScene* Scene() { return m_scene; }
   CTableTurn* Turn() { return m_turn.get(); }
 
  protected:
@@ -54,7 +54,8 @@ class CVariantFrame : public CMainFrame {
   std::unique_ptr<CTableStepRecorder> m_steps;
   // The table pane's engine host view; the pane owns it.
   CXYGameTableView* m_view = nullptr;
-  std::unique_ptr<CVariantTableScene> m_scene;
+  // The application's table scene, attached to the table pane while the frame lives.
+  CVariantTableScene* m_scene = nullptr;
   std::unique_ptr<CSceneRequests> m_requests;
   CRequestWait m_wait;
   std::unique_ptr<CTableTurn> m_turn;

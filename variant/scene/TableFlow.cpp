@@ -23,6 +23,8 @@ std::string NameOfChair(int chair, void* context) {
 bool CVariantTableScene::ResetRound() {
   if (Entity* cursor = m_bars.HandCursor()) ShowEntity(cursor, 0);
   m_extras.HideReadyIcons();
+  // The table's reset takes the engine's pending entities away: the waiting text goes.
+  ProcessPendingIds();
   const bool dealt = m_model.ResetRound();
   for (int& absent : m_absentFlags) absent = 0;
   // A ready request the last settlement left on its way would come in the middle of this hand.

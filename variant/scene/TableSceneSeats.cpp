@@ -129,6 +129,8 @@ void CVariantTableScene::OnSettlementClosed() {
   if (m_hooks.hasMainWindow && !m_hooks.hasMainWindow()) return;
   if (m_model.IsPlaying()) return;
   if (m_hooks.resetSeats) m_hooks.resetSeats();
+  // The table's reset takes the engine's pending entities away: the waiting text goes.
+  ProcessPendingIds();
   m_model.ResetTable();
   // The table is cleared for the next hand: the last hand's winner is no longer marked, so the
   // mark stands over neither the start button nor the ready icons of the next hand.
@@ -203,7 +205,7 @@ void CVariantTableScene::OnRandomSeated() {
 
 void CVariantTableScene::ClearReadyIcons() {
   m_extras.HideReadyIcons();
-  if (!m_model.IsPlaying()) m_extras.ShowWaitingText();
+  ShowWaitingForTable();
   for (int chair = 0; chair < SIDE_COUNT; ++chair) ClearSeatNote(chair);
   if (m_hooks.refillRecordBoard) m_hooks.refillRecordBoard(false);
   m_stale = true;

@@ -33,7 +33,11 @@ TEST(VariantApp, SettingsMembersAndTheirJoins) {
   // The table-info block the framework's resync writes is the description's record.
   EXPECT_EQ(app.Info().GetTableInfo(), app.GetTableInfo());
   EXPECT_EQ(5080u, app.GetTableInfoSize());
-  // The start-up takes the table's view mode: the engine-drawn table.
+  // The start-up takes the table's view mode from the application's own table scene, which it
+  // holds from its construction: the engine-drawn table.
+  ASSERT_NE(nullptr, app.GetTableScene());
+  EXPECT_EQ(static_cast<CMJTableSceneBase*>(&app.Scene()), app.GetTableScene());
+  EXPECT_EQ(2, app.GetTableScene()->GetViewMode());
   app.SetViewMode(app.GetSceneViewMode());
   EXPECT_EQ(2, app.Info().GetViewMode());
   // A new hand through the sink reaches the description, the seat painter and the table, and

@@ -186,6 +186,45 @@ TEST_F(TableTouchTest, TheStakePanelShowsTheHandsStakeAndTreasureAsPlayStartsAnd
   EXPECT_NE(faceOf[1], faceOf[2]);
 }
 
+// The server's wait for a table (211300) shows the waiting text while no hand is played, and the
+// table's reset as the next hand is dealt takes it away; during the hand it shows none. A wait
+// between two later hands shows it again.
+TEST_F(TableTouchTest, TheWaitForATableShowsItsTextUntilTheNextHandIsDealt) {
+  auto text = [&] {
+    Entity* e = m_scene->Extras().WaitingText();
+    return e != nullptr && e->IsVisible();
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_FALSE(m_model.IsPlaying());
+    m_scene->ClearReadyIcons();
+    Advance(40);
+    EXPECT_TRUE(text()) << "waiting between hands";
+    // The system seats the player and deals, as the new hand's notification does.
+    testbed::TableInfoRecord t;
+    t.status = 0x1;
+    t.currentChair = 1;
+    t.discardTime = 15;
+    t.claimTime = 10;
+    t.wallStart = 40;
+    t.wallHead = 93;
+    t.indicatorTile = -1;
+    t.handCounts = {13, 13, 13, 13};
+    std::vector<int> own = Hand();
+    own.erase(own.begin());
+    t.ownHand = own;
+    testbed::BodyData body = t.WriteNewHand();
+    ASSERT_TRUE(m_info.CopyTableInfo(body.data(), body.size()));
+    ASSERT_TRUE(m_scene->ResetRound());
+    Advance(100);
+    EXPECT_FALSE(text()) << "the deal takes the text away";
+    m_scene->ClearReadyIcons();
+    Advance(40);
+    EXPECT_FALSE(text()) << "no text while a hand is played";
+    EndRound();
+  }
+}
+
 // A hand's end brings the start button back only once its settlement has closed; a hand that
 // ended without one (no dialog could open) brings it back at once.
 TEST_F(TableTouchTest, TheStartButtonWaitsForTheSettlementToClose) {
