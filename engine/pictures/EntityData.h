@@ -20,7 +20,8 @@ struct EntityData {
   int32_t kind;
   // Picture: the resource id; plane: 0.
   int32_t source;
-  // Size of the kind's state record; non-zero tells the release function to free it.
+  // Size of the kind's state record, where the kind has one. The entity owns the record and
+  // frees it in DeleteEntityState whatever this says.
   uint32_t stateSize;
   int32_t width;
   int32_t height;
