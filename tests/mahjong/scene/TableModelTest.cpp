@@ -822,6 +822,34 @@ TEST(TableModelMelds, PengsOfEverySideLieSideBySideFromTheSidesOwnEnd) {
   }
 }
 
+// An exposed gang takes the three tiles the claimer held of the claimed one out of his hand: by
+// their ids from a hand the client sees, three backs from one it does not. The replacement then
+// stands in the drawn place.
+TEST(TableModelMelds, AnExposedGangTakesItsThreeTilesOutOfTheHand) {
+  testbed::TableInfoRecord record = NewHand();
+  // The own hand holds three of the ones of characters (0, 9, 18); chair 2 discards the fourth.
+  record.ownHand = {0, 9, 18, 2, 3, 4, 5, 6, 7, 8, 72, 73, 74, 75};
+  LaidTable t(record);
+  const int before = t.model.CountStandingTiles(3);
+  ASSERT_TRUE(t.Meld(NTF_GANG_EXPOSED, 0, 2, {27, 0, 9, 18}));
+  int ids[32];
+  const int n = t.model.GetStandingTiles(3, ids);
+  for (int id : {0, 9, 18, 27}) {
+    EXPECT_EQ(ids + n, std::find(ids, ids + n, id)) << "tile " << id << " still stands in the own hand";
+  }
+  // The drawn tile (0) and two standing ones went; the replacement stands in the drawn place.
+  EXPECT_EQ(before - 2, n);
+  EXPECT_EQ(1, t.Record(3, 0).present);
+  EXPECT_EQ(200, t.Record(3, 0).tileId);
+
+  // Side 1 (chair 2) holds 13 backs: three of them go.
+  LaidTable hidden;
+  const int backs = hidden.model.CountStandingTiles(1);
+  ASSERT_TRUE(hidden.Meld(NTF_GANG_EXPOSED, 2, 0, {108, 115, 122, 129}));
+  EXPECT_EQ(backs - 3, hidden.model.CountStandingTiles(1));
+  EXPECT_EQ(1, hidden.Record(1, 0).present) << "the replacement in the drawn place";
+}
+
 // The turned tile shows where a claim came from: first in the row from the next side, last from
 // the side before, turned (lie = the source side) and shifted across on sides 2 and 3; a gang's
 // fourth tile lies on the middle one, 11 pixels up, in the group's first record on sides 1 and 2
