@@ -287,8 +287,9 @@ LRESULT CGameFrameWnd::OnEnterGame(WPARAM, LPARAM) {
   return 0;
 }
 
-// The hall's session data was read but does not fit the launch line: the table is not entered. The hall hears of the exit first, the player reads why, and the main window goes, as
-// when the server says that the connection is broken.
+// The hall's session data was read but does not fit the launch line: the table is not entered.
+// The hall hears of the exit first, the player reads why, and the main window goes, as when the
+// server says that the connection is broken.
 LRESULT CGameFrameWnd::OnSessionRefused(WPARAM, LPARAM) {
   CGameApp* app = GetGameApp();
   LogPrintf("the game ends: the hall's session data does not fit the launch line");
