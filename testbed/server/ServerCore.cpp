@@ -25,6 +25,9 @@ int32_t ToWire(int64_t value) {
 
 Bytes OneInt(int32_t value) { return BodyWriter(4).I32(0, value).Take(); }
 
+// The name of a player whom neither the hall nor his client named (GBK).
+std::string UnnamedPlayer(int32_t userId) { return "玩家" + std::to_string(userId); }
+
 Bytes PlayerBytes(const WirePlayer& player) {
   BodyWriter out(WIRE_PLAYER_SIZE);
   player.Write(out, 0);
@@ -70,8 +73,13 @@ struct ServerCore::Table {
     return onlookers.empty();
   }
   bool Playing() const { return game && game->HandInProgress(); }
-  // The running hand keeps the player in the chair unless the others let him go.
-  bool Keeps(int chair) const { return Playing() && !game->LeaveGranted(chair); }
+  // The running hand keeps the player in the chair unless the others let him go, or unless he
+  // only waits in it for the hand that another plays there to end.
+  bool Keeps(int chair, int32_t userId) const {
+    return Playing() && game->PlaysRunningHand(chair, userId) && !game->LeaveGranted(chair);
+  }
+  // A player sat down in the chair while its computer player plays the running hand to its end.
+  bool Waits(int chair) const { return seats[chair] && computer[chair]; }
 };
 
 struct ServerCore::Room {
@@ -107,8 +115,11 @@ class ServerCore::Channel : public TableChannel {
     if (Table* t = m_core.FindTable(m_roomId, m_table)) t->ready.fill(false);
   }
   void SendToChair(int chair, DWORD code, const Bytes& data) override {
+    // A player who waits for the computer player's hand to end is not the chair's player yet.
     Table* t = m_core.FindTable(m_roomId, m_table);
-    if (t && chair >= 0 && chair < CHAIRS && t->seats[chair]) m_core.m_outbox->Send(t->seats[chair], code, data);
+    if (t && chair >= 0 && chair < CHAIRS && t->seats[chair] && !t->Waits(chair)) {
+      m_core.m_outbox->Send(t->seats[chair], code, data);
+    }
   }
   void SendToTable(DWORD code, const Bytes& data, int exceptChair) override {
     Table* t = m_core.FindTable(m_roomId, m_table);
@@ -159,8 +170,26 @@ class ServerCore::Channel : public TableChannel {
     m_core.SendToTable(*t, NTF_PLAYER_LEFT, WritePlayerLeft(user, chair, m_table), -1);
     m_core.Logf("room %d table %d: the chair kept for user %d is free", m_roomId, m_table, user);
   }
-  bool Settle(const std::array<int64_t, 4>& silver, const std::array<int64_t, 4>& score) override {
-    return m_core.SettleLocked(m_roomId, m_table, silver, score);
+  void HandOverChair(int chair, int32_t handPlayer) override {
+    Table* t = m_core.FindTable(m_roomId, m_table);
+    if (!t || chair < 0 || chair >= CHAIRS) return;
+    const int waiting = t->seats[chair];
+    if (t->computer[chair]) {
+      t->computer[chair] = false;
+      t->unconnected[chair] = WirePlayer{};
+    }
+    // The newcomer's own client has known itself in the chair since it entered.
+    if (handPlayer != 0) {
+      m_core.SendToTable(*t, NTF_PLAYER_LEFT, WritePlayerLeft(handPlayer, chair, m_table), waiting ? waiting : -1);
+    }
+    if (!waiting) return;
+    m_core.SendToTable(*t, NTF_PLAYER_SEATED, PlayerBytes(m_core.PlayerAt(*t, chair)), waiting);
+    m_core.Logf("room %d table %d: the hand of user %d in chair %d is over; user %d takes the chair", m_roomId,
+                m_table, handPlayer, chair, m_core.UserAt(*t, chair));
+  }
+  bool Settle(const std::array<int32_t, 4>& users, const std::array<int64_t, 4>& silver,
+              const std::array<int64_t, 4>& score) override {
+    return m_core.SettleLocked(m_roomId, m_table, users, silver, score);
   }
   void Schedule(int64_t delayMs, int token) override {
     m_core.m_timers.push_back({m_core.Now() + std::max<int64_t>(delayMs, 0), m_core.m_timerOrder++, m_roomId, m_table,
@@ -344,8 +373,14 @@ Reply ServerCore::Enter(SessionState& s, const Request& r) {
   // A client sends its player record only in rooms with option bit 6; otherwise the server
   // knows the player's name from the hall.
   const std::string name = e.hasPlayer ? e.player.name : m_accounts.HallName(e.userId);
-  if (!m_accounts.Ensure(e.userId, name, m_config.startingSilver, nullptr)) {
+  Account account;
+  if (!m_accounts.Ensure(e.userId, name, m_config.startingSilver, &account)) {
     return Refuse(r, RESULT_FAILED, "the account could not be read or made");
+  }
+  // Neither the hall nor the client named him (a hall on another machine, which cannot reach
+  // these accounts): the table shows him by his number rather than as a blank.
+  if (account.name.empty() && !m_accounts.Ensure(e.userId, UnnamedPlayer(e.userId), m_config.startingSilver, nullptr)) {
+    return Refuse(r, RESULT_FAILED, "the account could not be named");
   }
   bool lookOn = e.lookOn != 0;
   if (s.entered) RemoveFromTable(s);
@@ -375,6 +410,7 @@ Reply ServerCore::Enter(SessionState& s, const Request& r) {
   }
 
   Table& t = room.tables[e.table];
+  bool waitsForHand = false;
   if (!rejoin && !lookOn && t.absentUser[e.chair] == e.userId) {
     // The chair was kept for him while his connection was gone.
     t.absentUser[e.chair] = 0;
@@ -383,9 +419,12 @@ Reply ServerCore::Enter(SessionState& s, const Request& r) {
     rejoin = true;
     Logf("session %d: user %d takes back his chair %d at room %d table %d", s.id, e.userId, e.chair, e.roomId,
          e.table);
-  } else if (!rejoin && !lookOn && t.computer[e.chair]) {
+  } else if (!rejoin && !lookOn && t.computer[e.chair] && !t.seats[e.chair]) {
     Channel channel(*this, e.roomId, e.table, e.userId);
-    if (t.game && t.game->YieldComputerChair(channel, e.chair)) channel.RemoveComputer(e.chair);
+    const TableGame::ComputerChair yield =
+        t.game ? t.game->YieldComputerChair(channel, e.chair) : TableGame::ComputerChair::KEPT;
+    if (yield == TableGame::ComputerChair::GIVEN) channel.RemoveComputer(e.chair);
+    waitsForHand = yield == TableGame::ComputerChair::AFTER_HAND;
   }
   if (!rejoin) {
     if (lookOn) {
@@ -396,7 +435,7 @@ Reply ServerCore::Enter(SessionState& s, const Request& r) {
       if (static_cast<int32_t>(t.onlookers.size()) >= room.rules.maxOnlookers) {
         return Refuse(r, RESULT_NO_WATCH_PLACE, "no place for another onlooker");
       }
-    } else if (t.Taken(e.chair)) {
+    } else if (t.Taken(e.chair) && !waitsForHand) {
       DropTableIfEmpty(e.roomId, e.table);
       return Refuse(r, RESULT_ENTER_FAILED, "the chair is taken");
     }
@@ -417,10 +456,10 @@ Reply ServerCore::Enter(SessionState& s, const Request& r) {
       t.game->OnReconnected(channel, e.chair);
     }
   } else {
-    Seat(s, e.roomId, e.table, e.chair, lookOn);
+    Seat(s, e.roomId, e.table, e.chair, lookOn, !waitsForHand);
   }
   Logf("session %d: user %d enters room %d table %d chair %d%s", s.id, s.userId, s.roomId, s.table, s.chair,
-       lookOn ? " as an onlooker" : "");
+       lookOn ? " as an onlooker" : waitsForHand ? ", where a computer player plays the running hand to its end" : "");
   Table* seated = TableOf(s);
   Reply reply;
   const Bytes tableInfo = seated->game ? seated->game->TableInfo(s.chair, s.onlooker, s.userId) : Bytes();
@@ -429,14 +468,18 @@ Reply ServerCore::Enter(SessionState& s, const Request& r) {
     reply.data = tableInfo;
     return reply;
   }
+  std::vector<WirePlayer> players = PlayersOf(*seated);
+  // A player's own chair holds his own record, whoever plays the running hand in it: his client
+  // keeps itself in its chair.
+  if (!s.onlooker) players[s.chair] = PlayerOf(s);
   reply.result = RESULT_ENTERED_WITH_PLAYERS;
-  reply.data = WriteTablePlayers(PlayersOf(*seated), tableInfo);
+  reply.data = WriteTablePlayers(players, tableInfo);
   return reply;
 }
 
-// Takes a chair or an onlooker's place and tells the table; the table and its game are made on
-// first use.
-void ServerCore::Seat(SessionState& s, int32_t roomId, int32_t table, int32_t chair, bool onlooker) {
+// Takes a chair or an onlooker's place and tells the table (unless the player waits in the chair
+// for a computer player's hand to end); the table and its game are made on first use.
+void ServerCore::Seat(SessionState& s, int32_t roomId, int32_t table, int32_t chair, bool onlooker, bool announce) {
   Room& room = RoomFor(roomId);
   Table& t = room.tables[table];
   s.entered = true;
@@ -455,7 +498,7 @@ void ServerCore::Seat(SessionState& s, int32_t roomId, int32_t table, int32_t ch
   t.seats[chair] = s.id;
   t.ready[chair] = false;
   if (!t.game && m_config.tableGames) t.game = m_config.tableGames(roomId, table);
-  SendToTable(t, NTF_PLAYER_SEATED, PlayerBytes(PlayerOf(s)), s.id);
+  if (announce) SendToTable(t, NTF_PLAYER_SEATED, PlayerBytes(PlayerOf(s)), s.id);
   if (t.game) {
     Channel channel(*this, roomId, table, s.userId);
     t.game->OnSeated(channel, chair);
@@ -475,9 +518,11 @@ void ServerCore::RemoveFromTable(SessionState& s) {
       t->game->OnStoppedWatching(channel, s.userId, s.chair);
     }
   } else if (s.chair >= 0 && s.chair < CHAIRS && t->seats[s.chair] == s.id) {
+    // A player who waited for a computer player's hand to end was never announced.
+    const bool announced = !t->Waits(s.chair);
     t->seats[s.chair] = 0;
     t->ready[s.chair] = false;
-    SendToTable(*t, NTF_PLAYER_LEFT, WritePlayerLeft(s.userId, s.chair, s.table), -1);
+    if (announced) SendToTable(*t, NTF_PLAYER_LEFT, WritePlayerLeft(s.userId, s.chair, s.table), -1);
     if (t->game) {
       Channel channel(*this, s.roomId, s.table, s.userId);
       t->game->OnLeft(channel, s.chair);
@@ -565,7 +610,7 @@ Reply ServerCore::Leave(SessionState& s, const Request& r) {
   if (!l.Read(in)) return Refuse(r, RESULT_INVALID_PARAMETER, "short leave request");
   if (l.ownUserId != s.userId) return Refuse(r, RESULT_AUTH_FAILED, "leave request of another user");
   Table* t = TableOf(s);
-  if (r.code == REQ_LEAVE_CHECKED && !s.onlooker && t && t->Keeps(s.chair)) {
+  if (r.code == REQ_LEAVE_CHECKED && !s.onlooker && t && t->Keeps(s.chair, s.userId)) {
     Logf("session %d: user %d may not leave during a hand", s.id, s.userId);
     Reply reply;
     reply.result = RESULT_KEEP_PLAYING;
@@ -666,7 +711,9 @@ Reply ServerCore::ChangeTable(SessionState& s, const Request& r) {
   if (c.userId != s.userId) return Refuse(r, RESULT_AUTH_FAILED, "change-table request of another user");
   if (s.onlooker) return Refuse(r, RESULT_FAILED, "an onlooker cannot change tables");
   Table* current = TableOf(s);
-  if (current && current->Playing()) return Refuse(r, RESULT_FAILED, "a hand is being played");
+  if (current && current->Playing() && current->game->PlaysRunningHand(s.chair, s.userId)) {
+    return Refuse(r, RESULT_FAILED, "a hand is being played");
+  }
   int64_t now = Now();
   if (s.changedTable && now - s.lastChangeTableMs < m_config.changeTableIntervalMs) {
     Reply reply;
@@ -723,7 +770,7 @@ Reply ServerCore::GameRunning(SessionState& s, const Request& r) {
   if (c.userId != s.userId) return Refuse(r, RESULT_AUTH_FAILED, "request of another user");
   Table* t = TableOf(s);
   Reply reply;
-  reply.result = t && t->Keeps(s.chair) ? RESULT_GAME_RUNNING : RESULT_SUCCESS;
+  reply.result = t && !s.onlooker && t->Keeps(s.chair, s.userId) ? RESULT_GAME_RUNNING : RESULT_SUCCESS;
   const RoomRules& rules = RoomFor(s.roomId).rules;
   if (rules.roomFlags) reply.data = OneInt(*rules.roomFlags);
   return reply;
@@ -1176,19 +1223,22 @@ bool ServerCore::CloseTable(int32_t roomId, int32_t table, const TableDeparture&
 bool ServerCore::Settle(int32_t roomId, int32_t table, const std::array<int64_t, 4>& silver,
                         const std::array<int64_t, 4>& score) {
   std::lock_guard<std::mutex> g(m_lock);
-  return SettleLocked(roomId, table, silver, score);
+  Table* t = FindTable(roomId, table);
+  if (!t) return false;
+  std::array<int32_t, 4> users{};
+  for (int chair = 0; chair < CHAIRS; ++chair) users[chair] = UserAt(*t, chair);
+  return SettleLocked(roomId, table, users, silver, score);
 }
 
-bool ServerCore::SettleLocked(int32_t roomId, int32_t table, const std::array<int64_t, 4>& silver,
-                              const std::array<int64_t, 4>& score) {
+bool ServerCore::SettleLocked(int32_t roomId, int32_t table, const std::array<int32_t, 4>& players,
+                              const std::array<int64_t, 4>& silver, const std::array<int64_t, 4>& score) {
   Table* t = FindTable(roomId, table);
   if (!t) return false;
   std::vector<int32_t> users;
   std::vector<int> chairs;
   for (int chair = 0; chair < CHAIRS; ++chair) {
-    int32_t user = UserAt(*t, chair);
-    if (user) {
-      users.push_back(user);
+    if (players[chair] != 0 && std::find(users.begin(), users.end(), players[chair]) == users.end()) {
+      users.push_back(players[chair]);
       chairs.push_back(chair);
     }
   }
@@ -1219,6 +1269,13 @@ std::array<int32_t, 4> ServerCore::TableUsers(int32_t roomId, int32_t table) {
   Table* t = FindTable(roomId, table);
   for (int chair = 0; t && chair < CHAIRS; ++chair) users[chair] = UserAt(*t, chair);
   return users;
+}
+
+int ServerCore::PlayersAtTables() {
+  std::lock_guard<std::mutex> g(m_lock);
+  int players = 0;
+  for (const auto& [id, s] : m_sessions) players += s && s->entered ? 1 : 0;
+  return players;
 }
 
 bool ServerCore::TablePlaying(int32_t roomId, int32_t table) {

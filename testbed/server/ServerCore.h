@@ -123,7 +123,7 @@ class ServerCore {
   // Tells the table that it is closed (211000), naming the player whose leaving closed it, and
   // empties it.
   bool CloseTable(int32_t roomId, int32_t table, const TableDeparture& departure = TableDeparture{});
-  // The settlement of a table's game, as TableChannel::Settle.
+  // The settlement of a table's game, as TableChannel::Settle, for the players in the chairs.
   bool Settle(int32_t roomId, int32_t table, const std::array<int64_t, 4>& silver,
               const std::array<int64_t, 4>& score);
 
@@ -134,6 +134,8 @@ class ServerCore {
   std::array<int32_t, 4> TableUsers(int32_t roomId, int32_t table);
   // Whether a hand is being played at the table.
   bool TablePlaying(int32_t roomId, int32_t table);
+  // How many connected players sit at a table or look on at one.
+  int PlayersAtTables();
   std::vector<int32_t> TableOnlookers(int32_t roomId, int32_t table);
   bool Session(int session, SessionView* view);
   std::vector<std::string> LogLines() const;
@@ -185,13 +187,13 @@ class ServerCore {
   int32_t UserAt(const Table& t, int chair);
   WirePlayer PlayerAt(const Table& t, int chair);
   std::vector<WirePlayer> PlayersOf(const Table& t);
-  void Seat(SessionState& s, int32_t roomId, int32_t table, int32_t chair, bool onlooker);
+  void Seat(SessionState& s, int32_t roomId, int32_t table, int32_t chair, bool onlooker, bool announce = true);
   void RemoveFromTable(SessionState& s);
   void DropTableIfEmpty(int32_t roomId, int32_t table);
   int SendToTable(const Table& t, DWORD code, const Bytes& data, int exceptSession);
   void TellSilver(const SessionState& s, int kind, int64_t amount, int64_t silver, int target);
-  bool SettleLocked(int32_t roomId, int32_t table, const std::array<int64_t, 4>& silver,
-                    const std::array<int64_t, 4>& score);
+  bool SettleLocked(int32_t roomId, int32_t table, const std::array<int32_t, 4>& users,
+                    const std::array<int64_t, 4>& silver, const std::array<int64_t, 4>& score);
   int32_t LevelOf(int64_t score) const;
   std::string LevelTitle(int32_t level) const;
   int64_t DayStart(int64_t now) const;

@@ -25,7 +25,8 @@ class TableChannel {
   virtual int32_t TableNumber() const = 0;
   // The user id in a chair (0 when the chair is free), and whether he said he is ready. A chair
   // is taken by a connected player, by an absent one whose chair is kept for him, or by a
-  // computer player.
+  // computer player (who stays the chair's player while a newcomer waits there for his hand to
+  // end).
   virtual int32_t UserAt(int chair) const = 0;
   virtual bool IsReady(int chair) const = 0;
   virtual bool IsAbsent(int chair) const = 0;
@@ -47,10 +48,17 @@ class TableChannel {
   virtual void RemoveComputer(int chair) = 0;
   // Frees the chair kept for an absent player; the table is told that he left (211010).
   virtual void ReleaseChair(int chair) = 0;
-  // Moves silver and score of the players in the chairs (absent and computer ones included) by
-  // the given amounts in one transaction and tells the table their new standing (211030). False
-  // when it could not be stored.
-  virtual bool Settle(const std::array<int64_t, 4>& silver, const std::array<int64_t, 4>& score) = 0;
+  // The hand is over that `handPlayer` (the computer player who kept the chair for it, or a
+  // player who left the chair during it) played in a chair that another sits in now, or nobody.
+  // A computer player still in the chair leaves it, and the table is told that `handPlayer` left
+  // and who sits there now (211010, 211011; not the newcomer himself, whose client has known
+  // itself in the chair since it entered), which its clients overlook while they play a hand.
+  virtual void HandOverChair(int chair, int32_t handPlayer) = 0;
+  // Moves silver and score of the given users (the players of the chairs in the hand; 0 for
+  // none) by the given amounts in one transaction and tells the table their new standing
+  // (211030). False when it could not be stored.
+  virtual bool Settle(const std::array<int32_t, 4>& users, const std::array<int64_t, 4>& silver,
+                      const std::array<int64_t, 4>& score) = 0;
   // Asks for OnTimer(token) after `delayMs` of the server's clock.
   virtual void Schedule(int64_t delayMs, int token) = 0;
 };
@@ -67,9 +75,13 @@ class TableGame {
   // releases it. False frees the chair as if he had left.
   virtual bool HoldChairOnDisconnect(TableChannel& table, int chair) { return false; }
   virtual void OnReconnected(TableChannel& table, int chair) {}
-  // A player wants the chair of a computer player; true lets him have it (the computer leaves
-  // the table first).
-  virtual bool YieldComputerChair(TableChannel& table, int chair) { return false; }
+  // A player wants the chair of a computer player (the channel's request user): KEPT refuses
+  // him, GIVEN lets him have it at once (the computer leaves the table first), AFTER_HAND seats
+  // him while the computer player plays the running hand to its end; the game then gives him
+  // the chair with HandOverChair. Until then the computer player is who the table sees in the
+  // chair, and the newcomer is not announced.
+  enum class ComputerChair { KEPT, GIVEN, AFTER_HAND };
+  virtual ComputerChair YieldComputerChair(TableChannel& table, int chair) { return ComputerChair::KEPT; }
   // An onlooker came to watch the player in `chair`, or went.
   virtual void OnWatching(TableChannel& table, int32_t userId, int chair) {}
   virtual void OnStoppedWatching(TableChannel& table, int32_t userId, int chair) {}
@@ -85,6 +97,9 @@ class TableGame {
   // Whether the other players let the player in `chair` leave the running hand: then he is not
   // kept at the table as a running hand keeps its players.
   virtual bool LeaveGranted(int chair) const { return false; }
+  // Whether the user who sits in `chair` plays the running hand: a player who sat down in a
+  // chair that another plays to the end of the hand does not, and may leave or change tables.
+  virtual bool PlaysRunningHand(int chair, int32_t userId) const { return true; }
   // The table data a player or onlooker in `chair` gets when he enters and on request 201140;
   // `userId` is the one who asks, since onlookers of one chair may see different things.
   virtual Bytes TableInfo(int chair, bool onlooker, int32_t userId) const { return {}; }

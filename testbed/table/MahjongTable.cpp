@@ -768,7 +768,7 @@ TableOutput MahjongTable::StartHand() {
   }
   m_gangs.clear();
   m_claims = ClaimWindow{};
-  if (m_log) Log(json{{"ev", "hand"}, {"hand", m_handNumber}, {"seed", handSeed}, {"banker", m_banker},
+  if (m_log) Log(json{{"ev", "hand"}, {"hand", m_handNumber}, {"seed", handSeed}, {"banker", m_banker}, {"users", Users()},
            {"dice", m_dice}, {"break", breakPosition}, {"wall", tiles},
            {"indicatorPos", m_wall.IndicatorPosition()}, {"indicator", m_wall.IndicatorTile()},
            {"joker", m_joker1}}.dump());
@@ -1119,7 +1119,9 @@ TableOutput MahjongTable::EndHand(const HandOutcome& outcomeIn, int winTile) {
   r.firstShown = outcome.winner;
   r.winTile = outcome.kind == WinKind::NONE ? TILE_NONE : winTile;
   r.itemNames = Settlement::ItemNames();
-  if (m_log) Log(json{{"ev", "result"}, {"winner", outcome.winner}, {"points", r.points}, {"silver", r.silver}}.dump());
+  // The players whom the result is booked to, by chair.
+  if (m_log) Log(json{{"ev", "result"}, {"winner", outcome.winner}, {"points", r.points}, {"silver", r.silver},
+                      {"users", Users()}}.dump());
   m_lastResult = r;
   SetPhase(Phase::IDLE);
   m_status = 0;
@@ -1359,6 +1361,12 @@ bool MahjongTable::CanSee(int userId, int chair) const {
   if (!ValidChair(chair)) return false;
   if (ChairOf(userId) == chair) return true;
   return WatchedChair(userId) == chair && m_chairs[chair].watchersAllowed.count(userId) != 0;
+}
+
+std::array<int, 4> MahjongTable::Users() const {
+  std::array<int, 4> users{};
+  for (int c = 0; c < 4; ++c) users[c] = m_chairs[c].seated ? m_chairs[c].userId : 0;
+  return users;
 }
 
 std::vector<int> MahjongTable::Recipients() const {

@@ -250,6 +250,8 @@ class MahjongTable {
   int WatchedChair(int userId) const;
   bool CanSee(int userId, int chair) const;
   std::vector<int> Recipients() const;
+  // The user id in each chair (0: free), as the hand log names the players.
+  std::array<int, 4> Users() const;
   Identity IdentityOf(int chair) const;
   int ClaimWord(int chair, int discarder, int tile) const;
   int RobWord(int chair, int tile) const;

@@ -56,36 +56,32 @@ MahjongTableGame::MahjongTableGame(int32_t roomId, int32_t table, TableConfig co
   if (handLog) m_table.SetHandLog(std::move(handLog));
 }
 
-int MahjongTableGame::ChairOfUser(int userId) const {
-  for (int c = 0; c < 4; ++c) {
-    if (m_users[c] == userId && userId != 0) return c;
-  }
-  return -1;
-}
-
 MahjongTableGame::~MahjongTableGame() { m_table.AbandonHand(); }
 
 void MahjongTableGame::OnSeated(TableChannel& channel, int chair) {
   if (chair < 0 || chair > 3) return;
-  const int user = channel.UserAt(chair);
-  if (user == 0) return;
+  const int user = channel.RequestUser();
+  if (user <= 0) return;
   if (m_users[chair] == user) {
     // The same player back in his chair (a dropped connection that came back).
     Deliver(channel, m_table.Reconnect(user), 0, nullptr);
     return;
   }
-  if (m_users[chair] != 0) {
-    if (HandInProgress()) {
-      // The chair's player of the running hand keeps it. The newcomer follows that hand as an
-      // onlooker of the chair, so that his client sees it end and can get ready for the next.
-      if (m_waiting[chair] > 0 && m_waiting[chair] != user) m_table.StopWatching(m_waiting[chair]);
-      m_waiting[chair] = user;
-      Deliver(channel, m_table.Watch(user, chair), 0, nullptr);
-      return;
-    }
-    m_table.Leave(m_users[chair]);
-    m_users[chair] = 0;
+  if (m_users[chair] != 0 && HandInProgress()) {
+    // The chair's player of the running hand (a computer player, or a player who left it) keeps
+    // it to the hand's end. The newcomer follows that hand as an onlooker of the chair, so that
+    // his client sees it end, and takes the chair then.
+    if (m_waiting[chair] > 0 && m_waiting[chair] != user) m_table.StopWatching(m_waiting[chair]);
+    m_waiting[chair] = user;
+    Deliver(channel, m_table.Watch(user, chair), 0, nullptr);
+    return;
   }
+  TakeChair(channel, chair, user);
+}
+
+void MahjongTableGame::TakeChair(TableChannel& channel, int chair, int user) {
+  if (m_users[chair] != 0) m_table.Leave(m_users[chair]);
+  m_users[chair] = 0;
   StopWaiting(chair);
   Deliver(channel, m_table.SeatHuman(chair, user), 0, nullptr);
   m_users[chair] = user;
@@ -98,14 +94,22 @@ void MahjongTableGame::StopWaiting(int chair) {
 }
 
 void MahjongTableGame::OnLeft(TableChannel& channel, int chair) {
-  if (chair >= 0 && chair <= 3 && m_waiting[chair] > 0 && m_waiting[chair] != channel.UserAt(chair)) StopWaiting(chair);
-  if (chair < 0 || chair > 3 || m_users[chair] <= 0) return;
+  if (chair < 0 || chair > 3) return;
+  const int user = channel.RequestUser();
+  if (m_waiting[chair] > 0 && m_waiting[chair] == user) {
+    // A newcomer who waited for the chair goes before the hand's end: its player plays on.
+    StopWaiting(chair);
+    return;
+  }
+  if (m_users[chair] <= 0 || (user > 0 && user != m_users[chair])) return;
   Deliver(channel, m_table.Leave(m_users[chair]), 0, nullptr);
   if (!HandInProgress()) m_users[chair] = 0;
 }
 
 bool MahjongTableGame::HoldChairOnDisconnect(TableChannel& channel, int chair) {
   if (chair < 0 || chair > 3 || m_users[chair] <= 0 || !HandInProgress()) return false;
+  // Only the hand's own player keeps the chair; a newcomer who waited in it simply goes.
+  if (channel.RequestUser() != m_users[chair]) return false;
   // A player whose connection drops in the middle of a hand keeps his chair for the rest of it:
   // the table plays his turns when they time out, and he may come back and take over.
   Deliver(channel, m_table.Disconnect(m_users[chair]), 0, nullptr);
@@ -113,7 +117,7 @@ bool MahjongTableGame::HoldChairOnDisconnect(TableChannel& channel, int chair) {
 }
 
 void MahjongTableGame::OnReconnected(TableChannel& channel, int chair) {
-  if (chair < 0 || chair > 3 || m_users[chair] <= 0 || m_users[chair] != channel.UserAt(chair)) return;
+  if (chair < 0 || chair > 3 || m_users[chair] <= 0 || m_users[chair] != channel.RequestUser()) return;
   Deliver(channel, m_table.Reconnect(m_users[chair]), 0, nullptr);
 }
 
@@ -123,7 +127,7 @@ void MahjongTableGame::OnReady(TableChannel& channel, int chair) {
     // The framework has accepted the ready, so it counts for the next hand: a player waiting
     // for a chair kept for the running hand takes it then, and a player back in his own chair
     // (whose client may not see this hand end) is ready for the next one.
-    const int user = channel.UserAt(chair);
+    const int user = channel.RequestUser();
     if (user > 0 && (m_waiting[chair] == user || m_users[chair] == user)) m_readyWhenFree[chair] = true;
     return;
   }
@@ -137,11 +141,7 @@ void MahjongTableGame::OnReady(TableChannel& channel, int chair) {
       m_table.Leave(m_users[c]);
       m_users[c] = 0;
     }
-    if (user > 0 && m_users[c] == 0) {
-      StopWaiting(c);
-      Deliver(channel, m_table.SeatHuman(c, user), 0, nullptr);
-      m_users[c] = user;
-    }
+    if (user > 0 && m_users[c] == 0) TakeChair(channel, c, user);
     if (m_users[c] == 0) {
       m_users[c] = BOT_USER_BASE - c;
       // The framework seats him first, so that the table knows his name before he gets ready.
@@ -225,6 +225,10 @@ bool MahjongTableGame::LeaveGranted(int chair) const {
   return chair >= 0 && chair < 4 && m_users[chair] > 0 && m_table.LeaveGranted(m_users[chair]);
 }
 
+bool MahjongTableGame::PlaysRunningHand(int chair, int32_t userId) const {
+  return chair >= 0 && chair < 4 && m_users[chair] == userId;
+}
+
 Bytes MahjongTableGame::TableInfo(int chair, bool onlooker, int32_t userId) const {
   if (chair < 0 || chair > 3) return {};
   // An onlooker the watched player let see his hand gets it; the table checks that.
@@ -254,18 +258,16 @@ void MahjongTableGame::Deliver(TableChannel& channel, TableOutput&& out, int req
       continue;
     }
     if (m.toUser <= 0) continue;  // a computer player
-    const int chair = ChairOfUser(m.toUser);
-    if (chair >= 0) {
-      channel.SendToChair(chair, static_cast<DWORD>(m.code), m.body);
-    } else {
-      channel.SendToUser(m.toUser, static_cast<DWORD>(m.code), m.body);
-    }
+    // By the user, never by his chair: a newcomer who waits in a chair that a player who left
+    // plays to the hand's end must not get that player's tiles.
+    channel.SendToUser(m.toUser, static_cast<DWORD>(m.code), m.body);
   }
   for (const TimerRequest& t : out.timers) channel.Schedule(t.delayMs, static_cast<int>(t.token));
 }
 
 bool MahjongTableGame::OnLeaveRequest(TableChannel& channel, int chair, DWORD code, const Bytes& body, Reply* reply) {
-  const int user = chair >= 0 && chair < 4 ? channel.UserAt(chair) : 0;
+  // Only a player of the running hand (or, between hands, of the table) asks or answers.
+  const int user = chair >= 0 && chair < 4 && channel.RequestUser() == m_users[chair] ? m_users[chair] : 0;
   const size_t size = code == REQ_ASK_LEAVE ? 80 : 40;
   if (user <= 0 || body.size() < size) {
     reply->result = RESULT_REFUSED;
@@ -318,30 +320,50 @@ void MahjongTableGame::SettleIfEnded(TableChannel& channel, int handsBefore) {
     for (int c = 0; c < 4; ++c) {
       if (m_users[c] <= 0) continue;
       Bytes won = m_exchange->AwardTickets(m_users[c], TicketsForHand(r.win[c] != 0));
-      if (!won.empty()) channel.SendToChair(c, NTF_TICKETS_WON, won);
+      if (!won.empty()) channel.SendToUser(m_users[c], NTF_TICKETS_WON, won);
     }
   }
+  // The hand is booked to the players who played it: a computer player who kept a chair for the
+  // hand, or a player who left during it, not a newcomer who waited in the chair.
+  std::array<int32_t, 4> users{};
   std::array<int64_t, 4> silver{};
   std::array<int64_t, 4> score{};
   for (int c = 0; c < 4; ++c) {
+    users[c] = m_users[c];
     silver[c] = r.silver[c];
     score[c] = r.points[c];
   }
-  channel.Settle(silver, score);
+  channel.Settle(users, silver, score);
   channel.ClearReady();
   // The hand that kept the chairs of players who are still away is over: their chairs are free
   // for others (and for computer players at the next start) from now on.
+  std::array<bool, 4> released{};
   for (int c = 0; c < 4; ++c) {
-    if (channel.IsAbsent(c)) channel.ReleaseChair(c);
+    released[c] = channel.IsAbsent(c);
+    if (released[c]) channel.ReleaseChair(c);
   }
-  // Players who got ready during the hand (waiting for their chair, or in it) are ready now.
+  // Each player who waited for a chair takes it now, before a computer player could get ready
+  // for the next hand in it. The other clients overlooked the changes of the chairs during the
+  // hand (the newcomer, and a player who left): they learn of them now.
   const std::array<bool, 4> ready = m_readyWhenFree;
   const std::array<int, 4> waiting = m_waiting;
-  const std::array<int, 4> users = m_users;
+  for (int c = 0; c < 4; ++c) {
+    if (waiting[c] <= 0) {
+      if (m_users[c] > 0 && !released[c] && channel.UserAt(c) != m_users[c]) channel.HandOverChair(c, m_users[c]);
+      continue;
+    }
+    channel.HandOverChair(c, m_users[c]);
+    if (channel.UserAt(c) == waiting[c]) {
+      TakeChair(channel, c, waiting[c]);
+    } else {
+      StopWaiting(c);
+    }
+  }
+  // Players who got ready during the hand (waiting for their chair, or in it) are ready now.
   m_readyWhenFree.fill(false);
   for (int c = 0; c < 4; ++c) {
     const int user = channel.UserAt(c);
-    if (ready[c] && user > 0 && (waiting[c] == user || users[c] == user)) OnReady(channel, c);
+    if (ready[c] && user > 0 && (waiting[c] == user || m_users[c] == user)) OnReady(channel, c);
   }
 }
 

@@ -36,10 +36,16 @@ class MahjongTableGame : public TableGame {
   void OnStoppedWatching(TableChannel& table, int32_t userId, int chair) override;
   bool OnRequest(TableChannel& table, int chair, bool onlooker, DWORD code, const Bytes& body, Reply* reply) override;
   // A player who wants a computer player's chair gets it: between hands the computer player
-  // leaves the table, during a hand he plays it to its end while the newcomer follows it.
-  bool YieldComputerChair(TableChannel& table, int chair) override { return true; }
+  // leaves the table at once; during a hand he plays it to its end on his own account while the
+  // newcomer follows it as an onlooker of the chair does, and the newcomer plays from the next
+  // hand on.
+  ComputerChair YieldComputerChair(TableChannel& table, int chair) override {
+    return HandInProgress() ? ComputerChair::AFTER_HAND : ComputerChair::GIVEN;
+  }
   bool HandInProgress() const override;
   bool LeaveGranted(int chair) const override;
+  // Only the chair's player of the hand plays it; a newcomer waiting in the chair does not.
+  bool PlaysRunningHand(int chair, int32_t userId) const override;
   Bytes TableInfo(int chair, bool onlooker, int32_t userId) const override;
 
   // The framework's record of the computer player in a chair: his user id and his name (GBK).
@@ -57,8 +63,12 @@ class MahjongTableGame : public TableGame {
   // players get nothing through the channel); the reply meant for `requester` (a user id, 0 for
   // none) goes into `reply`. Schedules the table's time-outs.
   void Deliver(TableChannel& channel, TableOutput&& out, int requester, Reply* reply);
+  // Once a hand has ended: its silver and score go to the players who played it, and each
+  // player who waited for a chair takes it.
   void SettleIfEnded(TableChannel& channel, int handsBefore);
-  int ChairOfUser(int userId) const;
+  // The user takes the chair at the table (its last player, who left or was a computer player,
+  // gives it up).
+  void TakeChair(TableChannel& channel, int chair, int user);
   // The player who sat down in a chair that another keeps for the running hand stops watching it.
   void StopWaiting(int chair);
 

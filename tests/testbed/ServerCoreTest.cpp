@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "testbed/server/AccountStore.h"
 #include "testbed/server/ProtectionAnswer.h"
@@ -190,7 +191,8 @@ TEST_F(CoreTest, SeatsOnlookersAndTheirNotices) {
 }
 
 // A client sends its player record only in rooms with option bit 6; without it the table learns
-// the player's name from what the hall wrote into the shared accounts.
+// the player's name from what the hall wrote into the shared accounts, and a player whom neither
+// named (his hall on another machine) is named by his number.
 TEST_F(CoreTest, AnEnteringPlayersNameComesFromHisRecordElseFromTheHall) {
   struct Case {
     const char* recordName;
@@ -201,7 +203,7 @@ TEST_F(CoreTest, AnEnteringPlayersNameComesFromHisRecordElseFromTheHall) {
       {"", "hall-name", "hall-name"},
       {"own-name", "hall-name", "own-name"},
       {"own-name", "", "own-name"},
-      {"", "", ""},
+      {"", "", "玩家102"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.recordName) + "/" + c.hallName);
@@ -678,7 +680,9 @@ class SeatingGame : public TableGame {
       if (!t.UserAt(c)) t.SeatComputer(c, bot);
     }
   }
-  bool YieldComputerChair(TableChannel& t, int chair) override { return !playing; }
+  ComputerChair YieldComputerChair(TableChannel& t, int chair) override {
+    return playing ? ComputerChair::KEPT : ComputerChair::GIVEN;
+  }
   bool HoldChairOnDisconnect(TableChannel& t, int chair) override {
     if (!playing) return false;
     events->push_back("absent " + std::to_string(chair));
@@ -762,6 +766,119 @@ TEST_F(CoreTest, ComputerPlayersAndChairsKeptForAbsentPlayers) {
   EXPECT_EQ((std::vector<std::string>{"seated 0 by 101", "seated 2 by 102", "watching 103 1", "absent 2", "back 2",
                                       "absent 2"}),
             events);
+}
+
+}  // namespace
+
+namespace {
+
+// A game whose computer players keep their chairs for a running hand: a player who sits down in
+// one meanwhile waits there until the hand's end (a time-out a second later), when the hand is
+// booked to the players who played it and the computer player hands the chair over.
+class HandOverGame : public TableGame {
+ public:
+  bool playing = false;
+  std::set<int32_t> waiting;
+  void OnSeated(TableChannel& t, int chair) override {
+    if (playing && t.IsComputer(chair)) {
+      waiting.insert(t.RequestUser());
+      // What the game sends to the chair's player during the hand is the computer player's.
+      t.SendToChair(chair, 229996, {1});
+      t.Schedule(1000, chair);
+      return;
+    }
+    for (int c = 0; c < 4; ++c) {
+      WirePlayer bot;
+      bot.userId = 900 + c;
+      bot.name = "computer";
+      if (!t.UserAt(c)) t.SeatComputer(c, bot);
+    }
+  }
+  ComputerChair YieldComputerChair(TableChannel&, int) override {
+    return playing ? ComputerChair::AFTER_HAND : ComputerChair::GIVEN;
+  }
+  bool PlaysRunningHand(int, int32_t userId) const override { return waiting.count(userId) == 0; }
+  bool HandInProgress() const override { return playing; }
+  void OnLeft(TableChannel& t, int) override { waiting.erase(t.RequestUser()); }
+  // The hand's end: -300 silver for chair 0's player, +300 for chair 2's, the computer player.
+  void OnTimer(TableChannel& t, int chair) override {
+    if (!playing) return;
+    playing = false;
+    std::array<int32_t, 4> users{};
+    for (int c = 0; c < 4; ++c) users[c] = t.UserAt(c);
+    t.Settle(users, {-300, 0, 300, 0}, {-3, 0, 3, 0});
+    if (!waiting.empty()) t.HandOverChair(chair, users[chair]);
+    waiting.clear();
+  }
+};
+
+class HandOverTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    ServerConfig config;
+    config.tableGames = [this](int32_t, int32_t) {
+      auto g = std::make_unique<HandOverGame>();
+      m_game = g.get();
+      return g;
+    };
+    Make(config);
+    EnterAt(1, 0);
+    ASSERT_NE(nullptr, m_game);
+    m_game->playing = true;
+    m_outbox.sent.clear();
+  }
+  std::vector<int> SessionsOf(DWORD code) const {
+    std::vector<int> sessions;
+    for (const Sent& s : m_outbox.Of(code)) sessions.push_back(s.session);
+    return sessions;
+  }
+  HandOverGame* m_game = nullptr;
+};
+
+TEST_F(HandOverTest, APlayerWhoSitsDownInAComputersChairMidHandWaitsUnannouncedAndIsNotCharged) {
+  // The newcomer sits down in the computer player's chair: his own reply has him in it, the
+  // table still has the computer player, and nobody is told of him.
+  Reply entered = Ask(2, REQ_ENTER, Enter(SeatOf(2, 2)));
+  ASSERT_EQ(RESULT_ENTERED_WITH_PLAYERS, entered.result);
+  EXPECT_EQ(102, Get(entered.data, 60 + 2 * 136)) << "his own record in his chair";
+  EXPECT_EQ(901, Get(entered.data, 60 + 136)) << "the others as the table has them";
+  EXPECT_EQ((std::array<int32_t, 4>{101, 901, 902, 903}), m_core->TableUsers(1, 0));
+  EXPECT_TRUE(m_outbox.Of(NTF_PLAYER_SEATED).empty());
+  EXPECT_TRUE(m_outbox.Of(229996).empty()) << "the chair's notices are not his";
+  EXPECT_EQ(2, m_core->PlayersAtTables());
+  // He plays no part in the hand: he may go, and the first player may not.
+  EXPECT_EQ(RESULT_SUCCESS, Ask(2, REQ_GAME_RUNNING, Common(SeatOf(2, 2))).result);
+  EXPECT_EQ(RESULT_GAME_RUNNING, Ask(1, REQ_GAME_RUNNING, Common(SeatOf(1, 0))).result);
+  // Nobody else can wait in the same chair.
+  EXPECT_EQ(RESULT_ENTER_FAILED, Ask(3, REQ_ENTER, Enter(SeatOf(3, 2))).result);
+
+  // The hand ends: the computer player is charged, not the newcomer; the first player learns
+  // that the computer player left and the newcomer sits in his chair; the newcomer, who knew
+  // himself there, hears of neither.
+  m_now += 1000;
+  m_core->RunDueTimers();
+  EXPECT_EQ(10000 + 300, AccountOf(902).silver);
+  EXPECT_EQ(10000, AccountOf(102).silver);
+  EXPECT_EQ(10000 - 300, AccountOf(101).silver);
+  EXPECT_EQ((std::array<int32_t, 4>{101, 901, 102, 903}), m_core->TableUsers(1, 0));
+  ASSERT_EQ((std::vector<int>{1}), SessionsOf(NTF_PLAYER_LEFT));
+  EXPECT_EQ(902, Get(m_outbox.Of(NTF_PLAYER_LEFT)[0].data, 0));
+  ASSERT_EQ((std::vector<int>{1}), SessionsOf(NTF_PLAYER_SEATED));
+  EXPECT_EQ(102, Get(m_outbox.Of(NTF_PLAYER_SEATED)[0].data, 0));
+  EXPECT_EQ(2, Get(m_outbox.Of(NTF_PLAYER_SEATED)[0].data, 16));
+}
+
+TEST_F(HandOverTest, ANewcomerWhoLeavesBeforeTheHandsEndWasNeverThere) {
+  ASSERT_EQ(RESULT_ENTERED_WITH_PLAYERS, Ask(2, REQ_ENTER, Enter(SeatOf(2, 2))).result);
+  m_core->OnSessionClosed(2);
+  EXPECT_TRUE(m_outbox.sent.empty()) << "nobody is told of a player he never saw";
+  EXPECT_EQ((std::array<int32_t, 4>{101, 901, 902, 903}), m_core->TableUsers(1, 0));
+  EXPECT_EQ(1, m_core->PlayersAtTables());
+  m_now += 1000;
+  m_core->RunDueTimers();
+  EXPECT_EQ((std::array<int32_t, 4>{101, 901, 902, 903}), m_core->TableUsers(1, 0));
+  EXPECT_TRUE(m_outbox.Of(NTF_PLAYER_LEFT).empty());
+  EXPECT_EQ(10000 + 300, AccountOf(902).silver);
 }
 
 }  // namespace

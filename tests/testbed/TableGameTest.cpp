@@ -9,6 +9,8 @@
 #include <atomic>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/base/Gbk.h"
 #include "testbed/server/BodyReader.h"
 #include "testbed/server/GameServer.h"
@@ -27,7 +29,7 @@ using testsupport::ScriptedClient;
 // A game server on a free port whose tables play a fixed seed with quick computer players, on a
 // clock the test moves.
 struct SeededTables {
-  explicit SeededTables(int seed) : server(Config(seed, &now)) {
+  explicit SeededTables(int seed) : server(Config(seed, &now, &log)) {
     started = server.Start(dir.File("accounts.db"), 0, &error);
   }
   bool Started() const { return started; }
@@ -36,19 +38,45 @@ struct SeededTables {
     if (!c.Connect(server.Port()) || c.Ask(REQ_VERSION, {}).result != RESULT_SUCCESS) return 0;
     return c.Ask(REQ_ENTER, requestbodies::Enter(s, lookOn)).result;
   }
-  static ServerConfig Config(int seed, std::atomic<int64_t>* now) {
+  // The hand log's lines, as the tables write them.
+  struct HandLog {
+    std::vector<std::string> Lines() const {
+      std::lock_guard<std::mutex> g(lock);
+      return lines;
+    }
+    mutable std::mutex lock;
+    std::vector<std::string> lines;
+  };
+  static ServerConfig Config(int seed, std::atomic<int64_t>* now, HandLog* log) {
     ServerConfig config;
     config.clock = [now] { return now->load(); };
-    config.tableGames = [seed](int32_t room, int32_t table) {
+    config.tableGames = [seed, log](int32_t room, int32_t table) {
       TableConfig t;
       t.seed = seed;
       t.botPaceMinMs = t.botPaceMaxMs = 100;
-      return std::make_unique<MahjongTableGame>(room, table, t);
+      return std::make_unique<MahjongTableGame>(room, table, t, [log](const std::string& line) {
+        std::lock_guard<std::mutex> g(log->lock);
+        log->lines.push_back(line);
+      });
     };
     return config;
   }
+  int64_t Silver(int32_t user) {
+    Account a;
+    return server.Core().FindAccount(user, &a) ? a.silver : -1;
+  }
+  // The users of the hand log's results, one list of four per hand.
+  std::vector<std::vector<int>> ResultUsers() const {
+    std::vector<std::vector<int>> out;
+    for (const std::string& line : log.Lines()) {
+      const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+      if (j.is_object() && j.value("ev", "") == "result") out.push_back(j["users"].get<std::vector<int>>());
+    }
+    return out;
+  }
 
   std::atomic<int64_t> now{1000};
+  HandLog log;
   testsupport::TempDir dir;
   GameServer server;
   bool started = false;
@@ -442,7 +470,8 @@ TEST(TableGame, AChairIsKeptThroughADroppedConnectionUntilTheHandEnds) {
 
 // A player who leaves in the middle of a hand keeps his hand at the table, which plays it on. A
 // newcomer who sits down in his chair meanwhile follows the hand as an onlooker of the chair: he
-// neither sees that hand's tiles nor plays them in the other player's name.
+// neither sees that hand's tiles nor plays them in the other player's name, and its result is the
+// leaver's, not his.
 TEST(TableGame, ANewcomerInAChairKeptForTheRunningHandNeitherSeesNorPlaysIt) {
   SeededTables tables(23);
   ASSERT_TRUE(tables.Started()) << tables.error;
@@ -466,7 +495,6 @@ TEST(TableGame, ANewcomerInAChairKeptForTheRunningHandNeitherSeesNorPlaysIt) {
   ASSERT_EQ(tables.Enter(newcomer, late), RESULT_ENTERED_WITH_PLAYERS);
   const auto info = TableInfoRecord::Read(newcomer.Ask(REQ_GET_GAME_DATA, requestbodies::Common(late)).data);
   ASSERT_TRUE(info);
-  printf("DEBUG ownHand %zu:", info->ownHand.size()); for (int id : info->ownHand) printf(" %d", id); printf(" own:"); for (int id : own->ownHand) printf(" %d", id); printf("\n");
   EXPECT_EQ(info->handCounts[0], 14) << "the hand at the table is still the banker's";
   for (int id : info->ownHand) {
     EXPECT_EQ(std::count(own->ownHand.begin(), own->ownHand.end(), id), 0) << "tile " << id << " of the hand shown";
@@ -480,16 +508,44 @@ TEST(TableGame, ANewcomerInAChairKeptForTheRunningHandNeitherSeesNorPlaysIt) {
   requestbodies::Put(&discard, 100, 1);
   requestbodies::Put(&discard, 104, own->ownHand.front());
   EXPECT_EQ(newcomer.Ask(REQ_DISCARD, discard).result, RESULT_REFUSED);
-  EXPECT_FALSE(newcomer.NextOf(NTF_TILE_DISCARDED, nullptr, 200));
+
+  // The table plays the leaver's turns to the hand's end. The newcomer sees each draw of the
+  // chair as its onlookers do, never the leaver's tile, and is charged nothing.
+  ScriptedClient::Bytes result;
+  int ownDraws = 0;
+  for (int step = 0; step < 3000 && result.empty(); ++step) {
+    tables.now += 1000;
+    server.Core().RunDueTimers();
+    ScriptedClient::Notice n;
+    while (result.empty() && newcomer.Next(&n, 0)) {
+      if (n.code == NTF_HAND_RESULT) result = n.data;
+      if (n.code == NTF_TILE_DRAWN) {
+        const auto d = DrawRecord::Read(n.data);
+        ASSERT_TRUE(d);
+        if (d->chair == 0) ++ownDraws;
+        EXPECT_EQ(d->tile, TILE_HIDDEN) << "a drawn tile of chair " << d->chair;
+      }
+      EXPECT_NE(n.code, static_cast<DWORD>(NTF_TICKETS_WON));
+    }
+  }
+  ASSERT_FALSE(result.empty()) << "the newcomer follows the hand to its end";
+  EXPECT_GT(ownDraws, 0) << "the table drew for the leaver";
+  const auto r = RoundResultRecord::Read(result);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(tables.Silver(7), 10000 + r->silver[0]) << "the leaver's hand is his";
+  EXPECT_EQ(tables.Silver(11), 10000) << "the newcomer is charged nothing";
+  ASSERT_EQ(tables.ResultUsers().size(), 1u);
+  EXPECT_EQ(tables.ResultUsers()[0][0], 7);
   newcomer.Close();
   watcher.Close();
   server.Stop();
 }
 
 // A player who sits down in a chair that a computer player keeps for the running hand follows
-// that hand as an onlooker of the chair and sees it end; the readies he and the player in his own
-// chair sent during the hand (which the framework accepted) count for the next hand, which the
-// newcomer plays in his chair.
+// that hand as an onlooker of the chair and sees it end; the computer player's account takes the
+// hand, not his. The first player hears of the newcomer only after the hand's result, when his
+// client takes seat changes again. The readies he and the player in his own chair sent during the
+// hand (which the framework accepted) count for the next hand, which the newcomer plays.
 TEST(TableGame, APlayerWhoSitsDownMidHandSeesItEndAndPlaysTheNext) {
   SeededTables tables(29);
   ASSERT_TRUE(tables.Started()) << tables.error;
@@ -497,34 +553,75 @@ TEST(TableGame, APlayerWhoSitsDownMidHandSeesItEndAndPlaysTheNext) {
   std::atomic<int64_t>& now = tables.now;
   const requestbodies::Seat first{7, 1, 0, 0};
   const requestbodies::Seat late{11, 1, 0, 1};
+  const int computer = MahjongTableGame::BOT_USER_BASE - 1;
   ScriptedClient player, newcomer;
   ASSERT_EQ(tables.Enter(player, first), RESULT_ENTERED_WITH_PLAYERS);
   ASSERT_EQ(player.Ask(REQ_READY, requestbodies::Common(first)).result, RESULT_SUCCESS);
   ASSERT_TRUE(player.NextOf(NTF_NEW_HAND, nullptr)) << "the hand starts with computer players";
+  const int64_t computerBefore = tables.Silver(computer);
   ASSERT_EQ(tables.Enter(newcomer, late), RESULT_ENTERED_WITH_PLAYERS);
+  EXPECT_EQ(server.Core().TableUsers(1, 0)[1], computer) << "the computer player plays the hand on";
   ASSERT_EQ(newcomer.Ask(REQ_READY, requestbodies::Common(late)).result, RESULT_SUCCESS);
   ASSERT_EQ(player.Ask(REQ_READY, requestbodies::Common(first)).result, RESULT_SUCCESS);
 
+  // The codes the first player gets, in order, and what the newcomer gets.
+  std::vector<DWORD> firstCodes;
+  std::vector<ScriptedClient::Notice> firstSeats;
   ScriptedClient::Bytes result;
+  bool newcomerSeated = false;
+  auto takeFirst = [&] {
+    ScriptedClient::Notice n;
+    while (player.Next(&n, 0)) {
+      firstCodes.push_back(n.code);
+      if (n.code == NTF_PLAYER_SEATED || n.code == NTF_PLAYER_LEFT) firstSeats.push_back(n);
+    }
+  };
   for (int step = 0; step < 3000 && result.empty(); ++step) {
     now += 1000;
     server.Core().RunDueTimers();
-    newcomer.NextOf(NTF_HAND_RESULT, &result, 0);
+    takeFirst();
+    ScriptedClient::Notice n;
+    while (result.empty() && newcomer.Next(&n, 0)) {
+      if (n.code == NTF_HAND_RESULT) result = n.data;
+      newcomerSeated = newcomerSeated || n.code == NTF_PLAYER_SEATED;
+    }
   }
-  if (result.empty()) newcomer.NextOf(NTF_HAND_RESULT, &result);
   ASSERT_FALSE(result.empty()) << "the newcomer follows the hand to its end";
+  const auto r = RoundResultRecord::Read(result);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(tables.Silver(computer), computerBefore + r->silver[1]) << "the computer player's hand";
+  EXPECT_EQ(tables.Silver(11), 10000) << "the newcomer is charged nothing for it";
+  EXPECT_EQ(tables.Silver(7), 10000 + r->silver[0]);
+  ASSERT_EQ(tables.ResultUsers().size(), 1u);
+  EXPECT_EQ(tables.ResultUsers()[0], (std::vector<int>{7, computer, computer - 1, computer - 2}));
 
   ScriptedClient::Bytes dealt;
   for (int step = 0; step < 100 && dealt.empty(); ++step) {
     now += 1000;  // the computer players get ready a little after the hand
     server.Core().RunDueTimers();
-    newcomer.NextOf(NTF_NEW_HAND, &dealt, 0);
+    takeFirst();
+    ScriptedClient::Notice n;
+    while (dealt.empty() && newcomer.Next(&n, 0)) {
+      if (n.code == NTF_NEW_HAND) dealt = n.data;
+      newcomerSeated = newcomerSeated || n.code == NTF_PLAYER_SEATED;
+    }
   }
-  if (dealt.empty()) newcomer.NextOf(NTF_NEW_HAND, &dealt);
   ASSERT_FALSE(dealt.empty()) << "the next hand starts with the newcomer in the chair";
   const auto record = TableInfoRecord::ReadNewHand(dealt);
   ASSERT_TRUE(record);
   EXPECT_EQ(std::count(record->ownHand.begin(), record->ownHand.end(), 200), 0) << "his own tiles";
+  EXPECT_FALSE(newcomerSeated) << "the newcomer is not told of himself";
+  // The first player: the computer player left and the newcomer sat down, both after the result.
+  const auto resultAt = std::find(firstCodes.begin(), firstCodes.end(), static_cast<DWORD>(NTF_HAND_RESULT));
+  ASSERT_NE(resultAt, firstCodes.end());
+  ASSERT_EQ(firstSeats.size(), 2u);
+  EXPECT_EQ(firstSeats[0].code, static_cast<DWORD>(NTF_PLAYER_LEFT));
+  EXPECT_EQ(requestbodies::Get(firstSeats[0].data, 0), computer);
+  EXPECT_EQ(firstSeats[1].code, static_cast<DWORD>(NTF_PLAYER_SEATED));
+  EXPECT_EQ(requestbodies::Get(firstSeats[1].data, 0), 11);
+  EXPECT_EQ(requestbodies::Get(firstSeats[1].data, 16), 1);
+  EXPECT_LT(resultAt - firstCodes.begin(),
+            std::find(firstCodes.begin(), firstCodes.end(), static_cast<DWORD>(NTF_PLAYER_LEFT)) - firstCodes.begin());
   newcomer.Close();
   player.Close();
   server.Stop();
