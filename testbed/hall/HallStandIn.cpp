@@ -177,6 +177,19 @@ std::string HallStandIn::LaunchLine() const {
   return line + "\"";
 }
 
+int UserIdForName(const std::string& utf8Name) {
+  // FNV-1a over the name's bytes, spread over the ids above those that tests and the computer
+  // players use.
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : utf8Name) {
+    hash ^= c;
+    hash *= 16777619u;
+  }
+  constexpr uint32_t FIRST = 100000;
+  constexpr uint32_t LAST = 2147483646;
+  return static_cast<int>(FIRST + hash % (LAST - FIRST + 1));
+}
+
 bool ClientLeftOnLostConnection(const std::vector<HallEvent>& events) {
   bool dropped = false;
   for (const HallEvent& e : events) {

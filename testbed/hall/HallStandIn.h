@@ -83,6 +83,11 @@ struct HallEvent {
   TextRecord text;
 };
 
+// The user id of the player of a name (its UTF-8 bytes), from 100000 to 2147483646: the same
+// name gives the same id on every machine, so that a player who comes back is the same user with
+// his own account, and two names are two users.
+int UserIdForName(const std::string& utf8Name);
+
 // Whether the client started last left a running hand on a lost connection: its exit report
 // after its start is the one for a dropped connection (kind 5), which the hall answers by letting
 // the player back into his chair.

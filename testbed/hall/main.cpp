@@ -6,6 +6,9 @@
 //             [--proxy-need N] [--proxy-host HOST] [--proxy-port N] [--proxy-sock N]
 //             [--proxy-user USER] [--proxy-pwd PASSWORD] [--log FILE] [--web URL] [--room-name NAME]
 //             [--rejoin N] [--accounts FILE] [--session-copies N]
+// Without --user the user id follows from the player's name (UserIdForName), so that every player
+// is a user of his own and the same name is the same user again; the hall says which on standard
+// error ("player NAME is user ID").
 // The players' names go to the game server's account database (--accounts, by default the
 // accounts.db of a server on this machine with its default data folder, when there is one), as
 // the real hall and game server share their users.
@@ -60,6 +63,8 @@ int main(int argc, char** argv) {
   testbed::HallOptions options;
   options.echo = true;
   int rejoins = 0;
+  bool userGiven = false;
+  std::string playerUtf8 = GbkToUtf8(options.playerName);
   options.room.name = "测试房间";
   options.room.advertBase = "http://127.0.0.1:31390";
   options.room.noticeBase = "http://127.0.0.1:31390";
@@ -85,6 +90,7 @@ int main(int argc, char** argv) {
                                           : nullptr;
     if (number) {
       if (!ParseInt(value, number)) return Usage(argv[0]);
+      userGiven = userGiven || number == &options.userId;
     } else if (arg == "--hall-dir") {
       options.hallDir = value;
     } else if (arg == "--client") {
@@ -93,6 +99,7 @@ int main(int argc, char** argv) {
       options.serverHost = value;
     } else if (arg == "--player") {
       options.playerName = Utf8ToGbk(value);
+      playerUtf8 = value;
     } else if (arg == "--proxy-host") {
       options.proxyHost = value;
     } else if (arg == "--proxy-user") {
@@ -115,6 +122,10 @@ int main(int argc, char** argv) {
   if (options.hallDir.empty() || options.serverPort < 0 || options.serverPort > 65535 || rejoins < 0 ||
       options.sessionCopies < 1)
     return Usage(argv[0]);
+  if (!userGiven) {
+    options.userId = testbed::UserIdForName(playerUtf8);
+    std::fprintf(stderr, "player %s is user %d\n", playerUtf8.c_str(), options.userId);
+  }
 
   // The hall program's path in the shared settings file names a link to this program inside the
   // hall folder, so that the client's "start the hall" starts this stand-in and finds its folder.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "platform/base/Gbk.h"
@@ -174,6 +175,37 @@ TEST_F(HallStandIn, ProgramRunsTheClientAndLogs) {
   }
   EXPECT_NE(std::string::npos, text.find("exit report 2: window")) << text;
   EXPECT_NE(std::string::npos, ClientReport().find("|1002|0|0|0|0|")) << ClientReport();
+}
+
+// Without --user the player is the user his name makes: the launch line carries that id, and the
+// program says which on its error output.
+TEST_F(HallStandIn, ProgramWithoutAUserIdTakesTheOneOfThePlayersName) {
+  m_env.Set("PXQD_FAKE_CLIENT_SHORT", "1");
+  const std::string errors = m_dir.File("hall.err");
+  std::string command = std::string(PXQD_HALL_PROGRAM) + " --hall-dir " + m_dir.File("hall4") + " --client " +
+                        PXQD_FAKE_CLIENT + " --port 31998 --player 王五 2>" + errors;
+  ASSERT_EQ(0, std::system(command.c_str()));
+  const int user = testbed::UserIdForName("王五");
+  EXPECT_NE(std::string::npos, ClientReport().find("|" + std::to_string(user) + "|0|0|0|0|")) << ClientReport();
+  EXPECT_NE(std::string::npos, testsupport::TempDir::Read(errors).find("player 王五 is user " + std::to_string(user)));
+}
+
+// A name gives the same user id every time, on every machine; other names give others (these
+// differ by a letter, by case, by a space, or are written in another script).
+TEST(HallUsers, EachNameIsAUserOfItsOwnAndTheSameNameTheSameUser) {
+  const char* const names[] = {"alice", "Alice", "alicf", "alice ", "friend", "王五", "王六", "玩家", ""};
+  std::set<int> ids;
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const int id = testbed::UserIdForName(name);
+    EXPECT_EQ(id, testbed::UserIdForName(std::string(name)));
+    EXPECT_GE(id, 100000);
+    EXPECT_LE(id, 2147483646);
+    ids.insert(id);
+  }
+  EXPECT_EQ(std::size(names), ids.size());
+  // The function is fixed: a player keeps his account when the program is built again.
+  EXPECT_EQ(1269017806, testbed::UserIdForName("friend"));
 }
 
 // A client that leaves a running hand on a lost connection is started again with the same launch
