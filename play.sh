@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The play command: installs what is missing, builds the programs and the game data, starts the
 # game server on 127.0.0.1 (its accounts and hand logs in the user's data folder), starts the hall,
-# which launches the client, and ends the hall and the server when the client is closed.
+# which launches the client, and ends the hall when the client is closed, and the server too once
+# nobody else plays at it. The player is the user that his name makes: every name is a user of
+# its own with his own account, whichever machine he plays from.
 #
 #   ./play.sh [--player NAME] [--server HOST[:PORT]] [--port N] [--web-port N]
 #             [--proxy KIND://[USER:PASSWORD@]HOST:PORT] [--headless N] [--wall FILE] [--chair N]
 #             [--min-hands N]
 #
-#   --player NAME      the player's name at the table (default: the login name)
+#   --player NAME      the player's name at the table (default: the login name); the same name
+#                      is the same user, with his silver and score, every time
 #   --server HOST[:PORT]
 #                      join a game server that already runs elsewhere instead of starting one here
 #   --port N           the port of the server started here (default 31380)
@@ -32,7 +35,7 @@ say() { printf '\033[1mplay:\033[0m %s\n' "$*"; }
 die() { printf 'play: %s\n' "$*" >&2; exit 1; }
 
 # The synopsis and the options of the comment above.
-usage() { sed -n '6,26p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '/^#   \.\/play\.sh/,/^#   -h, --help/p' "$0" | sed 's/^# \{0,1\}//'; }
 # A wrong command line: what is wrong, then the usage, on the error output.
 misused() {
   printf 'play: %s\n' "$*" >&2
@@ -120,6 +123,9 @@ server_pid=""
 hall_pid=""
 web_pid=""
 
+# Set while the server started here serves other players after this player has left.
+others_playing=""
+
 stop() {
   local pid=$1 name=$2
   [ -n "$pid" ] || return 0
@@ -133,8 +139,28 @@ stop() {
 }
 cleanup() {
   stop "$hall_pid" hall
+  if [ -n "$others_playing" ] && [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
+    say "stopping the game server that other players are still playing at: their game ends with it"
+  fi
   stop "$server_pid" server
   stop "$web_pid" "web site"
+}
+# The own player has left: the server started here ends as soon as nobody sits at a table of it
+# any more (at once when nobody does); until then it goes on serving the others.
+release_server() {
+  [ -n "$server_pid" ] || return 0
+  kill -USR1 "$server_pid" 2>/dev/null || true
+  # The own client's connection is gone by now; the server notices within a moment.
+  for _ in $(seq 30); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$server_pid" 2>/dev/null; then
+    others_playing=1
+    say "other players are still at a table of the game server started here: it keeps running until they have left"
+    say "(Ctrl-C stops it now, and their game with it)"
+    wait "$server_pid" 2>/dev/null || true
+    others_playing=""
+  fi
+  wait "$server_pid" 2>/dev/null || true
+  server_pid=""
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -211,4 +237,7 @@ build/bin/pxqd-hall "${hall_args[@]}" --client "$top/$client" > >(tee -a "$logs/
 hall_pid=$!
 wait "$hall_pid" || true
 hall_pid=""
+stop "$web_pid" "web site"
+web_pid=""
+release_server
 say "the game has ended; logs are in $logs"

@@ -22,7 +22,9 @@
 // their settlement down and take the next hand by themselves. --bot-pace gives the computer
 // players' pause before each discard and claim, between MIN and MAX milliseconds of the server's
 // clock (1000:3000 by default, a person's pace that the eye can follow; --clock-scale shortens it
-// with every other time; 0:0 plays at once).
+// with every other time; 0:0 plays at once). SIGINT and SIGTERM end the server at once; SIGUSR1
+// ends it as soon as nobody sits at a table or looks on at one (at once when nobody does), which
+// is how the play command stops a server it started while other players may still be playing.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -50,7 +52,9 @@
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_endWhenEmpty = 0;
 void OnSignal(int) { g_stop = 1; }
+void OnEndWhenEmpty(int) { g_endWhenEmpty = 1; }
 
 const long DEFAULT_PORT = 31380;
 
@@ -249,7 +253,21 @@ int main(int argc, char** argv) {
   fflush(stdout);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::signal(SIGUSR1, OnEndWhenEmpty);
+  bool ending = false;
+  while (!g_stop) {
+    if (g_endWhenEmpty && !ending) {
+      ending = true;
+      printf("asked to end once nobody is at a table\n");
+      fflush(stdout);
+    }
+    if (ending && server.Core().PlayersAtTables() == 0) {
+      printf("nobody is at a table: the server ends\n");
+      fflush(stdout);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   server.Stop();
   if (withFaults) printf("faults: %d replies delayed, %d connections dropped, %d notifications repeated\n", plan->Delayed(),
                        plan->Dropped(), plan->Repeated());

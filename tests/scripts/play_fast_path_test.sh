@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The play command on a tree that is already built: one package query for the whole list, no
 # CMake configure when the build folder has the same options, a build step that still runs, and
-# every slow step announced. The command runs in a copy of its scripts over a small CMake project
+# every slow step announced; and the game server it started, which outlives its player only while
+# others still play at it. The command runs in a copy of its scripts over a small CMake project
 # whose "programs" are shell stand-ins, with dpkg-query, apt-get and cmake seen through recording
 # wrappers.
 set -u
@@ -126,5 +127,54 @@ check "a failed install shows the log's end" has "$work/failed-install" 'E: Unab
 check "and says where the log is" has "$work/failed-install" "installing the packages failed; the end of $install_log:"
 rm -f "$work/apt-fails"
 
-[ "$failed" -eq 0 ] || { for f in "$work"/*.calls "$work"/missing-package "$work"/failed-install "$work"/changed; do echo "--- $f"; cat "$f"; done; }
+# The server the play started, once its player has left: it ends at once when nobody else is at a
+# table; while others still play at it, the play says so and waits for it, and an interrupted
+# play says that it stops the others' server. The stand-in server ends on the play's request
+# (SIGUSR1) unless $OTHERS exists; then it ends by itself once $RELEASE exists.
+cat >"$tree/stubs/pxqd-server" <<'EOF2'
+#!/bin/sh
+echo "listening on 127.0.0.1:$2"
+trap 'echo "server term" >>"$CALLS"; exit 0' TERM
+trap 'echo "server usr1" >>"$CALLS"; [ -e "$OTHERS" ] || exit 0; asked=1' USR1
+while :; do
+  if [ -n "${asked:-}" ] && [ -e "$RELEASE" ]; then echo "server done" >>"$CALLS"; exit 0; fi
+  sleep 0.1
+done
+EOF2
+export OTHERS=$work/others RELEASE=$work/release
+# waits_for FILE PATTERN: until the file holds a line of the pattern (at most about a minute).
+waits_for() {
+  for _ in $(seq 600); do grep -qE -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+play alone
+check "the play asks its server to end once nobody is at a table" has "$work/alone.calls" '^server usr1$'
+check "a server nobody else plays at ends without being stopped" lacks "$work/alone.calls" '^server term$'
+check "nobody else: nothing is said of other players" lacks "$work/alone" 'other players'
+
+touch "$OTHERS"
+: >"$CALLS"
+"$tree/play.sh" --headless 1 --port 1 >"$work/others-out" 2>&1 &
+others_play=$!
+check "a server others play at: the play says it keeps running" waits_for "$work/others-out" 'other players are still at a table'
+check "the play has not ended meanwhile" kill -0 "$others_play"
+touch "$RELEASE"
+wait "$others_play"
+check "the play ends once the others have left" [ $? -eq 0 ]
+check "the server ended by itself" has "$CALLS" '^server done$'
+check "the others' server was not stopped" lacks "$CALLS" '^server term$'
+check "the play's last line comes after" has "$work/others-out" 'play:.*the game has ended'
+rm -f "$RELEASE"
+
+: >"$CALLS"
+"$tree/play.sh" --headless 1 --port 1 >"$work/stopped-out" 2>&1 &
+stopped_play=$!
+check "an interrupted wait: the play said it keeps running" waits_for "$work/stopped-out" 'other players are still at a table'
+kill -TERM "$stopped_play"
+wait "$stopped_play"
+check "an interrupted play says that it stops the others' server" has "$work/stopped-out" 'stopping the game server that other players are still playing at'
+check "and stops it" has "$CALLS" '^server term$'
+rm -f "$OTHERS"
+
+[ "$failed" -eq 0 ] || { for f in "$work"/*.calls "$work"/missing-package "$work"/failed-install "$work"/changed "$work"/*-out; do echo "--- $f"; cat "$f"; done; }
 exit "$failed"

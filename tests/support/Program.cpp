@@ -143,6 +143,8 @@ int Program::Stop(int limitMs) {
   return -1;
 }
 
+bool Program::Signal(int signal) { return m_pid > 0 && !Ended() && kill(m_pid, signal) == 0; }
+
 std::string Program::Output() const { return ReadAll(m_options.outputPath); }
 std::string Program::Errors() const { return ReadAll(m_options.errorPath); }
 

@@ -56,6 +56,8 @@ class Program {
   int WaitForExit(int limitMs);
   // SIGTERM, then its exit status as WaitForExit; one that ignores the signal is killed.
   int Stop(int limitMs);
+  // Sends the signal to it while it runs; false when it has ended.
+  bool Signal(int signal);
   std::string Output() const;
   std::string Errors() const;
 
@@ -79,7 +81,10 @@ class ServerProgram {
   // Waits until it tells its port; false when it ended or the limit passed first.
   bool Running();
   uint16_t Port() const { return m_port; }
+  std::string Output() const { return m_program.Output(); }
   std::string Errors() const { return m_program.Errors(); }
+  bool Signal(int signal) { return m_program.Signal(signal); }
+  int WaitForExit(int limitMs) { return m_program.WaitForExit(limitMs); }
 
  private:
   Program m_program;

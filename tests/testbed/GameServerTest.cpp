@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -392,6 +393,39 @@ TEST(ServerProgram, TellsTheTablesMinimumHandsInEveryNewHand) {
     ASSERT_TRUE(client.NextOf(211040, &hand)) << "no new hand";
     EXPECT_EQ(c.minHands, Get(hand, 948));
   }
+}
+
+// Asked to end once nobody is at a table (SIGUSR1, as the play command asks the server it
+// started when its own player has left), the server ends at once at an empty server, and
+// otherwise serves the players still there until the last has gone.
+TEST(ServerProgram, AskedToEndItServesThePlayersStillThereUntilTheyHaveGone) {
+  {
+    testsupport::TempDir dir;
+    testsupport::ServerProgram server(PXQD_SERVER, dir.File("data"));
+    ASSERT_TRUE(server.Running()) << server.Errors();
+    ASSERT_TRUE(server.Signal(SIGUSR1));
+    EXPECT_EQ(0, server.WaitForExit(testsupport::PROCESS_WAIT_MS)) << "nobody there: it ends at once";
+  }
+  testsupport::TempDir dir;
+  testsupport::ServerProgram server(PXQD_SERVER, dir.File("data"));
+  ASSERT_TRUE(server.Running()) << server.Errors();
+  ScriptedClient first, watcher;
+  ASSERT_TRUE(first.Connect(server.Port()));
+  ASSERT_EQ(RESULT_ENTERED_WITH_PLAYERS, first.Ask(REQ_ENTER, Enter(A)).result);
+  ASSERT_TRUE(watcher.Connect(server.Port()));
+  const Seat onlooker{9, 1, 0, 0};
+  ASSERT_EQ(RESULT_ENTERED_WITH_PLAYERS, watcher.Ask(REQ_ENTER, Enter(onlooker, true)).result);
+  ASSERT_TRUE(server.Signal(SIGUSR1));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return server.Output().find("asked to end") != std::string::npos; }));
+  // The server looked at its tables once it had said so: the players are there, and it serves
+  // them on.
+  ASSERT_EQ(RESULT_SUCCESS, first.Ask(REQ_LEAVE, Leave(A)).result);
+  first.Close();
+  EXPECT_EQ(RESULT_SUCCESS, watcher.Ask(REQ_RESPONSE_TIMES, ResponseTimes(onlooker, 10, 20)).result)
+      << "the onlooker is served";
+  watcher.Close();
+  EXPECT_EQ(0, server.WaitForExit(testsupport::PROCESS_WAIT_MS)) << "the last one gone, it ends";
+  EXPECT_NE(server.Output().find("nobody is at a table: the server ends"), std::string::npos) << server.Output();
 }
 
 // The computer players' pace is MIN:MAX milliseconds; anything else is refused with the usage.
