@@ -136,8 +136,10 @@ void CMJGameNotify::OnHandResult(const BYTE* data, size_t length) {
     return;
   }
   if (m_handEndWatch) m_handEndWatch();
-  m_host.UpdateScoreCells(data, length);
-  m_host.AppendChat(m_info.FormatHandSummary());
+  if (m_host.SitsOutHand() == 0) {
+    m_host.UpdateScoreCells(data, length);
+    m_host.AppendChat(m_info.FormatHandSummary());
+  }
   m_host.StopCountdown();
   SceneHandResult(data, length);
   if (!m_host.GetAdvertUrl().empty()) m_host.RefreshRanking();

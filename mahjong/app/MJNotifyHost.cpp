@@ -26,4 +26,5 @@ void CMJNotifyHost::TableNotificationRefused(int) {}
 std::string CMJNotifyHost::GetSeatDisplayName(int) { return ""; }
 int CMJNotifyHost::GetOwnUserId() { return 0; }
 int CMJNotifyHost::IsLookOn() { return 0; }
+int CMJNotifyHost::SitsOutHand() { return 0; }
 void CMJNotifyHost::Log(const std::string&) {}

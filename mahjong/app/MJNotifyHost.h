@@ -50,6 +50,10 @@ class CMJNotifyHost {
   virtual std::string GetSeatDisplayName(int chair);
   virtual int GetOwnUserId();
   virtual int IsLookOn();
+  // Whether the player sits out the running hand, which another plays in his chair to its end:
+  // its result is nobody's at the table as this client knows it, so no score, line or
+  // settlement shows it.
+  virtual int SitsOutHand();
   virtual void Log(const std::string& line);
 
  private:

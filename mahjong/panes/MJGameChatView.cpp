@@ -5,6 +5,7 @@
 #include "framework/protocol/BodyReader.h"
 #include "framework/app/GameFrameWnd.h"
 #include "mahjong/app/MJGameApp.h"
+#include "net/NetLog.h"
 
 IMPLEMENT_DYNCREATE(CMJGameChatView, CGameChatView)
 
@@ -61,7 +62,14 @@ void CMJGameChatView::AddGameStartedLine(const BYTE* record, size_t length) {
   CBodyReader body(record, length);
   CGameApp* app = GetGameApp();
   if (app == nullptr || !body.Has(4)) return;
-  Append(FormatGameStartedLine(app->GetPlayerDisplayName(body.Int(0))));
+  // A line that cannot name the player says nothing: it is left out (the seat's started mark
+  // still shows who is ready).
+  const CString name = app->GetPlayerDisplayName(body.Int(0));
+  if (name.IsEmpty()) {
+    LogPrintf("player %d started, whom the table does not know: no chat line", body.Int(0));
+    return;
+  }
+  Append(FormatGameStartedLine(name));
 }
 
 void CMJGameChatView::AddLookCardsLine(const BYTE* record, size_t length) {

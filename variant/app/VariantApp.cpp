@@ -45,6 +45,7 @@ std::string CVariantNotifyHost::GetSeatDisplayName(int chair) {
 }
 int CVariantNotifyHost::GetOwnUserId() { return m_app.GetUserID(); }
 int CVariantNotifyHost::IsLookOn() { return m_app.IsLookOn(); }
+int CVariantNotifyHost::SitsOutHand() { return m_app.Scene().SitsOut() ? 1 : 0; }
 void CVariantNotifyHost::Log(const std::string& line) { LogPrintf("%s", line.c_str()); }
 
 namespace {
@@ -190,8 +191,9 @@ void CVariantApp::JoinMembers() {
   // there, to be held against the server's record of the hand.
   if (const char* dump = std::getenv("PXQD_TABLE_DUMP"); dump != nullptr && *dump != '\0') {
     m_notifySink.SetHandEndWatch([this, path = std::string(dump)] {
-      // Only a hand this client followed from its deal or a resync has a table to compare.
-      if (!m_table.IsPlaying()) return;
+      // Only a hand this client followed from its deal or a resync has a table to compare, and
+      // only one it played: a hand it sat out shows another player's tiles hidden.
+      if (!m_table.IsPlaying() || m_scene.SitsOut()) return;
       if (!CTableDump::Append(path, CTableDump::Format(m_table, m_gameInfo))) LogPrintf("table dump: cannot write %s", path.c_str());
     });
   }
@@ -220,7 +222,7 @@ void CVariantApp::JoinDialogs() {
                 origin.y + m_gameInfo.GetTableViewHeight()};
   };
   d.ownUserId = [this] { return GetUserID(); };
-  d.isLookOn = [this] { return IsLookOn() != 0; };
+  d.isLookOn = [this] { return WatchesTable(); };
   d.canLeaveNow = [this] { return m_gameInfo.CanLeaveNow(1) != 0; };
   d.chat = [this](const std::string& line) { AddChatText(line.c_str()); };
   d.showWait = [this](bool show) { ShowWait(EXCHANGE_WAIT_TEXT, show ? TRUE : FALSE); };

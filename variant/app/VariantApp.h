@@ -47,6 +47,7 @@ class CVariantNotifyHost : public CMJNotifyHost {
   std::string GetSeatDisplayName(int chair) override;
   int GetOwnUserId() override;
   int IsLookOn() override;
+  int SitsOutHand() override;
   void Log(const std::string& line) override;
   // The table pane's one-second clock: a discard starts it again from a full second, a hand's
   // result stops it.
@@ -92,6 +93,9 @@ class CVariantApp : public CMJGameApp {
   // and the main frame attaches it to its table pane.
   CMJTableSceneBase* GetTableScene() override { return &m_scene; }
   CVariantTableScene& Scene() { return m_scene; }
+  // Whether the player looks on at the table now: an onlooker, or a player who sits out the
+  // hand that another plays in his chair.
+  bool WatchesTable() const { return IsLookOn() != 0 || m_scene.SitsOut(); }
   int IsRejectKanPaiAsk() const { return m_rejectKanPaiAsk; }
   int GetSilenceSetting() const { return m_silence; }
   int GetQuickCatchSetting() const { return m_quickCatch; }

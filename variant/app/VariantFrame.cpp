@@ -221,7 +221,7 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_requests = std::make_unique<CSceneRequests>(*app->GetMJConnection(), app->Table(), identity);
   m_turn = std::make_unique<CTableTurn>(app->Table(), app->Info(), *m_requests, m_wait);
   CTableTurn::Hooks turn;
-  turn.isLookOn = [app] { return app->IsLookOn() != 0; };
+  turn.isLookOn = [app] { return app->WatchesTable(); };
   turn.playSound = [app](int resource, int flags) { app->Info().PlaySoundResource(resource, flags | 0x0001); };
   turn.playVoice = [this](int side, const char* name) {
     if (m_scene != nullptr) m_scene->PlayActionVoice(side, name);
@@ -290,7 +290,7 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     }
   });
   CTableBars::Hooks bars;
-  bars.isLookOn = [app] { return app->IsLookOn() != 0; };
+  bars.isLookOn = [app] { return app->WatchesTable(); };
   bars.iniPath = [app] { return std::string(static_cast<LPCSTR>(app->GetGameIniPath())); };
   bars.addChat = [app](const std::string& line) { app->AddChatText(line.c_str()); };
   bars.log = [](const std::string& line) { LogPrintf("%s", line.c_str()); };

@@ -66,6 +66,8 @@ void CVariantNotify::OnPlayerBackOrLeft(const BYTE* data, size_t length) {
 void CVariantNotify::OnHandResult(const BYTE* data, size_t length) {
   CMJGameNotify::OnHandResult(data, length);
   if (data == nullptr || length < SETTLEMENT_RECORD_SIZE) return;
+  // A hand that another played in the own chair leaves the player nothing to settle.
+  if (m_host.SitsOutHand() != 0) return;
   // The settlement shows the result as the game description stored it (entries included).
   const uint8_t* stored = m_info.GetRoundResult();
   const size_t size = m_info.GetRoundResultSize();

@@ -45,6 +45,8 @@ void CVariantTableScene::PressStart() {
 
 void CVariantTableScene::AutoPlay(bool playing) {
   if (playing) {
+    // A hand that the player sits out is not his to play.
+    if (m_sittingOut) return;
     if (m_turn != nullptr && !m_turn->IsManagedPlay()) m_turn->SetManagedPlay(true);
     return;
   }

@@ -139,21 +139,26 @@ bool CVariantTableScene::ResumeHand() {
   if (!m_model.Info().IsHandRunning()) return false;
   if (!IsLookOnNow()) {
     // A player's own tiles come face up. Hidden ones mean that the hand is not his: another
-    // player (a computer player, once his chair was given up) plays his chair until it ends, and
-    // he sits in for the next hand.
+    // player (a computer player who had the chair, or a player who left it) plays his chair
+    // until it ends. He follows it as an onlooker of his chair does, and sits in for the next.
     int ids[32];
     const int listed = std::clamp(m_model.Info().GetOwnTileList(ids), 0, 32);
     bool known = false;
     for (int i = 0; i < listed; ++i) known = known || (ids[i] >= 0 && ids[i] != MJ_TILE_HIDDEN);
     if (!known) {
-      Log("the hand under way is another player's: the table waits for the next one");
-      return false;
+      Log("the hand under way is another player's: the player follows it as an onlooker and sits in for the "
+          "next one");
+      m_sittingOut = true;
     }
   }
   StopTurnTimers();
   m_model.SetLookOn(IsLookOnNow());
   m_model.RebuildFromGameInfo();
-  if (!m_model.IsPlaying()) return false;
+  if (!m_model.IsPlaying()) {
+    m_sittingOut = false;
+    m_model.SetLookOn(IsLookOnNow());
+    return false;
+  }
   if (m_hooks.refreshSeats) m_hooks.refreshSeats();
   // The hand is joined, not started: no dice are thrown and no winner of the last hand is marked.
   m_winnerSide = -1;
@@ -373,7 +378,14 @@ void CVariantTableScene::OnFrame() {
     }
   }
   if (!playing && m_wasPlaying) {
-    ++m_handsEnded;
+    if (m_sittingOut) {
+      // The hand that the player sat out is over; it was not his to count. The next one is.
+      m_sittingOut = false;
+      m_model.SetLookOn(IsLookOnNow());
+      Log("the hand that another player played in the own chair is over: the player sits in for the next one");
+    } else {
+      ++m_handsEnded;
+    }
     if (m_turn != nullptr) m_turn->EndHand();
     if (m_hooks.handEnded) m_hooks.handEnded();
   }

@@ -149,6 +149,9 @@ class CVariantTableScene : public CMJTableScene {
 
   explicit CVariantTableScene(CMJTableModel& model) : CMJTableScene(model) {}
   void SetHooks(Hooks hooks) {
+    // A player who follows the hand that another plays in his chair sees it as an onlooker of
+    // his chair does.
+    hooks.isLookOn = [this, lookOn = hooks.isLookOn] { return m_sittingOut || (lookOn && lookOn()); };
     CMJTableScene::SetHooks(hooks);
     m_hooks = std::move(hooks);
   }
@@ -194,7 +197,13 @@ class CVariantTableScene : public CMJTableScene {
   // Takes up the hand the game description holds as under way: the table rebuilt from it (wall,
   // rivers, played tile, flowers, melds, hands), the clock at the chair in turn with its time,
   // the own turn's offers, and the server told the player is back. False when no hand runs.
+  // When the own tiles are hidden the hand is another player's: a computer player (or a player
+  // who left) plays the own chair to the hand's end, and the player sits out that hand: he sees
+  // it as an onlooker of his chair does and sits in for the next one.
   bool ResumeHand() override;
+  // Whether the player sits out the running hand. It ends with the hand, which leaves him no
+  // result: the start button comes back at once for the next hand.
+  bool SitsOut() const { return m_sittingOut; }
   // How many times a running hand was taken up on entry.
   int HandsResumed() const { return m_handsResumed; }
 
@@ -446,6 +455,7 @@ class CVariantTableScene : public CMJTableScene {
   bool m_barsStarted = false;
   bool m_barHooksSet = false;
   bool m_waitingForTable = false;
+  bool m_sittingOut = false;
   bool m_dialogsStarted = false;
   bool m_dataInitDone = false;
 

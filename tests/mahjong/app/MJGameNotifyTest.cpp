@@ -36,6 +36,9 @@ struct Host : CMJNotifyHost {
   void Log(const std::string& line) override { logs.push_back(line); }
   std::vector<int> tableAskedFor;
   void TableNotificationRefused(int code) override { tableAskedFor.push_back(code); }
+  int sitsOut = 0, scoreUpdates = 0;
+  int SitsOutHand() override { return sitsOut; }
+  void UpdateScoreCells(const BYTE*, size_t) override { ++scoreUpdates; }
 };
 
 struct Fixture {
@@ -250,6 +253,26 @@ TEST(MJGameNotify, NewHandAndResultLines) {
   // A result that announces more seat entries than it holds is refused.
   resultBody.resize(resultBody.size() - 1);
   EXPECT_EQ(0, f.Send(NTF_HAND_RESULT, resultBody));
+}
+
+// The result of a hand that another player played in the own chair is nobody's that this client
+// knows at the table: it ends the hand, but no score or result line shows it.
+TEST(MJGameNotify, TheResultOfAHandSatOutShowsNoScoreNorLine) {
+  for (int sitsOut : {0, 1}) {
+    SCOPED_TRACE(sitsOut);
+    Fixture f;
+    testbed::BodyData hand = Hand(3).WriteNewHand();
+    ASSERT_EQ(1, f.Send(NTF_NEW_HAND, hand));
+    const size_t lines = f.host.chat.size();
+    f.host.sitsOut = sitsOut;
+    testbed::RoundResultRecord result;
+    result.flags = 0x2;
+    result.seats.resize(4);
+    ASSERT_EQ(1, f.Send(NTF_HAND_RESULT, result.Write()));
+    EXPECT_EQ(0, f.model.IsPlaying());
+    EXPECT_EQ(sitsOut ? 0 : 1, f.host.scoreUpdates);
+    EXPECT_EQ(lines + (sitsOut ? 0 : 1), f.host.chat.size());
+  }
 }
 
 TEST(MJGameNotify, TextsFromTheServerStayInsideTheirBody) {

@@ -146,6 +146,9 @@ TEST_F(FrameTest, ChatWritersAndTheLightBackground) {
   // A record too short for its words writes nothing.
   chat->AddLookCardsLine(reinterpret_cast<const BYTE*>(forbid), 20);
   chat->AddGameStartedLine(reinterpret_cast<const BYTE*>(started), 3);
+  // A player the table does not know cannot be named: his start writes no nameless line.
+  const int32_t stranger[4] = {3003, 0, 0, 2};
+  chat->AddGameStartedLine(reinterpret_cast<const BYTE*>(stranger), sizeof stranger);
   const std::string text = ChatText(chat);
   EXPECT_NE(std::string::npos, text.find("东家 已经开始"));
   EXPECT_NE(std::string::npos, text.find("东家允许看客看牌"));

@@ -2,7 +2,9 @@
 // reply, taken from the testbed table in the middle of a hand, is shown at once by the scene
 // (hands, rivers, the played tile, melds, the wall and the clock), the server hears that the
 // player is back, and the player plays on from there. An onlooker sees the hand without being
-// announced; without table data, or with no hand running, nothing is taken up.
+// announced, and so does a player whose chair another plays to the hand's end (he sits that hand
+// out and gets the start button when it ends); without table data, or with no hand running,
+// nothing is taken up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,7 +93,8 @@ class TableRejoinTest : public tabletest::TurnTableFixture {
     CTableTurn::Hooks hooks;
     hooks.redraw = [this] { m_scene->MarkStale(); };
     hooks.restartClock = [this] { m_view.StartClockTimer(); };
-    hooks.isLookOn = [this] { return m_lookOn; };
+    // As the program wires it: a player who sits out the hand only looks on at it.
+    hooks.isLookOn = [this] { return m_lookOn || m_scene->SitsOut(); };
     m_turn.SetHooks(hooks);
     m_scene->AttachTurn(&m_turn);
     OpenScene(false);
@@ -141,7 +144,7 @@ class TableRejoinTest : public tabletest::TurnTableFixture {
       SCOPED_TRACE("chair " + std::to_string(chair));
       const int side = m_info.ChairToSide(chair);
       std::vector<int> hand = HandOf(side);
-      if (side == SIDE_OWN && !m_lookOn) {
+      if (side == SIDE_OWN && !m_lookOn && !m_scene->SitsOut()) {
         std::vector<int> want = m.hands[chair];
         std::sort(want.begin(), want.end());
         std::sort(hand.begin(), hand.end());
@@ -174,7 +177,9 @@ class TableRejoinTest : public tabletest::TurnTableFixture {
       const RECT r = m_scene->OwnTileRect(i);
       if (r.right > r.left) ++drawn;
     }
-    EXPECT_EQ(static_cast<int>(HandOf(SIDE_OWN).size()), drawn) << "every own tile is on the board";
+    if (!m_lookOn && !m_scene->SitsOut()) {
+      EXPECT_EQ(static_cast<int>(HandOf(SIDE_OWN).size()), drawn) << "every own tile is on the board";
+    }
   }
 
   void ExpectNothingTakenUp() {
@@ -184,6 +189,34 @@ class TableRejoinTest : public tabletest::TurnTableFixture {
     EXPECT_EQ(0, m_returns);
     ASSERT_NE(nullptr, m_scene->StartButton());
     EXPECT_TRUE(m_scene->StartButton()->IsVisible());
+  }
+
+  // Enters at a moment of another player's hand in the own chair, and sees it end.
+  void SitOutHand(bool (*wanted)(const testbed::MahjongTable&)) {
+    Moment m;
+    ASSERT_TRUE(FindMoment(wanted, &m));
+    Enter(m.watcher);
+    ASSERT_TRUE(m_scene->SitsOut());
+    ExpectTheHandShown(m);
+    EXPECT_EQ(0, m_returns) << "he is not back in a hand he never played";
+    EXPECT_FALSE(m_turn.IsManagedPlay());
+    for (int type = CLAIM_PENG; type <= CLAIM_PASS; ++type) EXPECT_FALSE(m_turn.IsButtonActive(type)) << type;
+    // The clock runs out on the chair in turn: the player plays nothing for his chair.
+    Advance(static_cast<DWORD>(m_model.Clock().remainingSeconds + 2) * 1000);
+    EXPECT_TRUE(m_connection.codes.empty());
+
+    testbed::RoundResultRecord r;
+    r.firstShown = -1;
+    r.flags = testbed::RoundResultRecord::FLAG_DRAWN;
+    const testbed::BodyData body = r.Write();
+    ASSERT_GE(m_info.CopyRoundResult(body.data(), body.size()), 0);
+    ASSERT_TRUE(m_scene->OnHandResult(body.data(), body.size()));
+    Advance(60);
+    EXPECT_FALSE(m_scene->SitsOut()) << "he sits in for the next hand";
+    EXPECT_EQ(0, m_scene->HandsEnded()) << "the hand was not his";
+    ASSERT_NE(nullptr, m_scene->StartButton());
+    EXPECT_TRUE(m_scene->StartButton()->IsVisible());
+    EXPECT_TRUE(m_connection.codes.empty());
   }
 
   bool m_lookOn = false;
@@ -263,16 +296,14 @@ TEST_F(TableRejoinTest, WithoutTableDataTheHandIsNotTakenUp) {
   ExpectNothingTakenUp();
 }
 
-// The chair was given up while its player was away and a computer player plays it to the end of
-// the hand: the player's enter reply shows that hand with its tiles hidden, and he waits for the
-// next one instead of playing a hand that is not his.
-TEST_F(TableRejoinTest, AHandWhoseOwnTilesAreHiddenIsAnotherPlayersAndIsNotTakenUp) {
-  Moment m;
-  ASSERT_TRUE(FindMoment(OwnTurnToDiscard, &m));
-  Enter(m.watcher);
-  ExpectNothingTakenUp();
-  EXPECT_TRUE(m_connection.codes.empty());
-}
+// The chair's hand is another player's (a computer player who had the chair, or a player who
+// left it), played to its end: the player's enter reply shows that hand with his own tiles
+// hidden. He sees it whole as an onlooker of his chair does (the wall, the hands face down, the
+// clock), plays and asks nothing in it, and is not announced as back. Its result is nobody's he
+// played: it is not counted, and the start button comes at once for the next hand.
+TEST_F(TableRejoinTest, AHandWhoseOwnTilesAreHiddenIsSatOutInItsTurn) { SitOutHand(OwnTurnToDiscard); }
+
+TEST_F(TableRejoinTest, AHandWhoseOwnTilesAreHiddenIsSatOutWhileOthersClaim) { SitOutHand(ClaimsOnAnotherDiscard); }
 
 TEST_F(TableRejoinTest, TableDataWithoutARunningHandIsNotTakenUp) {
   Moment m;
