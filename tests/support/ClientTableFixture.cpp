@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
@@ -61,11 +62,15 @@ void ClientTableFixture::TearDown() {
 }
 
 bool ClientTableFixture::StartServer(testbed::ServerConfig config,
-                                     const std::function<void(testbed::GameServer&)>& prepare) {
+                                     const std::function<void(testbed::GameServer&)>& prepare,
+                                     const std::string& database) {
   m_server = std::make_unique<testbed::GameServer>(std::move(config));
   if (prepare) prepare(*m_server);
+  const std::string accounts = database.empty() ? m_dir.File("accounts.db") : database;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(accounts).parent_path(), ec);
   std::string error;
-  if (m_server->Start(m_dir.File("accounts.db"), 0, &error)) return true;
+  if (m_server->Start(accounts, 0, &error)) return true;
   ADD_FAILURE() << "the game server did not start: " << error;
   return false;
 }

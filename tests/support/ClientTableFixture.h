@@ -29,10 +29,12 @@ class ClientTableFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts the server; `prepare` sees it before it starts. False, with the reason as a failure,
-  // when it cannot start.
+  // Starts the server; `prepare` sees it before it starts. Its accounts are accounts.db in the
+  // test's folder, or the database given (its folder is made). False, with the reason as a
+  // failure, when it cannot start.
   bool StartServer(testbed::ServerConfig config = testbed::ServerConfig{},
-                   const std::function<void(testbed::GameServer&)>& prepare = nullptr);
+                   const std::function<void(testbed::GameServer&)>& prepare = nullptr,
+                   const std::string& database = std::string());
   testbed::GameServer& Server() { return *m_server; }
 
   // The launch of a client program of the build (by its name) for game 7 at the test's server,

@@ -3,8 +3,10 @@
 // automation sockets. Two hands in a row send no automatic ready into the second one; a player
 // cut off in the middle of a hand is announced to the others, whose client then plays his turns
 // in his name; the server closing the table, or saying that the connection is broken, ends the
-// client with its report to the hall; a player who has started is named with his nickname; and
-// in a room that kicks players who do not start, a player who never presses start is sent away.
+// client with its report to the hall; a player who has started is named with his nickname; in
+// a room that kicks players who do not start, a player who never presses start is sent away; and
+// two players launched as the play command launches them, the second in the middle of the first
+// one's hand, are two users who each play and pay for their own hands.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,9 +24,12 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/Process.h"
 #include "testbed/hall/HallStandIn.h"
+#include "testbed/server/AccountStore.h"
 #include "testbed/server/FrameworkRecords.h"
 #include "testbed/server/GameServer.h"
 #include "testbed/server/ProtocolCodes.h"
@@ -34,9 +40,11 @@
 #include "testbed/table/TableCodes.h"
 #include "tests/support/AutomationClient.h"
 #include "tests/support/ClientTableFixture.h"
+#include "tests/support/Program.h"
 
 namespace {
 
+using json = nlohmann::json;
 using testsupport::AutomationClient;
 using testsupport::ShownWindow;
 
@@ -715,5 +723,154 @@ INSTANTIATE_TEST_SUITE_P(Rooms, StartButtonProcessTest,
                                            StartCase{"SilverChecked", (1 << 6) | (1 << 7), testbed::REQ_READY_CHECKED,
                                                      testbed::REQ_READY}),
                          [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+// Two players, each launched as the play command launches him (a hall stand-in program of his own
+// given only his name and chair, headless), at one server: the second sits down in a computer
+// player's chair while the first one's first hand runs. Each is the user his name makes. The
+// second follows that hand as an onlooker of his chair (the wall, the hands face down, the clock)
+// and is charged nothing for it; the computer player plays it to its end on its own account.
+// Then both play the next hand, and the first player's chat names the second when he starts.
+// The server's hand log books each hand to the players who played it, and each account holds
+// just the silver of its player's own hands.
+TEST_F(TableFlowProcessTest, TwoPlayersLaunchedAsThePlayCommandDoesEachPlayAndPayOnlyTheirOwnHands) {
+  constexpr int PLAY_ROOM = 1;  // the hall's own room and table
+  constexpr int PLAY_TABLE = 0;
+  constexpr int HAND_LIMIT_MS = 180000;
+  std::mutex logLock;
+  std::vector<json> handLog;
+  testbed::ServerConfig config;
+  config.clock = [this] { return m_now.load(); };
+  config.tableGames = [&](int32_t room, int32_t table) {
+    testbed::TableConfig tableConfig;
+    tableConfig.seed = 5;
+    return std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig, [&](const std::string& line) {
+      std::lock_guard<std::mutex> g(logLock);
+      handLog.push_back(json::parse(line));
+    });
+  };
+  // The accounts where a server that the play command started keeps them, so that the halls
+  // write the players' names there as they do on the player's machine.
+  const std::string accounts = m_dir.File("data/pxqd-server/accounts.db");
+  ASSERT_TRUE(StartServer(std::move(config), nullptr, accounts));
+  const std::string port = std::to_string(Server().Port());
+
+  // The clients count their turns down twenty times as fast; the server's clock moves as the test
+  // lets it, ten times as fast while the hands are played.
+  const int first = testbed::UserIdForName("alice");
+  const int second = testbed::UserIdForName("friend");
+  ASSERT_NE(first, second);
+  auto launch = [&](const std::string& name, int chair, int hands, const std::string& automation,
+                    const std::string& steps) {
+    const std::string hall = m_dir.File("hall-" + name);
+    testsupport::Program::Options options;
+    options.outputPath = hall + ".out";
+    options.errorPath = hall + ".err";
+    options.environment = {{"PXQD_HEADLESS_HANDS", std::to_string(hands)},
+                           {"PXQD_HEADLESS_TICK_MS", "50"},
+                           {"PXQD_AUTOMATION", automation.empty() ? std::nullopt : std::optional(automation)},
+                           {"PXQD_TABLE_STEPS", steps.empty() ? std::nullopt : std::optional(steps)},
+                           {"PXQD_TABLE_STEPS_PICTURES", "0"}};
+    // The play command's hall arguments: no user id, the name and the chair.
+    return std::make_unique<testsupport::Program>(
+        std::vector<std::string>{PXQD_HALL_PROGRAM, "--hall-dir", hall, "--server", "127.0.0.1", "--port", port,
+                                 "--player", name, "--chair", std::to_string(chair), "--log", hall + ".log", "--client",
+                                 std::string(PXQD_BIN_DIR) + "/pxqd"},
+        options);
+  };
+  auto results = [&] {
+    std::lock_guard<std::mutex> g(logLock);
+    std::vector<json> out;
+    for (const json& e : handLog)
+      if (e.value("ev", "") == "result") out.push_back(e);
+    return out;
+  };
+  auto showHalls = [&] {
+    std::string text;
+    for (const char* name : {"alice", "friend"}) {
+      text += std::string("--- hall of ") + name + " ---\n" + testsupport::TempDir::Read(m_dir.File(std::string("hall-") + name + ".err"));
+    }
+    return text;
+  };
+
+  const std::string firstUi = m_dir.File("ui-alice.sock");
+  std::unique_ptr<testsupport::Program> alice = launch("alice", 0, 2, firstUi, "");
+  ASSERT_TRUE(alice->Started());
+  // The first player gets ready by himself; the computer players join him and the hand is dealt.
+  ASSERT_TRUE(RunServerUntil([&] { return Server().Core().TablePlaying(PLAY_ROOM, PLAY_TABLE); })) << showHalls();
+  EXPECT_EQ(first, Server().Core().TableUsers(PLAY_ROOM, PLAY_TABLE)[0]) << "the first player is the user of his name";
+
+  // The server's clock stands while the second player comes, so that the hand is still running
+  // when he sits down.
+  std::unique_ptr<testsupport::Program> joiner = launch("friend", 2, 1, "", m_dir.File("steps-friend"));
+  ASSERT_TRUE(joiner->Started());
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Server().Core().PlayersAtTables() == 2; })) << showHalls();
+  ASSERT_TRUE(Server().Core().TablePlaying(PLAY_ROOM, PLAY_TABLE)) << "he came between hands";
+  EXPECT_TRUE(results().empty());
+  EXPECT_EQ(testbed::MahjongTableGame::BOT_USER_BASE - 2, Server().Core().TableUsers(PLAY_ROOM, PLAY_TABLE)[2])
+      << "the computer player plays the running hand on";
+
+  // The first hand ends and the second is dealt to both players: the first player's chat names
+  // the second as he starts.
+  ASSERT_TRUE(RunServerUntil([&] { return results().size() == 1 && Server().Core().TablePlaying(PLAY_ROOM, PLAY_TABLE); }))
+      << showHalls();
+  EXPECT_EQ((std::array<int32_t, 4>{first, testbed::MahjongTableGame::BOT_USER_BASE - 1, second,
+                                     testbed::MahjongTableGame::BOT_USER_BASE - 3}),
+            Server().Core().TableUsers(PLAY_ROOM, PLAY_TABLE));
+  AutomationClient ui(firstUi);
+  ASSERT_TRUE(ui.Connect(WAIT_MS));
+  const std::string started = "friend 已经开始";
+  EXPECT_TRUE(AutomationClient::WaitUntil([&] { return Contains(ChatText(ui), started); }, WAIT_MS)) << ChatText(ui);
+  EXPECT_FALSE(Contains(ChatText(ui), "> 已经开始")) << "a start without a name: " << ChatText(ui);
+
+  // Both play on to the end: the first player his two hands, the second the one he sat in for.
+  ASSERT_TRUE(RunServerUntil([&] { return alice->Ended() && joiner->Ended(); }, 200)) << showHalls();
+  EXPECT_EQ(0, alice->WaitForExit(0));
+  EXPECT_EQ(0, joiner->WaitForExit(0));
+  EXPECT_TRUE(Contains(alice->Output(), "hands 2 refused 0")) << alice->Output();
+  EXPECT_TRUE(Contains(joiner->Output(), "hands 1 refused 0")) << joiner->Output() << "\n(a hand sat out is not his)";
+
+  // While he waited the second player's table showed the running hand: the wall and the hands,
+  // his own chair's face down; the first settlement he saw was of his own hand.
+  std::ifstream stepsFile(m_dir.File("steps-friend") + "/steps.txt");
+  bool waitingTableShown = false;
+  int settlements = 0;
+  for (std::string line; std::getline(stepsFile, line);) {
+    if (Contains(line, "dialog settlement open")) ++settlements;
+    if (settlements > 0 || !Contains(line, " playing=1 ")) continue;
+    waitingTableShown = waitingTableShown || (!Contains(line, " wall=0 ") && Contains(line, " tiles3=200."));
+  }
+  EXPECT_TRUE(waitingTableShown) << testsupport::TempDir::Read(m_dir.File("steps-friend") + "/steps.txt");
+  EXPECT_EQ(1, settlements) << "only the hand he played has a settlement for him";
+
+  // The hand log books the first hand to the computer player in the second player's chair and
+  // the second hand to him; each account holds only its own hands' silver.
+  const std::vector<json> booked = results();
+  ASSERT_GE(booked.size(), 2u);
+  const std::vector<int> firstHand = booked[0].at("users").get<std::vector<int>>();
+  const std::vector<int> secondHand = booked[1].at("users").get<std::vector<int>>();
+  EXPECT_EQ((std::vector<int>{first, testbed::MahjongTableGame::BOT_USER_BASE - 1,
+                              testbed::MahjongTableGame::BOT_USER_BASE - 2, testbed::MahjongTableGame::BOT_USER_BASE - 3}),
+            firstHand);
+  EXPECT_EQ((std::vector<int>{first, testbed::MahjongTableGame::BOT_USER_BASE - 1, second,
+                              testbed::MahjongTableGame::BOT_USER_BASE - 3}),
+            secondHand);
+  int64_t firstOwes = 0, secondOwes = 0;
+  for (const json& r : booked) {
+    const std::vector<int> users = r.at("users").get<std::vector<int>>();
+    const std::vector<int> silver = r.at("silver").get<std::vector<int>>();
+    for (size_t c = 0; c < 4 && c < users.size() && c < silver.size(); ++c) {
+      firstOwes += users[c] == first ? silver[c] : 0;
+      secondOwes += users[c] == second ? silver[c] : 0;
+    }
+  }
+  testbed::Account a, b;
+  ASSERT_TRUE(Server().Core().FindAccount(first, &a));
+  ASSERT_TRUE(Server().Core().FindAccount(second, &b));
+  EXPECT_EQ(10000 + firstOwes, a.silver);
+  EXPECT_EQ(10000 + secondOwes, b.silver);
+  // Both named as the play command named them, on the machine of the server.
+  EXPECT_EQ("alice", a.name);
+  EXPECT_EQ("friend", b.name);
+}
 
 }  // namespace
