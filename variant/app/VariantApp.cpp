@@ -107,7 +107,7 @@ void CVariantNotifyHost::SetAdvertUrl(const std::string& url) {
 void CVariantNotifyHost::RefreshRanking() {
   CMainFrame* frame = MainFrameOf(m_app);
   CAdHistoryView* board = frame != nullptr ? frame->GetHistoryView() : nullptr;
-  if (board != nullptr && board->GetWeb().GetSafeHwnd() != nullptr) board->GetWeb().ClickLinkByText("刷新排名");
+  if (board != nullptr && board->GetWeb().GetSafeHwnd() != nullptr) board->GetWeb().ClickElementByText("刷新排名");
 }
 
 void CVariantNotifyHost::UpdateScoreCells(const BYTE* record, size_t length) {
