@@ -3,10 +3,10 @@
 //
 // Every navigation, whether asked for by the program, by a link the user clicked or by a link
 // clicked through ClickLinkByText or ClickElementByText, is first offered to the before-navigate
-// handler, which may cancel it. A page that loads raises document-complete; a page that cannot be fetched shows a
-// plain error page and raises navigate-error. Only http, https and about:blank are fetched from
-// anywhere; a file: address is read only inside the folders given with AllowFolder (the
-// program's own), and every other address fails. Loading runs on the thread that owns the window,
+// handler, which may cancel it. A page that loads raises document-complete; a page that cannot
+// be fetched shows a plain error page and raises navigate-error. Only http, https and about:blank
+// are fetched from anywhere; a file: address is read only inside the folders given with
+// AllowFolder (the program's own), and every other address fails. Loading runs on the thread that owns the window,
 // so the events arrive there too.
 #pragma once
 
