@@ -103,7 +103,17 @@ void MahjongTableGame::OnLeft(TableChannel& channel, int chair) {
   }
   if (m_users[chair] <= 0 || (user > 0 && user != m_users[chair])) return;
   Deliver(channel, m_table.Leave(m_users[chair]), 0, nullptr);
-  if (!HandInProgress()) m_users[chair] = 0;
+  if (HandInProgress()) return;
+  m_users[chair] = 0;
+  // Between hands the players who are ready for the next one are not kept waiting for the one
+  // who went: a computer player takes his chair, as it would have had they got ready after he
+  // left.
+  bool ready = false;
+  for (int c = 0; c < 4; ++c) ready = ready || (m_users[c] > 0 && channel.IsReady(c));
+  if (!ready) return;
+  const int handsBefore = m_table.HandsPlayed();
+  FollowChairs(channel);
+  SettleIfEnded(channel, handsBefore);
 }
 
 bool MahjongTableGame::HoldChairOnDisconnect(TableChannel& channel, int chair) {
@@ -131,9 +141,16 @@ void MahjongTableGame::OnReady(TableChannel& channel, int chair) {
     if (user > 0 && (m_waiting[chair] == user || m_users[chair] == user)) m_readyWhenFree[chair] = true;
     return;
   }
-  // Between hands the table's chairs follow the framework's: players who left give their chairs
-  // up, players who sat down during the last hand take theirs, and computer players take every
-  // chair nobody sits in (and keep it until somebody does).
+  FollowChairs(channel);
+  if (m_users[chair] <= 0) return;
+  // The framework has answered the ready request already; the table's own answer is dropped.
+  const int handsBefore = m_table.HandsPlayed();
+  IdentityBody ready{Identity{m_users[chair], channel.RoomId(), channel.TableNumber(), chair}};
+  Deliver(channel, m_table.HandleRequest(m_users[chair], REQ_READY, ready.Write()), 0, nullptr);
+  SettleIfEnded(channel, handsBefore);
+}
+
+void MahjongTableGame::FollowChairs(TableChannel& channel) {
   for (int c = 0; c < 4; ++c) {
     const int user = channel.UserAt(c);
     const bool botInEmptyChair = user == 0 && m_users[c] < 0;
@@ -152,12 +169,6 @@ void MahjongTableGame::OnReady(TableChannel& channel, int chair) {
       channel.SeatComputer(c, ComputerPlayer(c));
     }
   }
-  if (m_users[chair] <= 0) return;
-  // The framework has answered the ready request already; the table's own answer is dropped.
-  const int handsBefore = m_table.HandsPlayed();
-  IdentityBody ready{Identity{m_users[chair], channel.RoomId(), channel.TableNumber(), chair}};
-  Deliver(channel, m_table.HandleRequest(m_users[chair], REQ_READY, ready.Write()), 0, nullptr);
-  SettleIfEnded(channel, handsBefore);
 }
 
 void MahjongTableGame::OnTimer(TableChannel& channel, int token) {

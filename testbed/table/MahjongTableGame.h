@@ -66,6 +66,10 @@ class MahjongTableGame : public TableGame {
   // Once a hand has ended: its silver and score go to the players who played it, and each
   // player who waited for a chair takes it.
   void SettleIfEnded(TableChannel& channel, int handsBefore);
+  // Between hands the table's chairs follow the framework's: players who left give their chairs
+  // up, players who sat down during the last hand take theirs, and computer players take every
+  // chair nobody sits in (and keep it until somebody does). A computer player is ready at once.
+  void FollowChairs(TableChannel& channel);
   // The user takes the chair at the table (its last player, who left or was a computer player,
   // gives it up).
   void TakeChair(TableChannel& channel, int chair, int user);

@@ -627,4 +627,25 @@ TEST(TableGame, APlayerWhoSitsDownMidHandSeesItEndAndPlaysTheNext) {
   server.Stop();
 }
 
+// A player who leaves between hands does not keep the players who are ready for the next one
+// waiting: a computer player takes his chair at once, and the hand is dealt.
+TEST(TableGame, APlayerWhoLeavesBetweenHandsDoesNotKeepTheReadyOnesWaiting) {
+  SeededTables tables(31);
+  ASSERT_TRUE(tables.Started()) << tables.error;
+  GameServer& server = tables.server;
+  const requestbodies::Seat ready{7, 1, 0, 0};
+  const requestbodies::Seat leaving{11, 1, 0, 2};
+  ScriptedClient player, other;
+  ASSERT_EQ(tables.Enter(player, ready), RESULT_ENTERED_WITH_PLAYERS);
+  ASSERT_EQ(tables.Enter(other, leaving), RESULT_ENTERED_WITH_PLAYERS);
+  ASSERT_EQ(player.Ask(REQ_READY, requestbodies::Common(ready)).result, RESULT_SUCCESS);
+  EXPECT_FALSE(server.Core().TablePlaying(1, 0)) << "the other player has not got ready";
+  ASSERT_EQ(other.Ask(REQ_LEAVE, requestbodies::Leave(leaving)).result, RESULT_SUCCESS);
+  other.Close();
+  EXPECT_TRUE(player.NextOf(NTF_NEW_HAND, nullptr)) << "the ready player was kept waiting";
+  EXPECT_EQ(server.Core().TableUsers(1, 0)[2], MahjongTableGame::BOT_USER_BASE - 2);
+  player.Close();
+  server.Stop();
+}
+
 }  // namespace
