@@ -85,6 +85,7 @@ TEST(AllocationCap, DeclaredSizesAreRefusedBeforeThePictureIsMade) {
       {"jpg_baseline_declared.jpg", RASTER_FORMAT_JPG, RASTER_DECLARED_SIZE_ERROR},      // 144 MB
       {"tif_declared_huge.tif", RASTER_FORMAT_TIF, RASTER_DECLARED_SIZE_ERROR},          // 64 MB
       {"tif_zstd_strip_declared.tif", RASTER_FORMAT_TIF, RASTER_DECLARED_SIZE_ERROR},    // 243 MB
+      {"tif_zstd_predictor_strip_declared.tif", RASTER_FORMAT_TIF, RASTER_DECLARED_SIZE_ERROR},  // 243 MB
       {"gif_screen_huge.gif", RASTER_FORMAT_GIF, RASTER_DECLARED_SIZE_ERROR},
       // Beyond the memory limit: creation's own text comes first.
       {"jpg_progressive_declared.jpg", RASTER_FORMAT_JPG, "IMAGE_MAX_MEMORY exceeded"},
