@@ -456,6 +456,41 @@ TEST(PictureSize, GifScreensTheBackgroundFills) {
   }
 }
 
+// Small frames on a large screen cleared to the background ("restore to background") or
+// restored to the plain first frame ("restore to previous") after each is shown keep every
+// frame as the same animation with "do not dispose" does: the copies kept are held by the kept
+// frames' memory limit (30 copies of 1920 x 1080, about 62 MB), and a background cleared or
+// restored costs no more than a copy. The files are 4-5 KB.
+TEST(PictureSize, SmallFramesClearedOrRestoredWithEveryFrameKept) {
+  struct Case {
+    int width, height, frames, disposal;
+  } cases[] = {
+      {1280, 1024, 40, DISPOSE_BACKGROUND}, {1280, 1024, 40, DISPOSE_PREVIOUS},
+      {1920, 1080, 30, DISPOSE_BACKGROUND}, {1920, 1080, 30, DISPOSE_PREVIOUS},
+      {1024, 768, 75, DISPOSE_BACKGROUND},  {1024, 768, 75, DISPOSE_PREVIOUS},
+  };
+  for (const Case& c : cases) {
+    // Index 0 is transparent, and so the background a cleared screen is filled with.
+    Bytes gif = codectest::SmallFramesAnimation(c.width, c.height, c.frames, c.disposal, 0);
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.frames << " frames, disposal "
+                                    << c.disposal << ", " << gif.size() << " bytes");
+    EXPECT_LT(gif.size(), 5200u);
+    CRasterImage image;
+    ASSERT_TRUE(DecodeBytes(image, gif, RASTER_FORMAT_GIF, c.frames - 1, true)) << image.GetLastError();
+    ASSERT_EQ(image.GetNumFrames(), c.frames);
+    Bytes screen;
+    for (long f = 0; f < c.frames; ++f) {
+      CRasterImage* frame = image.GetFrame(f);
+      ASSERT_NE(frame, nullptr) << "frame " << f;
+      codectest::DrawSmallFrame(screen, f, c.width, c.height, c.disposal, 0);
+      for (long y = 0; y < c.height; ++y) {
+        ASSERT_EQ(memcmp(frame->GetBits(static_cast<DWORD>(c.height - 1 - y)), screen.data() + y * c.width, c.width), 0)
+            << "frame " << f << " row " << y;
+      }
+    }
+  }
+}
+
 // A colour TIFF of 1600 x 1600 pixels (beyond a screen's size) in one strip (or one tile) in zstd
 // or LZMA, whose codecs have no largest
 // expansion the decoder knows, written by libtiff whole or with the data of its first rows only.

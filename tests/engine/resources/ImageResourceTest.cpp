@@ -182,6 +182,33 @@ TEST_F(EngineResTest, AnimationWithFramesThatCannotBeKeptIsRefused) {
   EXPECT_NE(log.find("图片" + path + "加载失败!"), std::string::npos) << log;
 }
 
+// Small frames on a large screen cleared or restored after each is shown load with every frame,
+// as the same animation with "do not dispose" does.
+TEST_F(EngineResTest, SmallFramesClearedOrRestoredLoadEveryFrame) {
+  struct Case {
+    int width, height, frames, disposal;
+  } cases[] = {{1920, 1080, 30, DISPOSE_PREVIOUS}, {1024, 768, 75, DISPOSE_BACKGROUND}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", disposal " << c.disposal);
+    const std::string path = Put("restored" + std::to_string(c.disposal) + ".gif",
+                                 codectest::SmallFramesAnimation(c.width, c.height, c.frames, c.disposal, 0));
+    const DWORD id = Manager()->RegisterFile(path.c_str(), nullptr, ".imge", 1, 0);
+    ImageRecord* image = Manager()->GetImage(id);
+    ASSERT_NE(image, nullptr) << ReadLog();
+    ASSERT_EQ(image->frameCount, c.frames);
+    EXPECT_EQ(image->transparent, 0u);
+    ASSERT_EQ(image->bufferSize, static_cast<uint32_t>(c.width * c.height * c.frames));
+    std::vector<BYTE> screen;
+    for (int f = 0; f < c.frames; ++f) {
+      codectest::DrawSmallFrame(screen, f, c.width, c.height, c.disposal, 0);
+      ASSERT_EQ(memcmp(image->pixels + static_cast<size_t>(f) * c.width * c.height, screen.data(), screen.size()), 0)
+          << "frame " << f;
+    }
+    Manager()->Unload(id);
+  }
+  EXPECT_TRUE(g_exits.empty());
+}
+
 TEST_F(EngineResTest, SingleFrameGifIsAnimatedWithoutDurations) {
   const DWORD id = Manager()->RegisterFile(TestData("image/gif_one.gif").c_str(), nullptr, ".imge", 1, 0);
   ImageRecord* image = Manager()->GetImage(id);
