@@ -284,4 +284,39 @@ inline Bytes OneSmallFrameOnAScreen(int width, int height, int left, int top) {
   return out;
 }
 
+// An animation without a global colour table whose first frame is smaller than the screen both
+// ways, which the image library composes into one true-colour picture: `frames` frames of
+// 32 x 32 pixels on a screen of width x height, frame f at (40 f, 30 f) with a local table of
+// four colours of its own and pixel (x, y) of index (x / 8 + y / 8 + f) % 4.
+inline Bytes TrueColourAnimation(int width, int height, int frames) {
+  Bytes out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, AppendGif, &error);
+  EXPECT_NE(gif, nullptr);
+  if (!gif) return out;
+  EGifSetGifVersion(gif, true);
+  EXPECT_EQ(EGifPutScreenDesc(gif, width, height, 8, 0, nullptr), GIF_OK);
+  for (int f = 0; f < frames; ++f) {
+    GifColorType colours[4];
+    for (int i = 0; i < 4; ++i) {
+      colours[i] = {static_cast<GifByteType>(20 * f + 40 * i), static_cast<GifByteType>(200 - 30 * f),
+                    static_cast<GifByteType>(17 * i + 5 * f)};
+    }
+    ColorMapObject* map = GifMakeMapObject(4, colours);
+    GraphicsControlBlock gcb = {DISPOSE_DO_NOT, false, 10, NO_TRANSPARENT_COLOR};
+    GifByteType extension[4];
+    const size_t n = EGifGCBToExtension(&gcb, extension);
+    EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), extension), GIF_OK);
+    EXPECT_EQ(EGifPutImageDesc(gif, 40 * f, 30 * f, 32, 32, false, map), GIF_OK);
+    GifPixelType row[32];
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) row[x] = static_cast<GifPixelType>((x / 8 + y / 8 + f) % 4);
+      EXPECT_EQ(EGifPutLine(gif, row, 32), GIF_OK);
+    }
+    GifFreeMapObject(map);
+  }
+  EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+  return out;
+}
+
 }  // namespace codectest
