@@ -26,6 +26,11 @@ void CCommandHtmlCtrl::OnBeforeNavigate2(LPCTSTR lpszURL, DWORD nFlags, LPCTSTR 
 
 void CCommandHtmlCtrl::ClickLinkByText(LPCSTR text) {
   if (GetBrowser() == nullptr || text == nullptr) return;
+  GetBrowser()->ClickLinkByText(GbkToUtf8(text));
+}
+
+void CCommandHtmlCtrl::ClickElementByText(LPCSTR text) {
+  if (GetBrowser() == nullptr || text == nullptr) return;
   GetBrowser()->ClickElementByText(GbkToUtf8(text));
 }
 

@@ -1,21 +1,56 @@
 #include "platform/user/GdiPlus.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 #include "platform/gdi/DcInternal.h"
 #include "platform/user/Resources.h"
 
 namespace Gdiplus {
+namespace {
+
+// The start-ups that run, by their tokens.
+struct StartUps {
+  std::mutex lock;
+  std::set<ULONG_PTR> live;
+  ULONG_PTR next = 1;
+};
+
+StartUps& Running() {
+  static StartUps* startUps = new StartUps;
+  return *startUps;
+}
+
+bool Started() {
+  StartUps& s = Running();
+  std::lock_guard<std::mutex> hold(s.lock);
+  return !s.live.empty();
+}
+
+}  // namespace
 
 Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, void*) {
   if (!token || !input) return InvalidParameter;
-  *token = 1;
+  if (input->GdiplusVersion != 1) return UnsupportedGdiplusVersion;
+  StartUps& s = Running();
+  std::lock_guard<std::mutex> hold(s.lock);
+  *token = s.next++;
+  s.live.insert(*token);
   return Ok;
 }
 
-void GdiplusShutdown(ULONG_PTR) {}
+void GdiplusShutdown(ULONG_PTR token) {
+  StartUps& s = Running();
+  std::lock_guard<std::mutex> hold(s.lock);
+  s.live.erase(token);
+}
 
 Image::Image(IStream* stream) {
+  if (!Started()) {
+    m_status = GdiplusNotInitialized;
+    return;
+  }
   if (!stream) {
     m_status = InvalidParameter;
     return;
@@ -44,6 +79,7 @@ Status Graphics::DrawImage(const Image* image, INT x, INT y) {
 }
 
 Status Graphics::DrawImage(const Image* image, INT x, INT y, INT width, INT height) {
+  if (!Started()) return GdiplusNotInitialized;
   if (!image || image->GetLastStatus() != Ok || width <= 0 || height <= 0) return InvalidParameter;
   auto dc = gdi::LookupDc(m_dc);
   gdi::Surface* surface = dc ? dc->GetSurface() : nullptr;

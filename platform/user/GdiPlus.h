@@ -14,7 +14,15 @@
 
 namespace Gdiplus {
 
-enum Status { Ok = 0, GenericError = 1, InvalidParameter = 2, OutOfMemory = 3, UnknownImageFormat = 13 };
+enum Status {
+  Ok = 0,
+  GenericError = 1,
+  InvalidParameter = 2,
+  OutOfMemory = 3,
+  UnknownImageFormat = 13,
+  UnsupportedGdiplusVersion = 17,
+  GdiplusNotInitialized = 18
+};
 
 struct GdiplusStartupInput {
   UINT GdiplusVersion = 1;
@@ -22,7 +30,12 @@ struct GdiplusStartupInput {
   BOOL SuppressBackgroundThread = FALSE;
   BOOL SuppressExternalCodecs = FALSE;
 };
+// Starts GDI+ for its caller (version 1 is the only one there is) and gives a token, never 0,
+// that names this start-up to GdiplusShutdown. Pictures decode and draw only while a start-up
+// runs; they answer GdiplusNotInitialized otherwise. Start-ups and shutdowns may come from any
+// thread.
 Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, void* output);
+// Ends the start-up the token names; an unknown token changes nothing.
 void GdiplusShutdown(ULONG_PTR token);
 
 class Image {

@@ -613,6 +613,18 @@ std::vector<std::string> WebBrowser::LinkTexts() const {
   return texts;
 }
 
+int WebBrowser::ClickLinkByText(const std::string& text) {
+  std::vector<litehtml::element::ptr> links;
+  if (m_painter->m_document) CollectLinks(m_painter->m_document->root(), links);
+  // The addresses are all taken before the first click, which may replace the document.
+  std::vector<std::string> targets;
+  for (const auto& el : links) {
+    if (InnerText(el) == text) targets.push_back(Resolve(m_painter->m_base, el->get_attr("href")));
+  }
+  for (const std::string& url : targets) Navigate(url);
+  return static_cast<int>(targets.size());
+}
+
 namespace {
 
 // The first element, in document order, whose text equals `text`.

@@ -2,11 +2,11 @@
 // draws them through the drawing layer.
 //
 // Every navigation, whether asked for by the program, by a link the user clicked or by a link
-// clicked through ClickElementByText, is first offered to the before-navigate handler, which may
-// cancel it. A page that loads raises document-complete; a page that cannot be fetched shows a
-// plain error page and raises navigate-error. Only http, https and about:blank are fetched from
-// anywhere; a file: address is read only inside the folders given with AllowFolder (the
-// program's own), and every other address fails. Loading runs on the thread that owns the window,
+// clicked through ClickLinkByText or ClickElementByText, is first offered to the before-navigate
+// handler, which may cancel it. A page that loads raises document-complete; a page that cannot
+// be fetched shows a plain error page and raises navigate-error. Only http, https and about:blank
+// are fetched from anywhere; a file: address is read only inside the folders given with
+// AllowFolder (the program's own), and every other address fails. Loading runs on the thread that owns the window,
 // so the events arrive there too.
 #pragma once
 
@@ -72,6 +72,9 @@ class WebBrowser {
   bool Busy() const { return m_busy; }
   // The texts of the page's links (anchors with an href), in document order, as UTF-8.
   std::vector<std::string> LinkTexts() const;
+  // Clicks every link of the page (anchor with an href) whose text equals `text` (UTF-8), in
+  // document order; the number clicked, 0 when none had the text or no page is loaded.
+  int ClickLinkByText(const std::string& text);
   // Clicks the first element of the page, in document order, whose text equals `text` (UTF-8),
   // whatever its kind: the click lands on the innermost element that still shows the whole text,
   // where a pointer on that text would click, and follows the link it lies in, if any. 1 when an

@@ -126,13 +126,18 @@ TEST_F(WebBrowserTest, LoadsPagesClicksLinksAndScrolls) {
   m_browser->ScrollTo(-5);
   EXPECT_EQ(m_browser->ScrollPos(), 0);
 
-  // Of two links with the text the first is clicked, through before-navigate, which may refuse it.
+  // Of two links with the text the element click takes the first, the link click both in
+  // document order, each through before-navigate, which may refuse it.
   m_log.events.clear();
   m_log.refuse = {"/a.html", "/b.html"};
   EXPECT_EQ(m_browser->ClickElementByText("Twice"), 1);
   EXPECT_EQ(m_log.events, (std::vector<std::string>{"before " + server.Url("/a.html")}));
+  m_log.events.clear();
+  EXPECT_EQ(m_browser->ClickLinkByText("Twice"), 2);
+  EXPECT_EQ(m_log.events, (std::vector<std::string>{"before " + server.Url("/a.html"), "before " + server.Url("/b.html")}));
   EXPECT_EQ(m_browser->LocationUrl(), server.Url("/index.html"));
   EXPECT_EQ(m_browser->ClickElementByText("nothing"), 0);
+  EXPECT_EQ(m_browser->ClickLinkByText("nothing"), 0);
 
   // A relative link resolves against the page.
   m_log.events.clear();
@@ -173,6 +178,47 @@ TEST_F(WebBrowserTest, ClicksTheFirstElementWithTheText) {
         c.target.empty() ? std::vector<std::string>{} : std::vector<std::string>{"before " + server.Url(c.target)};
     EXPECT_EQ(expected, m_log.events) << c.html;
   }
+}
+
+// A click on the links by their text looks at the links alone, and at each link's whole text:
+// an element that is no link, or a part of a link's text, is not clicked. Every link with the
+// text is followed, the later after the earlier, even when the earlier replaced the page.
+TEST_F(WebBrowserTest, ClicksEveryLinkWithTheText) {
+  struct Case {
+    std::string html;
+    std::string text;
+    std::vector<std::string> targets;
+  } cases[] = {
+      {"<p><a href=\"one.htm\">Go</a></p><p>Go</p><a href=\"/two.htm\"><b>Go</b></a>", "Go",
+       {"/board/one.htm", "/two.htm"}},
+      {"<p><a href=\"rank.htm\"><span>Refresh</span> <b>(5)</b></a></p>", "Refresh", {}},
+      {"<p>Plain</p><a>Plain</a>", "Plain", {}},
+      {"<p>Plain</p>", "Missing", {}},
+  };
+  PageServer server;
+  for (const Case& c : cases) server.pages.push_back(c.html);
+  for (size_t i = 0; i < server.pages.size(); ++i) {
+    const Case& c = cases[i];
+    m_log.refuse.clear();
+    ASSERT_TRUE(m_browser->Navigate(server.Url("/board/" + std::to_string(i) + ".html")));
+    m_log.events.clear();
+    m_log.refuse = {".htm"};
+    EXPECT_EQ(static_cast<int>(c.targets.size()), m_browser->ClickLinkByText(c.text)) << c.html;
+    std::vector<std::string> expected;
+    for (const std::string& t : c.targets) expected.push_back("before " + server.Url(t));
+    EXPECT_EQ(expected, m_log.events) << c.html;
+  }
+  // Both links lead to pages that load: the second is followed after the first replaced the
+  // page, and it is the one shown.
+  server.pages.push_back("<a href=\"0.html\">Twice</a><a href=\"1.html\">Twice</a>");
+  m_log.refuse.clear();
+  ASSERT_TRUE(m_browser->Navigate(server.Url("/board/" + std::to_string(server.pages.size() - 1) + ".html")));
+  m_log.events.clear();
+  EXPECT_EQ(2, m_browser->ClickLinkByText("Twice"));
+  EXPECT_EQ((std::vector<std::string>{"before " + server.Url("/board/0.html"), "complete " + server.Url("/board/0.html"),
+                                      "before " + server.Url("/board/1.html"), "complete " + server.Url("/board/1.html")}),
+            m_log.events);
+  EXPECT_EQ(server.Url("/board/1.html"), m_browser->LocationUrl());
 }
 
 TEST_F(WebBrowserTest, PostsDataAndReportsFailures) {

@@ -12,6 +12,7 @@
 #include "mahjong/scene/TableDump.h"
 #include "net/NetLog.h"
 #include "platform/kernel/Profile.h"
+#include "platform/user/GdiPlus.h"
 #include "framework/panes/AdvertView.h"
 #include "mahjong/panes/AdvertBetView.h"
 #include "mahjong/panes/MJGameChatView.h"
@@ -107,7 +108,7 @@ void CVariantNotifyHost::SetAdvertUrl(const std::string& url) {
 void CVariantNotifyHost::RefreshRanking() {
   CMainFrame* frame = MainFrameOf(m_app);
   CAdHistoryView* board = frame != nullptr ? frame->GetHistoryView() : nullptr;
-  if (board != nullptr && board->GetWeb().GetSafeHwnd() != nullptr) board->GetWeb().ClickLinkByText("刷新排名");
+  if (board != nullptr && board->GetWeb().GetSafeHwnd() != nullptr) board->GetWeb().ClickElementByText("刷新排名");
 }
 
 void CVariantNotifyHost::UpdateScoreCells(const BYTE* record, size_t length) {
@@ -155,7 +156,17 @@ void CVariantNotifyHost::MovedToTableAdvertView(const BYTE*, size_t) {
 
 void CVariantApp::Effects::Log(const std::string& line) { LogPrintf("%s", line.c_str()); }
 
-CVariantApp::CVariantApp() : CMJGameApp("Pxqd", 31380, 2, 0), m_connection(nullptr, 0, 0, 0) { JoinMembers(); }
+CVariantApp::CVariantApp() : CMJGameApp("Pxqd", 31380, 2, 0), m_connection(nullptr, 0, 0, 0) {
+  JoinMembers();
+  // GDI+ draws the prize pop-up's picture. It is started once, for the life of the process, and
+  // never shut down: the pop-up may come at any time until the process ends. Without it the
+  // pop-up shows its form without the picture.
+  Gdiplus::GdiplusStartupInput input;
+  input.GdiplusVersion = 1;
+  input.SuppressBackgroundThread = FALSE;
+  input.DebugEventCallback = nullptr;
+  if (Gdiplus::GdiplusStartup(&m_gdiplusToken, &input, nullptr) != Gdiplus::Ok) m_gdiplusToken = 0;
+}
 
 CVariantApp::~CVariantApp() = default;
 

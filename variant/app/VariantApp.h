@@ -126,6 +126,9 @@ class CVariantApp : public CMJGameApp {
   // A request that failed on another thread (the table's requests are sent beside the UI
   // thread) asks for the resynchronisation here; the UI thread runs it once that request is done.
   void RunWantedResync();
+  // The token of the GDI+ start-up that the application made when it was constructed; 0 when
+  // GDI+ did not start.
+  ULONG_PTR GetGdiplusToken() const { return m_gdiplusToken; }
 
  private:
   // The table's sounds go through the application; everything else the table asks of the
@@ -189,6 +192,7 @@ class CVariantApp : public CMJGameApp {
   CLocalNotices m_localNotices;
   CTableDialogs m_dialogs;
   CVariantNotify m_notifySink{m_gameInfo, m_table, m_notifyHost, m_dialogs};
+  ULONG_PTR m_gdiplusToken = 0;
 };
 
 // The leave dialogs joined to the application: its table-info record's leave counters, its

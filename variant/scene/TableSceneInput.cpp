@@ -103,8 +103,13 @@ int CVariantTableScene::OnTileCommand(const Event& event) {
       BeginTileDrag(index);
       break;
     case CTileControlPool::CMD_DRAG:
-      // The right button moved onto another tile than the one it grabbed: the drag ends there.
-      if (m_dragIndex >= 0 && m_dragIndex != index) m_dragIndex = -1;
+      // The right button's drag reached another tile than the one it grabbed (the tile controls
+      // were bound anew under it): the drag ends there, the hand unchanged, and the dragged
+      // tile's picture goes back to its place.
+      if (m_dragIndex >= 0 && m_dragIndex != index) {
+        RestoreHandPictures(m_dragIndex);
+        m_dragIndex = -1;
+      }
       break;
     case CTileControlPool::CMD_DRAG_END: {
       POINT p{};

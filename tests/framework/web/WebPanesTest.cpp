@@ -190,13 +190,22 @@ TEST_F(WebPaneTest, CommandControlRunsPageCommandsAndFilters) {
   mfcwin::Pump();
   EXPECT_TRUE(mfcwin::SavePng(m_parent.GetSafeHwnd(), "web-pane-menu"));
 
-  // A hall command is handled at once: the hall frame hears of it and the page stays.
-  ctrl.ClickLinkByText("Member");
+  // A hall command is handled at once: the hall frame hears of it and the page stays. The page
+  // has two links with the text: the link click follows both, the element click the first.
   MSG msg{};
-  ASSERT_TRUE(PeekMessageA(&msg, hall, WM_HALL_BECOME_MEMBER, WM_HALL_BECOME_MEMBER, PM_REMOVE));
-  EXPECT_EQ(msg.wParam, 0u);  // no application: no user id
-  // Only the first element with the text is clicked.
-  EXPECT_FALSE(PeekMessageA(&msg, hall, WM_HALL_BECOME_MEMBER, WM_HALL_BECOME_MEMBER, PM_REMOVE));
+  auto memberCommands = [&] {
+    int n = 0;
+    while (PeekMessageA(&msg, hall, WM_HALL_BECOME_MEMBER, WM_HALL_BECOME_MEMBER, PM_REMOVE)) {
+      EXPECT_EQ(msg.wParam, 0u);  // no application: no user id
+      ++n;
+    }
+    return n;
+  };
+  ctrl.ClickLinkByText("Member");
+  EXPECT_EQ(2, memberCommands());
+  EXPECT_STREQ(ctrl.GetLocationURL(), server.Url("/menu.html").c_str());
+  ctrl.ClickElementByText("Member");
+  EXPECT_EQ(1, memberCommands());
   EXPECT_STREQ(ctrl.GetLocationURL(), server.Url("/menu.html").c_str());
 
   // A command address without its final slash is no command; the filter refuses it.

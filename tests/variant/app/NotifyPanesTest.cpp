@@ -11,6 +11,7 @@
 #include "engine/base/EngineUtil.h"
 #include "image/RasterScreenshot.h"
 #include "mahjong/protocol/MahjongNotifyCodes.h"
+#include "platform/base/Gbk.h"
 #include "platform/mfc/AfxThreadState.h"
 #include "resources/ProgramResources.h"
 #include "tests/platform/MfcWindowTestSupport.h"
@@ -133,6 +134,30 @@ TEST_F(NotifyPanesTest, AHandsSilverGoesOntoTheRecordBoard) {
                    std::string(board->GetList().GetItemText(i, 2)));
   }
   EXPECT_EQ((std::vector<std::string>{"东家/300/600", "南家/-100/-200"}), rows);
+}
+
+// Once the server has given the advert address, every hand's result has the record board's page
+// refresh its ranking: the first element whose text is "刷新排名" is clicked, and only that one.
+TEST_F(NotifyPanesTest, AHandsResultRefreshesTheRankingOnTheRecordBoard) {
+  CAdHistoryView* board = m_frame->GetHistoryView();
+  ASSERT_NE(nullptr, board);
+  board->GetWeb().SetFilterOn(FALSE);
+  std::vector<BYTE> advert(32 + 64, 0);
+  const char* url = "http://127.0.0.2:1/advert.htm";
+  std::memcpy(advert.data() + 32, url, std::strlen(url));
+  m_app->GetNotifySink()->OnNotify(NTF_ADVERT_URL, advert.data(), advert.size());
+  mfcwin::Pump();
+  ASSERT_STREQ(url, board->GetWeb().GetLocationURL());
+  // The page the address brought: two links with the text (neither server answers, so the
+  // address clicked is the one the board shows).
+  const std::string refresh = GbkToUtf8("刷新排名");
+  board->GetWeb().GetBrowser()->LoadHtml(url, "<p><a href=\"http://127.0.0.2:1/first.htm\">" + refresh +
+                                                  "</a></p><p><a href=\"http://127.0.0.2:1/second.htm\">" + refresh +
+                                                  "</a></p>");
+  m_app->SetSettings(1, 0, 1);  // the hand's sounds stay quiet
+  std::vector<BYTE> result(RoundResultLayout::BLOCK_SIZE, 0);
+  EXPECT_EQ(1, m_app->GetNotifySink()->OnNotify(NTF_HAND_RESULT, result.data(), result.size()));
+  EXPECT_STREQ("http://127.0.0.2:1/first.htm", board->GetWeb().GetLocationURL());
 }
 
 // The engine's error box, with the game's main window open: the system's box titled "错误",

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "mahjong/protocol/MahjongNotifyCodes.h"
+#include "platform/kernel/GlobalMemory.h"
 #include "platform/kernel/Profile.h"
+#include "platform/user/GdiPlus.h"
 #include "testbed/table/TableRecords.h"
 #include "tests/support/OwnProgramFolder.h"
 #include "variant/app/VariantApp.h"
@@ -63,6 +66,22 @@ TEST(VariantApp, SettingsMembersAndTheirJoins) {
   EXPECT_TRUE(app.Table().HasDrawnTile(SIDE_RIGHT));
   EXPECT_EQ(0, app.LocalNotices().Counter());
   EXPECT_TRUE(app.LocalNotices().Records().empty());
+}
+
+// The application starts GDI+ when it is made, for the prize pop-up's picture, and holds the
+// start-up's token: GDI+ reads pictures from then on (these bytes are none).
+TEST(VariantApp, GdiPlusRunsFromTheConstruction) {
+  const testsupport::OwnProgramFolder folder;
+  CVariantApp app;
+  EXPECT_NE(0u, app.GetGdiplusToken());
+  HGLOBAL block = GlobalAlloc(GMEM_FIXED, 4);
+  ASSERT_NE(nullptr, block);
+  std::memcpy(GlobalLock(block), "junk", 4);
+  IStream* stream = nullptr;
+  ASSERT_EQ(S_OK, CreateStreamOnHGlobal(block, TRUE, &stream));
+  Gdiplus::Image image(stream);
+  stream->Release();
+  EXPECT_EQ(Gdiplus::UnknownImageFormat, image.GetLastStatus());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "framework/protocol/BodyReader.h"
 #include "framework/app/GameApp.h"
 #include "platform/kernel/GlobalMemory.h"
+#include "platform/user/GdiPlus.h"
 #include "resources/ProgramResources.h"
 #include "tests/platform/MfcWindowTestSupport.h"
 #include "variant/protocol/ExchangeForm.h"
@@ -43,10 +45,63 @@ TEST(GlobalMemoryStream, ReadsSeeksAndStaysInsideItsBlock) {
   EXPECT_NE(CreateStreamOnHGlobal(&local, FALSE, &stream), S_OK);
 }
 
+// The prize picture's bytes in a stream, as the pop-up reads them.
+IStream* PrizePictureStream() {
+  HRSRC found = FindResourceA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_PRIZE_PICTURE), "PNG");
+  if (found == nullptr) return nullptr;
+  const DWORD size = SizeofResource(AfxGetResourceHandle(), found);
+  const void* bytes = LockResource(LoadResource(AfxGetResourceHandle(), found));
+  HGLOBAL block = GlobalAlloc(GMEM_FIXED, size);
+  if (bytes == nullptr || block == nullptr) return nullptr;
+  std::memcpy(GlobalLock(block), bytes, size);
+  IStream* stream = nullptr;
+  if (FAILED(CreateStreamOnHGlobal(block, TRUE, &stream))) GlobalFree(block);
+  return stream;
+}
+
+// GDI+ decodes and draws only while one of its start-ups runs; each start-up has a token of its
+// own, and only version 1 starts.
+TEST(GdiPlusStartUp, PicturesDecodeOnlyWhileAStartUpRuns) {
+  ASSERT_TRUE(resources::RegisterProgramResources());
+  auto decode = [] {
+    IStream* stream = PrizePictureStream();
+    if (stream == nullptr) return Gdiplus::GenericError;
+    Gdiplus::Image image(stream);
+    stream->Release();
+    return image.GetLastStatus();
+  };
+  EXPECT_EQ(Gdiplus::GdiplusNotInitialized, decode());
+  Gdiplus::GdiplusStartupInput input;
+  ULONG_PTR first = 0, second = 0, refused = 0;
+  input.GdiplusVersion = 2;
+  EXPECT_EQ(Gdiplus::UnsupportedGdiplusVersion, Gdiplus::GdiplusStartup(&refused, &input, nullptr));
+  EXPECT_EQ(0u, refused);
+  EXPECT_EQ(Gdiplus::GdiplusNotInitialized, decode());
+  input.GdiplusVersion = 1;
+  ASSERT_EQ(Gdiplus::Ok, Gdiplus::GdiplusStartup(&first, &input, nullptr));
+  ASSERT_EQ(Gdiplus::Ok, Gdiplus::GdiplusStartup(&second, &input, nullptr));
+  EXPECT_NE(0u, first);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(Gdiplus::Ok, decode());
+  // A token that names no start-up ends none.
+  Gdiplus::GdiplusShutdown(first + second);
+  Gdiplus::GdiplusShutdown(first);
+  EXPECT_EQ(Gdiplus::Ok, decode());
+  Gdiplus::GdiplusShutdown(second);
+  EXPECT_EQ(Gdiplus::GdiplusNotInitialized, decode());
+  HDC dc = CreateCompatibleDC(nullptr);
+  Gdiplus::Graphics graphics(dc);
+  EXPECT_EQ(Gdiplus::GdiplusNotInitialized, graphics.DrawImage(nullptr, 0, 0, 1, 1));
+  DeleteDC(dc);
+}
+
 class PrizePopupTest : public mfcwin::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
+    // GDI+ runs, as the application starts it.
+    Gdiplus::GdiplusStartupInput input;
+    ASSERT_EQ(Gdiplus::Ok, Gdiplus::GdiplusStartup(&m_gdiplus, &input, nullptr));
     ASSERT_TRUE(resources::RegisterProgramResources());
     ASSERT_TRUE(m_view.CreateEx(0, AfxRegisterWndClass(0), "table", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 700, nullptr,
                                 nullptr));
@@ -70,6 +125,7 @@ class PrizePopupTest : public mfcwin::WindowTest {
   void TearDown() override {
     if (m_popup.GetSafeHwnd() != nullptr) m_popup.DestroyWindow();
     m_view.DestroyWindow();
+    Gdiplus::GdiplusShutdown(m_gdiplus);
     WindowTest::TearDown();
   }
   void Open(int prize) {
@@ -79,6 +135,7 @@ class PrizePopupTest : public mfcwin::WindowTest {
   void Type(int id, const char* text) { ::SetDlgItemTextA(m_popup.Form().GetSafeHwnd(), id, text); }
   void Submit() { m_popup.Form().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FORM_SUBMIT, BN_CLICKED), 0); }
 
+  ULONG_PTR m_gdiplus = 0;
   PopupApp m_app;
   CWnd m_view;
   CPngPopupDlg m_popup;

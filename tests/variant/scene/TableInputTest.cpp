@@ -767,6 +767,66 @@ TEST_F(TableInputPicturesTest, ADroppedTileIsInsertedWhereItIsLetGo) {
   EXPECT_TRUE(m_connection.codes.empty());
 }
 
+// The own draw of a flower dims the rest of the hand while the player drags a tile: every dimmed
+// tile is drawn anew and the tile controls are bound again, so that the right button's drag,
+// which the engine kept on the grabbed tile, goes to whatever tile the mouse then reaches. When
+// that is another tile than the one grabbed (here the flower, in the drawn place beside it), the
+// drag ends there: the hand stays as it was and the dragged tile's picture is back in its place,
+// not left where the mouse let it go.
+TEST_F(TableInputPicturesTest, ADragThatReachesAnotherTileEndsWithThePictureBack) {
+  std::vector<int> hand = Hand();
+  hand.erase(hand.begin());
+  Deal(hand, false);
+  Advance(3000);  // the sweep that sorts the hand as play starts is over
+  int before[CTileTable::HAND_SIZE];
+  for (int i = 0; i < CTileTable::HAND_SIZE; ++i) before[i] = Own(i)->present ? Own(i)->tileId : -1;
+  const int from = CTileTable::FIRST_STANDING;
+  const RECT rest = m_scene->OwnTileRect(from);
+  ASSERT_LT(rest.left, rest.right);
+  Move(Centre(rest));
+  SendMessageA(m_view.Window(), WM_RBUTTONDOWN, MK_RBUTTON, Centre(rest));
+  Advance(20);
+  ASSERT_EQ(from, m_scene->DragIndex());
+  const CDragPicture& picture = m_scene->DragPicture();
+  ASSERT_TRUE(picture.Active());
+  // The drawn place lies beside the grabbed tile, toward the end of the row.
+  const int y = (rest.top + rest.bottom) / 2;
+  const int x = (rest.left + rest.right) / 2 + 10;
+  SendMessageA(m_view.Window(), WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(x, y));
+  Advance(70);
+  ASSERT_EQ(from, m_scene->DragIndex());
+  ASSERT_EQ(x, picture.Centre().x) << "the picture goes with the mouse";
+  // The flower comes into the drawn place and dims the rest of the hand.
+  AnswerDraw(136, 120);
+  ASSERT_EQ(1, m_turn.DrawTileForTurn());
+  for (int t = 0; t < 2000 && m_scene->DrawnTileSliding(); t += 10) Advance(10);
+  Advance(60);
+  ASSERT_TRUE(Own(CTileTable::DRAWN_PLACE)->present);
+  ASSERT_EQ(1, Own(from)->attrB) << "the hand is dimmed";
+  const RECT flower = m_scene->OwnTileRect(CTileTable::DRAWN_PLACE);
+  ASSERT_LT(flower.left, flower.right);
+  // The mouse goes on, the button held, onto the flower.
+  for (int step = 1; step <= 3; ++step) {
+    SendMessageA(m_view.Window(), WM_MOUSEMOVE, MK_RBUTTON,
+                 MAKELPARAM((flower.left + flower.right) / 2 + step, (flower.top + flower.bottom) / 2));
+    Advance(70);
+  }
+  EXPECT_EQ(-1, m_scene->DragIndex());
+  EXPECT_FALSE(picture.Active());
+  ASSERT_NE(nullptr, picture.Picture());
+  EXPECT_FALSE(picture.Picture()->IsVisible()) << "the dragged picture is not left where the mouse took it";
+  Entity* own = m_scene->Binder().RowEntity(Own(from)->nObject);
+  ASSERT_NE(nullptr, own);
+  EXPECT_TRUE(own->IsVisible()) << "the tile shows in its place";
+  EXPECT_EQ((rest.left + rest.right) / 2, own->GetX());
+  EXPECT_EQ((rest.top + rest.bottom) / 2, own->GetY());
+  for (int i = 1; i < CTileTable::HAND_SIZE; ++i) EXPECT_EQ(before[i], Own(i)->present ? Own(i)->tileId : -1) << i;
+  SendMessageA(m_view.Window(), WM_RBUTTONUP, 0, MAKELPARAM((flower.left + flower.right) / 2, (flower.top + flower.bottom) / 2));
+  Advance(40);
+  for (int i = 1; i < CTileTable::HAND_SIZE; ++i) EXPECT_EQ(before[i], Own(i)->present ? Own(i)->tileId : -1) << i;
+  EXPECT_EQ(std::vector<int>{REQ_DRAW}, m_connection.codes);
+}
+
 TEST_F(TableInputPicturesTest, ControlsGoWithTheirRowsThroughRebuildsNewHandsAndResizes) {
   Deal(Hand(), true);
   ExpectControlsOnLiveRows();
