@@ -488,13 +488,19 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
   // frame when a later one will restore it; and a screen for the picture saved after a frame
   // that keeps its drawing (disposal 0 or 1) when a later one will restore it. `saved` tells
   // whether a picture has been saved so far; the cost of a save sets it.
+  // With every frame kept, a background cleared or restored is not charged: each frame then
+  // costs a kept copy of the screen anyway, which the memory limit of the kept frames holds, and
+  // a background costs no more than that copy. Charging it would refuse small frames on a large
+  // screen cleared or restored after each other, whose copies the same animation with
+  // "do not dispose" may make.
   bool trueColorMode = false;
   auto frameCost = [&](long frameNo, uint64_t framePixels, int disposal, int previousDisposal, bool& saved) {
     uint64_t cost = framePixels;
     if (trueColorMode) {
       if (frameNo == 0) cost += screenPixels;
     } else {
-      if (frameNo == 0 || previousDisposal == 2 || (previousDisposal == 3 && saved)) cost += screenPixels;
+      const bool restored = previousDisposal == 2 || (previousDisposal == 3 && saved);
+      if (frameNo == 0 || (restored && !keepFrames)) cost += screenPixels;
       if (frameNo == 0 && restoreAhead(0)) {
         cost += screenPixels;
         saved = true;

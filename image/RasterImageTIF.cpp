@@ -192,40 +192,57 @@ bool CRasterImageTIF::StreamFillsPicture(TIFF* tif, uint32_t width, uint32_t hei
       // expansion the decoder knows: their data is held to the picture by reading it. A picture
       // of a screen's size may be cut short, and keeps what arrived.
       if (IsScreenSized(static_cast<uint64_t>(width) * height, output)) return true;
-      return ChunksHoldTheirData(tif) || Fail(RASTER_DECLARED_SIZE_ERROR);
+      return ChunksHoldTheirData(tif, height, spp) || Fail(RASTER_DECLARED_SIZE_ERROR);
   }
   return CheckDeclaredData(static_cast<uint64_t>(width) * height, output, units, expansion);
 }
 
-bool CRasterImageTIF::ChunksHoldTheirData(TIFF* tif) {
+bool CRasterImageTIF::ChunksHoldTheirData(TIFF* tif, uint32_t height, uint16_t spp) {
   // libtiff decodes a strip or tile whole into a buffer of its full size, and a codec whose data
   // ends early zero-fills the rest of it: a few bytes that declare a strip of the whole picture
-  // would cost the whole strip before they are found short. So each large strip or tile is read
-  // first in pieces from its start that grow fourfold, as long as a piece is smaller than the
-  // strip: data that ends early is found short after a piece at most four times what it filled,
-  // and data that passes fills at least a quarter of its strip, which then costs at most four
-  // times what it holds.
+  // would cost the whole strip before they are found short. So large strips and tiles are read
+  // first in a way that costs what their data fills, and reads are of whole rows, as libtiff's
+  // horizontal differencing (predictor 2) and its WebP codec refuse a read that ends inside one.
   const size_t FIRST_PIECE = 64 * 1024;
   const bool tiled = TIFFIsTiled(tif) != 0;
-  const uint32_t chunks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
   const uint64_t chunkSize = tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
   if (chunkSize <= FIRST_PIECE) return true;
+  const uint64_t rowSize = tiled ? TIFFTileRowSize64(tif) : TIFFScanlineSize64(tif);
+  if (rowSize == 0) return false;
+  if (!tiled) {
+    // Strips are decoded a row at a time, each codec going on from where the row before ended,
+    // into a buffer of one row: data that ends early is found short after the rows it filled,
+    // decoded once.
+    std::unique_ptr<BYTE[]> row(new (std::nothrow) BYTE[rowSize]);
+    if (!row) return false;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    const uint16_t planes = planar == PLANARCONFIG_SEPARATE ? spp : 1;
+    for (uint16_t plane = 0; plane < planes; ++plane) {
+      for (uint32_t y = 0; y < height; ++y) {
+        if (TIFFReadScanline(tif, row.get(), y, plane) < 0) return false;
+      }
+    }
+    return true;
+  }
+  // A tile can only be read from its start, so each large tile is read in pieces that grow
+  // fourfold as long as a piece is smaller than the tile: the first is the rows of 64 KiB (one
+  // row at least), each next one four times as many rows. Data that ends early is found short
+  // after a piece at most four times what it filled, and data that passes fills at least a
+  // quarter of its tile, which then costs at most four times what it holds.
+  const uint32_t chunks = TIFFNumberOfTiles(tif);
+  const uint64_t firstPiece = FIRST_PIECE < rowSize ? rowSize : FIRST_PIECE - FIRST_PIECE % rowSize;
   std::unique_ptr<BYTE[]> piece;
   uint64_t pieceSize = 0;
   for (uint32_t chunk = 0; chunk < chunks; ++chunk) {
-    for (uint64_t size = FIRST_PIECE; size < chunkSize; size *= 4) {
+    for (uint64_t size = firstPiece; size < chunkSize; size *= 4) {
       // Only the bytes a piece decodes are written, so the buffer is not cleared.
       if (pieceSize < size) {
         piece.reset(new (std::nothrow) BYTE[size]);
         pieceSize = piece ? size : 0;
         if (!piece) return false;
       }
-      const tmsize_t want = static_cast<tmsize_t>(size);
-      const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, chunk, piece.get(), want)
-                                 : TIFFReadEncodedStrip(tif, chunk, piece.get(), want);
-      if (got < 0) return false;
-      // A strip shorter than the others (the last one) is read whole by now.
-      if (got < want) break;
+      if (TIFFReadEncodedTile(tif, chunk, piece.get(), static_cast<tmsize_t>(size)) < 0) return false;
     }
   }
   return true;

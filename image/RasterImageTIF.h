@@ -22,9 +22,10 @@ class RASTER_EXPORT CRasterImageTIF : public CRasterImage {
   // Whether the page's strips or tiles, at their codec's largest expansion, can fill a picture
   // of this size; false with the declared-size text otherwise.
   bool StreamFillsPicture(TIFF* tif, uint32_t width, uint32_t height, uint16_t compression, uint16_t spp);
-  // Whether every strip or tile holds data for at least a quarter of what it declares, read in
-  // pieces that never make a whole large strip (for codecs of no known largest expansion).
-  bool ChunksHoldTheirData(TIFF* tif);
+  // Whether every large strip holds the data of its rows, read a row at a time, and every large
+  // tile data for at least a quarter of what it declares, read in pieces: neither makes a whole
+  // large strip or tile (for codecs of no known largest expansion).
+  bool ChunksHoldTheirData(TIFF* tif, uint32_t height, uint16_t spp);
   // Copies the rows of one tile into the band buffer at byte position bytePos of each row.
   static void CopyTile(BYTE* band, const BYTE* tile, size_t rows, size_t bandRowSize,
                        size_t tileRowSize, size_t bytePos);

@@ -115,8 +115,8 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
     picture.SetTransColor(key);
   }
 
-  // An animation whose frames the library cannot all give is refused: loading it with frames
-  // left empty would show a wrong picture as a right one.
+  // An animation the library cannot decode with every frame kept is refused: loading it with
+  // frames left empty would show a wrong picture as a right one.
   auto refuseAnimation = [&](const char* why) {
     WriteLog("动画图片%u帧未能全部解码:%s", static_cast<unsigned>(frames), why[0] ? why : "原因不明");
     std::free(r.pixels);
@@ -134,18 +134,24 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
     picture.SetRetrieveAllFrames(true);
     picture.SetFrame(picture.GetNumFrames() - 1);
     if (!picture.Decode(bytes, length, format)) return refuseAnimation(picture.GetLastError());
-    for (DWORD k = 0; k < frames; k++) {
-      if (!picture.GetFrame(static_cast<long>(k))) return refuseAnimation("帧缺失");
+    // A frame the library kept no copy of shows the picture it decoded instead: an animation it
+    // composes into one true-colour picture keeps no frames at all, and damaged data may end
+    // the frames early, when the picture is the last frame decoded.
+    DWORD missing = 0;
+    for (DWORD k = 0; k < frames; k++) missing += picture.GetFrame(static_cast<long>(k)) == nullptr;
+    if (missing > 0) {
+      WriteLog("动画图片%u帧中%u帧未能单独解码,以解码所得的图片代替", static_cast<unsigned>(frames),
+               static_cast<unsigned>(missing));
     }
   }
 
   bool anyTransparent = false;
   for (DWORD k = 0; k < frames; k++) {
     // Every frame comes from the frames the library kept, the first one too: the second decode
-    // left the image at the last frame.
-    CRasterImage* frame = frames > 1 ? picture.GetFrame(static_cast<long>(k)) : nullptr;
-    if (frame) {
-      picture.Copy(*frame, true, true, true);
+    // left the image at the last frame. A frame without a copy keeps the picture as it stands.
+    if (frames > 1) {
+      CRasterImage* frame = picture.GetFrame(static_cast<long>(k));
+      if (frame) picture.Copy(*frame, true, true, true);
       if (k > 0 && r.durations) r.durations[k] = static_cast<int32_t>(picture.GetFrameDelay() * 10);
     }
     BYTE* out = r.pixels + k * frameBytes;

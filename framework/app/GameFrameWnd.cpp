@@ -120,8 +120,12 @@ LRESULT CGameFrameWnd::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   auto* record = reinterpret_cast<PacketRecord*>(lParam);
   CGameApp* app = GetGameApp();
   CGameConnection* connection = app != nullptr ? app->GetConnection() : nullptr;
-  if (envelope != nullptr && record != nullptr && connection != nullptr &&
-      envelope->connectionId == connection->GetConnectionId()) {
+  if (envelope != nullptr && record != nullptr && connection != nullptr && m_endedRunId != 0 &&
+      envelope->connectionId == m_endedRunId) {
+    TakeEndedRunPacket(static_cast<int>(record->head.code), record->data,
+                       record->length > 0 ? static_cast<size_t>(record->length) : 0);
+  } else if (envelope != nullptr && record != nullptr && connection != nullptr &&
+             envelope->connectionId == connection->GetConnectionId()) {
     const int code = static_cast<int>(record->head.code);
     const size_t length = record->length > 0 ? static_cast<size_t>(record->length) : 0;
     if (code == PACKET_CODE_CLOSED || code == PACKET_CODE_SOCKET_ERROR) {
@@ -138,6 +142,26 @@ LRESULT CGameFrameWnd::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   }
   FreePacket(wParam, lParam);
   return 0;
+}
+
+void CGameFrameWnd::TakeEndedRunNotifications(LONG runId) {
+  if (runId == 0) return;
+  m_endedRunId = runId;
+  // Those that the communication thread has passed on already are taken at once, before the
+  // caller shows how the game ended; the few it may still be passing on come in their turn.
+  MSG msg;
+  while (m_hWnd != nullptr && PeekMessageA(&msg, m_hWnd, WM_PACKET_ARRIVED, WM_PACKET_ARRIVED, PM_REMOVE)) {
+    OnPacketArrived(msg.wParam, msg.lParam);
+  }
+}
+
+void CGameFrameWnd::TakeEndedRunPacket(int code, const BYTE* data, size_t length) {
+  if (code == PACKET_CODE_CLOSED || code == PACKET_CODE_SOCKET_ERROR) {
+    // The game is over already; the lost connection's box would only tell it a second time.
+    LogPrintf("the end of the connection (%d) came after the game had ended", code);
+    return;
+  }
+  if (CGameNotifySink* sink = GetGameApp()->GetNotifySink()) sink->OnNotifyAfterGameEnd(code, data, length);
 }
 
 void CGameFrameWnd::OnConnectionLost() {

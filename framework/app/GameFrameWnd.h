@@ -79,6 +79,13 @@ class CGameFrameWnd : public CFrameWnd {
   // Starts one notice download unless one is still running.
   void StartNotifyDownload();
 
+  // The game ended on the client's side on a connection run that had read notifications still
+  // on their way to this window (the table's data did not come after a resynchronisation, and
+  // the connection was closed for it). The notifications of that run are taken now, in the
+  // order they were read, and so is any that reaches the window later: the sink acts on those
+  // that still mean something once the game is over and logs every other one it drops.
+  void TakeEndedRunNotifications(LONG runId);
+
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
@@ -102,6 +109,9 @@ class CGameFrameWnd : public CFrameWnd {
   void ApplyChosenSkin();
 
  private:
+  // A packet of the run that TakeEndedRunNotifications named.
+  void TakeEndedRunPacket(int code, const BYTE* data, size_t length);
+
   UINT_PTR m_hallCheckTimer = 0;
   UINT_PTR m_noticeTimer = 0;
   UINT_PTR m_quitCloseTimer = 0;
@@ -114,4 +124,6 @@ class CGameFrameWnd : public CFrameWnd {
   LONG m_sessionConnectionId = 0;
   // Set once a session data was refused: the game ends, and copies that follow are not read.
   bool m_sessionRefused = false;
+  // The connection run that the game ended on without the server's word (0: none).
+  LONG m_endedRunId = 0;
 };

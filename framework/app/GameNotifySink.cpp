@@ -70,6 +70,13 @@ int CGameNotifySink::OnNotify(int code, const BYTE* data, size_t length) {
   return 1;
 }
 
+int CGameNotifySink::OnNotifyAfterGameEnd(int code, const BYTE* data, size_t length) {
+  const bool tableOpen = Frame() == nullptr || Frame()->IsTableOpen();
+  if (code == NOTIFY_TABLE_CLOSED && tableOpen) return OnNotify(code, data, length);
+  LogPrintf("notification %d dropped: the game had ended before it was taken", code);
+  return 0;
+}
+
 void CGameNotifySink::ShowEndingBox(const char* text, int seconds, int extraHeight) {
   if (AfxGetMainWnd() == nullptr) return;
   BoxOptions options;

@@ -21,6 +21,11 @@ class CGameNotifySink {
   virtual int OnNotifyBeforeStateReply(int code, const BYTE* data, size_t length) {
     return OnNotify(code, data, length);
   }
+  // A notification that the connection had read before the game ended on the client's side
+  // (the table's data did not come and the connection was closed for it). Only the table closed
+  // still means something then: it tells why the data did not come and who left, and is acted
+  // on unless the table was closed already. Every other one is dropped with a log line.
+  virtual int OnNotifyAfterGameEnd(int code, const BYTE* data, size_t length);
   virtual void OnPlayersUpdated(const BYTE* data, size_t length);
   virtual void OnTableClosed(const BYTE* data, size_t length);
   virtual void OnChatMessage(const BYTE* data, size_t length);

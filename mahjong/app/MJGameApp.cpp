@@ -72,13 +72,25 @@ void CMJGameApp::ResyncTable(const char* why) {
     LogPrintf("the table was rebuilt from the server's data");
     RebuildTable();
   };
-  steps.giveUp = [this] {
+  steps.giveUp = [this, connection] {
     LogPrintf("the table's data did not come: the game ends");
     // The game is over once the box shows. The connection goes before it rather than after it:
     // the box's loop runs the table's timers and managed play, whose requests into a server that
     // does not answer would each wait out their own time-out, far past the resync's bound.
     const bool mainWindow = m_pMainWnd != nullptr;
+    CGameFrameWnd* frame = mainWindow ? GetGameFrame() : nullptr;
+    const LONG run = connection->GetConnectionId();
     if (mainWindow) CloseConnection();
+    // What the connection read before it closed still waits for the window, and the server may
+    // well have closed the table behind the notification that started this resync: that is why
+    // its data did not come. Those notifications are taken before the box: a table closed ends
+    // the game with its own box, which names who left and closes the window when it goes, and
+    // the box below, which would blame the player's network, is not shown over it.
+    if (frame != nullptr) {
+      const BOOL tableWasOpen = frame->IsTableOpen();
+      frame->TakeEndedRunNotifications(run);
+      if (tableWasOpen && !frame->IsTableOpen()) return;
+    }
     ShowTimedBox("您的网络出现了异常，请重新登录大厅。", 10, 0x41);
     if (mainWindow && m_pMainWnd != nullptr) m_pMainWnd->PostMessage(WM_CLOSE, 0, 0);
   };

@@ -1,6 +1,8 @@
 // The resynchronisation of the table after a measured game request failed on a live connection:
 // the table data is asked for up to three times, three seconds apart; with it the table is
-// rebuilt, and without it the player is told to log in again and the window closes.
+// rebuilt, and without it the player is told to log in again and the window closes. A server
+// that closed the table answers no ask for its data: the closed table, read before the asks and
+// still queued for the window, is then taken first, and its own box ends the game instead.
 //
 // Notifications that arrived while the failed request waited are still queued for the window
 // when the table has been rebuilt, and the rebuilt table already holds the play they describe.

@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -85,6 +86,23 @@ void WakeObjectWaitersLocked(const KernelObject* object) {
   }
 }
 
+// The threads that a descriptor wake (WakeThreadDescriptorWaits) found awake, under the wait
+// lock: each one's next descriptor wait ends at once. Never destroyed, as the wait lock.
+std::vector<DWORD>& KeptDescriptorWakes() {
+  static auto* threads = new std::vector<DWORD>;
+  return *threads;
+}
+
+// Takes the kept wake of the thread, if it has one; with the wait lock held.
+bool TakeKeptDescriptorWakeLocked(DWORD threadId) {
+  std::vector<DWORD>& kept = KeptDescriptorWakes();
+  auto it = std::find(kept.begin(), kept.end(), threadId);
+  if (it == kept.end()) return false;
+  *it = kept.back();
+  kept.pop_back();
+  return true;
+}
+
 // The thread's wake-up descriptor, made at its first descriptor wait and closed when the thread
 // ends. Reached through plain thread-locals, which stay readable while the thread's objects are
 // destroyed.
@@ -95,6 +113,9 @@ struct WakeFdOwner {
     if (t_wakeFd >= 0) ::close(t_wakeFd);
     t_wakeFd = -1;
     t_wakeFdGone = true;
+    // A wake kept for the thread goes with it.
+    std::lock_guard<std::mutex> g(WaitMutex());
+    TakeKeptDescriptorWakeLocked(GetCurrentThreadId());
   }
 };
 int ThreadWakeFd() {
@@ -154,6 +175,19 @@ void NotifyThreadMessageWaiters(DWORD threadId) {
   for (Waiter* w = WaiterList(); w; w = w->next) {
     if (w->hasExtra && w->threadId == threadId) WakeLocked(w);
   }
+}
+
+void WakeThreadDescriptorWaits(DWORD threadId) {
+  std::lock_guard<std::mutex> g(WaitMutex());
+  bool asleep = false;
+  for (Waiter* w = WaiterList(); w; w = w->next) {
+    if (w->threadId != threadId || (!w->hasExtra && w->wakeFd < 0)) continue;
+    WakeLocked(w);
+    asleep = asleep || w->wakeFd >= 0;
+  }
+  if (asleep) return;
+  std::vector<DWORD>& kept = KeptDescriptorWakes();
+  if (std::find(kept.begin(), kept.end(), threadId) == kept.end()) kept.push_back(threadId);
 }
 
 bool ThreadCanWaitOnDescriptors() { return ThreadWakeFd() >= 0; }
@@ -323,6 +357,9 @@ DWORD WaitForObjectsOrDescriptors(DWORD count, const HANDLE* handles, BOOL waitA
       }
     }
     if (extra && extra()) return WAIT_OBJECT_0 + count;
+    // A wake that came after the caller took the descriptors to watch and before this wait slept
+    // on them: what they stand for changed since, so the caller looks at it again.
+    if (fdCount > 0 && !descriptorsSeen && TakeKeptDescriptorWakeLocked(self.threadId)) descriptorsSeen = true;
     if (descriptorsSeen) return descriptorsDone();
     if (milliseconds == 0) return WAIT_TIMEOUT;
     if (milliseconds == INFINITE) {

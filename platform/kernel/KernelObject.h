@@ -72,6 +72,14 @@ DWORD WaitForObjectsOrDescriptors(DWORD count, const HANDLE* handles, BOOL waitA
                                   bool* descriptorsReady);
 // Whether the calling thread has its wake-up descriptor (not while it is being torn down).
 bool ThreadCanWaitOnDescriptors();
+// Wakes the descriptor wait of one thread after what its descriptors stand for changed (the
+// events it watches on a socket it took for its message wait), and its other waits that have a
+// wake-up condition, as NotifyThreadMessageWaiters does. When the thread is not asleep in a
+// descriptor wait right now, the wake is kept and ends its next descriptor wait at once: the
+// thread may have taken its descriptors before the change and not yet gone to sleep on them,
+// and would then sleep on what it took. A kept wake ends at most one wait early, which looks
+// again. Call without the wait lock held.
+void WakeThreadDescriptorWaits(DWORD threadId);
 // Wakes only the waits of one thread that have a wake-up condition, after a change of the state
 // those conditions read for that thread (its message queue). Call without the wait lock held.
 void NotifyThreadMessageWaiters(DWORD threadId);

@@ -498,7 +498,10 @@ SocketEntry* HeldConnectedEntry(SOCKET s) {
 bool ThreadWatchesOwnSockets() { return !g_sinkSet.load(std::memory_order_acquire); }
 
 void WakeAsyncSelect(DWORD claimedBy) {
-  if (claimedBy != 0) platform::NotifyThreadMessageWaiters(claimedBy);
+  // The thread that watches the socket took it, with the events to watch, before the change that
+  // this wake tells of; it may not sleep on it yet, and a wake it does not see would leave it
+  // sleeping on the events it took (a send that filled the socket would never hear it drain).
+  if (claimedBy != 0) platform::WakeThreadDescriptorWaits(claimedBy);
   else Poller::Instance().Wake();
 }
 

@@ -265,10 +265,13 @@ std::vector<MalformedCase> Cases() {
       // 12000 x 12000 in colour is beyond the memory limit, which creation checks first.
       {"jpg_progressive_declared.jpg", 3, false, "IMAGE_MAX_MEMORY exceeded", {}},
       {"jpg_baseline_declared.jpg", 3, false, RASTER_DECLARED_SIZE_ERROR, {}},
-      // One strip of 9000 x 9000 colour pixels of which the zstd and LZMA data fill one row:
-      // read in pieces, they are found short before the strip is made.
+      // One strip of 9000 x 9000 colour pixels of which the zstd and LZMA data fill one row, the
+      // zstd data with horizontal differencing 14 rows, and the WebP data none: read a row at a
+      // time, they are found short before the strip is made.
       {"tif_zstd_strip_declared.tif", 6, false, RASTER_DECLARED_SIZE_ERROR, {}},
       {"tif_lzma_strip_declared.tif", 6, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      {"tif_zstd_predictor_strip_declared.tif", 6, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      {"tif_webp_strip_declared.tif", 6, false, RASTER_DECLARED_SIZE_ERROR, {}},
       {"j2k_declared_huge.j2k", 12, false, RASTER_DECLARED_SIZE_ERROR, {}},
       {"empty.bin", 0, false, "Decode: Unknown or wrong format", {}},
   };

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -455,6 +456,41 @@ TEST(PictureSize, GifScreensTheBackgroundFills) {
   }
 }
 
+// Small frames on a large screen cleared to the background ("restore to background") or
+// restored to the plain first frame ("restore to previous") after each is shown keep every
+// frame as the same animation with "do not dispose" does: the copies kept are held by the kept
+// frames' memory limit (30 copies of 1920 x 1080, about 62 MB), and a background cleared or
+// restored costs no more than a copy. The files are 4-5 KB.
+TEST(PictureSize, SmallFramesClearedOrRestoredWithEveryFrameKept) {
+  struct Case {
+    int width, height, frames, disposal;
+  } cases[] = {
+      {1280, 1024, 40, DISPOSE_BACKGROUND}, {1280, 1024, 40, DISPOSE_PREVIOUS},
+      {1920, 1080, 30, DISPOSE_BACKGROUND}, {1920, 1080, 30, DISPOSE_PREVIOUS},
+      {1024, 768, 75, DISPOSE_BACKGROUND},  {1024, 768, 75, DISPOSE_PREVIOUS},
+  };
+  for (const Case& c : cases) {
+    // Index 0 is transparent, and so the background a cleared screen is filled with.
+    Bytes gif = codectest::SmallFramesAnimation(c.width, c.height, c.frames, c.disposal, 0);
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.frames << " frames, disposal "
+                                    << c.disposal << ", " << gif.size() << " bytes");
+    EXPECT_LT(gif.size(), 5200u);
+    CRasterImage image;
+    ASSERT_TRUE(DecodeBytes(image, gif, RASTER_FORMAT_GIF, c.frames - 1, true)) << image.GetLastError();
+    ASSERT_EQ(image.GetNumFrames(), c.frames);
+    Bytes screen;
+    for (long f = 0; f < c.frames; ++f) {
+      CRasterImage* frame = image.GetFrame(f);
+      ASSERT_NE(frame, nullptr) << "frame " << f;
+      codectest::DrawSmallFrame(screen, f, c.width, c.height, c.disposal, 0);
+      for (long y = 0; y < c.height; ++y) {
+        ASSERT_EQ(memcmp(frame->GetBits(static_cast<DWORD>(c.height - 1 - y)), screen.data() + y * c.width, c.width), 0)
+            << "frame " << f << " row " << y;
+      }
+    }
+  }
+}
+
 // A colour TIFF of 1600 x 1600 pixels (beyond a screen's size) in one strip (or one tile) in zstd
 // or LZMA, whose codecs have no largest
 // expansion the decoder knows, written by libtiff whole or with the data of its first rows only.
@@ -497,9 +533,9 @@ Bytes PiecesTiff(uint16_t compression, bool tiled, bool whole) {
   return Bytes(s.begin(), s.end());
 }
 
-// Whole, they decode with every pixel; cut, they are found short while their strip is read in
-// pieces, and refused with the declared-size text.
-TEST(PictureSize, ZstdAndLzmaStripsAreReadInPieces) {
+// Whole, they decode with every pixel; cut, they are found short while their strip is read a row
+// at a time or their tile in pieces, and refused with the declared-size text.
+TEST(PictureSize, ZstdAndLzmaStripsAndTilesAreReadAhead) {
   for (uint16_t compression : {uint16_t(COMPRESSION_ZSTD), uint16_t(COMPRESSION_LZMA)}) {
     for (bool tiled : {false, true}) {
       SCOPED_TRACE(testing::Message() << "compression " << compression << (tiled ? ", one tile" : ", one strip"));
@@ -511,6 +547,166 @@ TEST(PictureSize, ZstdAndLzmaStripsAreReadInPieces) {
       CRasterImage refused;
       EXPECT_FALSE(DecodeBytes(refused, cut, RASTER_FORMAT_TIF));
       EXPECT_STREQ(refused.GetLastError(), RASTER_DECLARED_SIZE_ERROR);
+    }
+  }
+}
+
+// A colour TIFF as libtiff's copying tool writes it with "-c zstd:2" and "-c lzma:2" (horizontal
+// differencing, predictor 2) or "-c webp" (lossy, at the codec's default quality): in strips of
+// `stripRows` rows, or in square tiles of `tile` pixels. With `cutTo` the file holds that many
+// bytes of its only strip's data, as a file cut short would.
+Bytes CodecTiff(uint16_t compression, uint32_t width, uint32_t height, uint32_t stripRows, uint32_t tile,
+                const Pattern& pattern, size_t cutTo = 0) {
+  testsupport::TempDir dir;
+  auto fields = [&](TIFF* tif) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    if (compression == COMPRESSION_ZSTD) TIFFSetField(tif, TIFFTAG_ZSTD_LEVEL, 2);
+    if (compression == COMPRESSION_LZMA) TIFFSetField(tif, TIFFTAG_LZMAPRESET, 2);
+    if (compression != COMPRESSION_WEBP) TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    if (tile) {
+      TIFFSetField(tif, TIFFTAG_TILEWIDTH, tile);
+      TIFFSetField(tif, TIFFTAG_TILELENGTH, tile);
+    } else {
+      TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, stripRows);
+    }
+  };
+  const std::string path = dir.File("codec.tif");
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  EXPECT_NE(tif, nullptr);
+  if (!tif) return {};
+  fields(tif);
+  // Rows of the pattern as R, G, B, and tiles cut from them (blank where they stick out).
+  Bytes rgb(static_cast<size_t>(width) * height * 3);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      BYTE* p = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
+      BYTE bgr[3];
+      pattern(x, y, bgr);
+      p[0] = bgr[2];
+      p[1] = bgr[1];
+      p[2] = bgr[0];
+    }
+  }
+  if (tile) {
+    Bytes piece(static_cast<size_t>(tile) * tile * 3);
+    for (uint32_t ty = 0; ty < height; ty += tile) {
+      for (uint32_t tx = 0; tx < width; tx += tile) {
+        std::fill(piece.begin(), piece.end(), 0);
+        for (uint32_t y = 0; y < tile && ty + y < height; ++y) {
+          const uint32_t n = std::min(tile, width - tx);
+          const BYTE* from = rgb.data() + ((ty + y) * static_cast<size_t>(width) + tx) * 3;
+          memcpy(piece.data() + static_cast<size_t>(y) * tile * 3, from, n * 3);
+        }
+        EXPECT_GE(TIFFWriteTile(tif, piece.data(), tx, ty, 0, 0), 0);
+      }
+    }
+  } else {
+    for (uint32_t y = 0; y < height; ++y) {
+      EXPECT_EQ(TIFFWriteScanline(tif, rgb.data() + static_cast<size_t>(y) * width * 3, y, 0), 1);
+    }
+  }
+  TIFFClose(tif);
+  if (cutTo) {
+    // The same picture again over the first bytes of its strip's data as written.
+    tif = TIFFOpen(path.c_str(), "r");
+    Bytes raw(static_cast<size_t>(TIFFRawStripSize(tif, 0)));
+    const tmsize_t rawSize = static_cast<tmsize_t>(raw.size());
+    EXPECT_EQ(TIFFReadRawStrip(tif, 0, raw.data(), rawSize), rawSize);
+    TIFFClose(tif);
+    EXPECT_LT(cutTo, raw.size());
+    const std::string cutPath = dir.File("cut.tif");
+    tif = TIFFOpen(cutPath.c_str(), "w");
+    fields(tif);
+    EXPECT_EQ(TIFFWriteRawStrip(tif, 0, raw.data(), static_cast<tmsize_t>(cutTo)), static_cast<tmsize_t>(cutTo));
+    TIFFClose(tif);
+    std::string s = testsupport::TempDir::Read(cutPath);
+    return Bytes(s.begin(), s.end());
+  }
+  std::string s = testsupport::TempDir::Read(path);
+  return Bytes(s.begin(), s.end());
+}
+
+// libtiff's own reading of a whole colour TIFF, as the pattern of its pixels.
+Pattern AsLibtiffReadsIt(const Bytes& file, uint32_t width, uint32_t height) {
+  testsupport::TempDir dir;
+  const std::string path = dir.Write("reference.tif", std::string(file.begin(), file.end()));
+  auto raster = std::make_shared<std::vector<uint32_t>>(static_cast<size_t>(width) * height);
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  EXPECT_NE(tif, nullptr);
+  if (tif) {
+    EXPECT_EQ(TIFFReadRGBAImageOriented(tif, width, height, raster->data(), ORIENTATION_TOPLEFT, 1), 1);
+    TIFFClose(tif);
+  }
+  return [raster, width](long x, long y, BYTE* bgr) {
+    const uint32_t v = (*raster)[static_cast<size_t>(y) * width + static_cast<size_t>(x)];
+    bgr[0] = static_cast<BYTE>(TIFFGetB(v));
+    bgr[1] = static_cast<BYTE>(TIFFGetG(v));
+    bgr[2] = static_cast<BYTE>(TIFFGetR(v));
+  };
+}
+
+// zstd and LZMA with horizontal differencing, and WebP, whose strips and tiles beyond a
+// screen's size are read in pieces of whole rows: one strip of a flat 2048 x 1025 picture, and a
+// gradient of 3000 x 3000 in strips of 64 rows and in tiles of 256 or 512 pixels, decode, typed
+// and untyped, with the pixels of the pattern (WebP's lossy ones with those libtiff reads). Each
+// case is a test of its own, as each takes seconds in the sanitizer build.
+struct CodecTiffCase {
+  const char* name;
+  uint16_t compression;
+  uint32_t width, height, stripRows, tile;
+  Pattern pattern;
+};
+
+void PrintTo(const CodecTiffCase& c, std::ostream* os) { *os << c.name; }
+
+class PredictorAndWebPBeyondAScreen : public testing::TestWithParam<CodecTiffCase> {};
+
+TEST_P(PredictorAndWebPBeyondAScreen, DecodesWithItsPixels) {
+  const CodecTiffCase& c = GetParam();
+  Bytes tiff = CodecTiff(c.compression, c.width, c.height, c.stripRows, c.tile, c.pattern);
+  SCOPED_TRACE(testing::Message() << c.name << ", " << tiff.size() << " bytes");
+  const Pattern want = c.compression == COMPRESSION_WEBP ? AsLibtiffReadsIt(tiff, c.width, c.height) : c.pattern;
+  for (DWORD type : {DWORD(RASTER_FORMAT_TIF), DWORD(RASTER_FORMAT_UNKNOWN)}) {
+    CRasterImage image;
+    ASSERT_TRUE(DecodeBytes(image, tiff, type)) << image.GetLastError();
+    EXPECT_EQ(image.GetType(), DWORD(RASTER_FORMAT_TIF));
+    ExpectPixels(image, c.width, c.height, want);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PictureSize, PredictorAndWebPBeyondAScreen,
+    testing::Values(CodecTiffCase{"ZstdOneStripFlat", COMPRESSION_ZSTD, 2048, 1025, 1025, 0, Teal},
+                    CodecTiffCase{"LzmaOneStripFlat", COMPRESSION_LZMA, 2048, 1025, 1025, 0, Teal},
+                    CodecTiffCase{"WebPOneStripFlat", COMPRESSION_WEBP, 2048, 1025, 1025, 0, Teal},
+                    CodecTiffCase{"ZstdStripsOf64Rows", COMPRESSION_ZSTD, 3000, 3000, 64, 0, Gradient},
+                    CodecTiffCase{"LzmaStripsOf64Rows", COMPRESSION_LZMA, 3000, 3000, 64, 0, Gradient},
+                    CodecTiffCase{"WebPStripsOf64Rows", COMPRESSION_WEBP, 3000, 3000, 64, 0, Gradient},
+                    CodecTiffCase{"ZstdTilesOf256", COMPRESSION_ZSTD, 3000, 3000, 0, 256, Gradient},
+                    CodecTiffCase{"LzmaTilesOf512", COMPRESSION_LZMA, 3000, 3000, 0, 512, Gradient},
+                    CodecTiffCase{"WebPTilesOf512", COMPRESSION_WEBP, 3000, 3000, 0, 512, Gradient}),
+    [](const testing::TestParamInfo<CodecTiffCase>& info) { return std::string(info.param.name); });
+
+// The gradient of 2048 x 1025 in one strip of zstd or LZMA with horizontal differencing, or of
+// WebP, with a tenth of its strip's data, which fills about a tenth of its rows: found short while
+// the strip is read in pieces, and refused with the declared-size text.
+TEST(PictureSize, PredictorAndWebPStripsCutShortAreRefused) {
+  for (uint16_t compression : {uint16_t(COMPRESSION_ZSTD), uint16_t(COMPRESSION_LZMA), uint16_t(COMPRESSION_WEBP)}) {
+    const size_t whole = CodecTiff(compression, 2048, 1025, 1025, 0, Gradient).size();
+    Bytes cut = CodecTiff(compression, 2048, 1025, 1025, 0, Gradient, whole / 10);
+    SCOPED_TRACE(testing::Message() << "compression " << compression << ", cut to " << whole / 10 << " bytes");
+    for (DWORD type : {DWORD(RASTER_FORMAT_TIF), DWORD(RASTER_FORMAT_UNKNOWN)}) {
+      CRasterImage refused;
+      EXPECT_FALSE(DecodeBytes(refused, cut, type));
+      if (type == RASTER_FORMAT_TIF) {
+        EXPECT_STREQ(refused.GetLastError(), RASTER_DECLARED_SIZE_ERROR);
+      }
     }
   }
 }

@@ -195,8 +195,12 @@ inline void ExpectRlePixels(CRasterImage& image, const RleBmpWriter& w, long wid
 }
 
 // An animation of a plain first frame over the whole screen (index 1), then `frames` - 1 frames
-// of 8 x 8 pixels (frame f of index f + 1), each composed over the ones before ("do not
-// dispose"). The screen is width x height; the global table holds IndexColour's 256 colours.
+// of 8 x 8 pixels (frame f of index f + 1). The first frame is kept ("do not dispose"); each
+// later one is disposed of by `disposal`: kept, so that each is composed over the ones before,
+// cleared to the background after it is shown, or restored to the plain first frame. With
+// `transparent` (an index, or NO_TRANSPARENT_COLOR) every frame names that index transparent,
+// and the background is that index. The screen is width x height; the global table holds
+// IndexColour's 256 colours.
 inline GifColorType GifIndexColour(int index) {
   BYTE rgb[3];
   IndexColour(index, rgb);
@@ -207,7 +211,8 @@ inline GifColorType GifIndexColour(int index) {
 inline long SmallFrameLeft(long f, long width) { return (f * 37) % (width - 8); }
 inline long SmallFrameTop(long f, long height) { return (f * 23) % (height - 8); }
 
-inline Bytes SmallFramesAnimation(int width, int height, int frames) {
+inline Bytes SmallFramesAnimation(int width, int height, int frames, int disposal = DISPOSE_DO_NOT,
+                                  int transparent = NO_TRANSPARENT_COLOR) {
   Bytes out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, AppendGif, &error);
@@ -220,7 +225,7 @@ inline Bytes SmallFramesAnimation(int width, int height, int frames) {
   EXPECT_EQ(EGifPutScreenDesc(gif, width, height, 8, 0, map), GIF_OK);
   std::vector<GifPixelType> row(static_cast<size_t>(width), 1);
   for (int f = 0; f < frames; ++f) {
-    GraphicsControlBlock gcb = {DISPOSE_DO_NOT, false, 3 + f, NO_TRANSPARENT_COLOR};
+    GraphicsControlBlock gcb = {f == 0 ? DISPOSE_DO_NOT : disposal, false, 3 + f, transparent};
     GifByteType extension[4];
     const size_t n = EGifGCBToExtension(&gcb, extension);
     EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), extension), GIF_OK);
@@ -237,12 +242,18 @@ inline Bytes SmallFramesAnimation(int width, int height, int frames) {
 }
 
 // What frame `frame` of SmallFramesAnimation shows, drawn into `screen` (width x height indices,
-// rows from the top) over what it showed of frame - 1; frame 0 fills it.
-inline void DrawSmallFrame(Bytes& screen, long frame, long width, long height) {
+// rows from the top) over what it showed of frame - 1; frame 0 fills it. `disposal` and
+// `background` (the index a cleared screen is filled with) are those of the animation.
+inline void DrawSmallFrame(Bytes& screen, long frame, long width, long height, int disposal = DISPOSE_DO_NOT,
+                           BYTE background = 0) {
   if (frame == 0) {
     screen.assign(static_cast<size_t>(width) * height, 1);
     return;
   }
+  // Frame 1 is drawn over the first frame, which is kept; a later one over what the frame
+  // before it left.
+  if (frame > 1 && disposal == DISPOSE_BACKGROUND) std::fill(screen.begin(), screen.end(), background);
+  if (frame > 1 && disposal == DISPOSE_PREVIOUS) std::fill(screen.begin(), screen.end(), 1);
   const long left = SmallFrameLeft(frame, width), top = SmallFrameTop(frame, height);
   for (long y = top; y < top + 8; ++y) {
     std::fill_n(screen.begin() + static_cast<long>(y * width + left), 8, static_cast<BYTE>(frame + 1));
@@ -270,6 +281,41 @@ inline Bytes OneSmallFrameOnAScreen(int width, int height, int left, int top) {
   }
   EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
   GifFreeMapObject(map);
+  return out;
+}
+
+// An animation without a global colour table whose first frame is smaller than the screen both
+// ways, which the image library composes into one true-colour picture: `frames` frames of
+// 32 x 32 pixels on a screen of width x height, frame f at (40 f, 30 f) with a local table of
+// four colours of its own and pixel (x, y) of index (x / 8 + y / 8 + f) % 4.
+inline Bytes TrueColourAnimation(int width, int height, int frames) {
+  Bytes out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, AppendGif, &error);
+  EXPECT_NE(gif, nullptr);
+  if (!gif) return out;
+  EGifSetGifVersion(gif, true);
+  EXPECT_EQ(EGifPutScreenDesc(gif, width, height, 8, 0, nullptr), GIF_OK);
+  for (int f = 0; f < frames; ++f) {
+    GifColorType colours[4];
+    for (int i = 0; i < 4; ++i) {
+      colours[i] = {static_cast<GifByteType>(20 * f + 40 * i), static_cast<GifByteType>(200 - 30 * f),
+                    static_cast<GifByteType>(17 * i + 5 * f)};
+    }
+    ColorMapObject* map = GifMakeMapObject(4, colours);
+    GraphicsControlBlock gcb = {DISPOSE_DO_NOT, false, 10, NO_TRANSPARENT_COLOR};
+    GifByteType extension[4];
+    const size_t n = EGifGCBToExtension(&gcb, extension);
+    EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), extension), GIF_OK);
+    EXPECT_EQ(EGifPutImageDesc(gif, 40 * f, 30 * f, 32, 32, false, map), GIF_OK);
+    GifPixelType row[32];
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) row[x] = static_cast<GifPixelType>((x / 8 + y / 8 + f) % 4);
+      EXPECT_EQ(EGifPutLine(gif, row, 32), GIF_OK);
+    }
+    GifFreeMapObject(map);
+  }
+  EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
   return out;
 }
 

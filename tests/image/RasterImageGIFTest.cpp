@@ -215,16 +215,19 @@ TEST(RasterImageGIF, ScreensAndFramesBeyondTheDataAreRefused) {
   }
   // Thirty one-pixel frames on 1400 x 1400 whose disposals alternate "do not dispose" and
   // "restore to previous": up to frame 3 the backgrounds and the pictures saved for restoring
-  // cost four screens, from frame 4 on five, more than four screens of 2048 x 1024. What the
-  // frames up to the chosen one cost is decided on before any is composed, by the rules the
-  // composing follows: neither more nor less.
+  // cost four screens, from frame 4 on five, more than four screens of 2048 x 1024. With every
+  // frame kept the backgrounds restored are not charged, as each frame's kept copy costs as much
+  // and the kept frames' memory limit holds those: the first background and the pictures saved
+  // cost four screens up to frame 5, five from frame 6 on. What the frames up to the chosen one
+  // cost is decided on before any is composed, by the rules the composing follows: neither more
+  // nor less.
   std::vector<BYTE> restoring = ReadData("malformed/gif_frames_beyond_data.gif");
-  for (long frame : {0L, 1L, 2L, 3L, 4L, 5L, 29L}) {
+  for (long frame : {0L, 1L, 2L, 3L, 4L, 5L, 6L, 7L, 29L}) {
     for (bool keep : {false, true}) {
       SCOPED_TRACE(testing::Message() << "restoring frames, frame " << frame << (keep ? " keeping all" : ""));
       CRasterImage image;
       const bool decodes = DecodeBytes(image, restoring, RASTER_FORMAT_GIF, frame, keep);
-      EXPECT_EQ(decodes, frame <= 3) << image.GetLastError();
+      EXPECT_EQ(decodes, frame <= (keep ? 5 : 3)) << image.GetLastError();
       if (!decodes) {
         EXPECT_STREQ(image.GetLastError(), RASTER_DECLARED_SIZE_ERROR);
       }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -103,6 +105,44 @@ TEST(Waits, ExtraConditionEndsTheWait) {
   EXPECT_EQ(WAIT_OBJECT_0 + 1, platform::WaitForObjectsOr(1, &ev, FALSE, 5000, [&] { return flag.load(); }));
   t.join();
   CloseHandle(ev);
+}
+
+// A wake for a thread's descriptor wait that comes while the thread does not sleep in one (as
+// when it has taken the descriptors to watch and not yet gone to sleep on them) ends its next
+// descriptor wait at once, and only that one; a wait without descriptors leaves it. A thread
+// that sleeps in its descriptor wait is woken as before.
+TEST(Waits, ADescriptorWakeForAThreadAwakeEndsItsNextDescriptorWait) {
+  ASSERT_TRUE(platform::ThreadCanWaitOnDescriptors());
+  int pipeFds[2];
+  ASSERT_EQ(0, pipe(pipeFds));
+  HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  auto waitOnPipe = [&](DWORD milliseconds, bool* seen) {
+    pollfd p{pipeFds[0], POLLIN, 0};
+    return platform::WaitForObjectsOrDescriptors(1, &never, FALSE, milliseconds, nullptr, &p, 1, seen);
+  };
+  platform::WakeThreadDescriptorWaits(GetCurrentThreadId());
+  EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(never, 0));
+  bool seen = false;
+  EXPECT_EQ(WAIT_OBJECT_0 + 1, waitOnPipe(10000, &seen));
+  EXPECT_TRUE(seen);
+  seen = false;
+  EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), waitOnPipe(0, &seen)) << "the kept wake ended a second wait";
+  EXPECT_FALSE(seen);
+
+  std::atomic<DWORD> sleeper{0};
+  DWORD result = 0;
+  std::thread t([&] {
+    bool woken = false;
+    sleeper = GetCurrentThreadId();
+    result = waitOnPipe(10000, &woken);
+  });
+  while (sleeper.load() == 0) std::this_thread::yield();
+  platform::WakeThreadDescriptorWaits(sleeper.load());
+  t.join();
+  EXPECT_EQ(WAIT_OBJECT_0 + 1, result);
+  CloseHandle(never);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
 }
 
 TEST(Threads, CurrentThreadIdIsStableAndDistinct) {

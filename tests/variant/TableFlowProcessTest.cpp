@@ -177,7 +177,7 @@ class TableFlowProcessTest : public testsupport::ClientTableFixture {
   // A visible window whose text holds the part, and the button of the same parent that reads
   // `button`.
   static std::optional<ShownWindow> BoxButton(AutomationClient& ui, const std::string& part, const std::string& button,
-                                              std::string* text) {
+                                              std::string* text, int waitMs = WAIT_MS) {
     std::optional<ShownWindow> found;
     AutomationClient::WaitUntil(
         [&] {
@@ -194,8 +194,41 @@ class TableFlowProcessTest : public testsupport::ClientTableFixture {
           }
           return false;
         },
-        WAIT_MS);
+        waitMs);
     return found;
+  }
+
+  // What the server of a test whose table is closed behind a refused draw did.
+  struct ClosedBehindARefusedDraw {
+    std::atomic<int> cutSession{0};
+    std::atomic<bool> closedSent{false};
+  };
+  // The server tells the client of a draw it cannot read (a 0-byte 229160), which has the client
+  // ask for the table's data; as the first ask comes, the server closes the table (211000, with
+  // the departure), and it answers every ask of that session with the code `answer`, or not at
+  // all when `answer` is 0, as a server may that has closed the table.
+  std::shared_ptr<ClosedBehindARefusedDraw> CloseTheTableBehindARefusedDraw(DWORD answer,
+                                                                            const testbed::TableDeparture& departure) {
+    // Shared with the server's threads, which may outlive the test's body until the fixture stops it.
+    auto state = std::make_shared<ClosedBehindARefusedDraw>();
+    Server().SetNoticeEditor([state](int session, DWORD code, testbed::Bytes* body) {
+      int none = 0;
+      if (code == static_cast<DWORD>(testbed::NTF_TILE_DRAWN) && state->cutSession.compare_exchange_strong(none, session))
+        body->clear();
+    });
+    testbed::GameServer& server = Server();
+    Server().SetReplyFilter([state, &server, answer, departure](const testbed::Request& r, testbed::Reply* reply) {
+      if (r.code != testbed::REQ_GAME_DATA || r.session != state->cutSession.load()) return;
+      if (!state->closedSent.exchange(true))
+        server.Wire().Notify(r.session, testbed::NTF_TABLE_CLOSED, testbed::WriteTableClosed(TABLE, departure));
+      if (answer == 0) {
+        reply->send = false;
+      } else {
+        reply->result = answer;
+        reply->data.clear();
+      }
+    });
+    return state;
   }
 
   // The requests of a code that a user's own session sent (his first request names him).
@@ -546,6 +579,69 @@ TEST_F(TableFlowProcessTest, ATableClosedBehindARefusedDrawEndsTheGame) {
   EXPECT_FALSE(Contains(log, "notification 211000 skipped")) << log;
   // The draw that was read before the data was refused, not skipped: it is what asked for it.
   EXPECT_TRUE(Contains(log, "a table notification 229160 was refused: the table's data is asked for again")) << log;
+}
+
+// As above, but the server has closed the table for good: it refuses every ask for the table's
+// data (1010). The client gives up after its three asks, and the closed table it read before
+// them still ends the game: its box names who left and what he lost, instead of the box that
+// blames the player's network, and the client's log says that the server closed the table. The
+// client's clock runs as the player's, so that the box stays until the player dismisses it.
+TEST_F(TableFlowProcessTest, ATableClosedBehindARefusedDrawIsShownWhenItsDataIsRefused) {
+  StartTableServer(20);
+  testbed::TableDeparture departure;
+  departure.chair = SECOND.chair;
+  departure.forced = true;
+  departure.scoreChange = -30;
+  departure.silverChange = -500;
+  auto state = CloseTheTableBehindARefusedDraw(testbed::RESULT_FAILED, departure);
+  m_env.Set("PXQD_HEADLESS_HANDS", "1");
+  testbed::HallStandIn* hall = LaunchPlayer(SECOND);
+  m_env.Unset("PXQD_HEADLESS_HANDS");
+  ASSERT_NE(nullptr, hall);
+  AutomationClient& ui = *m_uis[0];
+  // The deal, the draw, three asks and the two pauses of three seconds between them.
+  std::string text;
+  std::optional<ShownWindow> ok = BoxButton(ui, "已经强行退出，游戏结束。", "确定", &text, 120000);
+  ASSERT_TRUE(ok) << "no departure box; the client's log:\n" << ClientLog();
+  EXPECT_EQ(std::string(SECOND.name) + " 已经强行退出，游戏结束。(扣除500两,30分)", text);
+  for (const ShownWindow& w : ui.Windows())
+    EXPECT_FALSE(w.visible && Contains(w.text, "您的网络出现了异常")) << "the network box is up as well";
+  ASSERT_TRUE(ui.Click(*ok));
+  testbed::HallEvent report;
+  EXPECT_TRUE(hall->WaitForEvent("exit-report", WAIT_MS, &report)) << "the hall heard nothing";
+  EXPECT_EQ(0, WaitForExit(*hall)) << "the client did not end";
+
+  EXPECT_TRUE(state->closedSent.load());
+  EXPECT_EQ(3u, RequestsOf(testbed::REQ_GAME_DATA).size());
+  const std::string log = ClientLog();
+  const size_t gaveUp = log.find("the table's data did not come: the game ends");
+  ASSERT_NE(std::string::npos, gaveUp) << log;
+  EXPECT_NE(std::string::npos, log.find("the server closed the table: the game ends", gaveUp)) << log;
+}
+
+// The same closed table behind a refused draw, with a server that answers no ask for the data:
+// after the three asks have timed out the closed table ends the game all the same, and the log
+// says so after it says that the data did not come.
+TEST_F(TableFlowProcessTest, ATableClosedBehindARefusedDrawEndsTheGameWhenItsDataNeverComes) {
+  constexpr int SCALE = 20;
+  StartTableServer(SCALE);
+  testbed::TableDeparture departure;
+  departure.chair = SECOND.chair;
+  auto state = CloseTheTableBehindARefusedDraw(0, departure);
+  m_env.Set("PXQD_HEADLESS_HANDS", "1");
+  m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
+  testbed::HallStandIn* hall = LaunchPlayer(SECOND);
+  m_env.Unset("PXQD_HEADLESS_HANDS");
+  m_env.Unset("PXQD_CLOCK_SCALE");
+  ASSERT_NE(nullptr, hall);
+  // Three time-outs of ten seconds, the pauses and the box of thirty on the client's fast clock.
+  ASSERT_EQ(0, WaitForExit(*hall, 180000)) << "the client did not end";
+  EXPECT_TRUE(state->closedSent.load());
+  EXPECT_EQ(3u, RequestsOf(testbed::REQ_GAME_DATA).size());
+  const std::string log = ClientLog();
+  const size_t gaveUp = log.find("the table's data did not come: the game ends");
+  ASSERT_NE(std::string::npos, gaveUp) << log;
+  EXPECT_NE(std::string::npos, log.find("the server closed the table: the game ends", gaveUp)) << log;
 }
 
 // The server freezes in the middle of a hand (its connection stays open, but it neither answers

@@ -182,6 +182,72 @@ TEST_F(EngineResTest, AnimationWithFramesThatCannotBeKeptIsRefused) {
   EXPECT_NE(log.find("图片" + path + "加载失败!"), std::string::npos) << log;
 }
 
+// Small frames on a large screen cleared or restored after each is shown load with every frame,
+// as the same animation with "do not dispose" does.
+TEST_F(EngineResTest, SmallFramesClearedOrRestoredLoadEveryFrame) {
+  struct Case {
+    int width, height, frames, disposal;
+  } cases[] = {{1920, 1080, 30, DISPOSE_PREVIOUS}, {1024, 768, 75, DISPOSE_BACKGROUND}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", disposal " << c.disposal);
+    const std::string path = Put("restored" + std::to_string(c.disposal) + ".gif",
+                                 codectest::SmallFramesAnimation(c.width, c.height, c.frames, c.disposal, 0));
+    const DWORD id = Manager()->RegisterFile(path.c_str(), nullptr, ".imge", 1, 0);
+    ImageRecord* image = Manager()->GetImage(id);
+    ASSERT_NE(image, nullptr) << ReadLog();
+    ASSERT_EQ(image->frameCount, c.frames);
+    EXPECT_EQ(image->transparent, 0u);
+    ASSERT_EQ(image->bufferSize, static_cast<uint32_t>(c.width * c.height * c.frames));
+    std::vector<BYTE> screen;
+    for (int f = 0; f < c.frames; ++f) {
+      codectest::DrawSmallFrame(screen, f, c.width, c.height, c.disposal, 0);
+      ASSERT_EQ(memcmp(image->pixels + static_cast<size_t>(f) * c.width * c.height, screen.data(), screen.size()), 0)
+          << "frame " << f;
+    }
+    Manager()->Unload(id);
+  }
+  EXPECT_TRUE(g_exits.empty());
+}
+
+// An animation the image library composes into one true-colour picture (no global colour table,
+// a first frame smaller than the screen) keeps no frames: each of its frames loads as that
+// picture, with a line saying so, instead of the animation being refused.
+TEST_F(EngineResTest, TrueColourAnimationLoadsTheComposedPicture) {
+  std::vector<BYTE> gif = codectest::TrueColourAnimation(320, 240, 6);
+  CRasterImage composed(gif.data(), static_cast<DWORD>(gif.size()), RASTER_FORMAT_GIF);
+  ASSERT_TRUE(composed.IsValid());
+  ASSERT_EQ(composed.GetBpp(), 24);
+  const RGBQUAD key = composed.GetTransColor();
+
+  const DWORD id = Manager()->RegisterFile(Put("sparkle.gif", gif).c_str(), nullptr, ".imge", 1, 0);
+  ImageRecord* image = Manager()->GetImage(id);
+  ASSERT_NE(image, nullptr) << ReadLog();
+  EXPECT_TRUE(g_exits.empty());
+  ASSERT_EQ(image->width, 320);
+  ASSERT_EQ(image->height, 240);
+  ASSERT_EQ(image->frameCount, 6);
+  EXPECT_EQ(image->flags & (IMGFLAG_ANIMATED | IMGFLAG_PALETTE), IMGFLAG_ANIMATED);
+  ASSERT_EQ(image->bufferSize, 6u * 320 * 240 * 4);
+  ASSERT_NE(image->durations, nullptr);
+  EXPECT_EQ(std::vector<int>(image->durations, image->durations + 6), std::vector<int>(6, 100));
+  int wrong = 0;
+  for (int f = 0; f < 6; ++f) {
+    const BYTE* out = image->pixels + static_cast<size_t>(f) * 320 * 240 * 4;
+    for (long y = 0; y < 240; ++y) {
+      for (long x = 0; x < 320; ++x, out += 4) {
+        const RGBQUAD p = composed.GetPixelColor(x, 239 - y, false);
+        const bool keyed = p.rgbBlue == key.rgbBlue && p.rgbGreen == key.rgbGreen && p.rgbRed == key.rgbRed;
+        wrong += out[0] != p.rgbBlue || out[1] != p.rgbGreen || out[2] != p.rgbRed || out[3] != (keyed ? 0 : 255);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  // The frames' own pixels are in the picture: frame 5's top left pixel, index 1 of its table.
+  const BYTE* last = image->pixels + (150 * 320 + 200) * 4;
+  EXPECT_EQ(std::vector<BYTE>(last, last + 3), (std::vector<BYTE>{42, 50, 140}));
+  EXPECT_NE(ReadLog().find("动画图片6帧中6帧未能单独解码,以解码所得的图片代替"), std::string::npos) << ReadLog();
+}
+
 TEST_F(EngineResTest, SingleFrameGifIsAnimatedWithoutDurations) {
   const DWORD id = Manager()->RegisterFile(TestData("image/gif_one.gif").c_str(), nullptr, ".imge", 1, 0);
   ImageRecord* image = Manager()->GetImage(id);

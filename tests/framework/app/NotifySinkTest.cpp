@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/GameFrameWnd.h"
 #include "framework/protocol/NotifyBodies.h"
+#include "net/NetLog.h"
+#include "net/PacketRecord.h"
+#include "net/SocketConnection.h"
 #include "net/WireBytes.h"
 #include "platform/mfc/AfxThreadState.h"
 #include "platform/user/Dialog.h"
@@ -225,6 +229,65 @@ TEST_F(NotifySinkTest, TableClosedClearsTheOpenFlag) {
   EXPECT_FALSE(m_app.m_frame->IsTableOpen());
   EXPECT_TRUE(Log().Has("Table.ResetTable"));
   EXPECT_EQ(-NOTIFY_TABLE_CLOSED, m_app.m_sink.codes.back()) << "the game layer's override ran after the base";
+}
+
+// A packet of a connection run as the communication thread passes it to the frame.
+void PostPacket(HWND frame, LONG run, int code, const Bytes& body) {
+  auto* envelope = new PacketEnvelope{};
+  envelope->connectionId = run;
+  auto* record = new PacketRecord{};
+  record->head.code = static_cast<DWORD>(code);
+  record->length = static_cast<int32_t>(body.size());
+  if (!body.empty()) {
+    record->data = new BYTE[body.size()];
+    std::memcpy(record->data, body.data(), body.size());
+  }
+  ASSERT_TRUE(PostMessageA(frame, WM_PACKET_ARRIVED, reinterpret_cast<WPARAM>(envelope),
+                           reinterpret_cast<LPARAM>(record)));
+}
+
+// The game ended on the client's side (the table's data did not come, and the connection was
+// closed for it) while notifications its run had read still waited for the window. The frame
+// takes them at once, before the caller's box, and those that come later as they come: the table
+// closed is acted on, once; every other notification, and the end of the connection, is dropped
+// with a line of its own. A packet of an older run is dropped as before.
+TEST_F(NotifySinkTest, WhatTheEndedRunReadIsActedOnOrLogged) {
+  testsupport::TempDir dir;
+  const std::string log = dir.File("client.log");
+  LogInit(nullptr, LOG_FLAG_LINE_END);  // the daily file is not written
+  LogSetUserFile(log.c_str(), LOG_USER_FILE_MAX);
+  const HWND frame = m_app.m_frame->GetSafeHwnd();
+  Bytes closed(28, 0);
+  PutInt(closed, 4, 0);
+  PostPacket(frame, 7, 229160, Ints({0, 5, 12}));
+  PostPacket(frame, 6, NOTIFY_TABLE_CLOSED, closed);
+  PostPacket(frame, 7, NOTIFY_CHAT_MESSAGE, Ints({1001, 0, 0, 0}));
+  PostPacket(frame, 7, NOTIFY_TABLE_CLOSED, closed);
+  PostPacket(frame, 7, NOTIFY_TABLE_CLOSED, closed);
+  PostPacket(frame, 7, PACKET_CODE_CLOSED, {});
+  m_app.m_frame->TakeEndedRunNotifications(7);
+  EXPECT_EQ((std::vector<int>{NOTIFY_TABLE_CLOSED, -NOTIFY_TABLE_CLOSED}), m_app.m_sink.codes);
+  EXPECT_FALSE(m_app.m_frame->IsTableOpen());
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, frame, WM_PACKET_ARRIVED, WM_PACKET_ARRIVED, PM_NOREMOVE)) << "a packet was left";
+  // One that the communication thread was still passing on.
+  PostPacket(frame, 7, 221170, Ints({1, 2, 3}));
+  testsupport::Pump();
+  LogSetUserFile(nullptr, 0);
+  LogTerm();
+  const std::string text = testsupport::TempDir::Read(log);
+  auto count = [&text](const std::string& line) {
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(1u, count("the server closed the table: the game ends")) << text;
+  for (int code : {229160, NOTIFY_CHAT_MESSAGE, NOTIFY_TABLE_CLOSED, 221170}) {
+    EXPECT_EQ(1u, count("notification " + std::to_string(code) + " dropped: the game had ended before it was taken"))
+        << code << "\n" << text;
+  }
+  EXPECT_EQ(1u, count("the end of the connection (1) came after the game had ended")) << text;
+  EXPECT_EQ((std::vector<int>{NOTIFY_TABLE_CLOSED, -NOTIFY_TABLE_CLOSED}), m_app.m_sink.codes);
 }
 
 }  // namespace
