@@ -230,6 +230,16 @@ class TableFlowProcessTest : public testsupport::ClientTableFixture {
     });
     return state;
   }
+  // The closed table was sent, the table's data asked for three times, and the client's log says
+  // that the server closed the table after it says that the data did not come.
+  void ExpectTheClosedTableEndedTheGameAfterTheAsks(const ClosedBehindARefusedDraw& state) const {
+    EXPECT_TRUE(state.closedSent.load());
+    EXPECT_EQ(3u, RequestsOf(testbed::REQ_GAME_DATA).size());
+    const std::string log = ClientLog();
+    const size_t gaveUp = log.find("the table's data did not come: the game ends");
+    ASSERT_NE(std::string::npos, gaveUp) << log;
+    EXPECT_NE(std::string::npos, log.find("the server closed the table: the game ends", gaveUp)) << log;
+  }
 
   // The requests of a code that a user's own session sent (his first request names him).
   std::vector<Traffic::Item> RequestsOf(DWORD code) const {
@@ -611,12 +621,7 @@ TEST_F(TableFlowProcessTest, ATableClosedBehindARefusedDrawIsShownWhenItsDataIsR
   EXPECT_TRUE(hall->WaitForEvent("exit-report", WAIT_MS, &report)) << "the hall heard nothing";
   EXPECT_EQ(0, WaitForExit(*hall)) << "the client did not end";
 
-  EXPECT_TRUE(state->closedSent.load());
-  EXPECT_EQ(3u, RequestsOf(testbed::REQ_GAME_DATA).size());
-  const std::string log = ClientLog();
-  const size_t gaveUp = log.find("the table's data did not come: the game ends");
-  ASSERT_NE(std::string::npos, gaveUp) << log;
-  EXPECT_NE(std::string::npos, log.find("the server closed the table: the game ends", gaveUp)) << log;
+  ExpectTheClosedTableEndedTheGameAfterTheAsks(*state);
 }
 
 // The same closed table behind a refused draw, with a server that answers no ask for the data:
@@ -636,12 +641,7 @@ TEST_F(TableFlowProcessTest, ATableClosedBehindARefusedDrawEndsTheGameWhenItsDat
   ASSERT_NE(nullptr, hall);
   // Three time-outs of ten seconds, the pauses and the box of thirty on the client's fast clock.
   ASSERT_EQ(0, WaitForExit(*hall, 180000)) << "the client did not end";
-  EXPECT_TRUE(state->closedSent.load());
-  EXPECT_EQ(3u, RequestsOf(testbed::REQ_GAME_DATA).size());
-  const std::string log = ClientLog();
-  const size_t gaveUp = log.find("the table's data did not come: the game ends");
-  ASSERT_NE(std::string::npos, gaveUp) << log;
-  EXPECT_NE(std::string::npos, log.find("the server closed the table: the game ends", gaveUp)) << log;
+  ExpectTheClosedTableEndedTheGameAfterTheAsks(*state);
 }
 
 // The server freezes in the middle of a hand (its connection stays open, but it neither answers
@@ -831,7 +831,6 @@ INSTANTIATE_TEST_SUITE_P(Rooms, StartButtonProcessTest,
 TEST_F(TableFlowProcessTest, TwoPlayersLaunchedAsThePlayCommandDoesEachPlayAndPayOnlyTheirOwnHands) {
   constexpr int PLAY_ROOM = 1;  // the hall's own room and table
   constexpr int PLAY_TABLE = 0;
-  constexpr int HAND_LIMIT_MS = 180000;
   std::mutex logLock;
   std::vector<json> handLog;
   testbed::ServerConfig config;
