@@ -412,6 +412,11 @@ TableOutput MahjongTable::OnClaimIntent(int chair, int code, std::span<const BYT
   if (ok) {
     Reply(out, userId, RESULT_SUCCESS, std::move(data));
   } else {
+    // (The peng and chi claims want no answer: their meld requests that follow are refused.)
+    const bool windowOver = m && (m_phase != Phase::CLAIMS || m->tiles[0] != m_claims.tile);
+    if (windowOver && code == REQ_GANG_CLAIM && m->kind == GANG_CLAIM_EXPOSED) {
+      Event("chair %d's gang claim of tile %d is refused: the claims on that discard are over", chair, m->tiles[0]);
+    }
     Reply(out, userId, RESULT_REFUSED);
   }
   return out;
@@ -425,6 +430,9 @@ TableOutput MahjongTable::OnClaim(int chair, int code, std::span<const BYTE> bod
   // A claim names the discard it takes: one sent for a discard whose window has closed (a late
   // answer to an earlier offer) is refused, not laid with the tile now on the table.
   if (!m || m_phase != Phase::CLAIMS || m->tiles[0] != m_claims.tile) {
+    // Between players this is the common loser of a race: another claim took the discard (or the
+    // window closed) while this one was on its way.
+    if (m) Event("chair %d's %s of tile %d is refused: the claims on that discard are over", chair, ClaimName(op), m->tiles[0]);
     Reply(out, userId, RESULT_REFUSED);
     return out;
   }
@@ -509,12 +517,16 @@ TableOutput MahjongTable::OnHu(int chair, std::span<const BYTE> body) {
   }
   const Phase wanted = h->kind == HU_ROBBING ? Phase::ROB : Phase::CLAIMS;
   if ((h->kind != HU_ON_DISCARD && h->kind != HU_ROBBING) || m_phase != wanted) {
+    if (h->kind == HU_ON_DISCARD || h->kind == HU_ROBBING) {
+      Event("chair %d's hu is refused: the claims on that tile are over", chair);
+    }
     Reply(out, userId, RESULT_REFUSED);
     return out;
   }
   ClaimAnswer& answer = m_claims.answers[chair];
   if (answer.state == Answer::CLAIMED && answer.op == MJOP_HU) {
     if (m_claims.granted == chair) return PerformClaim(chair, false, userId);
+    if (answer.lost) Event("chair %d's retry of its hu of tile %d is refused: another claim won", chair, m_claims.tile);
     Reply(out, userId, answer.lost ? RESULT_REFUSED : RESULT_CLAIM_HELD);
     return out;
   }
@@ -950,7 +962,11 @@ TableOutput MahjongTable::ResolveClaims(int requester, bool timeUp) {
     return out;
   }
   if (best == requester) return PerformClaim(best, false, requesterUser);
-  if (requester >= 0) Reply(out, requesterUser, RESULT_REFUSED);
+  if (requester >= 0) {
+    Event("chair %d's %s of tile %d is refused: chair %d's %s outranks it", requester,
+          ClaimName(m_claims.answers[requester].op), m_claims.tile, best, ClaimName(m_claims.answers[best].op));
+    Reply(out, requesterUser, RESULT_REFUSED);
+  }
   // A held claim won: its client retries at its count-down's end, which time-up brings now.
   m_claims.granted = best;
   ++m_epoch;

@@ -121,6 +121,8 @@ class TableFixture : public ::testing::Test {
       m_log << line << '\n';
       m_checker.Feed(line);
     });
+    m_events.clear();
+    m_table->SetEventLog([this](const std::string& line) { m_events.push_back(line); });
     m_runner = std::make_unique<TableRunner>(*m_table);
     for (int c = 0; c < 4; ++c) {
       m_runner->Take(bots[c] ? m_table->SeatBot(c, UserOf(c)) : m_table->SeatHuman(c, UserOf(c)));
@@ -202,6 +204,7 @@ class TableFixture : public ::testing::Test {
   std::unique_ptr<MahjongTable> m_table;
   std::unique_ptr<TableRunner> m_runner;
   std::ostringstream m_log;
+  std::vector<std::string> m_events;  // the table's event lines
   ReplayChecker m_checker;
   BodyData m_lastReply;
 };

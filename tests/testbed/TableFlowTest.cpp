@@ -77,19 +77,23 @@ struct ClaimCase {
   int meldOwner;                                  // -1: none
   int winner;                                     // -1: none
   MahjongTable::Phase phase;
+  // How many refusals the table explains as a claim that lost the discard or came after its
+  // window (a race between players); a claim the chair may not make is not explained.
+  int lostClaimLines = 0;
 };
 
 TEST_F(TableFlow, ClaimPrioritiesAndHeldClaims) {
   const ClaimCase cases[] = {
       {"a peng waits for the possible hu, and the hu takes the tile",
        {{2, PENG, RESULT_CLAIM_HELD}, {1, HU, RESULT_SUCCESS}, {2, PENG_RETRY, RESULT_REFUSED}}, -1, 1,
-       MahjongTable::Phase::IDLE},
+       MahjongTable::Phase::IDLE, 1},
       {"the hu passes: the held peng wins on its retry",
        {{2, PENG, RESULT_CLAIM_HELD}, {1, PASS, RESULT_SUCCESS}, {2, PENG_RETRY, RESULT_SUCCESS}}, 2, -1,
        MahjongTable::Phase::AWAIT_DISCARD},
       {"a chi waits for peng and hu; the peng outranks it",
        {{3, CHI, RESULT_CLAIM_HELD}, {2, PENG, RESULT_CLAIM_HELD}, {1, PASS, RESULT_SUCCESS},
-        {3, CHI_RETRY, RESULT_REFUSED}, {2, PENG_RETRY, RESULT_SUCCESS}}, 2, -1, MahjongTable::Phase::AWAIT_DISCARD},
+        {3, CHI_RETRY, RESULT_REFUSED}, {2, PENG_RETRY, RESULT_SUCCESS}}, 2, -1, MahjongTable::Phase::AWAIT_DISCARD,
+       1},
       {"a chi wins when everyone above it passed",
        {{2, PASS, RESULT_SUCCESS}, {1, PASS, RESULT_SUCCESS}, {3, CHI, RESULT_SUCCESS}}, 3, -1,
        MahjongTable::Phase::AWAIT_DISCARD},
@@ -99,7 +103,9 @@ TEST_F(TableFlow, ClaimPrioritiesAndHeldClaims) {
       {"the next chair's draw closes the window for those who did not answer",
        {{3, DRAW_NEXT, RESULT_SUCCESS}}, -1, -1, MahjongTable::Phase::AWAIT_DISCARD},
       {"a peng that names another tile than the discard (a late answer to an earlier offer) is refused",
-       {{2, PENG_OTHER_TILE, RESULT_REFUSED}, {2, PENG, RESULT_CLAIM_HELD}}, -1, -1, MahjongTable::Phase::CLAIMS},
+       {{2, PENG_OTHER_TILE, RESULT_REFUSED}, {2, PENG, RESULT_CLAIM_HELD}}, -1, -1, MahjongTable::Phase::CLAIMS, 1},
+      {"a claim after the next chair's draw closed the window is refused as late",
+       {{3, DRAW_NEXT, RESULT_SUCCESS}, {2, PENG, RESULT_REFUSED}}, -1, -1, MahjongTable::Phase::AWAIT_DISCARD, 1},
       {"a claim the chair's word does not hold is refused",
        {{3, PENG, RESULT_REFUSED}, {1, CHI, RESULT_REFUSED}}, -1, -1, MahjongTable::Phase::CLAIMS},
       {"a hu answered at once when nobody can outrank it", {{1, HU, RESULT_SUCCESS}}, -1, 1,
@@ -143,6 +149,9 @@ TEST_F(TableFlow, ClaimPrioritiesAndHeldClaims) {
       EXPECT_EQ(got, expected) << "chair " << chair << " step " << step;
     }
     EXPECT_EQ(m_table->CurrentPhase(), c.phase);
+    const auto lost = std::count_if(m_events.begin(), m_events.end(),
+                                    [](const std::string& line) { return line.find(" is refused: ") != std::string::npos; });
+    EXPECT_EQ(lost, c.lostClaimLines) << ::testing::PrintToString(m_events);
     for (int chair = 0; chair < 4; ++chair) {
       EXPECT_EQ(m_table->Melds(chair).size(), chair == c.meldOwner ? 1u : 0u) << "chair " << chair;
     }

@@ -3,6 +3,7 @@
 // data, enters the table in its chair, and reports its exit to the hall when it is closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -265,6 +267,7 @@ struct FourClientRun {
   std::string summary;                     // the clients' summary lines
   std::vector<std::string> serverRefusals;  // the server's log lines of refused requests
   std::vector<json> handLog;
+  std::vector<std::string> tableEvents;     // the table's event lines
   bool allExited = true;
   std::vector<DWORD> exitCodes;
   std::array<std::vector<std::string>, 4> tableLines;  // each client's table at each hand's end
@@ -285,6 +288,7 @@ class PxqdFourClients : public testsupport::ClientTableFixture {
   // The table's hand log; the server writes to it until it stops at the end of the test.
   std::mutex m_logLock;
   std::vector<json> m_handLog;
+  std::vector<std::string> m_tableEvents;
 };
 
 FourClientRun PxqdFourClients::PlayFourClients(int hands, bool recordSteps, const FourClientFaults& faults) {
@@ -305,10 +309,15 @@ FourClientRun PxqdFourClients::PlayFourClients(int hands, bool recordSteps, cons
   config.tableGames = [this](int32_t room, int32_t table) {
     testbed::TableConfig tableConfig;
     tableConfig.seed = 7;
-    return std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig, [this](const std::string& line) {
+    auto game = std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig, [this](const std::string& line) {
       std::lock_guard<std::mutex> g(m_logLock);
       m_handLog.push_back(json::parse(line));
     });
+    game->SetEventLog([this](const std::string& line) {
+      std::lock_guard<std::mutex> g(m_logLock);
+      m_tableEvents.push_back(line);
+    });
+    return game;
   };
   if (!StartServer(std::move(config))) {
     run.allExited = false;
@@ -354,6 +363,7 @@ FourClientRun PxqdFourClients::PlayFourClients(int hands, bool recordSteps, cons
   {
     std::lock_guard<std::mutex> g(m_logLock);
     run.handLog = m_handLog;
+    run.tableEvents = m_tableEvents;
   }
   for (const std::string& line : Server().Core().LogLines()) {
     if (line.find("refused with") != std::string::npos) run.serverRefusals.push_back(line);
@@ -361,22 +371,41 @@ FourClientRun PxqdFourClients::PlayFourClients(int hands, bool recordSteps, cons
   return run;
 }
 
-int SummaryLines(const std::string& summary, const std::string& wanted) {
-  int count = 0;
-  std::string line;
+// The refused requests each summary line that begins with `prefix` ("hands 1 refused ") counts,
+// in the lines' order; -1 for a line without a count.
+std::vector<int> RefusedCounts(const std::string& summary, const std::string& prefix) {
+  std::vector<int> counts;
   std::istringstream lines(summary);
-  while (std::getline(lines, line)) count += line == wanted ? 1 : 0;
-  return count;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    const std::string count = line.substr(prefix.size());
+    const bool number = !count.empty() && count.size() < 6 && count.find_first_not_of("0123456789") == std::string::npos;
+    counts.push_back(number ? std::stoi(count) : -1);
+  }
+  return counts;
 }
 
-// Four clients play a whole hand against each other: every one reports its hand and no refused
-// request, and the server refused none either.
+// The table's lines on claims it refused because another claim took the discard or its window had
+// closed: the loser of a race between two players, not a request a client should not have made.
+int LostClaims(const std::vector<std::string>& tableEvents) {
+  return static_cast<int>(std::count_if(tableEvents.begin(), tableEvents.end(), [](const std::string& line) {
+    return line.find(" is refused: ") != std::string::npos;
+  }));
+}
+
+// Four clients play a whole hand against each other: every one reports its hand, every request
+// refused was a claim that lost a race for a discard, and the server refused none either.
 TEST_F(PxqdFourClients, PlayAWholeHandInManagedPlay) {
   const FourClientRun run = PlayFourClients(1, false);
   for (const std::string& line : run.serverRefusals) ADD_FAILURE() << line;
   ASSERT_TRUE(run.allExited) << "a client did not finish its hand: " << run.summary;
   for (DWORD code : run.exitCodes) EXPECT_EQ(0u, code);
-  EXPECT_EQ(4, SummaryLines(run.summary, "hands 1 refused 0")) << run.summary;
+  const std::vector<int> refused = RefusedCounts(run.summary, "hands 1 refused ");
+  EXPECT_EQ(4u, refused.size()) << run.summary;
+  EXPECT_EQ(0, std::count(refused.begin(), refused.end(), -1)) << run.summary;
+  std::string events;
+  for (const std::string& line : run.tableEvents) events += line + "\n";
+  EXPECT_EQ(LostClaims(run.tableEvents), std::accumulate(refused.begin(), refused.end(), 0)) << run.summary << events;
   EXPECT_EQ(0u, run.serverRefusals.size());
 }
 

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -833,15 +834,21 @@ TEST_F(TableFlowProcessTest, TwoPlayersLaunchedAsThePlayCommandDoesEachPlayAndPa
   constexpr int PLAY_TABLE = 0;
   std::mutex logLock;
   std::vector<json> handLog;
+  std::vector<std::string> tableEvents;
   testbed::ServerConfig config;
   config.clock = [this] { return m_now.load(); };
   config.tableGames = [&](int32_t room, int32_t table) {
     testbed::TableConfig tableConfig;
     tableConfig.seed = 5;
-    return std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig, [&](const std::string& line) {
+    auto game = std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig, [&](const std::string& line) {
       std::lock_guard<std::mutex> g(logLock);
       handLog.push_back(json::parse(line));
     });
+    game->SetEventLog([&](const std::string& line) {
+      std::lock_guard<std::mutex> g(logLock);
+      tableEvents.push_back(line);
+    });
+    return game;
   };
   // The accounts where a server that the play command started keeps them, so that the halls
   // write the players' names there as they do on the player's machine.
@@ -921,8 +928,29 @@ TEST_F(TableFlowProcessTest, TwoPlayersLaunchedAsThePlayCommandDoesEachPlayAndPa
   ASSERT_TRUE(RunServerUntil([&] { return alice->Ended() && joiner->Ended(); }, 200)) << showHalls();
   EXPECT_EQ(0, alice->WaitForExit(0));
   EXPECT_EQ(0, joiner->WaitForExit(0));
-  EXPECT_TRUE(Contains(alice->Output(), "hands 2 refused 0")) << alice->Output();
-  EXPECT_TRUE(Contains(joiner->Output(), "hands 1 refused 0")) << joiner->Output() << "\n(a hand sat out is not his)";
+  // Two players may claim one discard at once: the one whose claim loses the race is refused, and
+  // the table says so. Every refusal a player counts must be such a lost claim of his chair in a
+  // hand he played; anything else is a request the client should not have made.
+  auto claimsLost = [&](int chair, int fromHand) {
+    std::lock_guard<std::mutex> g(logLock);
+    int lost = 0;
+    for (const std::string& line : tableEvents) {
+      int hand = 0;
+      const bool inHand = std::sscanf(line.c_str(), "table %*d-%*d hand %d:", &hand) == 1 && hand >= fromHand;
+      lost += inHand && Contains(line, ": chair " + std::to_string(chair) + "'s ") && Contains(line, " is refused: ") ? 1 : 0;
+    }
+    return lost;
+  };
+  auto tableEventText = [&] {
+    std::lock_guard<std::mutex> g(logLock);
+    std::string text = "--- the table's events ---\n";
+    for (const std::string& line : tableEvents) text += line + "\n";
+    return text;
+  };
+  EXPECT_TRUE(Contains(alice->Output(), "hands 2 refused " + std::to_string(claimsLost(0, 1)) + "\n"))
+      << alice->Output() << tableEventText();
+  EXPECT_TRUE(Contains(joiner->Output(), "hands 1 refused " + std::to_string(claimsLost(2, 2)) + "\n"))
+      << joiner->Output() << "\n(a hand sat out is not his)\n" << tableEventText();
 
   // While he waited the second player's table showed the running hand: the wall and the hands,
   // his own chair's face down; the first settlement he saw was of his own hand.
