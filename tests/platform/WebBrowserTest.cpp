@@ -106,6 +106,14 @@ class WebBrowserTest : public mfcwin::WindowTest {
     DestroyWindow(m_top);
     WindowTest::TearDown();
   }
+  // Opens the server's page i under /board/ with nothing refused, then forgets what the loading
+  // recorded, so that the events that follow are the next step's alone.
+  bool OpenBoardPage(const PageServer& server, size_t i) {
+    m_log.refuse.clear();
+    const bool loaded = m_browser->Navigate(server.Url("/board/" + std::to_string(i) + ".html"));
+    m_log.events.clear();
+    return loaded;
+  }
   HWND m_top = nullptr;
   HWND m_web = nullptr;
   WebBrowser* m_browser = nullptr;
@@ -169,9 +177,7 @@ TEST_F(WebBrowserTest, ClicksTheFirstElementWithTheText) {
   for (const Case& c : cases) server.pages.push_back(c.html);
   for (size_t i = 0; i < server.pages.size(); ++i) {
     const Case& c = cases[i];
-    m_log.refuse.clear();
-    ASSERT_TRUE(m_browser->Navigate(server.Url("/board/" + std::to_string(i) + ".html")));
-    m_log.events.clear();
+    ASSERT_TRUE(OpenBoardPage(server, i));
     m_log.refuse = {".htm"};  // the click's target is seen, not fetched
     EXPECT_EQ(c.clicked, m_browser->ClickElementByText(c.text)) << c.html;
     const std::vector<std::string> expected =
@@ -199,9 +205,7 @@ TEST_F(WebBrowserTest, ClicksEveryLinkWithTheText) {
   for (const Case& c : cases) server.pages.push_back(c.html);
   for (size_t i = 0; i < server.pages.size(); ++i) {
     const Case& c = cases[i];
-    m_log.refuse.clear();
-    ASSERT_TRUE(m_browser->Navigate(server.Url("/board/" + std::to_string(i) + ".html")));
-    m_log.events.clear();
+    ASSERT_TRUE(OpenBoardPage(server, i));
     m_log.refuse = {".htm"};
     EXPECT_EQ(static_cast<int>(c.targets.size()), m_browser->ClickLinkByText(c.text)) << c.html;
     std::vector<std::string> expected;
@@ -211,9 +215,7 @@ TEST_F(WebBrowserTest, ClicksEveryLinkWithTheText) {
   // Both links lead to pages that load: the second is followed after the first replaced the
   // page, and it is the one shown.
   server.pages.push_back("<a href=\"0.html\">Twice</a><a href=\"1.html\">Twice</a>");
-  m_log.refuse.clear();
-  ASSERT_TRUE(m_browser->Navigate(server.Url("/board/" + std::to_string(server.pages.size() - 1) + ".html")));
-  m_log.events.clear();
+  ASSERT_TRUE(OpenBoardPage(server, server.pages.size() - 1));
   EXPECT_EQ(2, m_browser->ClickLinkByText("Twice"));
   EXPECT_EQ((std::vector<std::string>{"before " + server.Url("/board/0.html"), "complete " + server.Url("/board/0.html"),
                                       "before " + server.Url("/board/1.html"), "complete " + server.Url("/board/1.html")}),

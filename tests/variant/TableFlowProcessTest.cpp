@@ -156,6 +156,17 @@ class TableFlowProcessTest : public testsupport::ClientTableFixture {
     return hall;
   }
 
+  // Launches the player's client to play `hands` hands by itself and exit; a clock scale above 0
+  // runs its countdown and time-outs that many times as fast.
+  testbed::HallStandIn* LaunchHeadlessPlayer(const Player& p, int hands, int clockScale = 0) {
+    m_env.Set("PXQD_HEADLESS_HANDS", std::to_string(hands));
+    if (clockScale > 0) m_env.Set("PXQD_CLOCK_SCALE", std::to_string(clockScale));
+    testbed::HallStandIn* hall = LaunchPlayer(p);
+    m_env.Unset("PXQD_HEADLESS_HANDS");
+    if (clockScale > 0) m_env.Unset("PXQD_CLOCK_SCALE");
+    return hall;
+  }
+
   // Moves the test's server clock on until the condition holds.
   bool RunServerUntil(const std::function<bool()>& condition, int stepMs = 200) {
     return testsupport::WaitFor([&] {
@@ -277,11 +288,7 @@ class TableFlowProcessTest : public testsupport::ClientTableFixture {
 TEST_F(TableFlowProcessTest, TheSecondHandOfTwoGetsNoAutomaticReady) {
   constexpr int SCALE = 20;
   StartTableServer(SCALE, 4);
-  m_env.Set("PXQD_HEADLESS_HANDS", "2");
-  m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
-  testbed::HallStandIn* hall = LaunchPlayer(SECOND);
-  m_env.Unset("PXQD_HEADLESS_HANDS");
-  m_env.Unset("PXQD_CLOCK_SCALE");
+  testbed::HallStandIn* hall = LaunchHeadlessPlayer(SECOND, 2, SCALE);
   ASSERT_NE(nullptr, hall);
   ASSERT_EQ(0, WaitForExit(*hall, 180000)) << "the client did not play its two hands";
 
@@ -519,11 +526,7 @@ TEST_F(TableFlowProcessTest, ARefusedNewHandHasTheTableAskedForAgain) {
   Server().SetNoticeEditor([&cut](int, DWORD code, testbed::Bytes* body) {
     if (code == static_cast<DWORD>(testbed::NTF_NEW_HAND) && !body->empty() && !cut.exchange(true)) body->pop_back();
   });
-  m_env.Set("PXQD_HEADLESS_HANDS", "1");
-  m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
-  testbed::HallStandIn* hall = LaunchPlayer(SECOND);
-  m_env.Unset("PXQD_HEADLESS_HANDS");
-  m_env.Unset("PXQD_CLOCK_SCALE");
+  testbed::HallStandIn* hall = LaunchHeadlessPlayer(SECOND, 1, SCALE);
   ASSERT_NE(nullptr, hall);
   const int session = SessionOf(SECOND.userId);
   ASSERT_GT(session, 0);
@@ -574,11 +577,7 @@ TEST_F(TableFlowProcessTest, ATableClosedBehindARefusedDrawEndsTheGame) {
       server.Wire().Notify(r.session, testbed::NTF_TABLE_CLOSED, testbed::WriteTableClosed(TABLE, departure));
     }
   });
-  m_env.Set("PXQD_HEADLESS_HANDS", "1");
-  m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
-  testbed::HallStandIn* hall = LaunchPlayer(SECOND);
-  m_env.Unset("PXQD_HEADLESS_HANDS");
-  m_env.Unset("PXQD_CLOCK_SCALE");
+  testbed::HallStandIn* hall = LaunchHeadlessPlayer(SECOND, 1, SCALE);
   ASSERT_NE(nullptr, hall);
   ASSERT_EQ(0, WaitForExit(*hall, 180000)) << "the client did not end";
   ASSERT_NE(0, cutSession->load()) << "no tile was drawn";
@@ -605,9 +604,7 @@ TEST_F(TableFlowProcessTest, ATableClosedBehindARefusedDrawIsShownWhenItsDataIsR
   departure.scoreChange = -30;
   departure.silverChange = -500;
   auto state = CloseTheTableBehindARefusedDraw(testbed::RESULT_FAILED, departure);
-  m_env.Set("PXQD_HEADLESS_HANDS", "1");
-  testbed::HallStandIn* hall = LaunchPlayer(SECOND);
-  m_env.Unset("PXQD_HEADLESS_HANDS");
+  testbed::HallStandIn* hall = LaunchHeadlessPlayer(SECOND, 1);
   ASSERT_NE(nullptr, hall);
   AutomationClient& ui = *m_uis[0];
   // The deal, the draw, three asks and the two pauses of three seconds between them.
@@ -634,11 +631,7 @@ TEST_F(TableFlowProcessTest, ATableClosedBehindARefusedDrawEndsTheGameWhenItsDat
   testbed::TableDeparture departure;
   departure.chair = SECOND.chair;
   auto state = CloseTheTableBehindARefusedDraw(0, departure);
-  m_env.Set("PXQD_HEADLESS_HANDS", "1");
-  m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
-  testbed::HallStandIn* hall = LaunchPlayer(SECOND);
-  m_env.Unset("PXQD_HEADLESS_HANDS");
-  m_env.Unset("PXQD_CLOCK_SCALE");
+  testbed::HallStandIn* hall = LaunchHeadlessPlayer(SECOND, 1, SCALE);
   ASSERT_NE(nullptr, hall);
   // Three time-outs of ten seconds, the pauses and the box of thirty on the client's fast clock.
   ASSERT_EQ(0, WaitForExit(*hall, 180000)) << "the client did not end";
@@ -678,11 +671,7 @@ TEST_F(TableFlowProcessTest, AFrozenServerEndsTheGameWithinTheResyncsBound) {
     if (std::find(frozen->withheld.begin(), frozen->withheld.end(), request) == frozen->withheld.end())
       frozen->withheld.push_back(request);
   });
-  m_env.Set("PXQD_HEADLESS_HANDS", "1");
-  m_env.Set("PXQD_CLOCK_SCALE", std::to_string(SCALE));
-  testbed::HallStandIn* hall = LaunchPlayer(SECOND);
-  m_env.Unset("PXQD_HEADLESS_HANDS");
-  m_env.Unset("PXQD_CLOCK_SCALE");
+  testbed::HallStandIn* hall = LaunchHeadlessPlayer(SECOND, 1, SCALE);
   ASSERT_NE(nullptr, hall);
   // Four request time-outs (the table's request and three asks for the data) of ten seconds
   // each, the pauses and the box on the client's fast clock: far less than this.
