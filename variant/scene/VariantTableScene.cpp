@@ -421,8 +421,13 @@ void CVariantTableScene::OnFrame() {
   if (m_recorder != nullptr && m_board != nullptr) {
     int walls[4];
     WallSideCounts(walls);
+    auto shown = [](const Entity* e) { return e != nullptr && e->IsVisible() ? "1" : "0"; };
+    const BUTTONFRAME* bar = m_bars.SystemBar();
+    const ControlRecord* seeHand = m_bars.SeeHandButton();
     m_recorder->Painted(CTableStepRecorder::Describe(m_model, m_winnerSide, walls, m_winMark.Shown()) +
-                        (m_bars.HandCursorShown() ? " sweep=1" : " sweep=0"));
+                        (m_bars.HandCursorShown() ? " sweep=1" : " sweep=0") + " start=" + shown(m_startButton) +
+                        " system=" + shown(bar != nullptr ? bar->GetAnchor() : nullptr) +
+                        " seehand=" + shown(seeHand != nullptr ? seeHand->entity : nullptr));
   }
 }
 
