@@ -120,7 +120,7 @@ void ExpectFirstEntryOrPage(ResourceManager* manager, const PagesCase& c) {
       for (int ch = 0; ch < 3 && want[3] == 255; ++ch) bad = bad || std::abs(got[ch] - want[ch]) > c.tolerance;
       if (bad && wrong++ == 0) {
         first = testing::PrintToString(std::vector<int>(got, got + 4)) + " at " + std::to_string(x) + "," +
-                std::to_string(y) + " for " + testing::PrintToString(std::vector<int>{want[0], want[1], want[2], want[3]});
+                std::to_string(y) + " for " + testing::PrintToString(std::vector<int>(want, want + 4));
       }
     }
   }
