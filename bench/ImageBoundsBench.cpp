@@ -187,11 +187,17 @@ Input OneStripTiff(const char* name, uint32_t width, uint32_t height, uint16_t s
   return input;
 }
 
-std::vector<Input> OneStripTiffs() {
-  return {OneStripTiff("lzma_1x60M", 1, 60000000, 1, false, COMPRESSION_LZMA),
-          OneStripTiff("lzma_1x60M_rgb_planes", 1, 60000000, 3, true, COMPRESSION_LZMA),
-          OneStripTiff("webp_lossless_9000x9000", 9000, 9000, 3, false, COMPRESSION_WEBP)};
-}
+// The files are made when their row first runs, so that the other rows do not wait for them.
+struct OneStripTiffCase {
+  const char* name;
+  uint32_t width, height;
+  uint16_t spp;
+  bool separate;
+  uint16_t compression;
+};
+const OneStripTiffCase ONE_STRIP_TIFFS[] = {{"lzma_1x60M", 1, 60000000, 1, false, COMPRESSION_LZMA},
+                                            {"lzma_1x60M_rgb_planes", 1, 60000000, 3, true, COMPRESSION_LZMA},
+                                            {"webp_lossless_9000x9000", 9000, 9000, 3, false, COMPRESSION_WEBP}};
 
 // One malformed file: the worst time and the worst peak of its decodes.
 void BM_Malformed(benchmark::State& state, const Input& input) {
@@ -204,6 +210,13 @@ void BM_Malformed(benchmark::State& state, const Input& input) {
   }
   state.counters["worst_ms"] = worst.ms;
   state.counters["worst_peak_MB"] = static_cast<double>(worst.peakKb) / 1024.0;
+}
+
+// One TIFF of a single strip: the worst of its decodes, and the file's length.
+void BM_OneStripTiff(benchmark::State& state, const OneStripTiffCase& c) {
+  const Input input = OneStripTiff(c.name, c.width, c.height, c.spp, c.separate, c.compression);
+  BM_Malformed(state, input);
+  state.counters["file_bytes"] = static_cast<double>(input.bytes.size());
 }
 
 }  // namespace
@@ -220,10 +233,8 @@ int main(int argc, char** argv) {
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
   }
-  static const std::vector<Input> strips = OneStripTiffs();
-  for (const Input& input : strips) {
-    const std::string name = "OneStripTiff/" + input.name + "/" + std::to_string(input.bytes.size()) + "_bytes";
-    benchmark::RegisterBenchmark(name.c_str(), BM_Malformed, std::cref(input))
+  for (const OneStripTiffCase& c : ONE_STRIP_TIFFS) {
+    benchmark::RegisterBenchmark((std::string("OneStripTiff/") + c.name).c_str(), BM_OneStripTiff, std::cref(c))
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
   }
