@@ -609,6 +609,23 @@ bool ComposeLayeredWindow(HWND topLevel, std::vector<uint32_t>& pixels, int& wid
   return true;
 }
 
+bool LayeredWindowPassesPointLocked(HWND topLevel, POINT screen) {
+  PaintState& p = Paint();
+  auto look = p.layered.find(HwndKey(topLevel));
+  auto surface = p.surfaces.find(HwndKey(topLevel));
+  const WindowRecord* w = FindWindowRecord(topLevel);
+  if (look == p.layered.end() || !look->second.layered || surface == p.surfaces.end() || !w || w->parent ||
+      !(w->exStyle & WS_EX_LAYERED)) {
+    return false;
+  }
+  const int x = screen.x - w->windowRect.left, y = screen.y - w->windowRect.top;
+  const gdi::Surface& s = *surface->second;
+  if (x < 0 || y < 0 || x >= s.Width() || y >= s.Height()) return false;
+  const uint32_t pixel = s.Row32(y)[x];
+  if (look->second.useKey && (pixel & 0xFFFFFFu) == (gdi::ColorToPixel(look->second.key) & 0xFFFFFFu)) return true;
+  return look->second.perPixel && (pixel >> 24) == 0;
+}
+
 void WindowGeometryChanged(HWND hwnd, const RECT& oldScreen, bool wasVisible, bool sizeChanged, bool redraw) {
   EnsureInstalled();
   std::vector<DWORD> wake;
