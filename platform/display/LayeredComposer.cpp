@@ -69,8 +69,8 @@ RECT LayeredComposer::ChangedBeneath(const std::vector<Beneath>& before, const s
   // A window that stayed changes what shows where it was and where it is when it moved, or when
   // another window now lies above or below it that did not before.
   for (size_t i = 0; i < keptNow.size(); ++i) {
-    const Beneath* then = *find_if(keptBefore.begin(), keptBefore.end(),
-                                   [&](const Beneath* b) { return b->hwnd == keptNow[i]->hwnd; });
+    const Beneath* then = *std::find_if(keptBefore.begin(), keptBefore.end(),
+                                        [&](const Beneath* b) { return b->hwnd == keptNow[i]->hwnd; });
     if (keptBefore[i]->hwnd != keptNow[i]->hwnd || !EqualRect(&then->rect, &keptNow[i]->rect)) {
       Grow(box, then->rect);
       Grow(box, keptNow[i]->rect);
