@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/comctl/CommCtrl.h"
+#include "platform/display/Display.h"
 #include "platform/user/Input.h"
 #include "platform/user/MessageQueue.h"
 #include "platform/user/Window.h"
@@ -123,6 +124,29 @@ std::vector<std::string> ListRows(HWND list, int column) {
     lines.push_back(Hex(buffer));
   }
   return lines;
+}
+
+// The rows of a rectangle of the composed screen; "error" for a rectangle that is not inside the
+// screen or holds no pixel.
+std::vector<std::string> ScreenRows(const RECT& area) {
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  if (area.left < 0 || area.top < 0 || area.right <= area.left || area.bottom <= area.top ||
+      !CaptureScreen(pixels, width, height) || area.right > width || area.bottom > height) {
+    return {"error"};
+  }
+  static const char* digits = "0123456789abcdef";
+  std::vector<std::string> rows;
+  for (int y = area.top; y < area.bottom; ++y) {
+    std::string row;
+    row.reserve(static_cast<size_t>(area.right - area.left) * 6);
+    for (int x = area.left; x < area.right; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+      for (int shift = 20; shift >= 0; shift -= 4) row += digits[(p >> shift) & 15];
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 struct Server {
@@ -243,6 +267,11 @@ std::vector<std::string> RunAutomationCommand(const std::string& line) {
       return {"error"};
     }
     return {"ok"};
+  }
+  if (command == "screen") {
+    RECT area{};
+    if (!(in >> area.left >> area.top >> area.right >> area.bottom)) return {"error"};
+    return ScreenRows(area);
   }
   return {"error"};
 }

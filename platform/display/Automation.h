@@ -17,6 +17,9 @@
 //   type <utf-8 hex>             text typed into the focused window
 //   key <virtual key>            a key pressed and released
 //   post <handle> <message> <wParam> <lParam>   PostMessage, numbers in decimal
+//   screen <left> <top> <right> <bottom>        what the screen shows in the rectangle (right and
+//                                bottom excluded), composed from the windows as they are now: a
+//                                line a row, six hexadecimal digits a pixel (red, green, blue)
 //
 // Anything else answers "error". Nothing runs without the variable; the socket is removed when
 // the program ends.

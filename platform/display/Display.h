@@ -12,9 +12,11 @@
 // the window's place and size and in its z-order, shows what the program drew when a paint or
 // a DC release reports it (on an X server the drawing thread puts the changed rows of its
 // window's surface into the X window itself, so that the picture is not held a second time by
-// SDL; elsewhere they are copied into SDL's window pixels), and turns SDL's mouse, wheel, key and text events into device events
-// for the input layer (Windows virtual-key codes, screen coordinates). The screen size is the
-// SDL display's. Cursors follow SetCursor and ShowCursor; SetCursorPos warps the pointer.
+// SDL; elsewhere they are copied into SDL's window pixels; a layered window shows its pixels
+// composed over the program's windows beneath it, composed again wherever what lies beneath
+// changes), and turns SDL's mouse, wheel, key and text events into device events for the input
+// layer (Windows virtual-key codes, screen coordinates). The screen size is the SDL display's.
+// Cursors follow SetCursor and ShowCursor; SetCursorPos warps the pointer.
 #pragma once
 
 #include <cstdint>

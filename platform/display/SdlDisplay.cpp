@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/base/RectUtil.h"
+#include "platform/display/LayeredComposer.h"
 #include "platform/gdi/DcInternal.h"
 #include "platform/user/Input.h"
 #include "platform/user/UserState.h"
@@ -164,7 +165,12 @@ class Sink : public DisplaySink {
 
   void TopLevelChanged() override {
     {
+      // A layered window shows what lies beneath it now: a window beneath that moved, went or
+      // came, or the layered window's own move, changes its picture.
+      std::lock_guard<std::mutex> c(m_composeLock);
+      std::vector<LayeredComposer::Part> parts = m_composer.TopLevelChanged();
       std::lock_guard<std::mutex> g(m_shared->lock);
+      StageLocked(parts);
       m_shared->windowsChanged = true;
     }
     m_shared->Wake();
@@ -173,22 +179,21 @@ class Sink : public DisplaySink {
   void SurfaceChanged(HWND root, const RECT* rects, size_t count) override {
     auto surface = TopLevelSurface(root);
     if (!surface) return;
-    // A layered window is shown composed over the program's windows beneath it: SDL windows
-    // have no per-pixel transparency of their own.
-    std::vector<uint32_t> composed;
-    int cw = 0, ch = 0;
-    if (ComposeLayeredWindow(root, composed, cw, ch)) {
-      {
+    // A layered window is shown composed over the program's windows beneath it, SDL windows
+    // having no per-pixel transparency of their own; the layered windows above a window whose
+    // pixels changed show them through, and are composed again where they changed.
+    bool layered = false, staged = false;
+    {
+      std::lock_guard<std::mutex> c(m_composeLock);
+      std::vector<LayeredComposer::Part> parts = m_composer.SurfaceChanged(root, rects, count, &layered);
+      if (!parts.empty()) {
         std::lock_guard<std::mutex> g(m_shared->lock);
-        Staged& s = m_shared->staged[root];
-        s.width = cw;
-        s.height = ch;
-        s.pixels = std::move(composed);
-        s.dirty = RECT{0, 0, cw, ch};
+        StageLocked(parts);
+        staged = true;
       }
-      m_shared->Wake();
-      return;
     }
+    if (staged) m_shared->Wake();
+    if (layered) return;
     {
       // The copy is made here, on the thread that drew, so that the display thread never reads
       // a surface while the program draws into it.
@@ -245,6 +250,30 @@ class Sink : public DisplaySink {
     m_shared->Wake();
   }
 
+  // Puts composed parts of layered windows where the display thread blits them from; under the
+  // compose lock and the shared lock. A part of a window whose staged picture has another size
+  // (the window was resized, or its picture was dropped) comes with the rest of the window.
+  void StageLocked(std::vector<LayeredComposer::Part>& parts) {
+    for (LayeredComposer::Part& part : parts) {
+      Staged& s = m_shared->staged[part.hwnd];
+      const size_t size = static_cast<size_t>(part.width) * static_cast<size_t>(part.height);
+      if (s.width != part.width || s.height != part.height || s.pixels.size() != size) {
+        const RECT whole{0, 0, part.width, part.height};
+        if (!EqualRect(&part.area, &whole) && !m_composer.Whole(part.hwnd, part)) continue;
+        s.width = part.width;
+        s.height = part.height;
+        s.pixels.assign(size, 0);
+        s.dirty = RECT{};
+      }
+      const size_t width = static_cast<size_t>(RectWidth(part.area));
+      for (int y = part.area.top; y < part.area.bottom; ++y) {
+        memcpy(&s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(part.area.left)],
+               &part.pixels[static_cast<size_t>(y - part.area.top) * width], width * 4);
+      }
+      UnionRect(&s.dirty, &s.dirty, &part.area);
+    }
+  }
+
   // Sends the rows of `r` to the X window, as few requests as the server's request size allows;
   // the server cuts them to the window. The caller flushes them, and reads and drops the error
   // events of requests that met a window SDL has just destroyed.
@@ -287,6 +316,9 @@ class Sink : public DisplaySink {
 
  private:
   std::shared_ptr<SdlDisplay::Shared> m_shared;
+  // Taken before the shared lock, and held from a composition until its parts are staged.
+  std::mutex m_composeLock;
+  LayeredComposer m_composer;
 };
 
 // The display thread's own state.
@@ -441,11 +473,14 @@ void SyncWindows(Screen& screen, SdlDisplay::Shared& shared) {
       s = *old;
       old->window = nullptr;  // moved to `next`
       if (!EqualRect(&s.rect, &v.screenRect)) {
+        SDL_SetWindowPosition(s.window, v.screenRect.left, v.screenRect.top);
         if (RectWidth(s.rect) != RectWidth(v.screenRect) || RectHeight(s.rect) != RectHeight(v.screenRect)) {
           Withdraw(shared, s.hwnd, false);
+          SDL_SetWindowSize(s.window, RectWidth(v.screenRect), RectHeight(v.screenRect));
+          // On X a window of a fixed size that SDL resizes is raised as well: the windows are
+          // put in their order again.
+          orderChanged = true;
         }
-        SDL_SetWindowPosition(s.window, v.screenRect.left, v.screenRect.top);
-        SDL_SetWindowSize(s.window, RectWidth(v.screenRect), RectHeight(v.screenRect));
         s.rect = v.screenRect;
       }
     } else {

@@ -114,7 +114,8 @@ RECT ScreenRect(const WindowRecord* w) {
 // to their parent); a disabled top-level window is returned when `disabledTop`, so that a click
 // on a window under a modal dialog is dropped rather than given to a window behind it. Windows in
 // `skip` (those that answered HTTRANSPARENT) are passed over with everything inside them, so the
-// point goes to what lies beneath them.
+// point goes to what lies beneath them, as is a layered window where its colour key or a clear
+// pixel of its picture lets the point through.
 HWND HitWindowLocked(POINT pt, bool disabledTop, const std::vector<HWND>* skip = nullptr) {
   auto skipped = [skip](HWND h) {
     return skip != nullptr && std::find(skip->begin(), skip->end(), h) != skip->end();
@@ -124,6 +125,8 @@ HWND HitWindowLocked(POINT pt, bool disabledTop, const std::vector<HWND>* skip =
     if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE) || skipped(h)) continue;
     RECT rc = ScreenRect(w);
     if (!PtInRect(&rc, pt)) continue;
+    // A layered window is hit only where it shows something of its own.
+    if ((w->exStyle & WS_EX_LAYERED) && LayeredWindowPassesPointLocked(h, pt)) continue;
     if (w->style & WS_DISABLED) {
       if (disabledTop) return h;
       continue;

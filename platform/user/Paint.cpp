@@ -579,22 +579,51 @@ std::shared_ptr<gdi::Surface> ComposeDesktop() {
   return out;
 }
 
+bool ComposeLayeredArea(const std::vector<TopLevelView>& views, size_t index, const RECT& area,
+                        std::vector<uint32_t>& pixels) {
+  if (index >= views.size() || !views[index].visible || !views[index].look.layered) return false;
+  const RECT rc = views[index].screenRect;
+  RECT inside{};
+  const RECT whole{0, 0, RectWidth(rc), RectHeight(rc)};
+  if (!IntersectRect(&inside, &area, &whole) || !EqualRect(&inside, &area)) return false;
+  gdi::Surface out;
+  if (!out.Allocate(RectWidth(area), RectHeight(area), 32, 4, false)) return false;
+  const uint32_t bg = gdi::ColorToPixel(GetSysColor(COLOR_DESKTOP)) | 0xFF000000u;
+  for (int y = 0; y < out.Height(); ++y) std::fill_n(out.Row32(y), out.Width(), bg);
+  ComposeViews(views, index, out, POINT{rc.left + area.left, rc.top + area.top});
+  const size_t width = static_cast<size_t>(out.Width());
+  pixels.resize(width * static_cast<size_t>(out.Height()));
+  for (int y = 0; y < out.Height(); ++y) memcpy(&pixels[static_cast<size_t>(y) * width], out.Row32(y), width * 4);
+  return true;
+}
+
 bool ComposeLayeredWindow(HWND topLevel, std::vector<uint32_t>& pixels, int& width, int& height) {
   std::vector<TopLevelView> views = TopLevelViews();
   size_t index = 0;
   while (index < views.size() && views[index].hwnd != topLevel) ++index;
-  if (index == views.size() || !views[index].visible || !views[index].look.layered) return false;
+  if (index == views.size()) return false;
   const RECT rc = views[index].screenRect;
-  gdi::Surface out;
-  if (!out.Allocate(std::max<LONG>(RectWidth(rc), 1), std::max<LONG>(RectHeight(rc), 1), 32, 4, false)) return false;
-  uint32_t bg = gdi::ColorToPixel(GetSysColor(COLOR_DESKTOP)) | 0xFF000000u;
-  for (int y = 0; y < out.Height(); ++y) std::fill_n(out.Row32(y), out.Width(), bg);
-  ComposeViews(views, index, out, POINT{rc.left, rc.top});
-  width = out.Width();
-  height = out.Height();
-  pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) memcpy(&pixels[static_cast<size_t>(y) * width], out.Row32(y), static_cast<size_t>(width) * 4);
+  if (!ComposeLayeredArea(views, index, RECT{0, 0, RectWidth(rc), RectHeight(rc)}, pixels)) return false;
+  width = RectWidth(rc);
+  height = RectHeight(rc);
   return true;
+}
+
+bool LayeredWindowPassesPointLocked(HWND topLevel, POINT screen) {
+  PaintState& p = Paint();
+  auto look = p.layered.find(HwndKey(topLevel));
+  auto surface = p.surfaces.find(HwndKey(topLevel));
+  const WindowRecord* w = FindWindowRecord(topLevel);
+  if (look == p.layered.end() || !look->second.layered || surface == p.surfaces.end() || !w || w->parent ||
+      !(w->exStyle & WS_EX_LAYERED)) {
+    return false;
+  }
+  const int x = screen.x - w->windowRect.left, y = screen.y - w->windowRect.top;
+  const gdi::Surface& s = *surface->second;
+  if (x < 0 || y < 0 || x >= s.Width() || y >= s.Height()) return false;
+  const uint32_t pixel = s.Row32(y)[x];
+  if (look->second.useKey && (pixel & 0xFFFFFFu) == (gdi::ColorToPixel(look->second.key) & 0xFFFFFFu)) return true;
+  return look->second.perPixel && (pixel >> 24) == 0;
 }
 
 void WindowGeometryChanged(HWND hwnd, const RECT& oldScreen, bool wasVisible, bool sizeChanged, bool redraw) {

@@ -151,6 +151,16 @@ std::shared_ptr<gdi::Surface> ComposeDesktop();
 // A layered window's area of the composed desktop (what the screen shows there), 32-bit rows of
 // `width` pixels; false for a window that is not a visible layered top-level window.
 bool ComposeLayeredWindow(HWND topLevel, std::vector<uint32_t>& pixels, int& width, int& height);
+// The part `area` (window coordinates, inside the window) of what the screen shows of the layered
+// window `views[index]`: the windows beneath it in `views` (a TopLevelViews() snapshot) composed
+// from the bottom up over the desktop colour, the window itself last. Rows of RectWidth(area)
+// pixels; false for an empty area or a view that is not a visible layered window.
+bool ComposeLayeredArea(const std::vector<TopLevelView>& views, size_t index, const RECT& area,
+                        std::vector<uint32_t>& pixels);
+// Under UserLock(): whether a layered top-level window lets the mouse through at a screen point,
+// as the window system's hit testing does where the window shows nothing of its own there (a
+// pixel of its colour key, or a pixel of its UpdateLayeredWindow picture whose alpha is zero).
+bool LayeredWindowPassesPointLocked(HWND topLevel, POINT screen);
 
 // A window DC (origin at the window's top-left corner) that draws only inside `area`, in window
 // coordinates: a part of the frame painted by itself tells the display of that part alone when

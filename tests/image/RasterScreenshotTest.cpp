@@ -18,6 +18,7 @@
 #include "platform/display/Display.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/user/User.h"
+#include "tests/platform/LayeredScreenCases.h"
 #include "tests/platform/PaintTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -313,6 +314,26 @@ TEST_F(Screenshot, DesktopOfTheHeadlessDisplay) {
   DestroyWindow(front);
   DestroyWindow(back);
   painttest::Pump();
+}
+
+// The screenshot sees the screen as the player does: a layered window over the windows beneath
+// it as they are when the picture is taken.
+TEST_F(Screenshot, LayeredWindowsShowWhatLiesBeneathThemNow) {
+  platform::StartDisplay(platform::DisplayBackend::HEADLESS);
+  layeredcases::RunAll(layeredcases::Anywhere([](POINT at, COLORREF) {
+                         HDC screen = GetDC(nullptr);
+                         ScreenCapture capture;
+                         const bool captured = rasterscreenshot::CaptureDc(screen, capture);
+                         ReleaseDC(nullptr, screen);
+                         if (!captured || capture.bitmapBpp != 32 || at.x >= capture.width || at.y >= capture.height) {
+                           return CLR_INVALID;
+                         }
+                         // Bottom-up rows of blue, green, red and a fourth byte.
+                         const BYTE* p = &capture.bits[static_cast<size_t>(capture.height - 1 - at.y) * capture.rowLength +
+                                                       static_cast<size_t>(at.x) * 4];
+                         return RGB(p[2], p[1], p[0]);
+                       }),
+                       [] { painttest::Pump(); });
 }
 
 }  // namespace

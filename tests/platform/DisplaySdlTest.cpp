@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "platform/kernel/Kernel.h"
+#include "tests/platform/LayeredScreenCases.h"
 #include "tests/platform/PaintTestSupport.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/XServer.h"
@@ -146,6 +147,38 @@ TEST(SdlDisplay, ShowsAPaintedWindowOnARealXServer) {
   EXPECT_FALSE(MapsSharedMemory()) << "SDL holds the window's pixels as well";
   DestroyWindow(top);
   Pump();
+  platform::StopDisplay();
+}
+
+// Layered windows on a real X server: the SDL display shows a layered window composed over the
+// program's windows beneath it, and composes it again whenever what lies beneath changes, so the
+// screen under the layered window shows the windows as they are now, not as they were when the
+// layered window was last painted.
+TEST(SdlDisplay, LayeredWindowsShowWhatLiesBeneathNowOnARealXServer) {
+  if (!OnPath("Xvfb") || !OnPath("xwd")) GTEST_SKIP() << "Xvfb or xwd is not installed (scripts/packages.txt)";
+  PinXLibraries();
+  testsupport::Xvfb server;
+  struct StopDisplayFirst {
+    ~StopDisplayFirst() { platform::StopDisplay(); }
+  } stopDisplayFirst;
+  ASSERT_TRUE(server.Start(640, 480));
+  setenv("DISPLAY", server.Name().c_str(), 1);
+  setenv("PXQD_DISPLAY", "sdl", 1);
+  ASSERT_EQ(platform::DisplayBackend::SDL, platform::StartDisplay());
+  // The screen is read until it shows what the case expects; a screen that never does fails the
+  // case with what it showed last.
+  layeredcases::RunAll(layeredcases::Anywhere([&](POINT at, COLORREF expected) {
+                         COLORREF seen = CLR_INVALID;
+                         testsupport::WaitFor([&] {
+                           Pump();
+                           Dump screen;
+                           if (!ReadScreen(server.Name(), &screen)) return false;
+                           seen = screen.At(at.x, at.y);
+                           return seen == expected;
+                         }, testsupport::PROCESS_WAIT_MS, 10);
+                         return seen;
+                       }),
+                       [] { Pump(); });
   platform::StopDisplay();
 }
 

@@ -136,6 +136,35 @@ inline std::string HashWindow(HWND hwnd) {
   return buf;
 }
 
+// A 32-bit top-down DIB section selected into a memory DC, filled with one BGRA value.
+struct Picture {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  uint32_t* bits = nullptr;
+  Picture(int w, int h, uint32_t fill) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* p = nullptr;
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+    bits = static_cast<uint32_t*>(p);
+    for (int i = 0; i < w * h; ++i) bits[i] = fill;
+    old = SelectObject(dc, bitmap);
+  }
+  ~Picture() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+};
+
 // Saves a window's pixels as build/tests/display-renderings/<name>.png for a person to look at.
 bool SaveWindowPng(HWND hwnd, const std::string& name);
 

@@ -616,33 +616,6 @@ TEST_F(Paint, InvalidatingAnotherThreadsWindowWakesItsMessageLoop) {
 
 namespace {
 
-// A 32-bit top-down DIB section selected into a memory DC, filled with one BGRA value.
-struct Picture {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
-  uint32_t* bits = nullptr;
-  Picture(int w, int h, uint32_t fill) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* p = nullptr;
-    dc = CreateCompatibleDC(nullptr);
-    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-    bits = static_cast<uint32_t*>(p);
-    for (int i = 0; i < w * h; ++i) bits[i] = fill;
-    old = SelectObject(dc, bitmap);
-  }
-  ~Picture() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-};
-
 COLORREF ScreenPixel(int x, int y) {
   HDC screen = GetDC(nullptr);
   COLORREF c = GetPixel(screen, x, y);

@@ -90,11 +90,34 @@ TEST_F(AutomationTest, AClickAtAPointReachesTheWindowThere) {
   }));
 }
 
+// The screen's rows are the composed screen's pixels, six digits a pixel: red, green, blue.
+TEST_F(AutomationTest, TheScreenIsReadAsTheDisplayComposesIt) {
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(platform::CaptureScreen(pixels, width, height));
+  RECT rc{};
+  GetWindowRect(m_button, &rc);
+  std::vector<std::string> expected;
+  for (int y = rc.top; y < rc.top + 2; ++y) {
+    std::string row;
+    for (int x = rc.left; x < rc.left + 3; ++x) {
+      char text[8];
+      std::snprintf(text, sizeof text, "%06x", pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFFu);
+      row += text;
+    }
+    expected.push_back(row);
+  }
+  EXPECT_EQ(expected, platform::RunAutomationCommand("screen " + std::to_string(rc.left) + " " + std::to_string(rc.top) +
+                                                     " " + std::to_string(rc.left + 3) + " " +
+                                                     std::to_string(rc.top + 2)));
+}
+
 TEST_F(AutomationTest, MalformedCommandsAnswerError) {
   const std::vector<std::string> bad = {
       "",         "bogus",        "text",          "text zz",        "text 0",    "rows",
       "rows 0 0", "click 1",      "at",            "type abc",       "type zz",   "key",
       "post",     "post 0 1 2 3", "post zz 1 2 3", "rows " + HandleText(m_list) + " -1",
+      "screen",   "screen 1 2 3", "screen 5 5 5 9", "screen -1 0 4 4", "screen 0 0 99999 4",
   };
   for (const std::string& command : bad) {
     EXPECT_EQ(std::vector<std::string>{"error"}, platform::RunAutomationCommand(command)) << "'" << command << "'";

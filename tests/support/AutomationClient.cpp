@@ -143,6 +143,24 @@ bool AutomationClient::Post(uint32_t handle, unsigned message, long long wParam,
   return answer.size() == 1 && answer[0] == "ok";
 }
 
+std::vector<uint32_t> AutomationClient::Screen(int left, int top, int right, int bottom) {
+  char command[96];
+  std::snprintf(command, sizeof command, "screen %d %d %d %d", left, top, right, bottom);
+  const std::vector<std::string> rows = Ask(command);
+  const size_t width = right > left ? static_cast<size_t>(right - left) : 0;
+  if (bottom <= top || rows.size() != static_cast<size_t>(bottom - top)) return {};
+  std::vector<uint32_t> pixels;
+  pixels.reserve(width * rows.size());
+  for (const std::string& row : rows) {
+    if (row.size() != width * 6) return {};
+    for (size_t i = 0; i < width; ++i) {
+      const uint32_t rgb = static_cast<uint32_t>(std::strtoul(row.substr(i * 6, 6).c_str(), nullptr, 16));
+      pixels.push_back(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+    }
+  }
+  return pixels;
+}
+
 std::optional<ShownWindow> AutomationClient::WaitForWindow(const std::function<bool(const ShownWindow&)>& match,
                                                            int limitMs) {
   std::optional<ShownWindow> found;

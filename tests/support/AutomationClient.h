@@ -43,6 +43,10 @@ class AutomationClient {
   bool Click(const ShownWindow& w) { return Click(w.CenterX(), w.CenterY()); }
   bool Type(const std::string& utf8);
   bool Post(uint32_t handle, unsigned message, long long wParam, long long lParam);
+  // What the program composes for the screen's rectangle (right and bottom excluded), as the
+  // screen should show it: the pixels as RGB(red, green, blue), row after row; empty when the
+  // program refused the rectangle or did not answer.
+  std::vector<uint32_t> Screen(int left, int top, int right, int bottom);
 
   // Asks for the windows again and again until one matches or the limit has passed.
   std::optional<ShownWindow> WaitForWindow(const std::function<bool(const ShownWindow&)>& match, int limitMs);

@@ -2,16 +2,20 @@
 // server of the test's own, shown through SDL on an Xvfb of the test's own at a player's screen
 // size, with no window manager. The test reads the screen back with xwd, finds the windows
 // through the client's automation socket, and types with xdotool's real X key events, as a
-// player meets the table: the panes drawn at the first paint, and the keyboard after a dialog.
+// player meets the table: the panes drawn at the first paint, the keyboard after a dialog, and
+// the prize pop-up's shadow over the table after the activity panel beneath it has closed.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "testbed/hall/HallStandIn.h"
 #include "testbed/server/GameServer.h"
+#include "testbed/table/ExchangeActivity.h"
 #include "testbed/table/MahjongTableGame.h"
 #include "tests/support/AutomationClient.h"
 #include "tests/support/ClientTableFixture.h"
@@ -37,8 +41,8 @@ void PrintTo(const ScreenSize& size, std::ostream* out) { *out << size.width << 
 class XWindowProcessTest : public testsupport::ClientTableFixture {
  protected:
   // Starts the X server at the size and the client on it; false (with the test skipped or
-  // failed) when either cannot run.
-  bool LaunchOnScreen(ScreenSize size) {
+  // failed) when either cannot run. With an exchange activity the server's tables run it.
+  bool LaunchOnScreen(ScreenSize size, std::shared_ptr<testbed::ExchangeActivity> exchange = nullptr) {
     if (!testsupport::OnPath("Xvfb") || !testsupport::OnPath("xwd")) {
       m_skip = "Xvfb or xwd is not installed (scripts/packages.txt)";
       return false;
@@ -48,12 +52,19 @@ class XWindowProcessTest : public testsupport::ClientTableFixture {
       return false;
     }
     testbed::ServerConfig config;
-    config.tableGames = [](int32_t room, int32_t table) {
+    config.tableGames = [exchange](int32_t room, int32_t table) {
       testbed::TableConfig tableConfig;
       tableConfig.seed = 11;
-      return std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig);
+      auto game = std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig);
+      if (exchange) game->SetExchange(exchange);
+      return game;
     };
-    if (!StartServer(std::move(config))) return false;
+    auto observe = [this](testbed::GameServer& server) {
+      server.SetRequestObserver([this](const testbed::Request& r, const testbed::Reply&) {
+        if (r.code == static_cast<DWORD>(testbed::REQ_PRIZE_LIST)) m_prizesAsked = true;
+      });
+    };
+    if (!StartServer(std::move(config), observe)) return false;
     testbed::HallOptions options = ClientOptions("pxqd", ROOM, TABLE, 0, USER);
     options.playerName = "张三丰";
     options.accountsPath = m_dir.File("accounts.db");
@@ -105,6 +116,7 @@ class XWindowProcessTest : public testsupport::ClientTableFixture {
   testsupport::Xvfb m_x;
   std::unique_ptr<AutomationClient> m_ui;
   std::string m_skip;
+  std::atomic<bool> m_prizesAsked{false};
 };
 
 class XWindowScreenTest : public XWindowProcessTest, public ::testing::WithParamInterface<ScreenSize> {};
@@ -194,6 +206,87 @@ TEST_F(XWindowProcessTest, TypingReachesTheChatAfterADialogClosed) {
       },
       WAIT_MS))
       << "the chat's input holds \"" << text << "\"";
+}
+
+// The prize pop-up is a layered window whose picture has a translucent shadow; it opens over
+// the activity panel, which closes at once. What the screen shows under the shadow is the table
+// as it is now: the panel's last lines (its ticket count among them) are gone from it as they
+// are gone from the table, and the screen shows exactly what the client composes for it.
+TEST_F(XWindowProcessTest, ThePrizePopupsShadowShowsTheTableAfterThePanelClosed) {
+  constexpr int USER_TICKETS = 9000;
+  auto exchange = std::make_shared<testbed::ExchangeActivity>(std::make_shared<testbed::MemoryLedger>());
+  exchange->Ledger().AddTickets(USER, USER_TICKETS, nullptr);
+  if (!LaunchOnScreen(ScreenSize{1280, 800}, exchange)) {
+    if (!m_skip.empty()) GTEST_SKIP() << m_skip;
+    return;
+  }
+  const std::optional<ShownWindow> table =
+      m_ui->WaitForWindow([](const ShownWindow& w) { return w.visible && w.className == "PxqdTableView"; }, WAIT_MS);
+  ASSERT_TRUE(table);
+  // The activity button at the table's top right corner shows once the server has said that the
+  // activity runs; the panel opens on the prize page it asks for.
+  ASSERT_TRUE(AutomationClient::WaitUntil(
+      [&] {
+        m_ui->Click(table->right - 40, table->top + 40);
+        return AutomationClient::WaitUntil([&] { return m_prizesAsked.load(); }, 500);
+      },
+      WAIT_MS))
+      << "the activity panel did not open";
+  // The first prize's exchange button, on the panel in the middle of the table.
+  const int exchangeX = table->CenterX() - 189, exchangeY = table->CenterY() + 21;
+  auto popupShown = [&] {
+    return m_ui->WaitForWindow(
+        [](const ShownWindow& w) { return w.visible && w.right - w.left == 598 && w.bottom - w.top == 419; }, 0);
+  };
+  std::optional<ShownWindow> popup;
+  ASSERT_TRUE(AutomationClient::WaitUntil(
+      [&] {
+        m_ui->Click(exchangeX, exchangeY);
+        return AutomationClient::WaitUntil([&] { return (popup = popupShown()).has_value(); }, 1000);
+      },
+      WAIT_MS))
+      << "the prize pop-up did not open";
+  const std::optional<ShownWindow> form = m_ui->WaitForWindow(
+      [&](const ShownWindow& w) {
+        return w.visible && w.left == popup->left && w.top == popup->top && w.right - w.left == 578 &&
+               w.bottom - w.top == 399;
+      },
+      WAIT_MS);
+  ASSERT_TRUE(form) << "no contact form over the pop-up";
+  // The pop-up's picture outside the form: its shadow along the bottom and the right side, where
+  // the panel's ticket count lay.
+  struct Strip {
+    const char* what;
+    int left, top, right, bottom;
+  } const strips[] = {
+      {"bottom", popup->left, form->bottom, popup->right, popup->bottom},
+      {"right", form->right, popup->top, popup->right, form->bottom},
+  };
+  for (const Strip& strip : strips) {
+    SCOPED_TRACE(strip.what);
+    ASSERT_LT(strip.left, strip.right);
+    ASSERT_LT(strip.top, strip.bottom);
+    size_t differing = 0;
+    const bool same = AutomationClient::WaitUntil(
+        [&] {
+          const std::vector<uint32_t> composed = m_ui->Screen(strip.left, strip.top, strip.right, strip.bottom);
+          testsupport::ScreenDump screen;
+          if (composed.empty() || !testsupport::ReadScreen(m_x.Name(), &screen)) return false;
+          differing = 0;
+          size_t i = 0;
+          for (int y = strip.top; y < strip.bottom; ++y) {
+            for (int x = strip.left; x < strip.right; ++x) differing += screen.At(x, y) != composed[i++];
+          }
+          return differing == 0;
+        },
+        WAIT_MS);
+    EXPECT_TRUE(same) << differing << " pixels of the screen under the pop-up's shadow show something else than the "
+                      << "table as it is now";
+  }
+  const std::string picture = std::string(PXQD_SCREENSHOT_DIR) + "/prize-popup-over-table.png";
+  std::error_code error;
+  std::filesystem::create_directories(PXQD_SCREENSHOT_DIR, error);
+  EXPECT_TRUE(testsupport::SaveScreenPng(m_x.Name(), picture)) << picture;
 }
 
 }  // namespace

@@ -172,6 +172,27 @@ TEST_F(PrizePopupTest, PictureWithItsAlphaAndTheFormOverIt) {
                     screen.data() + static_cast<size_t>(popup.top) * w + popup.left, popup.Width(), popup.Height(), w * 4);
 }
 
+// The pop-up is dragged by the visible part of its picture only: a point where the picture is
+// clear, and where the form over it shows its key colour too, belongs to the table beneath.
+TEST_F(PrizePopupTest, TheClearCornersOfThePictureBelongToTheTable) {
+  Open(5);
+  CRect popup;
+  m_popup.GetWindowRect(&popup);
+  struct Case {
+    const char* what;
+    POINT at;
+    HWND expected;
+  } const cases[] = {
+      {"the picture's clear top right corner", {popup.right - 1, popup.top}, m_view.GetSafeHwnd()},
+      {"the form's keyed corner over the picture's clear one", {popup.left, popup.top}, m_view.GetSafeHwnd()},
+      {"the picture's panel", {popup.left + 590, popup.top + 412}, m_popup.GetSafeHwnd()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(::WindowFromPoint(c.at), c.expected);
+  }
+}
+
 TEST_F(PrizePopupTest, ThePhoneNumberRuleKeepsTheFormOpen) {
   for (const char* phone : {"1380000000", "138 00000000", "138-0000-0000", "13800000000123456789", ""}) {
     SCOPED_TRACE(phone);
