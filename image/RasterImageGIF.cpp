@@ -634,15 +634,16 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
       screenBpp = static_cast<WORD>(bpp);
       const DWORD screenDepth = trueColorMode || rgbMode ? 24 : bpp;
       // Keeping a composed copy of every frame must stay within the memory one picture may use,
-      // together with the picture itself. A kept frame is a copy of the screen: indexed (charged
-      // at 8 bits a pixel, whatever its depth), or 24-bit with its alpha layer; a picture
-      // composed in one true-colour screen keeps none.
+      // together with the picture itself and with what the caller holds beside them. A kept
+      // frame is a copy of the screen: indexed (charged at 8 bits a pixel, whatever its depth),
+      // or 24-bit with its alpha layer; a picture composed in one true-colour screen keeps none.
       if (keepFrames) {
         const uint64_t width64 = static_cast<uint64_t>(screen.width);
         const uint64_t height64 = static_cast<uint64_t>(screen.height);
         const uint64_t screenBytes = screenDepth == 24 ? (width64 * 24 + 31) / 32 * 4 * height64 + (rgbMode ? screenPixels : 0)
                                                        : (width64 * 8 + 31) / 32 * 4 * height64;
-        const unsigned __int128 held = static_cast<unsigned __int128>(screenBytes) * (trueColorMode ? 1 : frameCount + 1);
+        const unsigned __int128 held = static_cast<unsigned __int128>(screenBytes) * (trueColorMode ? 1 : frameCount + 1) +
+                                       m_callerBytes;
         if (held > RASTER_MAX_MEMORY) return Fail("IMAGE_MAX_MEMORY exceeded");
       }
       // The first background, or the true-colour picture, is the screen: its size is decided on

@@ -4,6 +4,7 @@
 
 #include "image/RasterImageGIF.h"
 #include "tests/image/CodecTestSupport.h"
+#include "tests/image/GifBytes.h"
 #include "tests/image/GifWriter.h"
 
 namespace {
@@ -550,5 +551,55 @@ TEST(RasterImageGIF, RestoringAnimationsDecodeWithEveryFrameKept) {
   }
 }
 
+
+// With every frame kept, the picture, its kept frames and the bytes its caller holds beside them
+// (SetCallerBytes: the engine's record of every frame) stay within the memory limit together,
+// checked before any of them is made. A screen of an indexed animation is charged at 8 bits a
+// pixel, one composed in 24-bit colour for frames with tables of their own at 24 bits and its
+// alpha layer, and an animation composed into one true-colour picture keeps no frames, so only
+// its picture is charged.
+TEST(RasterImageGIF, KeptFramesShareTheMemoryLimitWithTheCaller) {
+  using codectest::GifFrameSpec;
+  const int width = 640, height = 480;
+  const std::vector<GifColorType> global = {{0, 0, 0}, {255, 255, 255}};
+  auto frames = [&](bool ownTables) {
+    std::vector<GifFrameSpec> f = {
+        {0, 0, width, height, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {}, gifframes::Pixels(width, height, [](int, int) { return 1; })}};
+    for (int k = 1; k < 4; ++k) {
+      f.push_back({k * 20, k * 10, 4, 4, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR,
+                   ownTables ? std::vector<GifColorType>{{BYTE(k * 50), 0, 0}, {0, BYTE(k * 60), 0}} : std::vector<GifColorType>{},
+                   gifframes::Pixels(4, 4, [](int x, int) { return x % 2; })});
+    }
+    return f;
+  };
+  const uint64_t row8 = (width * 8 + 31) / 32 * 4, row24 = (width * 24 + 31) / 32 * 4;
+  struct Case {
+    const char* name;
+    std::vector<BYTE> file;
+    uint64_t held;  // the picture and its kept frames
+  };
+  const Case cases[] = {
+      {"one table", codectest::GifOfFrames(width, height, global, frames(false)), 5 * row8 * height},
+      {"tables of their own", codectest::GifOfFrames(width, height, global, frames(true)),
+       5 * (row24 * height + static_cast<uint64_t>(width) * height)},
+      {"one true-colour picture", codectest::OnePixelFramesWithOwnTables(width, height, 4), row24 * height},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint64_t more : {0, 1}) {
+      std::vector<BYTE> bytes = c.file;
+      CRasterImage image;
+      image.SetCallerBytes(RASTER_MAX_MEMORY - c.held + more);
+      const bool decodes = DecodeBytes(image, bytes, RASTER_FORMAT_GIF, 3, true);
+      EXPECT_EQ(decodes, more == 0) << image.GetLastError();
+      EXPECT_EQ(image.GetNumFrames(), 4);
+      if (!decodes) {
+        EXPECT_STREQ(image.GetLastError(), "IMAGE_MAX_MEMORY exceeded");
+        EXPECT_FALSE(image.IsValid());
+        EXPECT_EQ(image.GetFrame(0), nullptr);
+      }
+    }
+  }
+}
 
 }  // namespace
