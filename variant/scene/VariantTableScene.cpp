@@ -196,6 +196,7 @@ void CVariantTableScene::OnShutdown() {
   m_stake.Forget();
   m_banner.Forget();
   m_drag.Forget();
+  m_dragIndex = -1;
   m_board = nullptr;
   m_startButton = nullptr;
   m_startControl = nullptr;
@@ -261,10 +262,7 @@ int CVariantTableScene::OnGameCommand(const Event& event) {
 void CVariantTableScene::BuildBoard() {
   // A new size lays every tile out anew: a drag in progress is given up, the hand unchanged,
   // and a drawn tile on its way is in its place.
-  if (m_dragIndex >= 0) {
-    RestoreHandPictures(m_dragIndex);
-    m_dragIndex = -1;
-  }
+  GiveUpTileDrag();
   FinishDrawSlide(true);
   m_width = GetLogicalWidth();
   m_height = GetLogicalHeight();

@@ -388,12 +388,22 @@ class CVariantTableScene : public CMJTableScene {
   void EndManagedPlay();
   // The right-button drag of an own tile: the grab; the picture following the mouse along the
   // hand each frame (a mouse that left the hand drops the tile where it was last seen inside);
-  // the drop at a point of the scene, which moves the tile to the place that point gives; and
-  // the hand's pictures as they stand again once the drag is over (`from`: the grabbed place).
+  // the drop at a point of the scene, which moves the tile to the place that point gives, unless
+  // the grabbed record no longer holds the grabbed tile; the drag given up, the hand unchanged;
+  // and the hand's pictures as they stand again once the drag is over (`from`: the grabbed
+  // place).
   bool BeginTileDrag(int index);
   void DragTile(int x, int y);
   bool EndTileDrag(int x, int y);
+  void GiveUpTileDrag();
   void RestoreHandPictures(int from);
+  // Where the dragged picture follows the mouse: the own hand area (on the plain board, the span
+  // of the own tiles it drew, with room for a raised one).
+  RECT DragArea() const;
+  // After a paint: a drag whose grabbed place no longer holds the grabbed tile, or holds it
+  // dimmed, is given up. The board drew that place anew, and with the tile pictures its row let
+  // go of the control the engine keeps the drag on, so no release would reach the drag any more.
+  void GiveUpLostDrag();
   // The plain board's insertion index for a point (the own tiles as it drew them); INT_MIN
   // when the point is on no tile.
   int PlainInsertIndex(int x, int y) const;
@@ -476,7 +486,9 @@ class CVariantTableScene : public CMJTableScene {
   int m_claimFrame[6] = {};
   uint32_t m_claimStrip = 0;
   RECT m_ownRects[CTileTable::HAND_SIZE] = {};
+  // The drag: the grabbed place (-1: no drag) and the grabbed record's words at the grab.
   int m_dragIndex = -1;
+  MJTile m_dragRecord{};
   int m_hoverIndex = -1;
   int m_lookHover = -1;
   int m_handsEnded = 0;
