@@ -64,7 +64,6 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
   int32_t flags = IMGFLAG_TRANSPARENT;
   picture.IsTransparent();
   const bool alpha = picture.AlphaIsValid();
-  if (alpha) flags |= IMGFLAG_ALPHA;
 
   const long libraryFrames = picture.GetNumFrames();
   if (libraryFrames < 0 || libraryFrames > 0xffff) return 0;
@@ -80,6 +79,13 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
   }
   const DWORD colours = picture.GetPaletteSize() / 4;
   const bool palettised = colours >= 1 && colours <= 256;
+  // A GIF's transparency is yes or no. A GIF the library composes in 24-bit colour (frames with
+  // colour tables of their own) carries it as an alpha layer of 0 and 255, which the record keeps
+  // as its key, the fourth byte 0 where a pixel is transparent, not as alpha: its other pixels
+  // are then drawn as they are, as those of a palettised GIF are, where a blend by alpha would
+  // draw each a step darker.
+  const bool keyedByAlpha = format == 2 && !palettised && alpha;
+  if (alpha && !keyedByAlpha) flags |= IMGFLAG_ALPHA;
   const DWORD bytesPerPixel = palettised ? (alpha ? 2 : 1) : 4;
   // The image library's memory limit is the one limit of a picture's size, and it holds for what
   // the library and this record hold together: the record, every frame of it, is charged against
@@ -222,6 +228,7 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
           out[2] = p.rgbRed;
           if (alpha) {
             out[3] = picture.AlphaGet(static_cast<long>(x), row);
+            anyTransparent = anyTransparent || out[3] == 0;
           } else if (p.rgbBlue == t.rgbBlue && p.rgbGreen == t.rgbGreen && p.rgbRed == t.rgbRed) {
             out[3] = 0;
             anyTransparent = true;
@@ -233,7 +240,7 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
       }
     }
   }
-  if (!alpha && !anyTransparent) flags &= ~IMGFLAG_TRANSPARENT;
+  if ((flags & IMGFLAG_ALPHA) == 0 && !anyTransparent) flags &= ~IMGFLAG_TRANSPARENT;
   r.flags = flags;
   picture.DestroyFrames();
   picture.Destroy();

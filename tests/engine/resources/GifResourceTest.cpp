@@ -79,7 +79,8 @@ int Mismatches(const ImageRecord& image, int frame, const BYTE* source) {
 // make_gif_tools.py): frames of 2 to 150 colours, each with a colour table of its own or all
 // with one, cropped to what changes by the layer optimizers, disposed of in every way, with and
 // without transparency, interlaced and not. Each loads with every frame its source frame; those
-// with one table stay palettised, those with tables of their own load as 32-bit pictures.
+// with one table stay palettised, those with tables of their own load as 32-bit pictures whose
+// transparent points have the fourth byte 0.
 TEST_F(EngineResTest, ToolWrittenAnimationsShowTheirSourceFrames) {
   const struct {
     const char* name;
@@ -118,6 +119,8 @@ TEST_F(EngineResTest, ToolWrittenAnimationsShowTheirSourceFrames) {
     const int frames = source.height / image->height;
     ASSERT_EQ(image->frameCount, frames);
     EXPECT_EQ((image->flags & IMGFLAG_PALETTE) != 0, c.palettised);
+    // Transparency is a key, the fourth byte 0, never a blend.
+    EXPECT_EQ(image->flags & IMGFLAG_ALPHA, 0);
     ASSERT_NE(image->durations, nullptr);
     EXPECT_EQ(image->durations[frames - 1], c.delayMs);
     for (int f = 0; f < frames; ++f) {
@@ -147,7 +150,8 @@ TEST_F(EngineResTest, FrameWithALargerTableOfItsOwnKeepsItsColours) {
   ImageRecord* image = Manager()->GetImage(id);
   ASSERT_NE(image, nullptr) << ReadLog();
   ASSERT_EQ(image->frameCount, 2);
-  EXPECT_EQ(image->flags & (IMGFLAG_PALETTE | IMGFLAG_ALPHA), IMGFLAG_ALPHA);
+  // No pixel is transparent: 32 bits a pixel without a key.
+  EXPECT_EQ(image->flags & (IMGFLAG_PALETTE | IMGFLAG_ALPHA | IMGFLAG_TRANSPARENT), 0);
   std::vector<BYTE> want[2];
   for (int f = 0; f < 2; ++f) {
     for (int y = 0; y < 8; ++y) {
