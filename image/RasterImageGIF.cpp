@@ -640,10 +640,11 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
       if (keepFrames) {
         const uint64_t width64 = static_cast<uint64_t>(screen.width);
         const uint64_t height64 = static_cast<uint64_t>(screen.height);
-        const uint64_t screenBytes = screenDepth == 24 ? (width64 * 24 + 31) / 32 * 4 * height64 + (rgbMode ? screenPixels : 0)
-                                                       : (width64 * 8 + 31) / 32 * 4 * height64;
-        const unsigned __int128 held = static_cast<unsigned __int128>(screenBytes) * (trueColorMode ? 1 : frameCount + 1) +
-                                       m_callerBytes;
+        const uint64_t screenBytes = screenDepth == 24
+                                         ? (width64 * 24 + 31) / 32 * 4 * height64 + (rgbMode ? screenPixels : 0)
+                                         : (width64 * 8 + 31) / 32 * 4 * height64;
+        const uint64_t screens = trueColorMode ? 1 : static_cast<uint64_t>(frameCount) + 1;
+        const unsigned __int128 held = static_cast<unsigned __int128>(screenBytes) * screens + m_callerBytes;
         if (held > RASTER_MAX_MEMORY) return Fail("IMAGE_MAX_MEMORY exceeded");
       }
       // The first background, or the true-colour picture, is the screen: its size is decided on
@@ -749,7 +750,8 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
         if (!composedRgb->Create(static_cast<DWORD>(screen.width), static_cast<DWORD>(screen.height), 24,
                                  RASTER_FORMAT_GIF) ||
             !composedRgb->AlphaCreate())
-          return Fail(composedRgb->GetLastError()[0] ? composedRgb->GetLastError() : "CRasterImageGIF can't allocate memory");
+          return Fail(composedRgb->GetLastError()[0] ? composedRgb->GetLastError()
+                                                     : "CRasterImageGIF can't allocate memory");
         composedRgb->Info().transIndex = -1;
         FillColour(*composedRgb, GetPaletteColor(clearIndex(m_gce.transIndex)), firstTrans >= 0 ? 0 : 255);
         if (restoreAhead(0)) {

@@ -83,7 +83,8 @@ inline std::vector<BYTE> GifOfFrames(int width, int height, const std::vector<Gi
     GifByteType extension[4];
     const size_t n = EGifGCBToExtension(&gcb, extension);
     EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), extension), GIF_OK);
-    ColorMapObject* local = f.table.empty() ? nullptr : GifMakeMapObject(static_cast<int>(f.table.size()), f.table.data());
+    ColorMapObject* local =
+        f.table.empty() ? nullptr : GifMakeMapObject(static_cast<int>(f.table.size()), f.table.data());
     // giflib keeps a copy of the last frame's own table and forgets it, unfreed, when a frame
     // without one follows.
     if (!local && gif->Image.ColorMap) {

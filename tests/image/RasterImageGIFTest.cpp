@@ -380,8 +380,9 @@ int Mismatches(const CRasterImage& image, const Screen& screen, int width, int h
     for (int x = 0; x < width; ++x) {
       const BYTE* want = &screen[static_cast<size_t>((y * width + x) * 4)];
       const long row = height - 1 - y;
-      const bool transparent = image.AlphaIsValid() ? image.AlphaGet(x, row) == 0
-                                                    : image.IsIndexed() && image.GetPixelIndex(x, row) == image.GetTransIndex();
+      const bool transparent = image.AlphaIsValid()
+                                   ? image.AlphaGet(x, row) == 0
+                                   : image.IsIndexed() && image.GetPixelIndex(x, row) == image.GetTransIndex();
       if (want[3] == 0) {
         wrong += !transparent;
         continue;
@@ -418,7 +419,8 @@ TEST(RasterImageGIF, FramesWithTablesOfTheirOwnComposeInTrueColour) {
   const Case cases[] = {
       {"a 1-bit screen and a frame whose table of four has white at index 2",
        16, 8, twoColours,
-       {{0, 0, 16, 8, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {}, Pixels(16, 8, [](int x, int y) { return (x / 4 + y / 4) % 2; })},
+       {{0, 0, 16, 8, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {},
+         Pixels(16, 8, [](int x, int y) { return (x / 4 + y / 4) % 2; })},
         {4, 0, 8, 8, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {black, blue, white, green},
          Pixels(8, 8, [](int x, int y) { return (x / 2 + y / 2) % 2 ? 2 : 3; })},
         {0, 0, 4, 4, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {}, Pixels(4, 4, [](int, int) { return 1; })}},
@@ -426,20 +428,24 @@ TEST(RasterImageGIF, FramesWithTablesOfTheirOwnComposeInTrueColour) {
       {"tables of their own with transparency and every disposal",
        16, 8, {black, white},
        {{0, 0, 16, 8, DISPOSE_DO_NOT, 0, {}, Pixels(16, 8, [](int x, int y) { return (x + y) % 3 == 0; })},
-        {2, 1, 6, 4, DISPOSE_PREVIOUS, 3, {black, blue, white, green}, Pixels(6, 4, [](int x, int y) { return (x + 2 * y) % 4; })},
+        {2, 1, 6, 4, DISPOSE_PREVIOUS, 3, {black, blue, white, green},
+         Pixels(6, 4, [](int x, int y) { return (x + 2 * y) % 4; })},
         {8, 2, 6, 5, DISPOSE_BACKGROUND, 1, sixteen, Pixels(6, 5, [](int x, int y) { return (x * 3 + y) % 16; })},
         {1, 1, 5, 5, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {}, Pixels(5, 5, [](int x, int) { return x % 2; })},
-        {10, 0, 4, 4, DISPOSE_DO_NOT, 0, {green, white, blue, black}, Pixels(4, 4, [](int x, int y) { return (x + y) % 4; })}},
+        {10, 0, 4, 4, DISPOSE_DO_NOT, 0, {green, white, blue, black},
+         Pixels(4, 4, [](int x, int y) { return (x + y) % 4; })}},
        true},
       {"no global table and a first frame over the whole screen",
        8, 6, {},
-       {{0, 0, 8, 6, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {white, blue}, Pixels(8, 6, [](int x, int) { return x % 2; })},
+       {{0, 0, 8, 6, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {white, blue},
+         Pixels(8, 6, [](int x, int) { return x % 2; })},
         {2, 2, 4, 3, DISPOSE_DO_NOT, 1, {green, black}, Pixels(4, 3, [](int x, int y) { return (x + y) % 2; })}},
        true},
       {"a frame whose own table is the global one",
        8, 6, twoColours,
        {{0, 0, 8, 6, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {}, Pixels(8, 6, [](int x, int) { return x % 2; })},
-        {2, 2, 4, 3, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, twoColours, Pixels(4, 3, [](int x, int y) { return (x + y + 1) % 2; })}},
+        {2, 2, 4, 3, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, twoColours,
+         Pixels(4, 3, [](int x, int y) { return (x + y + 1) % 2; })}},
        false},
   };
   for (const Case& c : cases) {
@@ -463,7 +469,8 @@ TEST(RasterImageGIF, FramesWithTablesOfTheirOwnComposeInTrueColour) {
       const CRasterImage* kept = all.GetFrame(f);
       ASSERT_NE(kept, nullptr);
       EXPECT_EQ(kept->GetFrameDelay(), 10u);
-      EXPECT_EQ(gifframes::Mismatches(*kept, shown[static_cast<size_t>(f)], c.width, c.height), 0) << "kept frame " << f;
+      EXPECT_EQ(gifframes::Mismatches(*kept, shown[static_cast<size_t>(f)], c.width, c.height), 0)
+          << "kept frame " << f;
     }
   }
 }
@@ -497,9 +504,12 @@ TEST(RasterImageGIF, RestoringAnimationsDecodeWithEveryFrameKept) {
     const int letter = f / 2, left = 100 + letter * 12, top = 500 + letter % 7;
     if (f % 2 == 0) {
       typing.push_back({left, top, 12, 16, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {},
-                        gifframes::Pixels(12, 16, [f](int x, int y) { return x > 2 && x < 9 && y > 3 ? f % 12 + 2 : 0; })});
+                        gifframes::Pixels(12, 16, [f](int x, int y) {
+                          return x > 2 && x < 9 && y > 3 ? f % 12 + 2 : 0;
+                        })});
     } else {
-      typing.push_back({left + 12, top, 4, 16, DISPOSE_PREVIOUS, NO_TRANSPARENT_COLOR, {}, gifframes::Pixels(4, 16, [](int, int) { return 1; })});
+      typing.push_back({left + 12, top, 4, 16, DISPOSE_PREVIOUS, NO_TRANSPARENT_COLOR, {},
+                        gifframes::Pixels(4, 16, [](int, int) { return 1; })});
     }
   }
   struct Case {
@@ -564,10 +574,12 @@ TEST(RasterImageGIF, KeptFramesShareTheMemoryLimitWithTheCaller) {
   const std::vector<GifColorType> global = {{0, 0, 0}, {255, 255, 255}};
   auto frames = [&](bool ownTables) {
     std::vector<GifFrameSpec> f = {
-        {0, 0, width, height, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {}, gifframes::Pixels(width, height, [](int, int) { return 1; })}};
+        {0, 0, width, height, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {},
+         gifframes::Pixels(width, height, [](int, int) { return 1; })}};
     for (int k = 1; k < 4; ++k) {
       f.push_back({k * 20, k * 10, 4, 4, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR,
-                   ownTables ? std::vector<GifColorType>{{BYTE(k * 50), 0, 0}, {0, BYTE(k * 60), 0}} : std::vector<GifColorType>{},
+                   ownTables ? std::vector<GifColorType>{{BYTE(k * 50), 0, 0}, {0, BYTE(k * 60), 0}}
+                             : std::vector<GifColorType>{},
                    gifframes::Pixels(4, 4, [](int x, int) { return x % 2; })});
     }
     return f;

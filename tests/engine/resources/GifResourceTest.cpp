@@ -180,8 +180,8 @@ TEST_F(EngineResTest, RecordBeyondTheMemoryLimitIsRefusedBeforeItIsMade) {
   EXPECT_NE(log.find("图片2048 x 1024共128帧超出内存限制:IMAGE_MAX_MEMORY exceeded"), std::string::npos) << log;
   EXPECT_NE(log.find("图片" + path + "加载失败!"), std::string::npos) << log;
   // The same frames on a screen whose record the limit holds load, every frame the picture.
-  const DWORD small = Manager()->RegisterFile(Put("few.gif", codectest::OnePixelFramesWithOwnTables(64, 32, 128)).c_str(),
-                                              nullptr, ".imge", 1, 0);
+  const std::string few = Put("few.gif", codectest::OnePixelFramesWithOwnTables(64, 32, 128));
+  const DWORD small = Manager()->RegisterFile(few.c_str(), nullptr, ".imge", 1, 0);
   ImageRecord* image = Manager()->GetImage(small);
   ASSERT_NE(image, nullptr) << ReadLog();
   EXPECT_EQ(image->frameCount, 128);

@@ -220,7 +220,8 @@ TEST_F(EngineResTest, AnimationWithFramesThatCannotBeKeptIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frames);
-    const std::string path = Put("many" + std::to_string(c.frames) + ".gif", codectest::SmallFramesAnimation(2048, 1024, c.frames));
+    const std::string path =
+        Put("many" + std::to_string(c.frames) + ".gif", codectest::SmallFramesAnimation(2048, 1024, c.frames));
     const DWORD id = Manager()->RegisterFile(path.c_str(), nullptr, ".imge", 0, 0);
     EXPECT_EQ(Manager()->GetImage(id), nullptr);
     const std::string log = ReadLog();

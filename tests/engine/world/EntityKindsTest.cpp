@@ -74,7 +74,8 @@ TEST_F(EntityKindsTest, GifFramesWithTablesOfTheirOwnAreDrawnInTheirColours) {
   Plane(1, W / 2, H / 2, W, H, 0x808080);
   Tick(40);
   const uint32_t GREY = BackAt(0, 0);
-  const DWORD id = Manager()->RegisterFile(TestData("image/gif_tools/pil_disposal_3.gif").c_str(), "moving", ".imge", 1, 0);
+  const std::string path = TestData("image/gif_tools/pil_disposal_3.gif");
+  const DWORD id = Manager()->RegisterFile(path.c_str(), "moving", ".imge", 1, 0);
   ImageRecord* image = Manager()->GetImage(id);
   ASSERT_NE(image, nullptr);
   ASSERT_EQ(image->flags & (IMGFLAG_PALETTE | IMGFLAG_ALPHA | IMGFLAG_TRANSPARENT), IMGFLAG_TRANSPARENT);
