@@ -1,5 +1,7 @@
 // The GIF decoder against ImageMagick's composed frames (committed raw RGBA beside each file),
-// interlaced against plain twins, the true-colour mode, frame counting and damaged files.
+// interlaced against plain twins, the true-colour mode, frame counting and damaged files; frames
+// with colour tables of their own against the screens a viewer shows, restoring animations with
+// every frame kept, and the kept frames' memory shared with the caller's.
 #include <gtest/gtest.h>
 
 #include "image/RasterImageGIF.h"
