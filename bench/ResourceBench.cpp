@@ -4,12 +4,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/resources/Pps.h"
 #include "engine/resources/ResourceManager.h"
 #include "platform/kernel/Files.h"
+#include "tests/image/GifBytes.h"
 #include "tools/PackWriter.h"
 #include "tools/PpsWriter.h"
 
@@ -71,6 +74,40 @@ void BM_DecodeImageBmp(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 512 * 512);
 }
 BENCHMARK(BM_DecodeImageBmp);
+
+// What loading an animation costs whose record the library's memory limit refuses: 128 frames of
+// one pixel on 2048 x 1024 without a global colour table, 3.7 KB that the image library composes
+// into one true-colour picture, which would make a record of 128 such pictures at four bytes a
+// pixel. Counters: whether it loaded, and the peak resident memory of the load (the kernel's
+// high-water mark, reset before it).
+long StatusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(field);
+  while (std::getline(status, line)) {
+    if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
+  }
+  return 0;
+}
+
+void BM_DecodeImageOnePixelFramesOnAScreen(benchmark::State& state) {
+  std::vector<BYTE> gif = codectest::OnePixelFramesWithOwnTables(2048, 1024, 128);
+  int loaded = 0;
+  long peakKb = 0;
+  for (auto _ : state) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = StatusKb("VmRSS:");
+    ImageRecord image = {};
+    image.transparent = DEFAULT_KEY_COLOR;
+    loaded = ResourceManager::Instance()->DecodeImage(gif.data(), static_cast<DWORD>(gif.size()), ".gif", &image);
+    peakKb = StatusKb("VmHWM:") - before;
+    FreePps(&image);
+  }
+  state.counters["bytes"] = static_cast<double>(gif.size());
+  state.counters["loaded"] = loaded;
+  state.counters["peak_MB"] = static_cast<double>(peakKb) / 1024.0;
+}
+BENCHMARK(BM_DecodeImageOnePixelFramesOnAScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_LoadPack200(benchmark::State& state) {
   PackWriter pack;

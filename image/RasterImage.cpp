@@ -163,14 +163,31 @@ void CRasterImage::SetKeptFrames(CRasterImage** frames, long count) {
 
 void CRasterImage::Copy(const CRasterImage& source, bool pixels, bool selection, bool alpha) {
   if (&source == this) return;
+  // A picture of the same size and depth is copied into the block this image holds, so that
+  // copying screen after screen (a GIF's restored frames, a caller taking kept frames one by
+  // one) writes into pages already held instead of new ones.
+  const bool sameBlock = pixels && m_dib && source.m_dib && m_header.biWidth == source.m_header.biWidth &&
+                         m_header.biHeight == source.m_header.biHeight &&
+                         m_header.biBitCount == source.m_header.biBitCount &&
+                         m_header.biClrUsed == source.m_header.biClrUsed &&
+                         m_header.biSizeImage == source.m_header.biSizeImage;
+  if (sameBlock) {
+    SelectionDelete();
+    AlphaDelete();
+  }
   m_info = source.m_info;
   m_info.pixels = nullptr;
   m_header = source.m_header;
-  Create(source.GetWidth(), source.GetHeight(), source.GetBpp(), source.GetType());
-  if (pixels && m_dib && source.m_dib) {
+  if (sameBlock) {
     memcpy(m_dib, source.m_dib, static_cast<size_t>(GetSize()));
+    m_info.pixels = GetBits(0);
   } else {
-    SetPalette(source.GetPalette(), 256);
+    Create(source.GetWidth(), source.GetHeight(), source.GetBpp(), source.GetType());
+    if (pixels && m_dib && source.m_dib) {
+      memcpy(m_dib, source.m_dib, static_cast<size_t>(GetSize()));
+    } else {
+      SetPalette(source.GetPalette(), 256);
+    }
   }
   size_t layer = static_cast<size_t>(GetWidth()) * GetHeight();
   if (m_dib && selection && source.m_selection) {

@@ -147,6 +147,11 @@ class RASTER_EXPORT CRasterImage {
   void SetFrame(long n) { m_info.frame = n; }
   DWORD GetFrameDelay() const { return m_info.frameDelay; }
   void SetRetrieveAllFrames(bool flag) { m_info.retrieveAllFrames = flag; }
+  // Bytes the caller will hold beside the library for the picture a decode gives (the engine
+  // keeps its own copy of every frame). A decode that keeps every frame counts them against
+  // RASTER_MAX_MEMORY with the picture and its kept frames before it makes any of them, so that
+  // one memory limit holds for what the caller and the library hold together.
+  void SetCallerBytes(uint64_t bytes) { m_callerBytes = bytes; }
   CRasterImage* GetFrame(long n) const;
   void SetDisposalMethod(BYTE method) { m_info.disposalMethod = method; }
   BYTE GetDisposalMethod() const { return m_info.disposalMethod; }
@@ -350,6 +355,9 @@ class RASTER_EXPORT CRasterImage {
   // starts (0 when the file cannot tell its length), or -1 outside the dispatch, where nothing is
   // bounded by a stream. It is not part of the info block, so it never reaches the decoded image.
   int64_t m_streamBytes = -1;
+  // See SetCallerBytes. Like the stream's bytes it is not part of the info block: the dispatch
+  // gives it to the decoder it runs, and no decoded picture or kept frame carries it.
+  uint64_t m_callerBytes = 0;
 
  private:
   enum class CodecResult { NoDecoder, Failed, Decoded };

@@ -22,6 +22,7 @@ CRasterImage::CodecResult CRasterImage::RunCodec(CRasterFile* file, bool allForm
   const long position = file->Tell();
   const long size = file->Size();
   codec.m_streamBytes = size > position && position >= 0 ? size - position : 0;
+  codec.m_callerBytes = m_callerBytes;
   if (codec.Decode(file, args...)) {
     Transfer(codec, true);
     return CodecResult::Decoded;

@@ -23,6 +23,28 @@ struct RgbTable {
   int entries;
 };
 
+// Whether two frames draw with the same colours: both with no table, or with tables of the same
+// entries.
+bool SameTable(const RgbTable* a, const RgbTable* b) {
+  if (!a || !b) return a == b;
+  return a->entries == b->entries && memcmp(a->rgb, b->rgb, static_cast<size_t>(a->entries) * 3) == 0;
+}
+
+// Fills a 24-bit picture and its alpha layer with one colour and one alpha value.
+void FillColour(CRasterImage& image, RGBQUAD colour, BYTE alpha) {
+  const long width = static_cast<long>(image.GetWidth());
+  const long height = static_cast<long>(image.GetHeight());
+  for (long y = 0; y < height; ++y) {
+    BYTE* p = image.GetBits(static_cast<DWORD>(y));
+    for (long x = 0; x < width; ++x, p += 3) {
+      p[0] = colour.rgbBlue;
+      p[1] = colour.rgbGreen;
+      p[2] = colour.rgbRed;
+    }
+  }
+  if (image.AlphaIsValid()) memset(image.AlphaGetPointer(0, 0), alpha, static_cast<size_t>(width) * height);
+}
+
 }  // namespace
 
 // The logical screen and the colour tables, shared by the counting pass and the decode.
@@ -31,6 +53,13 @@ struct CRasterImageGIF::ScreenState {
   long height;
   RgbTable global;
   bool hasGlobal;
+  // The table the first counted frame draws with (its own, the global one or none), and whether
+  // a later counted frame draws with another. One palette then cannot show every frame: a pixel
+  // an earlier frame left on the screen would take the colour its index has in a later frame's
+  // table, or lose bits in a screen of the first frame's depth.
+  RgbTable first;
+  bool firstHasTable;
+  bool tablesDiffer;
   // Every counted frame as the decode will see it: its size and its disposal.
   struct Frame {
     long width;
@@ -360,9 +389,18 @@ long CRasterImageGIF::CountFrames(CRasterFile* file, ScreenState& screen) {
       ++count;
       const int disposal = m_gceReads > gceReadsAtStart ? (m_gce.flags >> 2) & 7 : -1;
       screen.frames.push_back({width, height, static_cast<signed char>(disposal)});
+      const RgbTable* table = screen.hasGlobal ? &screen.global : nullptr;
+      RgbTable local;
       if (d[8] & 0x80) {
-        long entries = 1L << ((d[8] & 7) + 1);
-        if (!file->Seek(entries * 3, 1)) break;
+        local.entries = 1 << ((d[8] & 7) + 1);
+        if (file->Read(local.rgb, 3, local.entries) != static_cast<size_t>(local.entries)) break;
+        table = &local;
+      }
+      if (count == 1) {
+        screen.firstHasTable = table != nullptr;
+        if (table) screen.first = *table;
+      } else if (!SameTable(table, screen.firstHasTable ? &screen.first : nullptr)) {
+        screen.tablesDiffer = true;
       }
       ResetReader();
       long pos = file->Tell();
@@ -394,9 +432,32 @@ void CRasterImageGIF::MixFrame(CRasterImage& background, long left, long top, lo
                       screenHeight <= static_cast<long>(background.GetHeight()) &&
                       top + height <= screenHeight && IsIndexed() && background.IsIndexed();
   const bool bytes = inside && GetBpp() == 8 && background.GetBpp() == 8;
+  // A 24-bit screen takes each drawn pixel's colour from the frame's own palette, and its alpha
+  // layer marks the pixel drawn.
+  const bool colours = background.IsValid() && !background.IsIndexed() && background.GetBpp() == 24 && IsIndexed() &&
+                       left >= 0 && top >= 0 && left + width <= static_cast<long>(background.GetWidth()) &&
+                       screenHeight <= static_cast<long>(background.GetHeight()) && top + height <= screenHeight;
+  RGBQUAD palette[256];
+  if (colours) {
+    for (int i = 0; i < 256; ++i) palette[i] = GetPaletteColor(static_cast<BYTE>(i));
+  }
   for (long y = 0; y < height; ++y) {
     // Frame row y (bottom-up) is picture row top + (height - 1 - y) from the screen's top.
     long screenRow = screenHeight - 1 - (top + height - 1 - y);
+    if (colours) {
+      BYTE* dst = background.GetBits(static_cast<DWORD>(screenRow)) + 3 * left;
+      BYTE* alpha = background.AlphaIsValid() ? background.AlphaGetPointer(left, screenRow) : nullptr;
+      for (long x = 0; x < width; ++x) {
+        const BYTE index = GetPixelIndexUnchecked(x, y);
+        if (trans >= 0 && index == trans) continue;
+        const RGBQUAD c = palette[index];
+        dst[3 * x] = c.rgbBlue;
+        dst[3 * x + 1] = c.rgbGreen;
+        dst[3 * x + 2] = c.rgbRed;
+        if (alpha) alpha[x] = 255;
+      }
+      continue;
+    }
     if (bytes) {
       const BYTE* src = GetBits(static_cast<DWORD>(y));
       BYTE* dst = background.GetBits(static_cast<DWORD>(screenRow)) + left;
@@ -451,7 +512,7 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
   // composing may cost four times what the data can fill (or four screens of a screen's size,
   // which any file may declare): the work follows what the file holds, not how many frames it
   // declares on a large screen. The copies kept of every frame are held apart, by the memory
-  // limit of the kept frames below.
+  // limit of the kept frames at the first frame.
   const uint64_t screenPixels = static_cast<uint64_t>(screen.width) * static_cast<uint64_t>(screen.height);
   const uint64_t fill = StreamCanFill(RASTER_LZW_EXPANSION);
   const uint64_t composeLimit =
@@ -462,13 +523,7 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
     return composed <= composeLimit;
   };
 
-  // Keeping a composed copy of every frame must stay within the memory one picture may use.
   const bool keepFrames = m_info.retrieveAllFrames;
-  if (keepFrames) {
-    uint64_t perFrame = static_cast<uint64_t>((screen.width * 8 + 31) / 32 * 4) * screen.height;
-    if (perFrame * static_cast<uint64_t>(frameCount) > RASTER_MAX_MEMORY)
-      return Fail("IMAGE_MAX_MEMORY exceeded");
-  }
 
   // The picture kept for "restore to previous" is copied only when a frame still to be drawn
   // before the chosen one may ask for it, and the running picture moves from frame to frame
@@ -488,33 +543,48 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
   // frame when a later one will restore it; and a screen for the picture saved after a frame
   // that keeps its drawing (disposal 0 or 1) when a later one will restore it. `saved` tells
   // whether a picture has been saved so far; the cost of a save sets it.
-  // With every frame kept, a background cleared or restored is not charged: each frame then
-  // costs a kept copy of the screen anyway, which the memory limit of the kept frames holds, and
-  // a background costs no more than that copy. Charging it would refuse small frames on a large
-  // screen cleared or restored after each other, whose copies the same animation with
-  // "do not dispose" may make.
+  // With every frame kept, a background cleared or restored and a picture saved for restoring
+  // are not charged: each frame then costs a kept copy of the screen anyway, which the memory
+  // limit of the kept frames holds, and neither costs more than that copy (a saved picture is
+  // replaced, never added to). Charging them would refuse small frames on a large screen cleared
+  // or restored after each other, whose copies the same animation with "do not dispose" may make.
+  // The frames of a screen composed in 24-bit colour cost as many pixels as those of an indexed
+  // one.
   bool trueColorMode = false;
   auto frameCost = [&](long frameNo, uint64_t framePixels, int disposal, int previousDisposal, bool& saved) {
     uint64_t cost = framePixels;
+    const uint64_t savePixels = keepFrames ? 0 : screenPixels;
     if (trueColorMode) {
       if (frameNo == 0) cost += screenPixels;
     } else {
       const bool restored = previousDisposal == 2 || (previousDisposal == 3 && saved);
       if (frameNo == 0 || (restored && !keepFrames)) cost += screenPixels;
       if (frameNo == 0 && restoreAhead(0)) {
-        cost += screenPixels;
+        cost += savePixels;
         saved = true;
       }
     }
     if ((disposal == 0 || disposal == 1) && restoreAhead(frameNo + 1)) {
-      cost += screenPixels;
+      cost += savePixels;
       saved = true;
     }
     return cost;
   };
   bool savedCharged = false;
-  std::unique_ptr<CRasterImage> saved;
+  // The picture a "restore to previous" goes back to: a copy of its own, or with every frame kept
+  // the kept copy of the frame that left it, which holds the same pixels.
+  std::unique_ptr<CRasterImage> savedCopy;
+  const CRasterImage* saved = nullptr;
   std::unique_ptr<CRasterImage> trueColor;
+  // The screen composed in 24-bit colour with an alpha layer, when the frames do not all draw
+  // with one colour table (ScreenState::tablesDiffer): each frame's pixels take their colours
+  // from its own table, and the alpha layer tells what no frame has drawn (or what a restore to
+  // the background cleared) where the first frame names a transparent index. The picture and
+  // every kept frame are then 24-bit pictures without a transparent index.
+  std::unique_ptr<GifCanvas> composedRgb;
+  bool rgbMode = false;
+  // The depth of the first frame, which an indexed screen keeps: a clear fills its index bits.
+  WORD screenBpp = 8;
   long firstTrans = -1;
   BYTE previousDisposal = 0;
   long frameNo = 0;
@@ -545,6 +615,7 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
       if (width != screen.width && height != screen.height) ++trueColorCandidates;
       trueColorMode = trueColorCandidates >= 2;
       if (trueColorMode) chosen = frameCount - 1;
+      rgbMode = !trueColorMode && screen.tablesDiffer;
     }
 
     RgbTable local;
@@ -560,10 +631,25 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
     const DWORD bpp = entries <= 2 ? 1 : entries <= 16 ? 4 : 8;
 
     if (frameNo == 0) {
+      screenBpp = static_cast<WORD>(bpp);
+      const DWORD screenDepth = trueColorMode || rgbMode ? 24 : bpp;
+      // Keeping a composed copy of every frame must stay within the memory one picture may use,
+      // together with the picture itself and with what the caller holds beside them. A kept
+      // frame is a copy of the screen: indexed (charged at 8 bits a pixel, whatever its depth),
+      // or 24-bit with its alpha layer; a picture composed in one true-colour screen keeps none.
+      if (keepFrames) {
+        const uint64_t width64 = static_cast<uint64_t>(screen.width);
+        const uint64_t height64 = static_cast<uint64_t>(screen.height);
+        const uint64_t screenBytes = screenDepth == 24
+                                         ? (width64 * 24 + 31) / 32 * 4 * height64 + (rgbMode ? screenPixels : 0)
+                                         : (width64 * 8 + 31) / 32 * 4 * height64;
+        const uint64_t screens = trueColorMode ? 1 : static_cast<uint64_t>(frameCount) + 1;
+        const unsigned __int128 held = static_cast<unsigned __int128>(screenBytes) * screens + m_callerBytes;
+        if (held > RASTER_MAX_MEMORY) return Fail("IMAGE_MAX_MEMORY exceeded");
+      }
       // The first background, or the true-colour picture, is the screen: its size is decided on
       // before anything is made, first by the memory limit.
-      if (!CheckCreate(static_cast<DWORD>(screen.width), static_cast<DWORD>(screen.height), trueColorMode ? 24 : bpp))
-        return false;
+      if (!CheckCreate(static_cast<DWORD>(screen.width), static_cast<DWORD>(screen.height), screenDepth)) return false;
       // Then by what composing every frame up to the chosen one will cost. The frames are those
       // the counting pass saw, so a file whose frames cost more than its data can fill is refused
       // here, before it has made, saved and copied the screens that the limit would allow.
@@ -587,7 +673,7 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
     const DWORD frameDelay = m_info.frameDelay;
     const BYTE disposal = m_info.disposalMethod;
     GifCanvas background;
-    if (!trueColorMode) {
+    if (!trueColorMode && !rgbMode) {
       if (frameNo == 0) {
         background.CopyInfo(*this);
         if (!background.Create(static_cast<DWORD>(screen.width), static_cast<DWORD>(screen.height),
@@ -596,13 +682,23 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
         firstTrans = m_info.transIndex;
         // A new picture starts zeroed, so a fill with index 0 has nothing to do.
         if (m_gce.transIndex != 0) background.Clear(m_gce.transIndex);
-        if (restoreAhead(0)) saved = std::make_unique<CRasterImage>(background);
+        if (restoreAhead(0)) {
+          savedCopy = std::make_unique<CRasterImage>(background);
+          saved = savedCopy.get();
+        }
       } else if (previousDisposal == 2) {
         background.Copy(*this, false);
         if (static_cast<BYTE>(firstTrans) != 0) background.Clear(static_cast<BYTE>(firstTrans));
       } else if (previousDisposal == 3 && saved && saved->IsValid()) {
-        background.CopyInfo(*this);
+        // The saved picture is copied into the running picture's block, which has its size.
+        const RasterInfo info = m_info;
+        const BITMAPINFOHEADER header = m_header;
+        background.Transfer(*this, false);
+        m_info = info;
+        m_info.pixels = nullptr;
+        m_header = header;
         background.Copy(*saved);
+        background.Info().retrieveAllFrames = keepFrames;
         if (saved->IsGrayScale()) background.AlphaSetFromImage(*saved);
       } else {
         // The running picture becomes the background as it stands; this image keeps its
@@ -641,7 +737,38 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
     const long lzwStart = file->Tell();
     int lzw = DecodeLzw(file, static_cast<int>(width), true);
 
-    if (!trueColorMode) {
+    if (rgbMode) {
+      // The index a clear of an indexed screen would leave, in the depth of the first frame.
+      auto clearIndex = [&](BYTE value) -> BYTE {
+        if (screenBpp == 1) return value ? 1 : 0;
+        return screenBpp == 4 ? static_cast<BYTE>(value & 0x0F) : value;
+      };
+      if (frameNo == 0) {
+        firstTrans = m_info.transIndex;
+        composedRgb = std::make_unique<GifCanvas>();
+        composedRgb->CopyInfo(*this);
+        if (!composedRgb->Create(static_cast<DWORD>(screen.width), static_cast<DWORD>(screen.height), 24,
+                                 RASTER_FORMAT_GIF) ||
+            !composedRgb->AlphaCreate())
+          return Fail(composedRgb->GetLastError()[0] ? composedRgb->GetLastError()
+                                                     : "CRasterImageGIF can't allocate memory");
+        composedRgb->Info().transIndex = -1;
+        FillColour(*composedRgb, GetPaletteColor(clearIndex(m_gce.transIndex)), firstTrans >= 0 ? 0 : 255);
+        if (restoreAhead(0)) {
+          savedCopy = std::make_unique<CRasterImage>(*composedRgb);
+          saved = savedCopy.get();
+        }
+      } else if (previousDisposal == 2) {
+        FillColour(*composedRgb, GetPaletteColor(clearIndex(static_cast<BYTE>(firstTrans))), firstTrans >= 0 ? 0 : 255);
+      } else if (previousDisposal == 3 && saved && saved->IsValid()) {
+        composedRgb->Copy(*saved);
+        composedRgb->Info().retrieveAllFrames = keepFrames;
+        if (!composedRgb->IsValid()) return Fail(composedRgb->GetLastError());
+      }
+      MixFrame(*composedRgb, left, top, screen.height);
+      composedRgb->Info().frameDelay = frameDelay;
+      composedRgb->Info().disposalMethod = disposal;
+    } else if (!trueColorMode) {
       MixFrame(background, left, top, screen.height);
       background.Info().transIndex = firstTrans;
       background.SetPalette(GetPalette(), m_header.biClrUsed);
@@ -677,13 +804,21 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
       }
       // The counting pass and this one see the same frames; the check guards the table anyway.
       if (frameNo < m_keptFrames && m_frames) {
-        CRasterImage* copy = new CRasterImage(*this);
+        CRasterImage* copy = new CRasterImage(rgbMode ? static_cast<CRasterImage&>(*composedRgb) : *this);
         copy->SetRetrieveAllFrames(false);
         m_frames[frameNo] = copy;
       }
     }
-    if ((previousDisposal == 0 || previousDisposal == 1) && restoreAhead(frameNo + 1))
-      saved = std::make_unique<CRasterImage>(*this);
+    if ((previousDisposal == 0 || previousDisposal == 1) && restoreAhead(frameNo + 1)) {
+      CRasterImage* kept = keepFrames && frameNo < m_keptFrames && m_frames ? m_frames[frameNo] : nullptr;
+      if (kept && kept->IsValid()) {
+        savedCopy.reset();
+        saved = kept;
+      } else {
+        savedCopy = std::make_unique<CRasterImage>(rgbMode ? static_cast<CRasterImage&>(*composedRgb) : *this);
+        saved = savedCopy.get();
+      }
+    }
     if (frameNo == chosen) {
       scanning = false;
     } else {
@@ -698,6 +833,12 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
     }
     long numFrames = m_info.numFrames;
     Transfer(*trueColor, true);
+    m_info.numFrames = numFrames;
+  }
+  if (rgbMode && composedRgb) {
+    // The kept frames stay with this image; the composed screen becomes its picture.
+    const long numFrames = m_info.numFrames;
+    Transfer(*composedRgb, false);
     m_info.numFrames = numFrames;
   }
   // A file whose blocks end before any frame was decoded has no picture to give.

@@ -1,6 +1,7 @@
 // The GIF decoder (type 2), with its own LZW decoder. It composes animation frames the way a
 // viewer shows them (frame position, transparency, disposal), decodes up to a chosen frame and
-// can keep a composed copy of every frame.
+// can keep a composed copy of every frame. Frames that draw with colour tables other than the
+// first frame's are composed in 24-bit colour with an alpha layer, so that each keeps its colours.
 #pragma once
 
 #include "image/RasterImage.h"

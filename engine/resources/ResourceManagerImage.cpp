@@ -24,6 +24,21 @@ DWORD FormatOfExtension(const char* ext) {
   return 0;
 }
 
+// What the image library holds for a decoded picture: its packed DIB, its alpha layer and every
+// frame it kept.
+unsigned long long LibraryBytes(CRasterImage& picture) {
+  unsigned long long bytes = 0;
+  if (picture.IsValid()) {
+    bytes += static_cast<unsigned long long>(picture.GetSize());
+    if (picture.AlphaIsValid()) bytes += static_cast<unsigned long long>(picture.GetWidth()) * picture.GetHeight();
+  }
+  for (long k = 0; k < picture.GetNumFrames(); k++) {
+    CRasterImage* frame = picture.GetFrame(k);
+    if (frame && frame != &picture) bytes += LibraryBytes(*frame);
+  }
+  return bytes;
+}
+
 void FreeImage(ImageRecord* image) {
   if (!image) return;
   const DWORD id = image->resourceId;
@@ -49,7 +64,6 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
   int32_t flags = IMGFLAG_TRANSPARENT;
   picture.IsTransparent();
   const bool alpha = picture.AlphaIsValid();
-  if (alpha) flags |= IMGFLAG_ALPHA;
 
   const long libraryFrames = picture.GetNumFrames();
   if (libraryFrames < 0 || libraryFrames > 0xffff) return 0;
@@ -65,33 +79,47 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
   }
   const DWORD colours = picture.GetPaletteSize() / 4;
   const bool palettised = colours >= 1 && colours <= 256;
+  // A GIF's transparency is yes or no. A GIF the library composes in 24-bit colour (frames with
+  // colour tables of their own) carries it as an alpha layer of 0 and 255, which the record keeps
+  // as its key, the fourth byte 0 where a pixel is transparent, not as alpha: its other pixels
+  // are then drawn as they are, as those of a palettised GIF are, where a blend by alpha would
+  // draw each a step darker.
+  const bool keyedByAlpha = format == 2 && !palettised && alpha;
+  if (alpha && !keyedByAlpha) flags |= IMGFLAG_ALPHA;
   const DWORD bytesPerPixel = palettised ? (alpha ? 2 : 1) : 4;
-  // The image library's memory limit is the one limit of a picture's size: whatever it decoded
-  // is loaded. The record's buffer size is 32 bits, and only its overflow is guarded here.
+  // The image library's memory limit is the one limit of a picture's size, and it holds for what
+  // the library and this record hold together: the record, every frame of it, is charged against
+  // it before anything more is made, and made only once the library has decoded every frame. An
+  // animation's second decode, which keeps a copy of every frame, is given the record's size and
+  // refuses before it makes them. So an animation the library composes into one picture cannot
+  // ask for a record of its frame count times that picture in the engine's four bytes a pixel.
   const unsigned long long frameBytes = static_cast<unsigned long long>(width) * height * bytesPerPixel;
   const unsigned long long total = frameBytes * frames;
-  if (total > UINT32_MAX || total > SIZE_MAX) return 0;
+  auto refuseSize = [&] {
+    WriteLog("图片%u x %u共%u帧超出内存限制:%s", static_cast<unsigned>(width), static_cast<unsigned>(height),
+             static_cast<unsigned>(frames), "IMAGE_MAX_MEMORY exceeded");
+    picture.DestroyFrames();
+    picture.Destroy();
+    return 0;
+  };
+  if (total > RASTER_MAX_MEMORY) return refuseSize();
 
   ImageRecord r = *image;
   r.width = static_cast<uint16_t>(width);
   r.height = static_cast<uint16_t>(height);
   r.frameCount = static_cast<uint16_t>(frames);
   r.bufferSize = static_cast<uint32_t>(total);
-  r.pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(total), 1));
+  r.pixels = nullptr;
   r.palette = nullptr;
   r.durations = nullptr;
   r.paletteEntries = 0;
-  if (!r.pixels) return 0;
 
   const RGBQUAD magenta = {255, 0, 255, 0};  // blue, green, red, reserved
   if (palettised) {
     flags |= IMGFLAG_PALETTE;
     // Every index 0..255 may be drawn, so the palette always has 256 entries.
     r.palette = static_cast<uint8_t*>(std::calloc(256, 3));
-    if (!r.palette) {
-      std::free(r.pixels);
-      return 0;
-    }
+    if (!r.palette) return 0;
     r.paletteEntries = static_cast<uint16_t>(colours);
     for (DWORD i = 0; i < colours; i++) {
       const RGBQUAD c = picture.GetPaletteColor(static_cast<BYTE>(i));
@@ -138,6 +166,7 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
     }
     picture.SetRetrieveAllFrames(true);
     picture.SetFrame(picture.GetNumFrames() - 1);
+    picture.SetCallerBytes(total);
     if (!picture.Decode(bytes, length, format)) return refuseAnimation(picture.GetLastError());
     // A frame the library kept no copy of shows the picture it decoded instead: an animation it
     // composes into one true-colour picture keeps no frames at all, and damaged data may end
@@ -148,6 +177,20 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
       WriteLog("动画图片%u帧中%u帧未能单独解码,以解码所得的图片代替", static_cast<unsigned>(frames),
                static_cast<unsigned>(missing));
     }
+  }
+  // The decoders that keep frames hold themselves to this; the check holds it for every format.
+  if (total + LibraryBytes(picture) > RASTER_MAX_MEMORY) {
+    std::free(r.palette);
+    std::free(r.durations);
+    return refuseSize();
+  }
+  r.pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(total), 1));
+  if (!r.pixels) {
+    std::free(r.palette);
+    std::free(r.durations);
+    picture.DestroyFrames();
+    picture.Destroy();
+    return 0;
   }
 
   bool anyTransparent = false;
@@ -185,6 +228,7 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
           out[2] = p.rgbRed;
           if (alpha) {
             out[3] = picture.AlphaGet(static_cast<long>(x), row);
+            anyTransparent = anyTransparent || out[3] == 0;
           } else if (p.rgbBlue == t.rgbBlue && p.rgbGreen == t.rgbGreen && p.rgbRed == t.rgbRed) {
             out[3] = 0;
             anyTransparent = true;
@@ -196,7 +240,7 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
       }
     }
   }
-  if (!alpha && !anyTransparent) flags &= ~IMGFLAG_TRANSPARENT;
+  if ((flags & IMGFLAG_ALPHA) == 0 && !anyTransparent) flags &= ~IMGFLAG_TRANSPARENT;
   r.flags = flags;
   picture.DestroyFrames();
   picture.Destroy();

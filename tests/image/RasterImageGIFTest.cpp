@@ -1,9 +1,13 @@
 // The GIF decoder against ImageMagick's composed frames (committed raw RGBA beside each file),
-// interlaced against plain twins, the true-colour mode, frame counting and damaged files.
+// interlaced against plain twins, the true-colour mode, frame counting and damaged files; frames
+// with colour tables of their own against the screens a viewer shows, restoring animations with
+// every frame kept, and the kept frames' memory shared with the caller's.
 #include <gtest/gtest.h>
 
 #include "image/RasterImageGIF.h"
 #include "tests/image/CodecTestSupport.h"
+#include "tests/image/GifBytes.h"
+#include "tests/image/GifWriter.h"
 
 namespace {
 
@@ -216,18 +220,18 @@ TEST(RasterImageGIF, ScreensAndFramesBeyondTheDataAreRefused) {
   // Thirty one-pixel frames on 1400 x 1400 whose disposals alternate "do not dispose" and
   // "restore to previous": up to frame 3 the backgrounds and the pictures saved for restoring
   // cost four screens, from frame 4 on five, more than four screens of 2048 x 1024. With every
-  // frame kept the backgrounds restored are not charged, as each frame's kept copy costs as much
-  // and the kept frames' memory limit holds those: the first background and the pictures saved
-  // cost four screens up to frame 5, five from frame 6 on. What the frames up to the chosen one
-  // cost is decided on before any is composed, by the rules the composing follows: neither more
-  // nor less.
+  // frame kept neither the backgrounds restored nor the pictures saved for restoring are
+  // charged, as each frame's kept copy costs as much and the kept frames' memory limit holds
+  // those: only the first background is, and every frame decodes. What the frames up to the
+  // chosen one cost is decided on before any is composed, by the rules the composing follows:
+  // neither more nor less.
   std::vector<BYTE> restoring = ReadData("malformed/gif_frames_beyond_data.gif");
   for (long frame : {0L, 1L, 2L, 3L, 4L, 5L, 6L, 7L, 29L}) {
     for (bool keep : {false, true}) {
       SCOPED_TRACE(testing::Message() << "restoring frames, frame " << frame << (keep ? " keeping all" : ""));
       CRasterImage image;
       const bool decodes = DecodeBytes(image, restoring, RASTER_FORMAT_GIF, frame, keep);
-      EXPECT_EQ(decodes, frame <= (keep ? 5 : 3)) << image.GetLastError();
+      EXPECT_EQ(decodes, keep || frame <= 3) << image.GetLastError();
       if (!decodes) {
         EXPECT_STREQ(image.GetLastError(), RASTER_DECLARED_SIZE_ERROR);
       }
@@ -315,6 +319,298 @@ TEST(RasterImageGIF, RestoreToPreviousAcrossFrames) {
       for (long x = 0; x < 3; ++x) {
         EXPECT_EQ(image.GetPixelIndex(x, 0), c.expected[f][x]) << "frame " << f << " x " << x;
         EXPECT_EQ(kept->GetPixelIndex(x, 0), c.expected[f][x]) << "kept frame " << f << " x " << x;
+      }
+    }
+  }
+}
+
+namespace gifframes {
+
+using codectest::GifFrameSpec;
+
+// A frame's pixels: index(x, y) for each point, rows from the top.
+template <class F>
+std::vector<GifPixelType> Pixels(int width, int height, F index) {
+  std::vector<GifPixelType> p;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) p.push_back(static_cast<GifPixelType>(index(x, y)));
+  return p;
+}
+
+// A screen as a viewer shows it: RGBA, rows from the top, alpha 0 where it is transparent.
+using Screen = std::vector<BYTE>;
+
+// What the decoder shows after each frame of GifOfFrames when the first frame either names a
+// transparent index or covers the screen: the screen starts transparent; a frame's pixels other
+// than its transparent index take their colours from its table (or the global one); "restore to
+// background" clears the whole screen to the first frame's transparent index, that is to
+// transparent; "restore to previous" goes back to the screen after the last frame that kept its
+// drawing (or to the screen before the first).
+std::vector<Screen> Composed(int width, int height, const std::vector<GifColorType>& global,
+                             const std::vector<GifFrameSpec>& frames) {
+  std::vector<Screen> shown;
+  Screen screen(static_cast<size_t>(width) * height * 4, 0);
+  Screen saved = screen;
+  for (size_t k = 0; k < frames.size(); ++k) {
+    if (k > 0 && frames[k - 1].disposal == DISPOSE_BACKGROUND) std::fill(screen.begin(), screen.end(), 0);
+    if (k > 0 && frames[k - 1].disposal == DISPOSE_PREVIOUS) screen = saved;
+    const GifFrameSpec& f = frames[k];
+    const std::vector<GifColorType>& table = f.table.empty() ? global : f.table;
+    for (int y = 0; y < f.height; ++y) {
+      for (int x = 0; x < f.width; ++x) {
+        const int index = f.pixels[static_cast<size_t>(y * f.width + x)];
+        if (index == f.transparent) continue;
+        BYTE* p = &screen[static_cast<size_t>(((f.top + y) * width + f.left + x) * 4)];
+        p[0] = table[static_cast<size_t>(index)].Red;
+        p[1] = table[static_cast<size_t>(index)].Green;
+        p[2] = table[static_cast<size_t>(index)].Blue;
+        p[3] = 255;
+      }
+    }
+    if (f.disposal != DISPOSE_BACKGROUND && f.disposal != DISPOSE_PREVIOUS) saved = screen;
+    shown.push_back(screen);
+  }
+  return shown;
+}
+
+// The points of a decoded picture that differ from a screen: a transparent point must be
+// transparent there (alpha 0, or the transparent index of an indexed picture), any other must
+// have its colour and be opaque.
+int Mismatches(const CRasterImage& image, const Screen& screen, int width, int height) {
+  int wrong = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const BYTE* want = &screen[static_cast<size_t>((y * width + x) * 4)];
+      const long row = height - 1 - y;
+      const bool transparent = image.AlphaIsValid()
+                                   ? image.AlphaGet(x, row) == 0
+                                   : image.IsIndexed() && image.GetPixelIndex(x, row) == image.GetTransIndex();
+      if (want[3] == 0) {
+        wrong += !transparent;
+        continue;
+      }
+      const RGBQUAD c = image.GetPixelColor(x, row, false);
+      wrong += transparent || c.rgbRed != want[0] || c.rgbGreen != want[1] || c.rgbBlue != want[2];
+    }
+  }
+  return wrong;
+}
+
+}  // namespace gifframes
+
+// Frames drawn with colour tables that differ from the first frame's are composed in 24-bit
+// colour with an alpha layer: a pixel an earlier frame left keeps its colour however a later
+// frame's table names its index, and a frame's table larger than the first frame's keeps its
+// indices whole. Every frame decoded alone and every kept frame shows what a viewer shows.
+// Frames that all draw with one table (a frame's own table the same as the global one) stay
+// indexed.
+TEST(RasterImageGIF, FramesWithTablesOfTheirOwnComposeInTrueColour) {
+  using codectest::GifFrameSpec;
+  using gifframes::Pixels;
+  const GifColorType black = {0, 0, 0}, blue = {0, 0, 200}, white = {255, 255, 255}, green = {0, 180, 0};
+  std::vector<GifColorType> sixteen;
+  for (int i = 0; i < 16; ++i) sixteen.push_back({BYTE(i * 16), BYTE(255 - i * 16), BYTE(i * 7)});
+  const std::vector<GifColorType> twoColours = {black, blue};
+  struct Case {
+    const char* name;
+    int width, height;
+    std::vector<GifColorType> global;
+    std::vector<GifFrameSpec> frames;
+    bool trueColour;
+  };
+  const Case cases[] = {
+      {"a 1-bit screen and a frame whose table of four has white at index 2",
+       16, 8, twoColours,
+       {{0, 0, 16, 8, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {},
+         Pixels(16, 8, [](int x, int y) { return (x / 4 + y / 4) % 2; })},
+        {4, 0, 8, 8, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {black, blue, white, green},
+         Pixels(8, 8, [](int x, int y) { return (x / 2 + y / 2) % 2 ? 2 : 3; })},
+        {0, 0, 4, 4, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {}, Pixels(4, 4, [](int, int) { return 1; })}},
+       true},
+      {"tables of their own with transparency and every disposal",
+       16, 8, {black, white},
+       {{0, 0, 16, 8, DISPOSE_DO_NOT, 0, {}, Pixels(16, 8, [](int x, int y) { return (x + y) % 3 == 0; })},
+        {2, 1, 6, 4, DISPOSE_PREVIOUS, 3, {black, blue, white, green},
+         Pixels(6, 4, [](int x, int y) { return (x + 2 * y) % 4; })},
+        {8, 2, 6, 5, DISPOSE_BACKGROUND, 1, sixteen, Pixels(6, 5, [](int x, int y) { return (x * 3 + y) % 16; })},
+        {1, 1, 5, 5, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {}, Pixels(5, 5, [](int x, int) { return x % 2; })},
+        {10, 0, 4, 4, DISPOSE_DO_NOT, 0, {green, white, blue, black},
+         Pixels(4, 4, [](int x, int y) { return (x + y) % 4; })}},
+       true},
+      {"no global table and a first frame over the whole screen",
+       8, 6, {},
+       {{0, 0, 8, 6, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {white, blue},
+         Pixels(8, 6, [](int x, int) { return x % 2; })},
+        {2, 2, 4, 3, DISPOSE_DO_NOT, 1, {green, black}, Pixels(4, 3, [](int x, int y) { return (x + y) % 2; })}},
+       true},
+      {"a frame whose own table is the global one",
+       8, 6, twoColours,
+       {{0, 0, 8, 6, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {}, Pixels(8, 6, [](int x, int) { return x % 2; })},
+        {2, 2, 4, 3, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, twoColours,
+         Pixels(4, 3, [](int x, int y) { return (x + y + 1) % 2; })}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> bytes = codectest::GifOfFrames(c.width, c.height, c.global, c.frames);
+    const std::vector<gifframes::Screen> shown = gifframes::Composed(c.width, c.height, c.global, c.frames);
+    const long last = static_cast<long>(c.frames.size()) - 1;
+    CRasterImage all;
+    ASSERT_TRUE(DecodeBytes(all, bytes, RASTER_FORMAT_GIF, last, true)) << all.GetLastError();
+    ASSERT_EQ(all.GetNumFrames(), last + 1);
+    EXPECT_EQ(all.GetBpp() == 24, c.trueColour);
+    if (c.trueColour) {
+      EXPECT_TRUE(all.AlphaIsValid());
+      EXPECT_EQ(all.GetTransIndex(), -1);
+    }
+    for (long f = 0; f <= last; ++f) {
+      CRasterImage alone;
+      ASSERT_TRUE(DecodeBytes(alone, bytes, RASTER_FORMAT_GIF, f)) << alone.GetLastError();
+      EXPECT_EQ(alone.GetBpp() == 24, c.trueColour);
+      EXPECT_EQ(gifframes::Mismatches(alone, shown[static_cast<size_t>(f)], c.width, c.height), 0) << "frame " << f;
+      const CRasterImage* kept = all.GetFrame(f);
+      ASSERT_NE(kept, nullptr);
+      EXPECT_EQ(kept->GetFrameDelay(), 10u);
+      EXPECT_EQ(gifframes::Mismatches(*kept, shown[static_cast<size_t>(f)], c.width, c.height), 0)
+          << "kept frame " << f;
+    }
+  }
+}
+
+
+// Small frames restored to what was shown before them ("restore to previous") on a large screen
+// without a frame that covers it decode with every frame kept, as the same frames kept ("do not
+// dispose") or cleared ("restore to background") already did: 16 x 16 frames on 3840 x 2160, and
+// a typing animation on 1920 x 1080 whose letters stay ("do not dispose") and whose cursor after
+// each is restored away. The picture saved for each restore costs no more than the kept copy of
+// a frame, which the kept frames' memory limit holds. Without kept frames the saves and restores
+// are still charged to the composing: the last frame alone is refused, as the screens it costs
+// are more than the file's data can fill. Whether a save is charged depends on the screen's size
+// and on how many saves there are, not on how many frames follow, so a few frames show it.
+TEST(RasterImageGIF, RestoringAnimationsDecodeWithEveryFrameKept) {
+  using codectest::GifFrameSpec;
+  // Sixteen colours, and frames of a few flat areas, as such animations are drawn: their data
+  // is a few bytes a frame, so what it can fill does not lift the bound on the composing.
+  std::vector<GifColorType> colours;
+  for (int i = 0; i < 16; ++i) colours.push_back({BYTE(i * 16), BYTE(255 - i * 16), BYTE(i * 3)});
+  auto square = [](int f) { return gifframes::Pixels(16, 16, [f](int x, int) { return x < 8 ? f % 14 + 1 : 15; }); };
+  auto smallFrames = [&](int disposal) {
+    std::vector<GifFrameSpec> frames;
+    for (int f = 0; f < 4; ++f)
+      frames.push_back({(f * 373) % 3824, (f * 211) % 2144, 16, 16, disposal, NO_TRANSPARENT_COLOR, {}, square(f)});
+    return frames;
+  };
+  // Each letter at the next place of the line, then the cursor, 4 x 16, beside it.
+  std::vector<GifFrameSpec> typing;
+  for (int f = 0; f < 12; ++f) {
+    const int letter = f / 2, left = 100 + letter * 12, top = 500 + letter % 7;
+    if (f % 2 == 0) {
+      typing.push_back({left, top, 12, 16, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {},
+                        gifframes::Pixels(12, 16, [f](int x, int y) {
+                          return x > 2 && x < 9 && y > 3 ? f % 12 + 2 : 0;
+                        })});
+    } else {
+      typing.push_back({left + 12, top, 4, 16, DISPOSE_PREVIOUS, NO_TRANSPARENT_COLOR, {},
+                        gifframes::Pixels(4, 16, [](int, int) { return 1; })});
+    }
+  }
+  struct Case {
+    const char* name;
+    int width, height;
+    std::vector<GifFrameSpec> frames;
+    bool lastAloneDecodes;
+  };
+  const Case cases[] = {
+      {"frames restored to the previous picture", 3840, 2160, smallFrames(DISPOSE_PREVIOUS), false},
+      {"letters kept, the cursor restored away", 1920, 1080, typing, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> bytes = codectest::GifOfFrames(c.width, c.height, colours, c.frames);
+    const long last = static_cast<long>(c.frames.size()) - 1;
+    CRasterImage all;
+    ASSERT_TRUE(DecodeBytes(all, bytes, RASTER_FORMAT_GIF, last, true)) << all.GetLastError();
+    ASSERT_EQ(all.GetNumFrames(), last + 1);
+    ASSERT_EQ(all.GetBpp(), 4);
+    // The screen as the decoder composes it, as indices with rows from the top: no frame names a
+    // transparent index, so the screen starts as the index the graphic control blocks give in
+    // its place (255, which the first frame's 16 colours keep as 15).
+    std::vector<BYTE> screen(static_cast<size_t>(c.width) * c.height, 15), saved = screen;
+    for (long f = 0; f <= last; ++f) {
+      const GifFrameSpec& frame = c.frames[static_cast<size_t>(f)];
+      if (f > 0 && c.frames[static_cast<size_t>(f - 1)].disposal == DISPOSE_PREVIOUS) screen = saved;
+      for (int y = 0; y < frame.height; ++y)
+        std::copy_n(frame.pixels.begin() + y * frame.width, frame.width,
+                    screen.begin() + static_cast<long>(frame.top + y) * c.width + frame.left);
+      if (frame.disposal == DISPOSE_DO_NOT) saved = screen;
+      CRasterImage* kept = all.GetFrame(f);
+      ASSERT_NE(kept, nullptr) << f;
+      // Rows of 4-bit indices, two a byte, the first in the high half.
+      int wrongRows = 0;
+      std::vector<BYTE> packed(static_cast<size_t>(c.width) / 2);
+      for (int y = 0; y < c.height; ++y) {
+        const BYTE* row = &screen[static_cast<size_t>(y) * c.width];
+        for (size_t i = 0; i < packed.size(); ++i) packed[i] = static_cast<BYTE>(row[2 * i] << 4 | row[2 * i + 1]);
+        wrongRows += memcmp(kept->GetBits(static_cast<DWORD>(c.height - 1 - y)), packed.data(), packed.size()) != 0;
+      }
+      EXPECT_EQ(wrongRows, 0) << "kept frame " << f;
+    }
+    CRasterImage alone;
+    EXPECT_EQ(DecodeBytes(alone, bytes, RASTER_FORMAT_GIF, last), c.lastAloneDecodes) << alone.GetLastError();
+    if (!c.lastAloneDecodes) {
+      EXPECT_STREQ(alone.GetLastError(), RASTER_DECLARED_SIZE_ERROR);
+    }
+  }
+}
+
+
+// With every frame kept, the picture, its kept frames and the bytes its caller holds beside them
+// (SetCallerBytes: the engine's record of every frame) stay within the memory limit together,
+// checked before any of them is made. A screen of an indexed animation is charged at 8 bits a
+// pixel, one composed in 24-bit colour for frames with tables of their own at 24 bits and its
+// alpha layer, and an animation composed into one true-colour picture keeps no frames, so only
+// its picture is charged.
+TEST(RasterImageGIF, KeptFramesShareTheMemoryLimitWithTheCaller) {
+  using codectest::GifFrameSpec;
+  const int width = 640, height = 480;
+  const std::vector<GifColorType> global = {{0, 0, 0}, {255, 255, 255}};
+  auto frames = [&](bool ownTables) {
+    std::vector<GifFrameSpec> f = {
+        {0, 0, width, height, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {},
+         gifframes::Pixels(width, height, [](int, int) { return 1; })}};
+    for (int k = 1; k < 4; ++k) {
+      f.push_back({k * 20, k * 10, 4, 4, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR,
+                   ownTables ? std::vector<GifColorType>{{BYTE(k * 50), 0, 0}, {0, BYTE(k * 60), 0}}
+                             : std::vector<GifColorType>{},
+                   gifframes::Pixels(4, 4, [](int x, int) { return x % 2; })});
+    }
+    return f;
+  };
+  const uint64_t row8 = (width * 8 + 31) / 32 * 4, row24 = (width * 24 + 31) / 32 * 4;
+  struct Case {
+    const char* name;
+    std::vector<BYTE> file;
+    uint64_t held;  // the picture and its kept frames
+  };
+  const Case cases[] = {
+      {"one table", codectest::GifOfFrames(width, height, global, frames(false)), 5 * row8 * height},
+      {"tables of their own", codectest::GifOfFrames(width, height, global, frames(true)),
+       5 * (row24 * height + static_cast<uint64_t>(width) * height)},
+      {"one true-colour picture", codectest::OnePixelFramesWithOwnTables(width, height, 4), row24 * height},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint64_t more : {0, 1}) {
+      std::vector<BYTE> bytes = c.file;
+      CRasterImage image;
+      image.SetCallerBytes(RASTER_MAX_MEMORY - c.held + more);
+      const bool decodes = DecodeBytes(image, bytes, RASTER_FORMAT_GIF, 3, true);
+      EXPECT_EQ(decodes, more == 0) << image.GetLastError();
+      EXPECT_EQ(image.GetNumFrames(), 4);
+      if (!decodes) {
+        EXPECT_STREQ(image.GetLastError(), "IMAGE_MAX_MEMORY exceeded");
+        EXPECT_FALSE(image.IsValid());
+        EXPECT_EQ(image.GetFrame(0), nullptr);
       }
     }
   }

@@ -171,15 +171,61 @@ TEST_F(EngineResTest, LargePicturesLoadWithTheirPixels) {
   EXPECT_TRUE(g_exits.empty());
 }
 
-// An animation whose every frame the library cannot keep (here 130 copies of 2048 x 1024, beyond
-// its memory limit) is refused with a line saying so, never loaded with empty frames.
-TEST_F(EngineResTest, AnimationWithFramesThatCannotBeKeptIsRefused) {
-  const std::string path = Put("many.gif", codectest::SmallFramesAnimation(2048, 1024, 130));
+// A picture of one frame whose record, beside the picture the image library decoded, is beyond the
+// library's memory limit is refused with a line naming why, before the record is made: a
+// run-length BMP of 12000 x 12000 is 144 MB in the library and 144 MB more as a record. Its
+// codes are 48 jumps of 250 pixels right and 250 rows down with a run of two pixels after each,
+// which reach every row and column, and the end of the picture. The line gives the size the
+// library decoded: the loader refused what the library read.
+TEST_F(EngineResTest, PictureWhoseRecordTheLimitCannotHoldIsRefused) {
+  std::vector<BYTE> codes;
+  for (int k = 0; k < 48; ++k) codes.insert(codes.end(), {0, 2, 250, 250, 2, 7});
+  codes.insert(codes.end(), {0, 1});
+  std::vector<BYTE> bmp(14 + 40 + 256 * 4);
+  codectest::PutLE32(bmp, 2, static_cast<uint32_t>(bmp.size() + codes.size()));
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  codectest::PutLE32(bmp, 10, static_cast<uint32_t>(bmp.size()));
+  codectest::PutLE32(bmp, 14, 40);
+  codectest::PutLE32(bmp, 18, 12000);
+  codectest::PutLE32(bmp, 22, 12000);
+  codectest::PutLE16(bmp, 26, 1);
+  codectest::PutLE16(bmp, 28, 8);
+  codectest::PutLE32(bmp, 30, 1);  // RLE8
+  codectest::PutLE32(bmp, 34, static_cast<uint32_t>(codes.size()));
+  for (int i = 0; i < 256; ++i) bmp[static_cast<size_t>(54 + 4 * i)] = static_cast<BYTE>(i);
+  bmp.insert(bmp.end(), codes.begin(), codes.end());
+  const std::string path = Put("wall.bmp", bmp);
   const DWORD id = Manager()->RegisterFile(path.c_str(), nullptr, ".imge", 0, 0);
   EXPECT_EQ(Manager()->GetImage(id), nullptr);
   const std::string log = ReadLog();
-  EXPECT_NE(log.find("动画图片130帧未能全部解码:IMAGE_MAX_MEMORY exceeded"), std::string::npos) << log;
+  EXPECT_NE(log.find("图片12000 x 12000共1帧超出内存限制:IMAGE_MAX_MEMORY exceeded"), std::string::npos) << log;
   EXPECT_NE(log.find("图片" + path + "加载失败!"), std::string::npos) << log;
+}
+
+// An animation whose every frame the library and the record cannot hold within the library's
+// memory limit is refused with a line saying why, never loaded with empty frames: 130 frames of
+// 2048 x 1024 make a record beyond the limit alone, refused before the library keeps a frame; 70
+// make a record within it, which with the library's copy of every frame is beyond it, so the
+// library's decode that keeps every frame refuses.
+TEST_F(EngineResTest, AnimationWithFramesThatCannotBeKeptIsRefused) {
+  const struct {
+    int frames;
+    const char* line;
+  } cases[] = {
+      {130, "图片2048 x 1024共130帧超出内存限制:IMAGE_MAX_MEMORY exceeded"},
+      {70, "动画图片70帧未能全部解码:IMAGE_MAX_MEMORY exceeded"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frames);
+    const std::string path =
+        Put("many" + std::to_string(c.frames) + ".gif", codectest::SmallFramesAnimation(2048, 1024, c.frames));
+    const DWORD id = Manager()->RegisterFile(path.c_str(), nullptr, ".imge", 0, 0);
+    EXPECT_EQ(Manager()->GetImage(id), nullptr);
+    const std::string log = ReadLog();
+    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    EXPECT_NE(log.find("图片" + path + "加载失败!"), std::string::npos) << log;
+  }
 }
 
 // Small frames on a large screen cleared or restored after each is shown load with every frame,

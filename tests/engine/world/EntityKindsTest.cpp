@@ -63,6 +63,46 @@ TEST_F(EntityKindsTest, PictureFramesAndDurations) {
   EXPECT_EQ(PictureEntity::SetFrame(still, 1), 0u);
 }
 
+// An animated GIF whose frames draw with colour tables of their own (Pillow's, moving shapes on
+// a transparent screen, each restored to the previous picture) is shown frame by frame by a
+// picture entity over a grey plane: every point of each frame has the colour the record gives
+// it, exactly, as a palettised GIF's points have, and the plane shows where the frame is
+// transparent. (The record's frames are their source frames: GifResourceTest.)
+TEST_F(EntityKindsTest, GifFramesWithTablesOfTheirOwnAreDrawnInTheirColours) {
+  // Entities stand at their centres: the plane covers the screen, and the picture's top left is
+  // half its size up and left of the screen's centre.
+  Plane(1, W / 2, H / 2, W, H, 0x808080);
+  Tick(40);
+  const uint32_t GREY = BackAt(0, 0);
+  const std::string path = TestData("image/gif_tools/pil_disposal_3.gif");
+  const DWORD id = Manager()->RegisterFile(path.c_str(), "moving", ".imge", 1, 0);
+  ImageRecord* image = Manager()->GetImage(id);
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->flags & (IMGFLAG_PALETTE | IMGFLAG_ALPHA | IMGFLAG_TRANSPARENT), IMGFLAG_TRANSPARENT);
+  Entity* p = scene->CreatePicture(1, W / 2, H / 2, id, 0, 0, 0, 0, "", DEFAULT_KEY_COLOR);
+  scene->ShowEntity(p, 1);
+  const int left = W / 2 - image->width / 2, top = H / 2 - image->height / 2;
+  ASSERT_EQ(PictureEntity::GetFrameCount(p), image->frameCount);
+  for (uint32_t f = 0; f < image->frameCount; ++f) {
+    PictureEntity::SetFrame(p, f);
+    p->Refresh();
+    Tick(40);
+    const std::vector<uint32_t> back = BackPixels();
+    const BYTE* frame = image->pixels + static_cast<size_t>(f) * image->width * image->height * 4;
+    int wrong = 0, transparent = 0;
+    for (int y = 0; y < image->height; ++y) {
+      for (int x = 0; x < image->width; ++x) {
+        const BYTE* q = frame + (static_cast<size_t>(y) * image->width + x) * 4;
+        transparent += q[3] == 0;
+        const uint32_t want = q[3] == 0 ? GREY : 0xff000000u | q[2] << 16 | q[1] << 8 | q[0];
+        wrong += back[static_cast<size_t>(top + y) * W + left + x] != want;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "frame " << f;
+    EXPECT_GT(transparent, 0) << "frame " << f;
+  }
+}
+
 TEST_F(EntityKindsTest, PictureWhoseImageWasForgottenCountsAsEmpty) {
   const DWORD id = Pps("gone", {100, 100});
   Entity* p = Picture(id);
