@@ -89,6 +89,10 @@ void GameServer::Send(int session, DWORD code, const Bytes& data) {
 
 void GameServer::Close(int session) { m_wire.CloseSession(session); }
 
+bool GameServer::Answers(int session, DWORD code, const Bytes& data, int limitMs) {
+  return m_wire.Answers(session, code, data, limitMs);
+}
+
 void GameServer::Answer(const Request& request, Reply* reply) {
   std::function<void(const Request&, Reply*)> filter;
   {

@@ -46,6 +46,7 @@ class GameServer : private Outbox {
  private:
   void Send(int session, DWORD code, const Bytes& data) override;
   void Close(int session) override;
+  bool Answers(int session, DWORD code, const Bytes& data, int limitMs) override;
   void Answer(const Request& request, Reply* reply) override;
   void TickLoop();
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -25,15 +26,20 @@ using testbed::WireServer;
 
 class PlainClient {
  public:
-  explicit PlainClient(uint16_t port) {
+  // A receive buffer of `receiveBuffer` bytes (0: the system's) is asked for before connecting,
+  // where it sets the window the client offers.
+  explicit PlainClient(uint16_t port, int receiveBuffer = 0) {
     m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0) setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port);
     m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   }
-  ~PlainClient() { close(m_fd); }
+  ~PlainClient() {
+    if (m_fd >= 0) close(m_fd);
+  }
   bool Connected() const { return m_connected; }
 
   bool Write(const Bytes& bytes, size_t piece) {
@@ -56,6 +62,17 @@ class PlainClient {
       out.insert(out.end(), chunk, chunk + got);
     }
     return out;
+  }
+  // Reads whatever has arrived, without waiting for more.
+  size_t Drain() {
+    size_t total = 0;
+    BYTE chunk[4096];
+    for (ssize_t got; (got = recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0;) total += static_cast<size_t>(got);
+    return total;
+  }
+  void Close() {
+    close(m_fd);
+    m_fd = -1;
   }
   // Whether the server closes the connection (with nothing more to read) within a long while.
   bool ClosedByServer() {
@@ -198,6 +215,47 @@ TEST_F(ServerFixture, ABrokenUnitEndsTheSession) {
     ASSERT_EQ(requests, server.Requests().size());
     EXPECT_EQ(700u, server.Requests().back().code);
   }
+}
+
+// Whether a connection still leads to a peer that takes what it is sent: a client that reads
+// gets the notification and counts as answering at once; a client that stopped reading, whose
+// buffers are full, acknowledges nothing, whether the notification cannot even be written or
+// waits behind bytes still unacknowledged; a connection the client closed, or a session that
+// never was, does not answer.
+TEST_F(ServerFixture, AConnectionAnswersOnlyWhileItsPeerTakesWhatItIsSent) {
+  const Bytes note = {'a', 'b', 'c', 0};
+  PlainClient reader(server.Port());
+  ASSERT_TRUE(reader.Connected());
+  ASSERT_TRUE(reader.Write(Greeting(), 64));
+  ASSERT_TRUE(server.WaitForSessions(1, 5000));
+  const int readerSession = server.LastSession();
+  // The limit is far beyond a loopback acknowledgement: a loaded machine only makes it slower.
+  EXPECT_TRUE(server.Answers(readerSession, 60031, note, 30000));
+  DWORD code = 0, serial = 0;
+  Bytes data;
+  ASSERT_TRUE(reader.ReadPacket(params, &code, &data, &serial));
+  EXPECT_EQ(60031u, code);
+  EXPECT_EQ(note, data);
+
+  // The smallest window the system allows, and nothing read from it.
+  PlainClient stalled(server.Port(), 1);
+  ASSERT_TRUE(stalled.Connected());
+  ASSERT_TRUE(stalled.Write(Greeting(), 64));
+  ASSERT_TRUE(server.WaitForSessions(2, 5000));
+  const int stalledSession = server.LastSession();
+  EXPECT_FALSE(server.Answers(stalledSession, 60031, Body(4 << 20, 3), 300)) << "four megabytes were taken";
+  // The client takes what has reached it and stops again: the server's queue moves on a little,
+  // so that a short notification fits in behind what the client has still not taken.
+  stalled.Drain();
+  EXPECT_FALSE(server.Answers(stalledSession, 60031, note, 300));
+
+  std::atomic<int> closed{0};
+  server.SetClosedHandler([&closed](int session) { closed = session; });
+  reader.Close();
+  for (int i = 0; i < 1000 && closed != readerSession; ++i) usleep(10000);
+  ASSERT_EQ(readerSession, closed.load());
+  EXPECT_FALSE(server.Answers(readerSession, 60031, note, 30000));
+  EXPECT_FALSE(server.Answers(999, 60031, note, 30000));
 }
 
 }  // namespace
