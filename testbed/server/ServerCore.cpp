@@ -324,9 +324,7 @@ ServerCore::Silent ServerCore::AskOtherConnections(const Request& enter) {
   }
   // The question is a line for his chat, which he reads only when his client still runs, and
   // then this entry is refused.
-  const std::string note = "有人用您的名字从别处进入游戏，已被拒绝。";
-  Bytes text(note.begin(), note.end());
-  text.push_back(0);
+  const Bytes text = WriteSystemText("有人用您的名字从别处进入游戏，已被拒绝。");
   Silent silent;
   for (int id : others) {
     if (!m_outbox->Answers(id, NTF_SYSTEM_TEXT, text, m_config.answerLimitMs)) silent.insert(id);

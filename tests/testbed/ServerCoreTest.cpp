@@ -897,7 +897,7 @@ namespace {
 
 // What the player of a name that enters a second time meets. The chat line that asks his other
 // connection whether it still answers, and the texts of the refusals (GBK).
-const std::string ASKED = std::string("有人用您的名字从别处进入游戏，已被拒绝。") + '\0';
+const Bytes ASKED = WriteSystemText("有人用您的名字从别处进入游戏，已被拒绝。");
 std::string Refusal(const std::string& text) { return text + '\0'; }
 const std::string BACK_TO_YOUR_CHAIR = "您在这一桌的牌局还没有结束，请回到原来的座位继续。";
 
@@ -935,7 +935,7 @@ TEST_F(CoreTest, ASecondEntryOfAUserWhoseConnectionAnswersIsRefusedWithWhereHeIs
     ASSERT_EQ(1u, m_outbox.asked.size());
     EXPECT_EQ(1, m_outbox.asked[0].session);
     EXPECT_EQ(NTF_SYSTEM_TEXT, m_outbox.asked[0].code);
-    EXPECT_EQ(ASKED, std::string(m_outbox.asked[0].data.begin(), m_outbox.asked[0].data.end()));
+    EXPECT_EQ(ASKED, m_outbox.asked[0].data);
     // Nothing changed for anyone: no connection closed, nobody told, every place as it was.
     EXPECT_TRUE(m_outbox.closed.empty());
     EXPECT_TRUE(m_outbox.sent.empty());

@@ -681,7 +681,7 @@ TEST(TableGame, ThePlayerOfARunningHandHasNoOtherPlaceAtItsTable) {
   EXPECT_EQ(text(refused.data), std::string("您已经在第1桌游戏，不能同时从别处进入。") + '\0');
   ScriptedClient::Bytes note;
   ASSERT_TRUE(player.NextOf(NTF_SYSTEM_TEXT, &note));
-  EXPECT_EQ(text(note), std::string("有人用您的名字从别处进入游戏，已被拒绝。") + '\0');
+  EXPECT_EQ(note, WriteSystemText("有人用您的名字从别处进入游戏，已被拒绝。"));
   EXPECT_EQ(server.Core().TableUsers(1, 0)[1], MahjongTableGame::BOT_USER_BASE - 1);
 
   ASSERT_EQ(player.Ask(REQ_LEAVE, requestbodies::Leave(own)).result, RESULT_SUCCESS);
