@@ -316,7 +316,11 @@ bool WireServer::Answers(int session, DWORD code, const Bytes& data, int limitMs
         }
       }
     }
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      // A notification cut off partway leaves nothing readable behind it on the connection.
+      if (sent > 0 && sent < units.size()) CloseSession(session);
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }

@@ -69,7 +69,7 @@ class WireServer {
   // leads to a machine that takes what it is sent. A peer that vanished without closing (a
   // machine switched off, a network gone) acknowledges nothing, and neither does one that has
   // not read for so long that its buffers are full. False for those and for a session that is
-  // gone; the notification may then have gone out in part, so the caller must close the session.
+  // gone; a session whose notification went out only in part is closed.
   bool Answers(int session, DWORD code, const Bytes& data, int limitMs);
   // Writes a request's reply at once, on the calling thread (its delay is not kept). False when
   // the session is gone.

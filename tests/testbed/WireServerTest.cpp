@@ -63,13 +63,7 @@ class PlainClient {
     }
     return out;
   }
-  // Reads whatever has arrived, without waiting for more.
-  size_t Drain() {
-    size_t total = 0;
-    BYTE chunk[4096];
-    for (ssize_t got; (got = recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0;) total += static_cast<size_t>(got);
-    return total;
-  }
+  int Fd() const { return m_fd; }
   void Close() {
     close(m_fd);
     m_fd = -1;
@@ -218,10 +212,10 @@ TEST_F(ServerFixture, ABrokenUnitEndsTheSession) {
 }
 
 // Whether a connection still leads to a peer that takes what it is sent: a client that reads
-// gets the notification and counts as answering at once; a client that stopped reading, whose
-// buffers are full, acknowledges nothing, whether the notification cannot even be written or
-// waits behind bytes still unacknowledged; a connection the client closed, or a session that
-// never was, does not answer.
+// gets the notification and counts as answering at once. A client that stopped reading, whose
+// window is full, acknowledges nothing: a notification written whole waits unacknowledged, and
+// one that cannot even be written whole leaves its connection unreadable, so the server ends it.
+// A connection the client closed, or a session that never was, does not answer.
 TEST_F(ServerFixture, AConnectionAnswersOnlyWhileItsPeerTakesWhatItIsSent) {
   const Bytes note = {'a', 'b', 'c', 0};
   PlainClient reader(server.Port());
@@ -237,17 +231,27 @@ TEST_F(ServerFixture, AConnectionAnswersOnlyWhileItsPeerTakesWhatItIsSent) {
   EXPECT_EQ(60031u, code);
   EXPECT_EQ(note, data);
 
-  // The smallest window the system allows, and nothing read from it.
+  // The smallest window the system allows, and nothing read from it: a few kilobytes fit in the
+  // server's queue behind it, four megabytes do not.
   PlainClient stalled(server.Port(), 1);
   ASSERT_TRUE(stalled.Connected());
   ASSERT_TRUE(stalled.Write(Greeting(), 64));
   ASSERT_TRUE(server.WaitForSessions(2, 5000));
   const int stalledSession = server.LastSession();
+  EXPECT_FALSE(server.Answers(stalledSession, 60031, Body(8 << 10, 3), 300)) << "eight kilobytes were taken";
   EXPECT_FALSE(server.Answers(stalledSession, 60031, Body(4 << 20, 3), 300)) << "four megabytes were taken";
-  // The client takes what has reached it and stops again: the server's queue moves on a little,
-  // so that a short notification fits in behind what the client has still not taken.
-  stalled.Drain();
-  EXPECT_FALSE(server.Answers(stalledSession, 60031, note, 300));
+  // The client reads again and finds its connection ended after what came whole.
+  bool ended = false;
+  for (int quiet = 0; quiet < 1000 && !ended;) {
+    pollfd p{stalled.Fd(), POLLIN, 0};
+    if (poll(&p, 1, 10) <= 0) {
+      ++quiet;
+      continue;
+    }
+    BYTE chunk[65536];
+    ended = recv(stalled.Fd(), chunk, sizeof chunk, 0) <= 0;
+  }
+  EXPECT_TRUE(ended) << "a connection left with half a notification goes on";
 
   std::atomic<int> closed{0};
   server.SetClosedHandler([&closed](int session) { closed = session; });
