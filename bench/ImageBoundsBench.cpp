@@ -5,9 +5,13 @@
 // before each decode); the counters give the worst of each, and the worst inputs are named on
 // standard error. Each file of the malformed test folder, whatever its size, has a row of its
 // own with the worst of its decodes. The goal: every such input decodes or is refused within
-// 50 ms and 16 MB.
+// 50 ms and 16 MB. Rows of their own too for TIFFs of a few kilobytes, made here by libtiff, that
+// decode to pictures within the memory limit from a single strip of a codec of no known largest
+// expansion: what they cost is what reading such a strip costs.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -151,6 +155,50 @@ void BM_SmallInputs(benchmark::State& state) {
 }
 BENCHMARK(BM_SmallInputs)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A TIFF of one strip per plane of all-zero samples: 8 bits a sample, grey for one sample and RGB
+// for three, the samples of a pixel together or in planes of their own.
+Input OneStripTiff(const char* name, uint32_t width, uint32_t height, uint16_t spp, bool separate,
+                   uint16_t compression) {
+  char path[] = "/tmp/pxqd_bounds_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return {name, {}, RASTER_FORMAT_TIF};
+  close(fd);
+  TIFF* tif = TIFFOpen(path, "w");
+  if (tif) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spp == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    if (compression == COMPRESSION_WEBP) TIFFSetField(tif, TIFFTAG_WEBP_LOSSLESS, 1);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    const tmsize_t size = TIFFStripSize(tif);
+    std::vector<BYTE> zeros(static_cast<size_t>(size), 0);
+    for (uint16_t plane = 0; plane < (separate ? spp : 1); ++plane) {
+      TIFFWriteEncodedStrip(tif, plane, zeros.data(), size);
+    }
+    TIFFClose(tif);
+  }
+  std::ifstream file(path, std::ios::binary);
+  Input input{name, std::vector<BYTE>(std::istreambuf_iterator<char>(file), {}), RASTER_FORMAT_TIF};
+  unlink(path);
+  return input;
+}
+
+// The files are made when their row first runs, so that the other rows do not wait for them.
+struct OneStripTiffCase {
+  const char* name;
+  uint32_t width, height;
+  uint16_t spp;
+  bool separate;
+  uint16_t compression;
+};
+const OneStripTiffCase ONE_STRIP_TIFFS[] = {{"lzma_1x60M", 1, 60000000, 1, false, COMPRESSION_LZMA},
+                                            {"lzma_1x60M_rgb_planes", 1, 60000000, 3, true, COMPRESSION_LZMA},
+                                            {"webp_lossless_9000x9000", 9000, 9000, 3, false, COMPRESSION_WEBP}};
+
 // One malformed file: the worst time and the worst peak of its decodes.
 void BM_Malformed(benchmark::State& state, const Input& input) {
   Cost worst;
@@ -164,6 +212,13 @@ void BM_Malformed(benchmark::State& state, const Input& input) {
   state.counters["worst_peak_MB"] = static_cast<double>(worst.peakKb) / 1024.0;
 }
 
+// One TIFF of a single strip: the worst of its decodes, and the file's length.
+void BM_OneStripTiff(benchmark::State& state, const OneStripTiffCase& c) {
+  const Input input = OneStripTiff(c.name, c.width, c.height, c.spp, c.separate, c.compression);
+  BM_Malformed(state, input);
+  state.counters["file_bytes"] = static_cast<double>(input.bytes.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,6 +230,11 @@ int main(int argc, char** argv) {
   for (const Input& input : malformed) {
     benchmark::RegisterBenchmark(("Malformed/" + fs::path(input.name).filename().string()).c_str(), BM_Malformed,
                                  std::cref(input))
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (const OneStripTiffCase& c : ONE_STRIP_TIFFS) {
+    benchmark::RegisterBenchmark((std::string("OneStripTiff/") + c.name).c_str(), BM_OneStripTiff, std::cref(c))
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
   }

@@ -146,7 +146,7 @@ void CRasterImageTIF::MapBigPalette(BYTE* dest, const BYTE* src, size_t srcBytes
 }
 
 bool CRasterImageTIF::StreamFillsPicture(TIFF* tif, uint32_t width, uint32_t height, uint16_t compression,
-                                         uint16_t spp) {
+                                         uint16_t spp, CRasterTiffStrips* strips) {
   // What libtiff's codec hands over for the whole page: every strip or tile as stored, each
   // sample as wide as the file says (tiles are decoded whole, also where they stick out).
   auto saturated = [](unsigned __int128 v) { return v > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(v); };
@@ -192,12 +192,13 @@ bool CRasterImageTIF::StreamFillsPicture(TIFF* tif, uint32_t width, uint32_t hei
       // expansion the decoder knows: their data is held to the picture by reading it. A picture
       // of a screen's size may be cut short, and keeps what arrived.
       if (IsScreenSized(static_cast<uint64_t>(width) * height, output)) return true;
-      return ChunksHoldTheirData(tif, height, spp) || Fail(RASTER_DECLARED_SIZE_ERROR);
+      return ChunksHoldTheirData(tif, height, spp, compression, strips) || Fail(RASTER_DECLARED_SIZE_ERROR);
   }
   return CheckDeclaredData(static_cast<uint64_t>(width) * height, output, units, expansion);
 }
 
-bool CRasterImageTIF::ChunksHoldTheirData(TIFF* tif, uint32_t height, uint16_t spp) {
+bool CRasterImageTIF::ChunksHoldTheirData(TIFF* tif, uint32_t height, uint16_t spp, uint16_t compression,
+                                          CRasterTiffStrips* strips) {
   // libtiff decodes a strip or tile whole into a buffer of its full size, and a codec whose data
   // ends early zero-fills the rest of it: a few bytes that declare a strip of the whole picture
   // would cost the whole strip before they are found short. So large strips and tiles are read
@@ -210,17 +211,30 @@ bool CRasterImageTIF::ChunksHoldTheirData(TIFF* tif, uint32_t height, uint16_t s
   const uint64_t rowSize = tiled ? TIFFTileRowSize64(tif) : TIFFScanlineSize64(tif);
   if (rowSize == 0) return false;
   if (!tiled) {
-    // Strips are decoded a row at a time, each codec going on from where the row before ended,
-    // into a buffer of one row: data that ends early is found short after the rows it filled,
-    // decoded once.
-    std::unique_ptr<BYTE[]> row(new (std::nothrow) BYTE[rowSize]);
-    if (!row) return false;
+    // Each large strip is read in pieces of whole rows that grow fourfold, each from the strip's
+    // start: data that ends early is found short after a piece at most four times what it
+    // filled, and a strip that passes has cost its decoding about four thirds of once. WebP and
+    // LERC decode a whole strip into a copy of their own at the first read, whatever its size,
+    // so their strips are read whole at once. Each plane's last strip stays read, and the
+    // decoding takes it from there.
+    if (chunkSize > SIZE_MAX) return false;
+    const bool atOnce = compression == COMPRESSION_WEBP || compression == COMPRESSION_LERC;
+    uint32_t rowsPerStrip = height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip == 0 || rowsPerStrip > height) rowsPerStrip = height;
     uint16_t planar = PLANARCONFIG_CONTIG;
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     const uint16_t planes = planar == PLANARCONFIG_SEPARATE ? spp : 1;
     for (uint16_t plane = 0; plane < planes; ++plane) {
-      for (uint32_t y = 0; y < height; ++y) {
-        if (TIFFReadScanline(tif, row.get(), y, plane) < 0) return false;
+      for (uint32_t y = 0; y < height; y += rowsPerStrip) {
+        const uint32_t n = rowsPerStrip < height - y ? rowsPerStrip : height - y;
+        const uint64_t bytes = TIFFVStripSize64(tif, n);
+        if (bytes == 0 || bytes > SIZE_MAX) return false;
+        if (bytes <= FIRST_PIECE) continue;
+        if (!strips->Probe(TIFFComputeStrip(tif, y, plane), plane, static_cast<size_t>(bytes),
+                           static_cast<size_t>(rowSize), FIRST_PIECE, atOnce)) {
+          return false;
+        }
       }
     }
     return true;
@@ -243,6 +257,74 @@ bool CRasterImageTIF::ChunksHoldTheirData(TIFF* tif, uint32_t height, uint16_t s
         if (!piece) return false;
       }
       if (TIFFReadEncodedTile(tif, chunk, piece.get(), static_cast<tmsize_t>(size)) < 0) return false;
+    }
+  }
+  return true;
+}
+
+void CRasterImageTIF::PutColourRow(uint32_t y, const uint32_t* src, bool mirror, bool alpha) {
+  const uint32_t width = GetWidth();
+  BYTE* dst = GetBits(y);
+  for (uint32_t x = 0; x < width; ++x) {
+    const uint32_t v = src[mirror ? width - 1 - x : x];
+    dst[3 * x] = static_cast<BYTE>((v >> 16) & 0xFF);
+    dst[3 * x + 1] = static_cast<BYTE>((v >> 8) & 0xFF);
+    dst[3 * x + 2] = static_cast<BYTE>(v & 0xFF);
+    if (alpha) AlphaSet(static_cast<long>(x), static_cast<long>(y), static_cast<BYTE>(v >> 24));
+  }
+}
+
+bool CRasterImageTIF::ColourStrips(TIFF* tif, TIFFRGBAImage* rgba, CRasterTiffStrips* strips, uint32_t rowsPerStrip,
+                                   uint16_t spp) {
+  const uint32_t width = GetWidth();
+  const uint32_t height = GetHeight();
+  uint16_t hor = 1, ver = 1;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &hor, &ver);
+  const tmsize_t scanline = TIFFScanlineSize(tif);
+  if (ver == 0 || scanline <= 0 || rowsPerStrip == 0 || !rgba->put.any) return false;
+  // The pixels land as libtiff's reading of the whole picture places them: a file that stores
+  // its top row first is turned upright, one that stores its right column first is mirrored.
+  const uint16_t o = rgba->orientation;
+  const bool topFirst = o == ORIENTATION_TOPLEFT || o == ORIENTATION_TOPRIGHT || o == ORIENTATION_LEFTTOP ||
+                        o == ORIENTATION_RIGHTTOP;
+  const bool mirror = o == ORIENTATION_TOPRIGHT || o == ORIENTATION_RIGHTTOP || o == ORIENTATION_BOTRIGHT ||
+                      o == ORIENTATION_RIGHTBOT;
+  // Samples in planes of their own: three colour planes, and the alpha plane when there is one.
+  const uint16_t planes = rgba->isContig ? 1 : static_cast<uint16_t>(rgba->alpha ? 4 : 3);
+  // The raster of four bytes a pixel holds a group of about 64K pixels, in whole blocks of rows
+  // of chroma.
+  uint32_t group = 65536 / width;
+  group = group < ver ? ver : group - group % ver;
+  std::vector<uint32_t> raster;
+  try {
+    raster.resize(static_cast<size_t>(width) * group);
+  } catch (...) {
+    return false;
+  }
+  for (uint32_t ys = 0; ys < height; ys += rowsPerStrip) {
+    const uint32_t n = rowsPerStrip < height - ys ? rowsPerStrip : height - ys;
+    const uint64_t bytes = TIFFVStripSize64(tif, n);
+    if (bytes == 0 || bytes > SIZE_MAX) return false;
+    BYTE* p[4] = {};
+    for (uint16_t plane = 0; plane < planes; ++plane) {
+      // The RGBA conversion reads the samples without writing them.
+      p[plane] = const_cast<BYTE*>(strips->Read(TIFFComputeStrip(tif, ys, plane), plane, static_cast<size_t>(bytes)));
+      if (!p[plane]) return false;
+    }
+    for (uint32_t g = 0; g < n; g += group) {
+      const uint32_t m = group < n - g ? group : n - g;
+      const size_t pos = static_cast<size_t>(g) * static_cast<size_t>(scanline);
+      if (rgba->isContig) {
+        rgba->put.contig(rgba, raster.data(), 0, 0, width, m, 0, 0, p[0] + pos);
+      } else {
+        rgba->put.separate(rgba, raster.data(), 0, 0, width, m, 0, 0, p[0] + pos, p[1] + pos, p[2] + pos,
+                           planes == 4 ? p[3] + pos : nullptr);
+      }
+      for (uint32_t i = 0; i < m; ++i) {
+        const uint32_t fileRow = ys + g + i;
+        PutColourRow(topFirst ? height - 1 - fileRow : fileRow, raster.data() + static_cast<size_t>(i) * width, mirror,
+                     spp == 4);
+      }
     }
   }
   return true;
@@ -317,45 +399,62 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
   // Before anything of the picture's size is made, it must be one creation can make, and the
   // strips or tiles must be able to fill it at their codec's largest expansion.
   if (!CheckCreate(width, height, bpp)) return Fail("CRasterImageTIF can't create image");
-  if (!StreamFillsPicture(tif, width, height, compression, spp)) return false;
+  CRasterTiffStrips strips(tif);
+  if (!StreamFillsPicture(tif, width, height, compression, spp, &strips)) return false;
+  // The strips of a band of rows, one a plane, are held at once while they are decoded, and are
+  // held to the memory limit as the picture is; libtiff's own buffers are, one by one, by the
+  // handle's options.
+  if (!TIFFIsTiled(tif)) {
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    const uint64_t strip = TIFFStripSize64(tif);
+    if (strip > RASTER_MAX_MEMORY / (planar == PLANARCONFIG_SEPARATE ? spp : 1))
+      return Fail("CRasterImageTIF can't allocate memory");
+  }
   if (!Create(width, height, bpp, RASTER_FORMAT_TIF)) return Fail("CRasterImageTIF can't create image");
   if (spp == 4 || (spp == 2 && bps == 8)) AlphaCreate();
   SetCodecOption(compression, RASTER_FORMAT_TIF);
 
   if (isRGB) {
-    // libtiff's RGBA reading goes a band of rows at a time, one strip or one row of tiles, so that
-    // its raster of four bytes a pixel costs a band, not the whole picture, and each strip or tile
-    // is decoded once. It fails as a whole on the first error, as reading the picture at once did.
-    uint32_t band = rowsPerStrip;
-    if (TIFFIsTiled(tif)) TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
-    if (band == 0 || band > height) band = height;
-    st.raster = _TIFFmalloc(static_cast<tmsize_t>(static_cast<size_t>(width) * band * sizeof(uint32_t)));
-    if (!st.raster) return Fail("No space for raster buffer");
-    uint32_t* raster = static_cast<uint32_t*>(st.raster);
     char message[1024];
     TIFFRGBAImage rgba;
+    const tmsize_t scanlineBefore = TIFFScanlineSize(tif);
     if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 1, message))
       return Fail("Corrupted TIFF file!");
-    // Each band comes bottom row first, as the picture's rows do. When the file stores its top
-    // row first, libtiff turns every band upside down, so the bands are placed from the top.
-    const bool topFirst = rgba.orientation == ORIENTATION_TOPLEFT || rgba.orientation == ORIENTATION_TOPRIGHT ||
-                          rgba.orientation == ORIENTATION_LEFTTOP || rgba.orientation == ORIENTATION_RIGHTTOP;
-    bool ok = true;
-    for (uint32_t row = 0; ok && row < height; row += band) {
-      const uint32_t n = band < height - row ? band : height - row;
-      rgba.row_offset = static_cast<int>(row);
-      rgba.col_offset = 0;
-      ok = TIFFRGBAImageGet(&rgba, raster, width, n) != 0;
-      for (uint32_t i = 0; ok && i < n; ++i) {
-        const uint32_t y = topFirst ? height - row - n + i : row + i;
-        BYTE* dst = GetBits(y);
-        const uint32_t* src = raster + static_cast<size_t>(i) * width;
-        for (uint32_t x = 0; x < width; ++x) {
-          uint32_t v = src[x];
-          dst[3 * x] = static_cast<BYTE>((v >> 16) & 0xFF);
-          dst[3 * x + 1] = static_cast<BYTE>((v >> 8) & 0xFF);
-          dst[3 * x + 2] = static_cast<BYTE>(v & 0xFF);
-          if (spp == 4) AlphaSet(static_cast<long>(x), static_cast<long>(y), static_cast<BYTE>(v >> 24));
+    // libtiff's RGBA reading may ask the codec for other samples than the file's (8-bit LogLuv):
+    // strips read before in the file's own form are not those.
+    if (TIFFScanlineSize(tif) != scanlineBefore || compression == COMPRESSION_SGILOG ||
+        compression == COMPRESSION_SGILOG24) {
+      strips.Forget();
+    }
+    bool ok;
+    if (!TIFFIsTiled(tif)) {
+      ok = ColourStrips(tif, &rgba, &strips, rowsPerStrip, spp);
+    } else {
+      // Tiles go a row of tiles at a time, so that the raster of four bytes a pixel costs a
+      // band, not the whole picture, and each tile is decoded once.
+      uint32_t band = height;
+      TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
+      if (band == 0 || band > height) band = height;
+      st.raster = _TIFFmalloc(static_cast<tmsize_t>(static_cast<size_t>(width) * band * sizeof(uint32_t)));
+      if (!st.raster) {
+        TIFFRGBAImageEnd(&rgba);
+        return Fail("No space for raster buffer");
+      }
+      uint32_t* raster = static_cast<uint32_t*>(st.raster);
+      // Each band comes bottom row first, as the picture's rows do. When the file stores its top
+      // row first, libtiff turns every band upside down, so the bands are placed from the top.
+      const bool topFirst = rgba.orientation == ORIENTATION_TOPLEFT || rgba.orientation == ORIENTATION_TOPRIGHT ||
+                            rgba.orientation == ORIENTATION_LEFTTOP || rgba.orientation == ORIENTATION_RIGHTTOP;
+      ok = true;
+      for (uint32_t row = 0; ok && row < height; row += band) {
+        const uint32_t n = band < height - row ? band : height - row;
+        rgba.row_offset = static_cast<int>(row);
+        rgba.col_offset = 0;
+        ok = TIFFRGBAImageGet(&rgba, raster, width, n) != 0;
+        for (uint32_t i = 0; ok && i < n; ++i) {
+          const uint32_t y = topFirst ? height - row - n + i : row + i;
+          PutColourRow(y, raster + static_cast<size_t>(i) * width, false, spp == 4);
         }
       }
     }
@@ -432,11 +531,12 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
   if (rowsPerStrip == 0) rowsPerStrip = 1;
   const size_t bandRows = rowsPerStrip;
   if (rowSize > RASTER_MAX_MEMORY / bandRows) return Fail("CRasterImageTIF can't allocate memory");
+  // Tiles are copied into a band of rows; strips are read into buffers of their own.
   std::vector<BYTE> band;
   std::vector<BYTE> samples;
   std::vector<BYTE> shifts;
   try {
-    band.assign(rowSize * bandRows, 0);
+    if (tiled) band.assign(rowSize * bandRows, 0);
     samples.assign(static_cast<size_t>(width) * spp + 1, 0);
     if (bps == 16) shifts.assign(height, 8);
   } catch (...) {
@@ -447,6 +547,7 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
 
   for (uint32_t ys = 0; ys < height; ys += rowsPerStrip) {
     const uint32_t n = rowsPerStrip < height - ys ? rowsPerStrip : height - ys;
+    const BYTE* rows = band.data();
     if (tiled) {
       for (uint32_t x = 0; x < width; x += tileWidth) {
         if (TIFFReadTile(tif, st.tile, x, ys, 0, 0) < 0) return Fail("Corrupted tiled TIFF file!");
@@ -454,15 +555,14 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
         CopyTile(band.data(), st.tile, n, rowSize, tileRowSize, bytePos);
       }
     } else {
-      tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, ys, 0), band.data(),
-                                          static_cast<tmsize_t>(rowSize * n));
+      rows = strips.Read(TIFFComputeStrip(tif, ys, 0), 0, rowSize * n);
       // A strip that cannot be read ends the picture; the rows before it stay.
-      if (got < 0) break;
+      if (!rows) break;
     }
     for (uint32_t r = 0; r < n; ++r) {
       const uint32_t fileRow = ys + r;
       BYTE* dst = GetBits(height - 1 - fileRow);
-      const BYTE* src = band.data() + static_cast<size_t>(r) * rowSize;
+      const BYTE* src = rows + static_cast<size_t>(r) * rowSize;
       size_t srcBytes = rowSize;
       if (sixteen) {
         const uint16_t* s16 = reinterpret_cast<const uint16_t*>(src);

@@ -6,6 +6,7 @@
 #include <tiffio.h>
 
 #include "image/RasterImage.h"
+#include "image/RasterTiffStrips.h"
 
 // Opens a libtiff handle over the file (not owned: closing the handle leaves it open). libtiff's
 // error and warning texts are swallowed; they never reach the image's last error.
@@ -20,12 +21,20 @@ class RASTER_EXPORT CRasterImageTIF : public CRasterImage {
 
  private:
   // Whether the page's strips or tiles, at their codec's largest expansion, can fill a picture
-  // of this size; false with the declared-size text otherwise.
-  bool StreamFillsPicture(TIFF* tif, uint32_t width, uint32_t height, uint16_t compression, uint16_t spp);
-  // Whether every large strip holds the data of its rows, read a row at a time, and every large
-  // tile data for at least a quarter of what it declares, read in pieces: neither makes a whole
-  // large strip or tile (for codecs of no known largest expansion).
-  bool ChunksHoldTheirData(TIFF* tif, uint32_t height, uint16_t spp);
+  // of this size; false with the declared-size text otherwise. Strips read to learn it stay in
+  // `strips`.
+  bool StreamFillsPicture(TIFF* tif, uint32_t width, uint32_t height, uint16_t compression, uint16_t spp,
+                          CRasterTiffStrips* strips);
+  // Whether every large strip holds the data of its rows, read in pieces of whole rows (each
+  // plane's last strip stays in `strips`), and every large tile data for at least a quarter of
+  // what it declares, read in pieces: neither makes a whole large strip or tile before its data
+  // is known to fill it (for codecs of no known largest expansion).
+  bool ChunksHoldTheirData(TIFF* tif, uint32_t height, uint16_t spp, uint16_t compression, CRasterTiffStrips* strips);
+  // The colour pixels of a page in strips: each strip read once through `strips`, and turned
+  // into colour by libtiff's RGBA conversion a group of rows at a time.
+  bool ColourStrips(TIFF* tif, TIFFRGBAImage* rgba, CRasterTiffStrips* strips, uint32_t rowsPerStrip, uint16_t spp);
+  // One row of libtiff's packed RGBA pixels into picture row y (and its alpha), mirrored or not.
+  void PutColourRow(uint32_t y, const uint32_t* src, bool mirror, bool alpha);
   // Copies the rows of one tile into the band buffer at byte position bytePos of each row.
   static void CopyTile(BYTE* band, const BYTE* tile, size_t rows, size_t bandRowSize,
                        size_t tileRowSize, size_t bytePos);

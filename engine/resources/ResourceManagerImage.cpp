@@ -53,9 +53,14 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
 
   const long libraryFrames = picture.GetNumFrames();
   if (libraryFrames < 0 || libraryFrames > 0xffff) return 0;
+  // An icon's entries and a TIFF's pages are pictures of their own, each of its own size and
+  // depth, that the library decodes one at a time and never keeps as frames. The picture is the
+  // one the library decoded by default, the first entry or page, which the size, palette,
+  // transparency and alpha read here describe; the others are not frames of it.
+  const bool separatePictures = format == 5 || format == 6;
   DWORD frames = 1;
   if (libraryFrames != 0) {
-    frames = static_cast<DWORD>(libraryFrames);
+    if (!separatePictures) frames = static_cast<DWORD>(libraryFrames);
     flags |= IMGFLAG_ANIMATED;
   }
   const DWORD colours = picture.GetPaletteSize() / 4;

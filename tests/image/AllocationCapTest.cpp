@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <tiffio.h>
+
 #include "image/RasterImage.h"
 #include "tests/support/TempDir.h"
 
@@ -151,6 +153,57 @@ TEST(AllocationCap, GifFramesAreDecidedOnBeforeTheScreenIsMade) {
   EXPECT_FALSE(image.Decode(gif.data(), static_cast<DWORD>(gif.size()), RASTER_FORMAT_GIF));
   EXPECT_STREQ(image.GetLastError(), RASTER_DECLARED_SIZE_ERROR);
   EXPECT_EQ(image.GetNumFrames(), 2);
+}
+
+// A colour TIFF of 3000 x 3000 in one strip of zstd (a codec of no known largest expansion)
+// decodes under the cap on any one allocation: its strip (27 MB) is read once, and libtiff's
+// RGBA conversion fills a raster of a group of rows, not one of four bytes for every pixel of
+// the strip (36 MB). The cap on the address space elsewhere holds the strip and the picture
+// together, so the test runs in the sanitizer build only.
+TEST(AllocationCap, ColourStripsAreConvertedAGroupOfRowsAtATime) {
+#ifndef ALLOCATION_CAP_BY_ASAN
+  GTEST_SKIP() << "the cap on one allocation is the sanitizer's";
+#endif
+  const uint32_t side = 3000;
+  testsupport::TempDir dir;
+  const std::string path = dir.File("strip.tif");
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, side);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, side);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ZSTD);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, side);
+  // Each row a colour of its own, written a row at a time.
+  std::vector<BYTE> row(side * 3);
+  for (uint32_t y = 0; y < side; ++y) {
+    for (uint32_t x = 0; x < side; ++x) {
+      row[x * 3] = static_cast<BYTE>(y);
+      row[x * 3 + 1] = static_cast<BYTE>(y >> 8);
+      row[x * 3 + 2] = static_cast<BYTE>(x);
+    }
+    ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
+  }
+  TIFFClose(tif);
+  const std::string s = testsupport::TempDir::Read(path);
+  std::vector<BYTE> file(s.begin(), s.end());
+  AddressSpaceCap cap;
+  ASSERT_TRUE(cap.Set());
+  CRasterImage image;
+  ASSERT_TRUE(image.Decode(file.data(), static_cast<DWORD>(file.size()), RASTER_FORMAT_TIF)) << image.GetLastError();
+  ASSERT_EQ(image.GetWidth(), side);
+  ASSERT_EQ(image.GetHeight(), side);
+  for (uint32_t y : {0u, 1u, 1499u, 2999u}) {
+    for (uint32_t x : {0u, 7u, 2999u}) {
+      const RGBQUAD c = image.GetPixelColor(static_cast<long>(x), static_cast<long>(side - 1 - y), false);
+      EXPECT_EQ(c.rgbRed, static_cast<BYTE>(y)) << x << "," << y;
+      EXPECT_EQ(c.rgbGreen, static_cast<BYTE>(y >> 8)) << x << "," << y;
+      EXPECT_EQ(c.rgbBlue, static_cast<BYTE>(x)) << x << "," << y;
+    }
+  }
 }
 
 }  // namespace

@@ -551,6 +551,61 @@ TEST(PictureSize, ZstdAndLzmaStripsAndTilesAreReadAhead) {
   }
 }
 
+// Narrow grey pictures of many rows (beyond a screen's size in pixels) in one strip of LZMA, or of
+// zstd with horizontal differencing: a strip of many short rows is read in pieces of whole rows,
+// and then decoded from what the last piece left. Whole, every row's samples arrive; with the data
+// of the first 1,000 rows only, the picture is refused.
+TEST(PictureSize, NarrowGreyStripsOfManyRows) {
+  struct Case {
+    uint16_t compression;
+    uint32_t width, height;
+    bool predictor;
+  } cases[] = {{COMPRESSION_LZMA, 1, 3000000, false}, {COMPRESSION_ZSTD, 3, 1000000, true}};
+  auto sample = [](uint32_t x, uint32_t y) { return static_cast<BYTE>((y * 7 + (y >> 8) + x * 101) & 0xFF); };
+  for (const Case& c : cases) {
+    for (bool cut : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "compression " << c.compression << ", " << c.width << " x " << c.height
+                                      << (cut ? ", cut" : ""));
+      testsupport::TempDir dir;
+      const std::string path = dir.File("narrow.tif");
+      TIFF* tif = TIFFOpen(path.c_str(), "w");
+      ASSERT_NE(tif, nullptr);
+      TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, c.width);
+      TIFFSetField(tif, TIFFTAG_IMAGELENGTH, c.height);
+      TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+      TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+      TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+      TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
+      if (c.predictor) TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+      TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, c.height);
+      Bytes rows(static_cast<size_t>(c.width) * c.height);
+      for (uint32_t y = 0; y < c.height; ++y)
+        for (uint32_t x = 0; x < c.width; ++x) rows[static_cast<size_t>(y) * c.width + x] = sample(x, y);
+      const tmsize_t written = static_cast<tmsize_t>(cut ? c.width * 1000 : rows.size());
+      ASSERT_GE(TIFFWriteEncodedStrip(tif, 0, rows.data(), written), 0);
+      TIFFClose(tif);
+      const std::string s = testsupport::TempDir::Read(path);
+      Bytes file(s.begin(), s.end());
+      CRasterImage image;
+      const bool decoded = DecodeBytes(image, file, RASTER_FORMAT_TIF);
+      if (cut) {
+        EXPECT_FALSE(decoded);
+        EXPECT_STREQ(image.GetLastError(), RASTER_DECLARED_SIZE_ERROR);
+        continue;
+      }
+      ASSERT_TRUE(decoded) << image.GetLastError();
+      ASSERT_EQ(image.GetWidth(), c.width);
+      ASSERT_EQ(image.GetHeight(), c.height);
+      int wrong = 0;
+      for (uint32_t y = 0; y < c.height; ++y) {
+        const BYTE* row = image.GetBits(c.height - 1 - y);
+        for (uint32_t x = 0; x < c.width; ++x) wrong += row[x] != sample(x, y);
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
 // A colour TIFF as libtiff's copying tool writes it with "-c zstd:2" and "-c lzma:2" (horizontal
 // differencing, predictor 2) or "-c webp" (lossy, at the codec's default quality): in strips of
 // `stripRows` rows, or in square tiles of `tile` pixels. With `cutTo` the file holds that many

@@ -88,16 +88,33 @@ TEST(RasterImageTIF, SamePixelsAsLibtiff) {
   }
 }
 
-// Colour pixels are read a strip or a row of tiles at a time: every band lands in its place,
-// upright, whichever corner the file starts from, with and without alpha, in strips and tiles.
+// Colour pixels are read a strip or a row of tiles at a time and converted a group of rows at a
+// time: every row lands in its place, upright, whichever corner the file starts from, with and
+// without alpha, in strips and tiles, with the samples of a pixel together or in planes of their
+// own. The large strips are of a codec of no known largest expansion: read in pieces to learn
+// that their data fills them, then decoded from what those reads left, in groups of rows.
 TEST(RasterImageTIF, ColourBandsOfEveryOrientation) {
+  struct Layout {
+    const char* name;
+    uint32_t width, height;
+    uint32_t rowsPerStrip;  // 0: tiles of 16 x 16
+    uint16_t planar, compression;
+  } layouts[] = {
+      {"strips of 4 rows", 37, 29, 4, PLANARCONFIG_CONTIG, COMPRESSION_DEFLATE},
+      {"tiles", 37, 29, 0, PLANARCONFIG_CONTIG, COMPRESSION_DEFLATE},
+      {"planes in strips of 4 rows", 37, 29, 4, PLANARCONFIG_SEPARATE, COMPRESSION_DEFLATE},
+      {"one large zstd strip", 1000, 70, 70, PLANARCONFIG_CONTIG, COMPRESSION_ZSTD},
+      {"planes of one large zstd strip", 1000, 70, 70, PLANARCONFIG_SEPARATE, COMPRESSION_ZSTD},
+      {"large zstd strips of 40 rows", 1000, 70, 40, PLANARCONFIG_CONTIG, COMPRESSION_ZSTD},
+  };
   testsupport::TempDir dir;
-  const uint32_t width = 37, height = 29;
-  for (bool tiled : {false, true}) {
+  for (const Layout& l : layouts) {
+    const uint32_t width = l.width, height = l.height;
+    const bool tiled = l.rowsPerStrip == 0;
+    const bool separate = l.planar == PLANARCONFIG_SEPARATE;
     for (uint16_t spp : {3, 4}) {
       for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
-        SCOPED_TRACE(testing::Message() << (tiled ? "tiles" : "strips") << ", " << spp << " samples, orientation "
-                                        << orientation);
+        SCOPED_TRACE(testing::Message() << l.name << ", " << spp << " samples, orientation " << orientation);
         const std::string path = dir.File("rgb.tif");
         TIFF* tif = TIFFOpen(path.c_str(), "w");
         ASSERT_NE(tif, nullptr);
@@ -106,9 +123,9 @@ TEST(RasterImageTIF, ColourBandsOfEveryOrientation) {
         TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
         TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
         TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, l.planar);
         TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_DEFLATE);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, l.compression);
         if (spp == 4) {
           const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
           TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
@@ -127,12 +144,19 @@ TEST(RasterImageTIF, ColourBandsOfEveryOrientation) {
             }
           }
         } else {
-          TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4);
+          TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, l.rowsPerStrip);
           std::vector<BYTE> row(width * spp);
-          for (uint32_t y = 0; y < height; ++y) {
-            for (uint32_t x = 0; x < width; ++x)
-              for (uint16_t s = 0; s < spp; ++s) row[x * spp + s] = sample(x, y, s);
-            ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
+          for (uint16_t plane = 0; plane < (separate ? spp : 1); ++plane) {
+            for (uint32_t y = 0; y < height; ++y) {
+              for (uint32_t x = 0; x < width; ++x) {
+                if (separate) {
+                  row[x] = sample(x, y, plane);
+                } else {
+                  for (uint16_t s = 0; s < spp; ++s) row[x * spp + s] = sample(x, y, s);
+                }
+              }
+              ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, plane), 1);
+            }
           }
         }
         TIFFClose(tif);

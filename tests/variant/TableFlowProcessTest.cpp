@@ -6,7 +6,9 @@
 // client with its report to the hall; a player who has started is named with his nickname; in
 // a room that kicks players who do not start, a player who never presses start is sent away; and
 // two players launched as the play command launches them, the second in the middle of the first
-// one's hand, are two users who each play and pay for their own hands.
+// one's hand, are two users who each play and pay for their own hands, the second watching the
+// hand he sat out without an onlooker's see-hand request and playing his own with a player's
+// table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -813,11 +816,14 @@ INSTANTIATE_TEST_SUITE_P(Rooms, StartButtonProcessTest,
 // Two players, each launched as the play command launches him (a hall stand-in program of his own
 // given only his name and chair, headless), at one server: the second sits down in a computer
 // player's chair while the first one's first hand runs. Each is the user his name makes. The
-// second follows that hand as an onlooker of his chair (the wall, the hands face down, the clock)
-// and is charged nothing for it; the computer player plays it to its end on its own account.
-// Then both play the next hand, and the first player's chat names the second when he starts.
-// The server's hand log books each hand to the players who played it, and each account holds
-// just the silver of its player's own hands.
+// second follows that hand as an onlooker of his chair (the wall, the hands face down, the clock,
+// no system bar) and is charged nothing for it; the computer player plays it to its end on its
+// own account. He is no onlooker all the same: no see-hand button, and a click where an
+// onlooker's stands asks nobody to show him his own tiles. The hand's end stays on his table
+// before the start button comes, never under it. Then both play the next hand, the second with a
+// player's table (the system bar, no see-hand button), and the first player's chat names the
+// second when he starts. The server's hand log books each hand to the players who played it, and
+// each account holds just the silver of its player's own hands.
 TEST_F(TableFlowProcessTest, TwoPlayersLaunchedAsThePlayCommandDoesEachPlayAndPayOnlyTheirOwnHands) {
   constexpr int PLAY_ROOM = 1;  // the hall's own room and table
   constexpr int PLAY_TABLE = 0;
@@ -842,7 +848,13 @@ TEST_F(TableFlowProcessTest, TwoPlayersLaunchedAsThePlayCommandDoesEachPlayAndPa
   // The accounts where a server that the play command started keeps them, so that the halls
   // write the players' names there as they do on the player's machine.
   const std::string accounts = m_dir.File("data/pxqd-server/accounts.db");
-  ASSERT_TRUE(StartServer(std::move(config), nullptr, accounts));
+  ASSERT_TRUE(StartServer(
+      std::move(config),
+      [this](testbed::GameServer& server) {
+        server.SetRequestObserver(
+            [this](const testbed::Request& r, const testbed::Reply& reply) { m_traffic.AddRequest(r, reply, m_now.load()); });
+      },
+      accounts));
   const std::string port = std::to_string(Server().Port());
 
   // The clients count their turns down twenty times as fast; the server's clock moves as the test
@@ -892,13 +904,41 @@ TEST_F(TableFlowProcessTest, TwoPlayersLaunchedAsThePlayCommandDoesEachPlayAndPa
 
   // The server's clock stands while the second player comes, so that the hand is still running
   // when he sits down.
-  std::unique_ptr<testsupport::Program> joiner = launch("friend", 2, 1, "", m_dir.File("steps-friend"));
+  const std::string joinerUi = m_dir.File("ui-friend.sock");
+  const std::string joinerSteps = m_dir.File("steps-friend");
+  std::unique_ptr<testsupport::Program> joiner = launch("friend", 2, 1, joinerUi, joinerSteps);
   ASSERT_TRUE(joiner->Started());
   ASSERT_TRUE(testsupport::WaitFor([&] { return Server().Core().PlayersAtTables() == 2; })) << showHalls();
   ASSERT_TRUE(Server().Core().TablePlaying(PLAY_ROOM, PLAY_TABLE)) << "he came between hands";
   EXPECT_TRUE(results().empty());
   EXPECT_EQ(testbed::MahjongTableGame::BOT_USER_BASE - 2, Server().Core().TableUsers(PLAY_ROOM, PLAY_TABLE)[2])
       << "the computer player plays the running hand on";
+
+  // While he watches the running hand, a click where an onlooker's see-hand button stands (50
+  // pixels in, 16 up from the table's bottom) asks nothing: the hand's chair is his own.
+  AutomationClient watcher(joinerUi);
+  ASSERT_TRUE(watcher.Connect(WAIT_MS));
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    std::ifstream in(joinerSteps + "/steps.txt");
+    for (std::string line; std::getline(in, line);)
+      if (Contains(line, " playing=1 ") && Contains(line, " tiles3=200.")) return true;
+    return false;
+  })) << "his table never showed the running hand";
+  const std::optional<ShownWindow> joinerTable =
+      watcher.WaitForWindow([](const ShownWindow& w) { return w.visible && w.className == "PxqdTableView"; }, WAIT_MS);
+  ASSERT_TRUE(joinerTable);
+  const int joinerSession = SessionOf(second);
+  ASSERT_GE(joinerSession, 0);
+  auto askedToSee = [&] {
+    for (const Traffic::Item& i : RequestsOf(testbed::REQ_SEE_HAND))
+      if (i.session == joinerSession) return true;
+    return false;
+  };
+  ASSERT_TRUE(watcher.Click(joinerTable->left + 50, joinerTable->bottom - 16));
+  // The server's clock stands, so the hand still runs while the click is taken: an onlooker's
+  // button would send its request at once.
+  EXPECT_FALSE(AutomationClient::WaitUntil(askedToSee, 1500)) << "the player who sat out asked to see his own hand";
+  ASSERT_TRUE(Server().Core().TablePlaying(PLAY_ROOM, PLAY_TABLE));
 
   // The first hand ends and the second is dealt to both players: the first player's chat names
   // the second as he starts.
@@ -941,17 +981,61 @@ TEST_F(TableFlowProcessTest, TwoPlayersLaunchedAsThePlayCommandDoesEachPlayAndPa
   EXPECT_TRUE(Contains(joiner->Output(), "hands 1 refused " + std::to_string(claimsLost(2, 2)) + "\n"))
       << joiner->Output() << "\n(a hand sat out is not his)\n" << tableEventText();
 
+  // Nor did he ask later.
+  EXPECT_FALSE(askedToSee());
+
   // While he waited the second player's table showed the running hand: the wall and the hands,
-  // his own chair's face down; the first settlement he saw was of his own hand.
-  std::ifstream stepsFile(m_dir.File("steps-friend") + "/steps.txt");
+  // his own chair's face down, without the system bar and without a see-hand button; the first
+  // settlement he saw was of his own hand. The hand he sat out ended on his table with the hands
+  // laid open (the one in his chair too), never under the start button, and the table was
+  // cleared, as a closed settlement clears it, before his own hand was dealt. In his own hand he
+  // had a player's table: the system bar, no see-hand button. (Playing by himself he presses the
+  // start button in the frame it comes up, so no picture shows it.)
+  const std::string stepsText = testsupport::TempDir::Read(joinerSteps + "/steps.txt");
+  std::istringstream stepsFile(stepsText);
+  // Each picture's line in turn: 0 the hand he sat out, 1 between the hands, 2 his own hand.
+  int phase = 0;
   bool waitingTableShown = false;
   int settlements = 0;
+  int satOutLines = 0, ownLines = 0;
+  std::vector<std::string> between;
+  // The first picture of each phase whose controls are not as they should be.
+  std::string satOutWrong, betweenWrong, ownWrong;
+  auto note = [](std::string& first, const std::string& line) {
+    if (first.empty()) first = line;
+  };
   for (std::string line; std::getline(stepsFile, line);) {
     if (Contains(line, "dialog settlement open")) ++settlements;
-    if (settlements > 0 || !Contains(line, " playing=1 ")) continue;
-    waitingTableShown = waitingTableShown || (!Contains(line, " wall=0 ") && Contains(line, " tiles3=200."));
+    if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+    const std::string state = line + " ";
+    const bool playing = Contains(state, " playing=1 ");
+    if (phase == 0 && !playing) phase = 1;
+    if (phase == 1 && playing) phase = 2;
+    if (phase == 0) {
+      ++satOutLines;
+      waitingTableShown = waitingTableShown || (!Contains(state, " wall=0 ") && Contains(state, " tiles3=200."));
+      if (!Contains(state, " system=0 ") || !Contains(state, " seehand=0 ") || !Contains(state, " start=0 "))
+        note(satOutWrong, line);
+    } else if (phase == 1) {
+      between.push_back(state);
+      if (Contains(state, " start=1 ") && Contains(state, " mark=1 ")) note(betweenWrong, line);
+    } else if (settlements == 0) {
+      ++ownLines;
+      if (!Contains(state, " system=1 ") || !Contains(state, " seehand=0 ")) note(ownWrong, line);
+    }
   }
-  EXPECT_TRUE(waitingTableShown) << testsupport::TempDir::Read(m_dir.File("steps-friend") + "/steps.txt");
+  EXPECT_TRUE(waitingTableShown) << stepsText;
+  EXPECT_GT(satOutLines, 0) << stepsText;
+  EXPECT_GT(ownLines, 0) << stepsText;
+  EXPECT_EQ("", satOutWrong) << "the hand he sat out: a system bar, a see-hand or a start button";
+  EXPECT_EQ("", betweenWrong) << "the start button over the winner's mark";
+  EXPECT_EQ("", ownWrong) << "his own hand without a player's bars";
+  ASSERT_FALSE(between.empty()) << stepsText;
+  EXPECT_FALSE(Contains(between.front(), " hand3=0 ") || Contains(between.front(), " tiles3=200"))
+      << "the hand's end is not laid open: " << between.front();
+  EXPECT_TRUE(Contains(between.back(), " mark=0 ") && Contains(between.back(), " hand3=0 ") &&
+              Contains(between.back(), " river0=- "))
+      << "the table was not cleared before his own hand: " << between.back();
   EXPECT_EQ(1, settlements) << "only the hand he played has a settlement for him";
 
   // The hand log books the first hand to the computer player in the second player's chair and

@@ -275,6 +275,8 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     m_view->SetClockPeriod(tickMs);
     // Nobody closes its settlement: it closes itself after a short look.
     app->Dialogs().SetSettlementSelfClose(HEADLESS_SETTLEMENT_TICKS * tickMs);
+    // The end of a hand it sat out stays on the table as long.
+    m_scene->SetResultLook(HEADLESS_SETTLEMENT_TICKS * tickMs);
   }
   // While a request waits, the table keeps drawing its frames (and does nothing else).
   m_wait.SetKeepAlive([this] { DrawOnlyFrame(); });
@@ -291,6 +293,7 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   });
   CTableBars::Hooks bars;
   bars.isLookOn = [app] { return app->WatchesTable(); };
+  bars.isOnlooker = [app] { return app->IsLookOn() != 0; };
   bars.iniPath = [app] { return std::string(static_cast<LPCSTR>(app->GetGameIniPath())); };
   bars.addChat = [app](const std::string& line) { app->AddChatText(line.c_str()); };
   bars.log = [](const std::string& line) { LogPrintf("%s", line.c_str()); };

@@ -352,7 +352,7 @@ void CTableBars::FrameBars() {
 }
 
 void CTableBars::OnGameStart() {
-  if (m_hooks.isLookOn && m_hooks.isLookOn() && (!m_hooks.seeHandOffered || m_hooks.seeHandOffered()))
+  if (m_hooks.isOnlooker && m_hooks.isOnlooker() && (!m_hooks.seeHandOffered || m_hooks.seeHandOffered()))
     ShowSeeHandButton(true);
   if (m_music) {
     // The switch says the music played when the table was left: it starts again.
@@ -703,7 +703,7 @@ void CTableBars::ToggleDialect() {
 }
 
 void CTableBars::AskToSeeHand() {
-  if (!(m_hooks.isLookOn && m_hooks.isLookOn())) return;
+  if (!(m_hooks.isOnlooker && m_hooks.isOnlooker())) return;
   if (m_hooks.seeHandAllowed && !m_hooks.seeHandAllowed()) return;
   // The button rests while a request is out: a press then finds its click unbound.
   if (m_seeHand != nullptr && m_seeHand->GetBinding(CTRL_EVENT_CLICK) == nullptr) return;

@@ -65,7 +65,13 @@ class CTableBars {
   static constexpr int MANAGED_BUTTON = 3;
 
   struct Hooks {
+    // Whether the user watches the table without playing in it: an onlooker, or a player who
+    // sits out the hand that another plays in his chair. A watcher's table has no system bar.
     std::function<bool()> isLookOn;
+    // Whether the user came to the table as an onlooker. The see-hand button and its request are
+    // an onlooker's alone: a player who sits out a hand is still the player of his chair, and
+    // would ask himself to see his own tiles.
+    std::function<bool()> isOnlooker;
     // The game ini: [SKIN] Style0-Style2 and Default, [GAMESET] Music and fangyan.
     std::function<std::string()> iniPath;
     std::function<void(const std::string&)> addChat;
@@ -119,6 +125,9 @@ class CTableBars {
   // its buttons, once (the style's bar pictures must be loadable); later calls only lay them out
   // again.
   void BuildTable(const CTableMetrics& metrics);
+  // Places the bars for the view's size and for what the user is now: a watcher's system bar is
+  // hidden, a player's stands in its place and shows. Laying them out again after the user
+  // changed (a player sits in after a hand he sat out) shows the player's bar.
   void Layout(const CTableMetrics& metrics);
   // Offers an onlooker the see-hand button and starts the music when the switch is on (the
   // table's start).

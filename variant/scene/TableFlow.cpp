@@ -29,6 +29,9 @@ bool CVariantTableScene::ResetRound() {
   for (int& absent : m_absentFlags) absent = 0;
   // A ready request the last settlement left on its way would come in the middle of this hand.
   if (m_hooks.killTimer) m_hooks.killTimer(CTableTimers::AUTO_READY_TIMER);
+  // The look at a sat-out hand's result ends with the next hand, which clears the table itself.
+  if (m_resultLook && m_hooks.killTimer) m_hooks.killTimer(CTableTimers::RESULT_LOOK_TIMER);
+  m_resultLook = false;
   m_stale = true;
   return dealt;
 }
@@ -45,6 +48,13 @@ bool CVariantTableScene::OnHandResult(const BYTE* body, size_t length) {
     }
   }
   if (m_turn != nullptr && m_turn->IsManagedPlay()) m_turn->SetManagedPlay(false);
+  if (m_sittingOut && m_hooks.setTimer) {
+    // A hand the player sat out has no settlement for him (its amounts are another player's,
+    // booked to nobody he knows at the table), but he watched it: its end stays on the table, as
+    // long as a settlement would, before the table is cleared for his own first hand.
+    m_resultLook = true;
+    m_hooks.setTimer(CTableTimers::RESULT_LOOK_TIMER, m_resultLookMs);
+  }
   m_stale = true;
   return true;
 }

@@ -93,6 +93,14 @@ int CVariantTableScene::OnTileCommand(const Event& event) {
     case CTileControlPool::CMD_PICK_GANG:
     case CTileControlPool::CMD_PICK_CHI:
     case CTileControlPool::CMD_DISCARD:
+      if (m_dragIndex >= 0) {
+        // A left click while the right button drags a tile gives the drag up and does nothing
+        // else. The engine keeps a drag on the grabbed tile's control, so the click would act on
+        // the tile in the player's hand, not on what he sees under the mouse; a discard cannot
+        // be taken back. The tile standing in its place again shows that the drag is over.
+        GiveUpTileDrag();
+        break;
+      }
       FlushReplacement();
       // The turn decides by the claim that is open: raise a tile for the chi or the gang, or
       // discard (a flower is replaced instead).
@@ -106,15 +114,14 @@ int CVariantTableScene::OnTileCommand(const Event& event) {
       // The right button's drag reached another tile than the one it grabbed (the tile controls
       // were bound anew under it): the drag ends there, the hand unchanged, and the dragged
       // tile's picture goes back to its place.
-      if (m_dragIndex >= 0 && m_dragIndex != index) {
-        RestoreHandPictures(m_dragIndex);
-        m_dragIndex = -1;
-      }
+      if (m_dragIndex >= 0 && m_dragIndex != index) GiveUpTileDrag();
       break;
     case CTileControlPool::CMD_DRAG_END: {
+      // The right button let go, over whichever tile: the dragged tile goes where its picture
+      // stands, as the drop decides.
       POINT p{};
       GetMousePos(&p);
-      if (m_dragIndex == index) EndTileDrag(p.x, p.y);
+      if (m_dragIndex >= 0) EndTileDrag(p.x, p.y);
       break;
     }
     default:
@@ -124,8 +131,7 @@ int CVariantTableScene::OnTileCommand(const Event& event) {
 }
 
 bool CVariantTableScene::BeginTileDrag(int index) {
-  if (m_dragIndex >= 0) RestoreHandPictures(m_dragIndex);
-  m_dragIndex = -1;
+  GiveUpTileDrag();
   if (m_turn == nullptr || m_turn->IsLookOn()) return false;
   FlushReplacement();
   // No rearranging while a claim waits for the player's pick or the hand is dimmed for one.
@@ -133,6 +139,9 @@ bool CVariantTableScene::BeginTileDrag(int index) {
   const MJTile* t = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, index);
   if (t == nullptr || !t->present || !t->standing || t->attrB || m_model.IsHandDimmed()) return false;
   m_dragIndex = index;
+  // The drop moves the grabbed tile only while its record still holds it: a hand changed under
+  // the drag (a discard, the server's new list) leaves another tile in the grabbed place.
+  m_dragRecord = *t;
   POINT mouse{};
   GetMousePos(&mouse);
   const int x = mouse.x;
@@ -163,20 +172,39 @@ void CVariantTableScene::RestoreHandPictures(int from) {
   m_stale = true;
 }
 
-void CVariantTableScene::DragTile(int x, int y) {
+void CVariantTableScene::GiveUpTileDrag() {
+  const int from = m_dragIndex;
+  m_dragIndex = -1;
+  if (from >= 0) RestoreHandPictures(from);
+}
+
+void CVariantTableScene::GiveUpLostDrag() {
   if (m_dragIndex < 0) return;
+  const MJTile* t = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, m_dragIndex);
+  const bool holds = t != nullptr && t->present && t->standing && t->meldKind == 0 && t->attrB == 0 &&
+                     t->tileId == m_dragRecord.tileId;
+  if (!holds) GiveUpTileDrag();
+}
+
+RECT CVariantTableScene::DragArea() const {
   RECT area{};
   if (UsePictures()) {
     m_metrics.GetHandArea(SIDE_OWN, &area);
-  } else {
-    // The plain board's hand: the span of its standing tiles, with room for a raised one.
-    area = RECT{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (const RECT& r : m_ownRects) {
-      if (r.right <= r.left) continue;
-      area.left = std::min<int>(area.left, r.left), area.top = std::min<int>(area.top, r.top - 10);
-      area.right = std::max<int>(area.right, r.right), area.bottom = std::max<int>(area.bottom, r.bottom + 10);
-    }
+    return area;
   }
+  // The plain board's hand: the span of its standing tiles, with room for a raised one.
+  area = RECT{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (const RECT& r : m_ownRects) {
+    if (r.right <= r.left) continue;
+    area.left = std::min<int>(area.left, r.left), area.top = std::min<int>(area.top, r.top - 10);
+    area.right = std::max<int>(area.right, r.right), area.bottom = std::max<int>(area.bottom, r.bottom + 10);
+  }
+  return area;
+}
+
+void CVariantTableScene::DragTile(int x, int y) {
+  if (m_dragIndex < 0) return;
+  const RECT area = DragArea();
   if (Inside(area, x, y)) {
     m_dragPoint = POINT{x, y};
     m_drag.Follow(x);
@@ -219,14 +247,18 @@ int CVariantTableScene::PlainInsertIndex(int x, int y) const {
 
 bool CVariantTableScene::EndTileDrag(int x, int y) {
   const int from = m_dragIndex;
+  const int draggedTile = m_dragRecord.tileId;
+  const bool inside = Inside(DragArea(), x, y);
   m_dragIndex = -1;
   if (from < 0) return false;
   int index = INT_MIN, dropX = x, dropY = y, thickness = OWN_H;
   if (UsePictures()) {
     // The dragged picture stands where the mouse put it; its centre, taken relative to the own
     // hand area, finds the place among the records' places (-1: the right half of the drawn
-    // tile, -2: on no standing tile).
-    if (m_drag.Active()) m_drag.Follow(x);
+    // tile, -2: on no standing tile). The picture follows the mouse only inside the hand, as
+    // during the drag: a release outside it (the mouse left the table with the button held)
+    // drops the tile where its picture was last seen.
+    if (m_drag.Active() && inside) m_drag.Follow(x);
     const POINT centre = m_drag.Active() ? m_drag.Centre() : POINT{x, y};
     const CTableMetrics& metrics = m_binder.Metrics();
     RECT area{};
@@ -242,8 +274,7 @@ bool CVariantTableScene::EndTileDrag(int x, int y) {
   }
   RestoreHandPictures(from);
   if (index == INT_MIN) return false;
-  const MJTile* t = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, from);
-  if (!DropDraggedTile(m_model.Tiles(), SIDE_OWN, from, t->tileId, index, dropX, dropY, thickness)) return false;
+  if (!DropDraggedTile(m_model.Tiles(), SIDE_OWN, from, draggedTile, index, dropX, dropY, thickness)) return false;
   PlaySoundResource(29100, 0x11);
   m_stale = true;
   return true;

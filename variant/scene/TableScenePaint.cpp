@@ -56,6 +56,7 @@ void CVariantTableScene::PaintBoard() {
     m_fingerprint = ModelFingerprint();
     m_stale = false;
     ++m_paints;
+    GiveUpLostDrag();
     return;
   }
   DrawWall();
@@ -117,6 +118,9 @@ void CVariantTableScene::PaintBoard() {
   m_fingerprint = ModelFingerprint();
   m_stale = false;
   ++m_paints;
+  // The plain board drew the hand without the dragged tile: a drag given up here has the next
+  // frame draw it in its place.
+  GiveUpLostDrag();
 }
 
 void CVariantTableScene::DrawCloth() {

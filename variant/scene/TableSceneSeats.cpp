@@ -127,6 +127,27 @@ void CVariantTableScene::HideStakePanel() {
   if (Entity* treasure = m_extras.TreasurePanel()) ShowEntity(treasure, 0);
 }
 
+void CVariantTableScene::SitIn() {
+  m_sittingOut = false;
+  m_model.SetLookOn(IsLookOnNow());
+  // The bars were laid out for a watcher, without the system bar: it comes to its place now. The
+  // tiles' bindings and the claim buttons follow on the frame, the turn plays for him again.
+  m_bars.Layout(m_metrics);
+  m_stale = true;
+  Log("the hand that another player played in the own chair is over: the player sits in for the next one");
+}
+
+void CVariantTableScene::EndResultLook() {
+  if (m_hooks.killTimer) m_hooks.killTimer(CTableTimers::RESULT_LOOK_TIMER);
+  if (!m_resultLook) return;
+  m_resultLook = false;
+  // What a player has once his settlement closed: the table cleared, the win mark gone, the
+  // start button. It is the player's first start at this table, so the room's kick count-down
+  // runs behind it, as for a player who came between hands.
+  OnSettlementClosed();
+  if (m_startButton != nullptr && m_startButton->IsVisible() && m_hooks.setKickTimer) m_hooks.setKickTimer();
+}
+
 void CVariantTableScene::OnSettlementClosed() {
   if (m_hooks.hasMainWindow && !m_hooks.hasMainWindow()) return;
   if (m_model.IsPlaying()) return;

@@ -1,5 +1,5 @@
-// The table scene's window timers: the one-second clock, the turn's fallback timers and the
-// automatic ready request.
+// The table scene's window timers: the one-second clock, the turn's fallback timers, the
+// automatic ready request and the end of the look at a sat-out hand's result.
 #include "variant/scene/VariantTableScene.h"
 
 #include "variant/scene/TableTurn.h"
@@ -24,6 +24,9 @@ void CVariantTableScene::OnTimer(uintptr_t timerId) {
     case CTableTimers::AUTO_READY_TIMER:
       if (m_hooks.killTimer) m_hooks.killTimer(CTableTimers::AUTO_READY_TIMER);
       if (m_hooks.autoReady) m_hooks.autoReady();
+      return;
+    case CTableTimers::RESULT_LOOK_TIMER:
+      EndResultLook();
       return;
     default:
       break;

@@ -14,7 +14,9 @@
 //   the side it was claimed from, h when it lies face down and u when it lies on top of the others
 //   river<s>=<ids joined by ., or -> flowers<s>=<count> played<s>=<id or ->
 // The table scene ends the line with sweep=0|1: 1 while the hand cursor of the hand sort and its
-// sparks are on the table over the own hand (its sweep, and its fading after the sort).
+// sparks are on the table over the own hand (its sweep, and its fading after the sort), then
+// start=0|1 system=0|1 seehand=0|1: whether the start button, the system bar and the see-hand
+// button show.
 // Hidden tiles show as 200. With PXQD_TABLE_STEPS_PICTURES=0 only the lines are written.
 // A dialog of the table that opens or closes appends a line of its own, after the line of the
 // picture that was on the table when it came or went:

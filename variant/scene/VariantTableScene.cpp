@@ -20,6 +20,7 @@ void CVariantTableScene::SetBarHooks(CTableBars::Hooks hooks) {
   m_barHooksSet = true;
   hooks.loadStyle = [this](const std::string& folder) { return LoadStyle(folder); };
   if (!hooks.isLookOn) hooks.isLookOn = [this] { return IsLookOnNow(); };
+  if (!hooks.isOnlooker) hooks.isOnlooker = [this] { return IsOnlookerNow(); };
   if (!hooks.iniPath) hooks.iniPath = [this] { return m_hooks.iniPath ? m_hooks.iniPath() : std::string(); };
   // The managed-play button, the time-out count and the claim that keeps the hand busy belong
   // to the turn, once one is attached.
@@ -196,6 +197,7 @@ void CVariantTableScene::OnShutdown() {
   m_stake.Forget();
   m_banner.Forget();
   m_drag.Forget();
+  m_dragIndex = -1;
   m_board = nullptr;
   m_startButton = nullptr;
   m_startControl = nullptr;
@@ -261,10 +263,7 @@ int CVariantTableScene::OnGameCommand(const Event& event) {
 void CVariantTableScene::BuildBoard() {
   // A new size lays every tile out anew: a drag in progress is given up, the hand unchanged,
   // and a drawn tile on its way is in its place.
-  if (m_dragIndex >= 0) {
-    RestoreHandPictures(m_dragIndex);
-    m_dragIndex = -1;
-  }
+  GiveUpTileDrag();
   FinishDrawSlide(true);
   m_width = GetLogicalWidth();
   m_height = GetLogicalHeight();
@@ -377,12 +376,11 @@ void CVariantTableScene::OnFrame() {
       ShowStakePanel();
     }
   }
+  const bool satIn = !playing && m_wasPlaying && m_sittingOut;
   if (!playing && m_wasPlaying) {
-    if (m_sittingOut) {
+    if (satIn) {
       // The hand that the player sat out is over; it was not his to count. The next one is.
-      m_sittingOut = false;
-      m_model.SetLookOn(IsLookOnNow());
-      Log("the hand that another player played in the own chair is over: the player sits in for the next one");
+      SitIn();
     } else {
       ++m_handsEnded;
     }
@@ -396,8 +394,16 @@ void CVariantTableScene::OnFrame() {
   }
   // The start button comes back once a hand has ended; while the hand's settlement is open it
   // waits for the settlement to close (which brings it back), so that the result is seen
-  // before the next hand is asked for. A hand that ended without one brings it back at once.
-  if (!playing && m_wasPlaying && !(m_hooks.settlementOpen && m_hooks.settlementOpen())) ShowStartButton(true);
+  // before the next hand is asked for, and so does the look at a sat-out hand's result. A hand
+  // that ended without either brings it back at once; for a player who sat that hand out it is
+  // his first start at this table, with the room's kick count-down behind it.
+  if (!playing && m_wasPlaying && !(m_hooks.settlementOpen && m_hooks.settlementOpen()) && !m_resultLook) {
+    if (satIn) {
+      ShowStartWithKick();
+    } else {
+      ShowStartButton(true);
+    }
+  }
   if (playing) ShowStartButton(false);
   m_wasPlaying = playing;
   // Managed play starts with play, not while the hand is still being dealt.
@@ -421,8 +427,13 @@ void CVariantTableScene::OnFrame() {
   if (m_recorder != nullptr && m_board != nullptr) {
     int walls[4];
     WallSideCounts(walls);
+    auto shown = [](const Entity* e) { return e != nullptr && e->IsVisible() ? "1" : "0"; };
+    const BUTTONFRAME* bar = m_bars.SystemBar();
+    const ControlRecord* seeHand = m_bars.SeeHandButton();
     m_recorder->Painted(CTableStepRecorder::Describe(m_model, m_winnerSide, walls, m_winMark.Shown()) +
-                        (m_bars.HandCursorShown() ? " sweep=1" : " sweep=0"));
+                        (m_bars.HandCursorShown() ? " sweep=1" : " sweep=0") + " start=" + shown(m_startButton) +
+                        " system=" + shown(bar != nullptr ? bar->GetAnchor() : nullptr) +
+                        " seehand=" + shown(seeHand != nullptr ? seeHand->entity : nullptr));
   }
 }
 

@@ -150,7 +150,8 @@ class CVariantTableScene : public CMJTableScene {
   explicit CVariantTableScene(CMJTableModel& model) : CMJTableScene(model) {}
   void SetHooks(Hooks hooks) {
     // A player who follows the hand that another plays in his chair sees it as an onlooker of
-    // his chair does.
+    // his chair does; he is no onlooker all the same.
+    m_onlooker = hooks.isLookOn;
     hooks.isLookOn = [this, lookOn = hooks.isLookOn] { return m_sittingOut || (lookOn && lookOn()); };
     CMJTableScene::SetHooks(hooks);
     m_hooks = std::move(hooks);
@@ -201,9 +202,20 @@ class CVariantTableScene : public CMJTableScene {
   // who left) plays the own chair to the hand's end, and the player sits out that hand: he sees
   // it as an onlooker of his chair does and sits in for the next one.
   bool ResumeHand() override;
-  // Whether the player sits out the running hand. It ends with the hand, which leaves him no
-  // result: the start button comes back at once for the next hand.
+  // Whether the player sits out the running hand. It ends with the hand: he sits in, and his
+  // table is a player's from then on, as if he had come between hands (the system bar, a
+  // player's tiles and claim buttons, managed play, the start button with the room's kick
+  // count-down behind it). The hand's result is nobody's he knows at the table, so it has no
+  // settlement for him: the table shows how the hand ended for as long as a settlement would
+  // count down, and is then cleared as a closed settlement clears it (ResultLookRunning).
   bool SitsOut() const { return m_sittingOut; }
+  // Whether the user came to the table as an onlooker (a player who sits out a hand is none).
+  bool IsOnlookerNow() const { return m_onlooker && m_onlooker(); }
+  // The look at the result of a hand the player sat out runs; its end clears the table and
+  // brings the start button.
+  bool ResultLookRunning() const { return m_resultLook; }
+  // How long that look lasts (a client that plays by itself looks as long as at a settlement).
+  void SetResultLook(UINT ms) { m_resultLookMs = ms; }
   // How many times a running hand was taken up on entry.
   int HandsResumed() const { return m_handsResumed; }
 
@@ -388,12 +400,22 @@ class CVariantTableScene : public CMJTableScene {
   void EndManagedPlay();
   // The right-button drag of an own tile: the grab; the picture following the mouse along the
   // hand each frame (a mouse that left the hand drops the tile where it was last seen inside);
-  // the drop at a point of the scene, which moves the tile to the place that point gives; and
-  // the hand's pictures as they stand again once the drag is over (`from`: the grabbed place).
+  // the drop at a point of the scene, which moves the tile to the place that point gives, unless
+  // the grabbed record no longer holds the grabbed tile; the drag given up, the hand unchanged;
+  // and the hand's pictures as they stand again once the drag is over (`from`: the grabbed
+  // place).
   bool BeginTileDrag(int index);
   void DragTile(int x, int y);
   bool EndTileDrag(int x, int y);
+  void GiveUpTileDrag();
   void RestoreHandPictures(int from);
+  // Where the dragged picture follows the mouse: the own hand area (on the plain board, the span
+  // of the own tiles it drew, with room for a raised one).
+  RECT DragArea() const;
+  // After a paint: a drag whose grabbed place no longer holds the grabbed tile, or holds it
+  // dimmed, is given up. The board drew that place anew, and with the tile pictures its row let
+  // go of the control the engine keeps the drag on, so no release would reach the drag any more.
+  void GiveUpLostDrag();
   // The plain board's insertion index for a point (the own tiles as it drew them); INT_MIN
   // when the point is on no tile.
   int PlainInsertIndex(int x, int y) const;
@@ -404,6 +426,13 @@ class CVariantTableScene : public CMJTableScene {
   void NoteOwnTileRects();
   Entity* OwnTileEntity(int index) const;
   void AutoPlay(bool playing);
+  // The hand the player sat out is over: he is the player of his chair again, and the controls
+  // that followed the onlooker's view while he sat out are laid out as a player's.
+  void SitIn();
+  // The look at the sat-out hand's result is over: the table as a closed settlement leaves it,
+  // with the start button and the room's kick count-down. (A next hand dealt before then ends
+  // the look by clearing the table itself.)
+  void EndResultLook();
   void SideOrigin(int side, int* x, int* y, bool* vertical) const;
 
   // The hand start's steps (each ends by starting the next through an engine wait).
@@ -456,6 +485,10 @@ class CVariantTableScene : public CMJTableScene {
   bool m_barHooksSet = false;
   bool m_waitingForTable = false;
   bool m_sittingOut = false;
+  // The scene's look-on hook as the application gives it: an onlooker by his entry.
+  std::function<bool()> m_onlooker;
+  bool m_resultLook = false;
+  UINT m_resultLookMs = CTableTimers::RESULT_LOOK_MS;
   bool m_dialogsStarted = false;
   bool m_dataInitDone = false;
 
@@ -476,7 +509,9 @@ class CVariantTableScene : public CMJTableScene {
   int m_claimFrame[6] = {};
   uint32_t m_claimStrip = 0;
   RECT m_ownRects[CTileTable::HAND_SIZE] = {};
+  // The drag: the grabbed place (-1: no drag) and the grabbed record's words at the grab.
   int m_dragIndex = -1;
+  MJTile m_dragRecord{};
   int m_hoverIndex = -1;
   int m_lookHover = -1;
   int m_handsEnded = 0;

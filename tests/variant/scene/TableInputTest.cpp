@@ -37,6 +37,8 @@
 namespace {
 
 int Id(int suit, int value, int copy) { return suit * 36 + copy * 9 + value - 1; }
+// A full own hand, its drawn tile first.
+std::vector<int> Hand();
 
 // The scene with the commands it took and when: the hand start's steps, and for a deal or a
 // reveal step the side it showed.
@@ -241,6 +243,124 @@ class TableInputTest : public tabletest::TurnTableFixture {
     const int words[4] = {0, tile, wallPlace, flags};
     std::memcpy(record.data(), words, sizeof words);
     m_connection.replies[REQ_DRAW] = record;
+  }
+
+  // The own places' tiles, by place 0-13 (-1: an empty place).
+  std::vector<int> OwnTiles() const {
+    std::vector<int> ids;
+    for (int i = 0; i < CTileTable::HAND_SIZE; ++i) ids.push_back(Own(i)->present ? Own(i)->tileId : -1);
+    return ids;
+  }
+  // The own standing tiles (no drawn tile), from the last place to the first.
+  std::vector<int> StandingReversed() const {
+    std::vector<int> ids;
+    for (int i = CTileTable::LAST_STANDING; i >= CTileTable::FIRST_STANDING; --i)
+      if (Own(i)->present && Own(i)->standing) ids.push_back(Own(i)->tileId);
+    return ids;
+  }
+  // The right button pressed on the own tile of a place: the drag runs with its picture.
+  void Grab(int place) {
+    const RECT rest = m_scene->OwnTileRect(place);
+    ASSERT_LT(rest.left, rest.right) << "the own tile was not drawn";
+    Move(Centre(rest));
+    SendMessageA(m_view.Window(), WM_RBUTTONDOWN, MK_RBUTTON, Centre(m_scene->OwnTileRect(place)));
+    Advance(20);
+    ASSERT_EQ(place, m_scene->DragIndex());
+    ASSERT_TRUE(m_scene->DragPicture().Active());
+  }
+  // The mouse moved with the right button held.
+  void RightMove(int x, int y) {
+    SendMessageA(m_view.Window(), WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(x, y));
+    Advance(70);
+  }
+  // No drag runs, the dragged picture is put away and (with the tile pictures) the tile of the
+  // place shows in its place (restX: the middle of the place as it rests).
+  void ExpectNoDrag(int place, int restX) {
+    EXPECT_EQ(-1, m_scene->DragIndex());
+    const CDragPicture& picture = m_scene->DragPicture();
+    EXPECT_FALSE(picture.Active());
+    ASSERT_NE(nullptr, picture.Picture());
+    EXPECT_FALSE(picture.Picture()->IsVisible()) << "the dragged picture is not left where the mouse took it";
+    if (!WithSkins()) return;
+    Entity* own = m_scene->Binder().RowEntity(Own(place)->nObject);
+    ASSERT_NE(nullptr, own);
+    EXPECT_TRUE(own->IsVisible()) << "the tile shows in its place";
+    EXPECT_EQ(restX, own->GetX());
+  }
+  // The mouse goes along the hand and off it with no button down: no drag starts or ends, and
+  // the hand stays as it is.
+  void ExpectIdleMouseMovesNothing() {
+    const std::vector<int> before = OwnTiles();
+    const RECT first = m_scene->OwnTileRect(CTileTable::FIRST_STANDING);
+    for (int dx : {0, -60, -200, -400}) Move(MAKELPARAM((first.left + first.right) / 2 + dx, (first.top + first.bottom) / 2));
+    Move(MAKELPARAM((first.left + first.right) / 2, 100));
+    Move(MAKELPARAM(5, (first.top + first.bottom) / 2));
+    EXPECT_EQ(-1, m_scene->DragIndex());
+    EXPECT_FALSE(m_scene->DragPicture().Active());
+    EXPECT_EQ(before, OwnTiles());
+  }
+
+  // The hand changed under a drag: the own draw of a flower dims the rest of it, or the server
+  // lists the own tiles anew without the grabbed one. The drag ends at once with the tile's
+  // picture in its place and the hand as the change left it; the right button then let go over
+  // another tile or over no tile, and the mouse moving on without a button, move nothing.
+  void ExpectAHandChangedUnderADragToEndIt() {
+    enum Change { FLOWER_DRAWN, TILES_LISTED };
+    struct Case {
+      const char* what;
+      Change change;
+      bool releaseOnATile;
+    } const cases[] = {
+        {"the own draw of a flower dims the rest of the hand", FLOWER_DRAWN, true},
+        {"the own draw of a flower, the button let go over no tile", FLOWER_DRAWN, false},
+        {"the server lists the own tiles anew without the grabbed one", TILES_LISTED, false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      EndHand();
+      m_connection.codes.clear();
+      std::vector<int> hand = Hand();
+      hand.erase(hand.begin());
+      Deal(hand, false);
+      const int from = CTileTable::FIRST_STANDING + 2;
+      const RECT rest = m_scene->OwnTileRect(from);
+      const int restX = (rest.left + rest.right) / 2, y = (rest.top + rest.bottom) / 2;
+      Grab(from);
+      RightMove(restX + 10, y);
+      ASSERT_EQ(from, m_scene->DragIndex());
+      ASSERT_EQ(restX + 10, m_scene->DragPicture().Centre().x) << "the picture goes with the mouse";
+      if (c.change == FLOWER_DRAWN) {
+        AnswerDraw(136, 120);
+        ASSERT_EQ(1, m_turn.DrawTileForTurn());
+        for (int t = 0; t < 2000 && m_scene->DrawnTileSliding(); t += 10) Advance(10);
+        ASSERT_EQ(1, Own(from)->attrB) << "the hand is dimmed";
+      } else {
+        // The tiles listed the other way round, a tile from the wall in place of the grabbed one.
+        std::vector<int> listed = StandingReversed();
+        std::replace(listed.begin(), listed.end(), Own(from)->tileId, Id(2, 9, 3));
+        testbed::HandRefreshNote note{OWN_USER, 0, listed};
+        const testbed::BodyData body = note.Write();
+        ASSERT_TRUE(m_model.OnHandRefresh(body.data(), body.size()));
+      }
+      std::vector<int> changed = OwnTiles();
+      Advance(20);
+      ExpectNoDrag(from, restX);
+      EXPECT_EQ(changed, OwnTiles());
+      // A new list is sorted by the sweep that follows it; the hand stands as the sweep leaves it.
+      for (int t = 0; t < 10000 && m_scene->Bars().HandCursorShown(); t += 10) Advance(10);
+      changed = OwnTiles();
+      // The mouse goes on with the button held, over another tile or above the hand, and lets go.
+      const RECT other = m_scene->OwnTileRect(from + 2);
+      const POINT let = c.releaseOnATile ? POINT{(other.left + other.right) / 2, y} : POINT{restX, rest.top - 60};
+      RightMove(let.x, let.y);
+      SendMessageA(m_view.Window(), WM_RBUTTONUP, 0, MAKELPARAM(let.x, let.y));
+      Advance(40);
+      EXPECT_EQ(-1, m_scene->DragIndex());
+      EXPECT_FALSE(m_scene->DragPicture().Active());
+      EXPECT_EQ(changed, OwnTiles());
+      ExpectIdleMouseMovesNothing();
+      EXPECT_EQ(std::vector<int>(c.change == FLOWER_DRAWN ? 1 : 0, REQ_DRAW), m_connection.codes);
+    }
   }
 
   int m_joker1 = -1;
@@ -825,6 +945,213 @@ TEST_F(TableInputPicturesTest, ADragThatReachesAnotherTileEndsWithThePictureBack
   Advance(40);
   for (int i = 1; i < CTileTable::HAND_SIZE; ++i) EXPECT_EQ(before[i], Own(i)->present ? Own(i)->tileId : -1) << i;
   EXPECT_EQ(std::vector<int>{REQ_DRAW}, m_connection.codes);
+}
+
+// A left click while the right button drags a tile gives the drag up and discards nothing: the
+// click would go to the grabbed tile, whatever the player sees under the mouse. The tile stands
+// in its place again, the held right button moves nothing more, and the next click discards as
+// ever.
+TEST_F(TableInputPicturesTest, ALeftClickDuringARightDragEndsTheDragAndDiscardsNothing) {
+  Deal(Hand(), true);
+  const std::vector<int> before = OwnTiles();
+  const int from = CTileTable::FIRST_STANDING + 4;
+  const RECT rest = m_scene->OwnTileRect(from);
+  const int restX = (rest.left + rest.right) / 2;
+  Grab(from);
+  // Over the next tile toward the drawn place, and a left click there.
+  const RECT next = m_scene->OwnTileRect(from - 1);
+  const int y = (rest.top + rest.bottom) / 2;
+  RightMove((next.left + next.right) / 2, y);
+  ASSERT_EQ(from, m_scene->DragIndex());
+  SendMessageA(m_view.Window(), WM_LBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, MAKELPARAM((next.left + next.right) / 2, y));
+  SendMessageA(m_view.Window(), WM_LBUTTONUP, MK_RBUTTON, MAKELPARAM((next.left + next.right) / 2, y));
+  Advance(40);
+  EXPECT_TRUE(m_connection.codes.empty()) << "no tile was discarded";
+  ExpectNoDrag(from, restX);
+  EXPECT_EQ(before, OwnTiles());
+  // The right button still held goes on and is let go over another tile: nothing moves.
+  const RECT far = m_scene->OwnTileRect(from + 3);
+  RightMove((far.left + far.right) / 2, y);
+  EXPECT_EQ(-1, m_scene->DragIndex());
+  SendMessageA(m_view.Window(), WM_RBUTTONUP, 0, MAKELPARAM((far.left + far.right) / 2, y));
+  Advance(40);
+  EXPECT_EQ(before, OwnTiles());
+  ExpectIdleMouseMovesNothing();
+  // A click without a drag discards the tile it is on.
+  const int tile = Own(from)->tileId;
+  Press(WM_LBUTTONDOWN, WM_LBUTTONUP, Centre(m_scene->OwnTileRect(from)));
+  ASSERT_EQ(std::vector<int>{REQ_DISCARD}, m_connection.codes);
+  EXPECT_EQ(tile, SentTile(0));
+  EXPECT_EQ(-1, PlaceOf(tile));
+}
+
+// The hand drawn anew under a drag takes the grabbed tile's control away, and no release would
+// reach the drag any more; on the plain board the grabbed place shows another tile or a dimmed
+// one. Either way the drag ends at once.
+TEST_F(TableInputTest, AHandChangedUnderADragEndsIt) { ExpectAHandChangedUnderADragToEndIt(); }
+TEST_F(TableInputPicturesTest, AHandChangedUnderADragEndsItWithThePictureBack) { ExpectAHandChangedUnderADragToEndIt(); }
+
+// The button let go over the place the dragged tile would go to, after the server listed the
+// own tiles anew and before the table drew them: the grabbed place holds another tile now, so
+// the drop moves nothing; the tile it would have moved is not the one the player holds.
+TEST_F(TableInputPicturesTest, ADropAfterTheHandChangedUnderItMovesNothing) {
+  std::vector<int> hand = Hand();
+  hand.erase(hand.begin());
+  Deal(hand, false);
+  const int from = CTileTable::FIRST_STANDING + 1;
+  const int grabbed = Own(from)->tileId;
+  Grab(from);
+  // Over the half of the fifth place after it that faces the drawn place.
+  RECT area{};
+  const CTableMetrics& metrics = m_scene->Binder().Metrics();
+  ASSERT_TRUE(metrics.GetHandArea(SIDE_OWN, &area));
+  const int w = metrics.Metric(METRIC_LARGE_WIDTH);
+  const POINT onto{area.left + Own(from + 5)->x + 3 * w / 4, area.top + Own(from + 5)->y + metrics.Metric(METRIC_LARGE_HEIGHT) / 2};
+  RightMove(onto.x, onto.y);
+  ASSERT_EQ(from, m_scene->DragIndex());
+  testbed::HandRefreshNote note{OWN_USER, 0, StandingReversed()};
+  const testbed::BodyData body = note.Write();
+  ASSERT_TRUE(m_model.OnHandRefresh(body.data(), body.size()));
+  ASSERT_NE(grabbed, Own(from)->tileId) << "the grabbed place holds another tile";
+  const std::vector<int> listed = OwnTiles();
+  SendMessageA(m_view.Window(), WM_RBUTTONUP, 0, MAKELPARAM(onto.x, onto.y));
+  Advance(20);
+  EXPECT_EQ(-1, m_scene->DragIndex());
+  EXPECT_FALSE(m_scene->DragPicture().Active());
+  EXPECT_EQ(listed, OwnTiles());
+}
+
+// The right button held while the mouse leaves the hand or the table ends the drag where the
+// dragged picture was last seen in the hand: over its own place nothing moves, over the half of
+// another tile the tile goes there. The picture does not jump to where the mouse went.
+TEST_F(TableInputPicturesTest, ADragLetGoOutsideTheHandDropsWhereThePictureWasLastInside) {
+  enum How { LEFT_THE_TABLE, LET_GO_BESIDE_THE_HAND };
+  struct Case {
+    const char* what;
+    How how;
+    int onto;  // the place the picture was last over (the grabbed one: its own place)
+  } const cases[] = {
+      {"the mouse leaves the table over the tile's own place", LEFT_THE_TABLE, 6},
+      {"the mouse leaves the table over another tile", LEFT_THE_TABLE, 3},
+      {"let go beside the hand before a frame went by", LET_GO_BESIDE_THE_HAND, 3},
+  };
+  // The table a little smaller than the screen, so that the pointer can leave it to the right.
+  SetWindowPos(m_view.Window(), nullptr, 0, 0, 1000, 740, SWP_NOZORDER | SWP_NOMOVE);
+  Advance(100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EndHand();
+    std::vector<int> hand = Hand();
+    hand.erase(hand.begin());
+    Deal(hand, false);
+    const int from = 6;
+    const std::vector<int> before = OwnTiles();
+    const RECT rest = m_scene->OwnTileRect(from);
+    const int restX = (rest.left + rest.right) / 2, y = (rest.top + rest.bottom) / 2;
+    // The pointer as the display moves it, so that the view's hover timer finds it in or out.
+    auto pointTo = [&](POINT p) {
+      ::ClientToScreen(m_view.Window(), &p);
+      ::SetCursorPos(p.x, p.y);
+      Advance(200);
+    };
+    pointTo(POINT{restX, y});
+    Grab(from);
+    // Over the half of the target place that faces the place before it toward the drawn place.
+    RECT area{};
+    const CTableMetrics& metrics = m_scene->Binder().Metrics();
+    ASSERT_TRUE(metrics.GetHandArea(SIDE_OWN, &area));
+    const int w = metrics.Metric(METRIC_LARGE_WIDTH);
+    const int x = c.onto == from ? restX : area.left + Own(c.onto)->x + 3 * w / 4;
+    RightMove(x, y);
+    ASSERT_EQ(from, m_scene->DragIndex());
+    if (c.how == LEFT_THE_TABLE) {
+      pointTo(POINT{1010, y});
+    } else {
+      SendMessageA(m_view.Window(), WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(5, y));
+      SendMessageA(m_view.Window(), WM_RBUTTONUP, 0, MAKELPARAM(5, y));
+      Advance(40);
+    }
+    EXPECT_EQ(-1, m_scene->DragIndex());
+    EXPECT_FALSE(m_scene->DragPicture().Active());
+    std::vector<int> expected = before;
+    if (c.onto != from) {
+      // The tile stands after the target place, toward the drawn place; the places between move.
+      expected.erase(expected.begin() + from);
+      expected.insert(expected.begin() + c.onto, before[from]);
+    }
+    EXPECT_EQ(expected, OwnTiles());
+    if (c.how == LEFT_THE_TABLE) pointTo(POINT{restX, y});
+    ExpectIdleMouseMovesNothing();
+  }
+}
+
+// The own draw of a tile that dims nothing leaves the hand's tiles and their controls as they
+// were: a drag under it goes on, and the button let go drops the tile where its picture stands,
+// the drawn tile staying in its place.
+TEST_F(TableInputPicturesTest, AnOwnDrawUnderADragLeavesItToTheRelease) {
+  std::vector<int> hand = Hand();
+  hand.erase(hand.begin());
+  Deal(hand, false);
+  const int from = 3, onto = 7;
+  const std::vector<int> before = OwnTiles();
+  Grab(from);
+  RECT area{};
+  const CTableMetrics& metrics = m_scene->Binder().Metrics();
+  ASSERT_TRUE(metrics.GetHandArea(SIDE_OWN, &area));
+  const int w = metrics.Metric(METRIC_LARGE_WIDTH);
+  // Over the half of place 7 that faces place 6.
+  const POINT at{area.left + Own(onto)->x + 3 * w / 4, area.top + Own(onto)->y + metrics.Metric(METRIC_LARGE_HEIGHT) / 2};
+  RightMove(at.x, at.y);
+  const int drawn = Id(2, 9, 3);
+  AnswerDraw(drawn, 120);
+  ASSERT_EQ(1, m_turn.DrawTileForTurn());
+  for (int t = 0; t < 2000 && m_scene->DrawnTileSliding(); t += 10) Advance(10);
+  Advance(60);
+  ASSERT_EQ(drawn, Own(CTileTable::DRAWN_PLACE)->tileId);
+  EXPECT_EQ(from, m_scene->DragIndex()) << "the drag goes on";
+  EXPECT_TRUE(m_scene->DragPicture().Active());
+  SendMessageA(m_view.Window(), WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  Advance(40);
+  EXPECT_EQ(-1, m_scene->DragIndex());
+  std::vector<int> expected = before;
+  expected[CTileTable::DRAWN_PLACE] = drawn;
+  expected.erase(expected.begin() + from);
+  expected.insert(expected.begin() + onto - 1, before[from]);
+  EXPECT_EQ(expected, OwnTiles());
+  ExpectIdleMouseMovesNothing();
+}
+
+// The right button's release that reaches another tile's control than the grabbed one (the
+// engine's pointer found another tile under it) ends the drag as a release over the grabbed tile
+// does: the tile goes where its picture stands. The button let go later finds no drag.
+TEST_F(TableInputPicturesTest, AReleaseThatReachesAnotherTileDropsTheDraggedOne) {
+  std::vector<int> hand = Hand();
+  hand.erase(hand.begin());
+  Deal(hand, false);
+  const int from = 3, onto = 7;
+  const std::vector<int> before = OwnTiles();
+  Grab(from);
+  RECT area{};
+  const CTableMetrics& metrics = m_scene->Binder().Metrics();
+  ASSERT_TRUE(metrics.GetHandArea(SIDE_OWN, &area));
+  const int w = metrics.Metric(METRIC_LARGE_WIDTH);
+  const POINT at{area.left + Own(onto)->x + 3 * w / 4, area.top + Own(onto)->y + metrics.Metric(METRIC_LARGE_HEIGHT) / 2};
+  RightMove(at.x, at.y);
+  ControlRecord* other = ControlOf(onto);
+  ASSERT_NE(nullptr, other);
+  ASSERT_NE(ControlOf(from), other);
+  ASSERT_NE(0, m_scene->GetInputDispatcher()->PostBinding(other->GetBinding(CTRL_EVENT_RUP)));
+  Advance(20);
+  EXPECT_EQ(-1, m_scene->DragIndex());
+  EXPECT_FALSE(m_scene->DragPicture().Active());
+  std::vector<int> expected = before;
+  expected.erase(expected.begin() + from);
+  expected.insert(expected.begin() + onto - 1, before[from]);
+  EXPECT_EQ(expected, OwnTiles());
+  SendMessageA(m_view.Window(), WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  Advance(40);
+  EXPECT_EQ(expected, OwnTiles());
+  ExpectIdleMouseMovesNothing();
 }
 
 TEST_F(TableInputPicturesTest, ControlsGoWithTheirRowsThroughRebuildsNewHandsAndResizes) {

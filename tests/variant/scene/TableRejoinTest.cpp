@@ -2,9 +2,11 @@
 // reply, taken from the testbed table in the middle of a hand, is shown at once by the scene
 // (hands, rivers, the played tile, melds, the wall and the clock), the server hears that the
 // player is back, and the player plays on from there. An onlooker sees the hand without being
-// announced, and so does a player whose chair another plays to the hand's end (he sits that hand
-// out and gets the start button when it ends); without table data, or with no hand running,
-// nothing is taken up.
+// announced, and so does a player whose chair another plays to the hand's end: he sits that hand
+// out without the system bar and without an onlooker's see-hand button, sees its end for as long
+// as a settlement would stand, and then has a player's table at both screen sizes (the system
+// bar, managed play, the start button with the room's kick count-down); without table data, or
+// with no hand running, nothing is taken up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,11 +15,14 @@
 #include <vector>
 
 #include "engine/base/EngineUtil.h"
+#include "engine/controls/AdvancedButton.h"
 #include "mahjong/panes/XYGameTableView.h"
 #include "mahjong/scene/SceneRequests.h"
 #include "testbed/table/MahjongTable.h"
 #include "testbed/table/TableBodies.h"
 #include "testbed/table/TableRunner.h"
+#include "variant/board/TableBars.h"
+#include "variant/scene/TableTimers.h"
 #include "tests/variant/support/TableViewFixture.h"
 #include "variant/scene/RequestWait.h"
 #include "variant/scene/TableTurn.h"
@@ -89,7 +94,16 @@ class TableRejoinTest : public tabletest::TurnTableFixture {
     sceneHooks.enteredWithTableData = [this] { return m_withData || m_lookOn; };
     sceneHooks.returnToGame = [this] { ++m_returns; };
     sceneHooks.refreshSeats = [this] { ++m_seatRefreshes; };
-    MakeScene(sceneHooks);
+    // The table view's window timers, and the room's kick count-down behind the start button.
+    sceneHooks.setTimer = [this](uintptr_t id, UINT ms) { ::SetTimer(m_view.Window(), id, ms, nullptr); };
+    sceneHooks.killTimer = [this](uintptr_t id) { ::KillTimer(m_view.Window(), id); };
+    sceneHooks.setKickTimer = [this] { ++m_kickTimers; };
+    MakeScene(sceneHooks)->SetSmallScreen(SmallScreen());
+    // An onlooker's see-hand request and its chat line; the rest of the bars as the scene has them.
+    CTableBars::Hooks bars;
+    bars.requestSeeHand = [this] { return ++m_seeHandRequests; };
+    bars.addChat = [this](const std::string& line) { m_chat.push_back(line); };
+    m_scene->SetBarHooks(bars);
     CTableTurn::Hooks hooks;
     hooks.redraw = [this] { m_scene->MarkStale(); };
     hooks.restartClock = [this] { m_view.StartClockTimer(); };
@@ -99,6 +113,10 @@ class TableRejoinTest : public tabletest::TurnTableFixture {
     m_scene->AttachTurn(&m_turn);
     OpenScene(false);
   }
+  // The table pane of a 1024 x 600 screen on small screens.
+  virtual bool SmallScreen() const { return false; }
+  int ParentWidth() const override { return SmallScreen() ? 786 : 1024; }
+  int ParentHeight() const override { return SmallScreen() ? 578 : 768; }
   // The enter reply stored the table data; then the table pane starts the scene.
   void Enter(const testbed::BodyData& record) {
     std::memcpy(m_info.GetTableInfo(), record.data(), std::min(record.size(), TableInfoLayout::SIZE));
@@ -180,6 +198,10 @@ class TableRejoinTest : public tabletest::TurnTableFixture {
     if (!m_lookOn && !m_scene->SitsOut()) {
       EXPECT_EQ(static_cast<int>(HandOf(SIDE_OWN).size()), drawn) << "every own tile is on the board";
     }
+    // A player back in his hand has the system bar; an onlooker and a player who sits the hand
+    // out watch without it. The see-hand button is an onlooker's alone.
+    EXPECT_EQ(!m_lookOn && !m_scene->SitsOut(), SystemBarShown());
+    EXPECT_EQ(m_lookOn, SeeHandShown());
   }
 
   void ExpectNothingTakenUp() {
@@ -191,8 +213,26 @@ class TableRejoinTest : public tabletest::TurnTableFixture {
     EXPECT_TRUE(m_scene->StartButton()->IsVisible());
   }
 
-  // Enters at a moment of another player's hand in the own chair, and sees it end.
-  void SitOutHand(bool (*wanted)(const testbed::MahjongTable&)) {
+  void ClickAt(int x, int y) {
+    SendMessageA(m_view.Window(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    Advance(40);
+    SendMessageA(m_view.Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(m_view.Window(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    Advance(40);
+  }
+  bool SystemBarShown() {
+    const BUTTONFRAME* bar = m_scene->Bars().SystemBar();
+    return bar != nullptr && bar->GetAnchor() != nullptr && bar->GetAnchor()->IsVisible();
+  }
+  bool SeeHandShown() {
+    const ControlRecord* button = m_scene->Bars().SeeHandButton();
+    return button != nullptr && button->entity != nullptr && button->entity->IsVisible();
+  }
+  bool StartShown() { return m_scene->StartButton() != nullptr && m_scene->StartButton()->IsVisible(); }
+
+  // Enters at a moment of another player's hand in the own chair, sees it end (won by the chair
+  // at `winnerSide`, or drawn with -1) and sits in.
+  void SitOutHand(bool (*wanted)(const testbed::MahjongTable&), int winnerSide = -1) {
     Moment m;
     ASSERT_TRUE(FindMoment(wanted, &m));
     Enter(m.watcher);
@@ -201,21 +241,59 @@ class TableRejoinTest : public tabletest::TurnTableFixture {
     EXPECT_EQ(0, m_returns) << "he is not back in a hand he never played";
     EXPECT_FALSE(m_turn.IsManagedPlay());
     for (int type = CLAIM_PENG; type <= CLAIM_PASS; ++type) EXPECT_FALSE(m_turn.IsButtonActive(type)) << type;
+    // He watches the hand as an onlooker of his chair does, without the system bar; but he is
+    // the player of his chair, no onlooker: there is no see-hand button, and neither a click
+    // where an onlooker's stands nor its command asks anybody (it would ask himself).
+    EXPECT_FALSE(SystemBarShown());
+    EXPECT_FALSE(SeeHandShown());
+    ClickAt(50, ParentHeight() - 16);
+    m_scene->Bars().AskToSeeHand();
+    EXPECT_EQ(0, m_seeHandRequests);
+    EXPECT_TRUE(m_chat.empty()) << m_chat.front();
     // The clock runs out on the chair in turn: the player plays nothing for his chair.
     Advance(static_cast<DWORD>(m_model.Clock().remainingSeconds + 2) * 1000);
     EXPECT_TRUE(m_connection.codes.empty());
 
     testbed::RoundResultRecord r;
-    r.firstShown = -1;
-    r.flags = testbed::RoundResultRecord::FLAG_DRAWN;
+    if (winnerSide < 0) {
+      r.firstShown = -1;
+      r.flags = testbed::RoundResultRecord::FLAG_DRAWN;
+    } else {
+      const int winner = m_info.SideToChair(winnerSide);
+      r.flags = 0x2000000;
+      r.win[static_cast<size_t>(winner)] = 1;
+      r.firstShown = winner;
+      r.winTile = m.hands[winner].front();
+      r.word676 = -1;
+      r.finalTiles[static_cast<size_t>(winner)] = m.hands[winner];
+      r.seats.resize(4);
+    }
     const testbed::BodyData body = r.Write();
     ASSERT_GE(m_info.CopyRoundResult(body.data(), body.size()), 0);
     ASSERT_TRUE(m_scene->OnHandResult(body.data(), body.size()));
     Advance(60);
     EXPECT_FALSE(m_scene->SitsOut()) << "he sits in for the next hand";
     EXPECT_EQ(0, m_scene->HandsEnded()) << "the hand was not his";
+    // The hand's end stays on the table (the winner's mark at his seat) as long as a settlement
+    // would, with nothing drawn over it.
+    EXPECT_TRUE(m_scene->ResultLookRunning());
+    EXPECT_EQ(winnerSide, m_scene->WinnerSide());
+    EXPECT_EQ(winnerSide >= 0, m_scene->WinMark().Shown());
+    EXPECT_FALSE(StartShown()) << "the start button stands over the hand's end";
+    Advance(CTableTimers::RESULT_LOOK_MS - 200);
+    EXPECT_TRUE(m_scene->ResultLookRunning());
+    EXPECT_FALSE(StartShown());
+    // Then the table is cleared as a closed settlement clears it, and the start button comes up
+    // with the room's kick count-down, as for a player who came between hands.
+    Advance(400);
+    EXPECT_FALSE(m_scene->ResultLookRunning());
     ASSERT_NE(nullptr, m_scene->StartButton());
-    EXPECT_TRUE(m_scene->StartButton()->IsVisible());
+    EXPECT_TRUE(StartShown());
+    EXPECT_FALSE(m_scene->WinMark().Shown());
+    EXPECT_EQ(-1, m_scene->WinnerSide());
+    for (int side = 0; side < 4; ++side) EXPECT_TRUE(HandOf(side).empty()) << side;
+    EXPECT_FALSE(m_scene->StakePanel().Visible());
+    EXPECT_EQ(1, m_kickTimers);
     EXPECT_TRUE(m_connection.codes.empty());
   }
 
@@ -223,6 +301,9 @@ class TableRejoinTest : public tabletest::TurnTableFixture {
   bool m_withData = true;
   int m_returns = 0;
   int m_seatRefreshes = 0;
+  int m_kickTimers = 0;
+  int m_seeHandRequests = 0;
+  std::vector<std::string> m_chat;
 };
 
 bool OwnTurnToDiscard(const testbed::MahjongTable& t) {
@@ -304,6 +385,140 @@ TEST_F(TableRejoinTest, WithoutTableDataTheHandIsNotTakenUp) {
 TEST_F(TableRejoinTest, AHandWhoseOwnTilesAreHiddenIsSatOutInItsTurn) { SitOutHand(OwnTurnToDiscard); }
 
 TEST_F(TableRejoinTest, AHandWhoseOwnTilesAreHiddenIsSatOutWhileOthersClaim) { SitOutHand(ClaimsOnAnotherDiscard); }
+
+// The computer player in his chair wins the hand he sat out: the mark stands at his own seat
+// while the hand's end shows, and the start button comes only once it has gone.
+TEST_F(TableRejoinTest, AHandSatOutThatHisChairWinsShowsTheMarkWithoutTheStartButton) {
+  SitOutHand(ClaimsOnAnotherDiscard, SIDE_OWN);
+}
+
+// A hand he sits out can end on his table without its result (the table's data, asked for
+// again, holds no running hand): there is nothing to look at, so he sits in at once, with the
+// start button and the room's kick count-down behind it and the system bar in its place.
+TEST_F(TableRejoinTest, AHandSatOutThatEndsWithoutItsResultBringsTheStartButtonAtOnce) {
+  Moment m;
+  ASSERT_TRUE(FindMoment(ClaimsOnAnotherDiscard, &m));
+  Enter(m.watcher);
+  ASSERT_TRUE(m_scene->SitsOut());
+  const int idle = 0;
+  std::memcpy(m_info.GetTableInfo() + TableInfoLayout::STATUS, &idle, 4);
+  m_model.RebuildFromGameInfo();
+  Advance(60);
+  EXPECT_FALSE(m_scene->SitsOut());
+  EXPECT_FALSE(m_scene->ResultLookRunning());
+  EXPECT_TRUE(StartShown());
+  EXPECT_EQ(1, m_kickTimers);
+  EXPECT_TRUE(SystemBarShown());
+  EXPECT_FALSE(SeeHandShown());
+  EXPECT_TRUE(m_connection.codes.empty());
+}
+
+// The next hand may be dealt while the sat-out hand's end still shows (a server that deals it
+// without waiting for his start): the deal ends the look, nothing clears the new hand when the
+// look's time is up, and the start button comes after that hand as after any of his own.
+TEST_F(TableRejoinTest, ANextHandDealtWhileTheSatOutHandsEndShowsEndsTheLook) {
+  Moment m;
+  ASSERT_TRUE(FindMoment(ClaimsOnAnotherDiscard, &m));
+  Enter(m.watcher);
+  ASSERT_TRUE(m_scene->SitsOut());
+  testbed::RoundResultRecord r;
+  r.firstShown = -1;
+  r.flags = testbed::RoundResultRecord::FLAG_DRAWN;
+  const testbed::BodyData body = r.Write();
+  ASSERT_GE(m_info.CopyRoundResult(body.data(), body.size()), 0);
+  ASSERT_TRUE(m_scene->OnHandResult(body.data(), body.size()));
+  Advance(60);
+  ASSERT_TRUE(m_scene->ResultLookRunning());
+  ASSERT_TRUE(m_scene->ResetRound());
+  Advance(60);
+  EXPECT_FALSE(m_scene->ResultLookRunning());
+  Advance(CTableTimers::RESULT_LOOK_MS + 100);
+  EXPECT_EQ(1, m_model.IsPlaying()) << "the new hand was cleared away";
+  EXPECT_FALSE(StartShown());
+  EXPECT_EQ(0, m_kickTimers);
+  ASSERT_TRUE(m_scene->OnHandResult(body.data(), body.size()));
+  Advance(60);
+  EXPECT_EQ(1, m_scene->HandsEnded()) << "the hand dealt to him was his";
+  EXPECT_TRUE(StartShown());
+}
+
+// An onlooker keeps his see-hand button and his request: only the player who sits out is
+// refused them.
+TEST_F(TableRejoinTest, AnOnlookerStillAsksToSeeTheHand) {
+  Moment m;
+  ASSERT_TRUE(FindMoment(OwnTurnToDiscard, &m));
+  m_lookOn = true;
+  m_withData = false;
+  Enter(m.watcher);
+  EXPECT_FALSE(m_scene->SitsOut());
+  EXPECT_FALSE(SystemBarShown());
+  ASSERT_TRUE(SeeHandShown());
+  ClickAt(50, ParentHeight() - 16);
+  EXPECT_EQ(1, m_seeHandRequests);
+  ASSERT_EQ(1u, m_chat.size());
+  EXPECT_NE(std::string::npos, m_chat[0].find("给我看牌")) << m_chat[0];
+}
+
+// After the hand he sat out, his table is a player's in every control at both screen sizes, as
+// for a player who came between hands: the system bar stands in its place with its six buttons
+// (sliding out beside the own hand on a small screen), no see-hand button is left, the next
+// hand's own tiles answer as a player's do, and the "托管" button switches managed play on.
+class TableSitInTest : public TableRejoinTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  bool SmallScreen() const override { return GetParam(); }
+};
+
+TEST_P(TableSitInTest, AfterTheHandHeSatOutTheTableIsAPlayersInEveryControl) {
+  SitOutHand(OwnTurnToDiscard, SIDE_OWN);
+  CTableBars& bars = m_scene->Bars();
+  ASSERT_TRUE(SystemBarShown());
+  EXPECT_FALSE(SeeHandShown());
+  Entity* anchor = bars.SystemBar()->GetAnchor();
+  Advance(600);
+  if (SmallScreen()) {
+    // The bar waits beside the own hand, above it, and slides out under the mouse.
+    EXPECT_LT(anchor->GetX(), 0);
+    EXPECT_LT(anchor->GetY() + anchor->GetHeight() / 2, ParentHeight() - 60);
+    SendMessageA(m_view.Window(), WM_MOUSEMOVE, 0, MAKELPARAM(4, anchor->GetY()));
+    Advance(600);
+    ASSERT_TRUE(bars.SystemBarOut());
+  } else {
+    // At the bottom right, half a frame and 4 pixels up.
+    EXPECT_EQ(ParentWidth() - anchor->GetWidth() / 2, anchor->GetX());
+    EXPECT_EQ(ParentHeight() - (15 + 4), anchor->GetY());
+  }
+  for (int i = 0; i < CTableBars::SYSTEM_BUTTONS; ++i) {
+    ASSERT_NE(nullptr, bars.SystemButton(i)) << i;
+    const Entity* plane = bars.SystemButton(i)->GetPlane();
+    EXPECT_TRUE(plane->IsVisible()) << i;
+    EXPECT_GE(plane->GetX() - plane->GetWidth() / 2, 0) << i;
+    EXPECT_LE(plane->GetX() + plane->GetWidth() / 2, ParentWidth()) << i;
+  }
+  EXPECT_STREQ("普通  话", bars.DialectButton()->GetTipText());
+
+  // The next hand: his own tiles are a player's, raised under the mouse.
+  const int own[13] = {0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48};
+  m_model.SetHandTiles(SIDE_OWN, own, 13);
+  m_scene->MarkStale();
+  Advance(60);
+  const RECT rest = m_scene->OwnTileRect(1);
+  ASSERT_GT(rest.right, rest.left);
+  const LPARAM onTile = MAKELPARAM((rest.left + rest.right) / 2, (rest.top + rest.bottom) / 2);
+  SendMessageA(m_view.Window(), WM_MOUSEMOVE, 0, onTile);
+  Advance(70);
+  EXPECT_LT(m_scene->OwnTileRect(1).top, rest.top) << "the tile under the mouse is not raised";
+  EXPECT_EQ(-1, m_scene->LookHoverIndex()) << "the tile answers as an onlooker's";
+
+  // Managed play from the system bar.
+  const Entity* managed = bars.ManagedButton()->GetPlane();
+  ClickAt(managed->GetX(), managed->GetY());
+  EXPECT_TRUE(m_turn.IsManagedPlay());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TableSitInTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Small" : "Large");
+                         });
 
 TEST_F(TableRejoinTest, TableDataWithoutARunningHandIsNotTakenUp) {
   Moment m;
