@@ -305,6 +305,9 @@ LRESULT CGameFrameWnd::OnEnterGame(WPARAM, LPARAM) {
     StartReport();
     return 1;
   }
+  // The log keeps the reason too, for whoever started the game without watching its window (the
+  // hall stand-in repeats it on its terminal).
+  LogPrintf("entering the table failed: %s", static_cast<LPCSTR>(text));
   app->ShowWait(text, TRUE);
   Sleep(3000);
   PostMessage(WM_CLOSE);

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
+#include "net/NetLog.h"
 #include "platform/base/Gbk.h"
 #include "platform/hall/HallLink.h"
 #include "platform/kernel/Kernel.h"
@@ -199,6 +202,43 @@ bool ClientLeftOnLostConnection(const std::vector<HallEvent>& events) {
   return dropped;
 }
 
+std::string ClientEndingNote(const std::string& clientLog, unsigned long processId) {
+  // The client's own words for the ways a game ends without the player closing it that a player
+  // who started it from a terminal needs to hear of there.
+  static const char* const ENDINGS[] = {"entering the table failed: ", "the connection to the game server was lost"};
+  // Each line: "YYYY/MM/DD  hh:mm:ss  [process]  message".
+  const std::string mark = "  [" + std::to_string(processId) + "]  ";
+  std::string note;
+  size_t start = 0;
+  while (start < clientLog.size()) {
+    size_t end = clientLog.find('\n', start);
+    if (end == std::string::npos) end = clientLog.size();
+    std::string line = clientLog.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t at = line.find(mark);
+    if (at == std::string::npos) continue;
+    const std::string message = line.substr(at + mark.size());
+    for (const char* ending : ENDINGS) {
+      if (message.rfind(ending, 0) == 0) note = message;
+    }
+  }
+  return note;
+}
+
+std::string HallStandIn::ClientEnding() const {
+  if (m_clientId == 0) return std::string();
+  // The log moves to <file>.1 when it grows too large; the client's last lines may be in either.
+  const std::string file = LogDefaultUserFile();
+  std::string text;
+  for (const std::string& path : {file + ".1", file}) {
+    std::ifstream in(path, std::ios::binary);
+    text += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!text.empty() && text.back() != '\n') text += '\n';
+  }
+  return ClientEndingNote(text, m_clientId);
+}
+
 bool HallStandIn::StartClient() {
   std::string line = LaunchLine();
   STARTUPINFOA si{};
@@ -215,6 +255,7 @@ bool HallStandIn::StartClient() {
   CloseHandle(pi.hThread);
   if (m_client) CloseHandle(m_client);
   m_client = pi.hProcess;
+  m_clientId = pi.dwProcessId;
   Log(HallEvent{"client-started", "client " + std::to_string(pi.dwProcessId) + " started with " + line});
   return true;
 }

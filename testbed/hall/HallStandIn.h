@@ -93,6 +93,12 @@ int UserIdForName(const std::string& utf8Name);
 // the player back into his chair.
 bool ClientLeftOnLostConnection(const std::vector<HallEvent>& events);
 
+// What a client process wrote in the client's log (its text, `clientLog`) about why its game
+// ended on its own: its line saying that entering the table failed, with the text the server
+// gave, or that the connection to the game server was lost; the last of them, without its stamp
+// (GBK). Empty when that process wrote neither.
+std::string ClientEndingNote(const std::string& clientLog, unsigned long processId);
+
 class HallStandIn {
  public:
   explicit HallStandIn(HallOptions options);
@@ -118,6 +124,8 @@ class HallStandIn {
   // Starts the client program of the options with the launch line. False when it cannot start.
   bool StartClient();
   HANDLE ClientProcess() const { return m_client; }
+  // ClientEndingNote of the client started last, from the user's client log (GBK).
+  std::string ClientEnding() const;
 
   // The game window the client announced, null before.
   HWND GameWindow() const;
@@ -160,6 +168,7 @@ class HallStandIn {
   std::thread m_thread;
   HWND m_window = nullptr;
   HANDLE m_client = nullptr;
+  unsigned long m_clientId = 0;
   mutable std::mutex m_lock;
   std::condition_variable m_changed;
   bool m_ready = false;

@@ -17,7 +17,10 @@
 // A client that reports leaving a running hand on a lost connection is started again with the
 // same launch line, as the hall lets a player back into his chair, up to N times (--rejoin, 0 by
 // default). When the client ends, the hall says how on standard error ("client PID ended: status
-// S" or "client PID ended: signal S") and ends with the client's status.
+// S" or "client PID ended: signal S"), and why when its game ended without the player closing it
+// ("client PID: entering the table failed: TEXT" with the text the server refused the entry
+// with, or "client PID: the connection to the game server was lost ..."), as the client logged
+// it, and ends with the client's status.
 // --session-copies N sends the session data N times in all, half a second apart, to try the
 // client against a hall that repeats itself.
 #include <sys/stat.h>
@@ -32,6 +35,7 @@
 #include "platform/base/Gbk.h"
 #include "platform/kernel/Kernel.h"
 #include "testbed/hall/HallStandIn.h"
+#include "testbed/server/ConsoleText.h"
 
 namespace {
 
@@ -179,6 +183,9 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr, "client %s ended: status %d\n", pid.c_str(), status);
     }
+    // A game that ended without the player closing it says why, as the client's window said.
+    const std::string ending = hall.ClientEnding();
+    if (!ending.empty()) std::fprintf(stderr, "client %s: %s\n", pid.c_str(), testbed::ToTerminal(ending).c_str());
     if (rejoins > 0 && !g_stop && testbed::ClientLeftOnLostConnection(hall.Events())) {
       --rejoins;
       std::fprintf(stderr, "the client left a running hand on a lost connection: starting it again\n");

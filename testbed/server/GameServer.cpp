@@ -89,6 +89,21 @@ void GameServer::Send(int session, DWORD code, const Bytes& data) {
 
 void GameServer::Close(int session) { m_wire.CloseSession(session); }
 
+void GameServer::SetUnanswering(std::function<bool(int session)> unanswering) {
+  std::lock_guard<std::mutex> g(m_filterLock);
+  m_unanswering = std::move(unanswering);
+}
+
+bool GameServer::Answers(int session, DWORD code, const Bytes& data, int limitMs) {
+  std::function<bool(int)> unanswering;
+  {
+    std::lock_guard<std::mutex> g(m_filterLock);
+    unanswering = m_unanswering;
+  }
+  if (unanswering && unanswering(session)) return false;
+  return m_wire.Answers(session, code, data, limitMs);
+}
+
 void GameServer::Answer(const Request& request, Reply* reply) {
   std::function<void(const Request&, Reply*)> filter;
   {

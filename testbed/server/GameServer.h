@@ -42,10 +42,15 @@ class GameServer : private Outbox {
   // Sees the body of every notification the core sends to a session before it is written, and
   // may change it (cut it short, spoil a field), as a faulty server would.
   void SetNoticeEditor(std::function<void(int session, DWORD code, Bytes* data)> editor);
+  // Makes the connections it names answer no question whether they still answer (a player's
+  // second entry asks his first connection), as the open connection of a machine that went away
+  // without closing it answers none: a client on this machine always answers while it runs.
+  void SetUnanswering(std::function<bool(int session)> unanswering);
 
  private:
   void Send(int session, DWORD code, const Bytes& data) override;
   void Close(int session) override;
+  bool Answers(int session, DWORD code, const Bytes& data, int limitMs) override;
   void Answer(const Request& request, Reply* reply) override;
   void TickLoop();
 
@@ -57,6 +62,7 @@ class GameServer : private Outbox {
   std::function<void(const Request&, const Reply&)> m_observer;
   std::function<int(int, DWORD)> m_copies;
   std::function<void(int, DWORD, Bytes*)> m_editor;
+  std::function<bool(int)> m_unanswering;
   std::atomic<bool> m_ticking{false};
   std::thread m_ticker;
 };

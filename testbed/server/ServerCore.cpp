@@ -294,13 +294,14 @@ void ServerCore::SetRoomRules(int32_t roomId, const RoomRules& rules) {
 // Requests
 
 Reply ServerCore::Handle(const Request& request) {
+  const Silent silent = request.code == REQ_ENTER ? AskOtherConnections(request) : Silent();
   std::lock_guard<std::mutex> g(m_lock);
   auto& slot = m_sessions[request.session];
   if (!slot) {
     slot = std::make_unique<SessionState>();
     slot->id = request.session;
   }
-  Reply reply = Dispatch(*slot, request);
+  Reply reply = Dispatch(*slot, request, silent);
   // Still under the lock: nothing the core sends after this reply was made can come before it.
   if (reply.inOrder && request.replyWanted && reply.send) m_outbox->Answer(request, &reply);
   if (!request.replyWanted && reply.result != RESULT_SUCCESS) {
@@ -310,13 +311,34 @@ Reply ServerCore::Handle(const Request& request) {
   return reply;
 }
 
-Reply ServerCore::Dispatch(SessionState& s, const Request& r) {
+ServerCore::Silent ServerCore::AskOtherConnections(const Request& enter) {
+  BodyReader in(enter.data);
+  EnterRequest e;
+  if (!e.Read(in) || e.userId <= 0) return Silent();
+  std::vector<int> others;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    for (const auto& [id, other] : m_sessions) {
+      if (id != enter.session && other->entered && other->userId == e.userId) others.push_back(id);
+    }
+  }
+  // The question is a line for his chat, which he reads only when his client still runs, and
+  // then this entry is refused.
+  const Bytes text = WriteSystemText("有人用您的名字从别处进入游戏，已被拒绝。");
+  Silent silent;
+  for (int id : others) {
+    if (!m_outbox->Answers(id, NTF_SYSTEM_TEXT, text, m_config.answerLimitMs)) silent.insert(id);
+  }
+  return silent;
+}
+
+Reply ServerCore::Dispatch(SessionState& s, const Request& r, const Silent& silent) {
   if (r.code == REQ_VERSION) {
     Reply reply;
     reply.data = WriteVersionReply(m_config.versionMajor, m_config.versionMinor);
     return reply;
   }
-  if (r.code == REQ_ENTER) return Enter(s, r);
+  if (r.code == REQ_ENTER) return Enter(s, r, silent);
   if (!s.entered) return Refuse(r, RESULT_AUTH_FAILED, "no player has entered on this connection");
   switch (r.code) {
     case REQ_LEAVE:
@@ -359,7 +381,7 @@ Reply ServerCore::Dispatch(SessionState& s, const Request& r) {
   }
 }
 
-Reply ServerCore::Enter(SessionState& s, const Request& r) {
+Reply ServerCore::Enter(SessionState& s, const Request& r, const Silent& silent) {
   BodyReader in(r.data);
   EnterRequest e;
   if (!e.Read(in)) return Refuse(r, RESULT_INVALID_PARAMETER, "short or malformed enter record");
@@ -383,13 +405,28 @@ Reply ServerCore::Enter(SessionState& s, const Request& r) {
     return Refuse(r, RESULT_FAILED, "the account could not be named");
   }
   bool lookOn = e.lookOn != 0;
-  if (s.entered) RemoveFromTable(s);
-
-  // The same user on another connection: the newer connection takes his place; when it is the
-  // same chair, the table sees no change (a client that lost its connection comes back).
+  // A user plays from one connection. One of his other connections at a table that answered when
+  // Handle asked keeps his place, and this entry is refused with where he is: the same name
+  // started a second time must not cut the first off.
+  for (const auto& [id, other] : m_sessions) {
+    if (id == s.id || !other->entered || other->userId != e.userId || silent.count(id)) continue;
+    Logf("session %d: user %d is at room %d table %d chair %d on session %d, which answers: the entry is refused", s.id,
+         e.userId, other->roomId, other->table, other->chair, id);
+    char text[128];
+    snprintf(text, sizeof text,
+             other->onlooker ? "您已经在第%d桌旁观，不能同时从别处进入。" : "您已经在第%d桌游戏，不能同时从别处进入。",
+             other->table + 1);
+    return ServerText(text);
+  }
+  // One that no longer answers is a connection lost without a word (its machine went away): in
+  // the same place the new connection takes over and the table sees no change (a client that
+  // lost its connection comes back); elsewhere it goes as a lost connection goes, so that the
+  // chair of a running hand stays kept for him.
   bool rejoin = false;
   for (auto& [id, other] : m_sessions) {
     if (id == s.id || !other->entered || other->userId != e.userId) continue;
+    Logf("session %d: session %d of user %d did not answer within %d ms: its connection is taken for lost", s.id, id,
+         e.userId, m_config.answerLimitMs);
     bool samePlace = other->roomId == e.roomId && other->table == e.table && other->chair == e.chair &&
                      other->onlooker == lookOn;
     Table* t = TableOf(*other);
@@ -404,10 +441,23 @@ Reply ServerCore::Enter(SessionState& s, const Request& r) {
       Logf("session %d: user %d comes back to room %d table %d chair %d (session %d ends)", s.id, e.userId, e.roomId,
            e.table, e.chair, id);
     } else {
-      RemoveFromTable(*other);
+      LoseConnection(*other);
     }
     m_outbox->Close(id);
   }
+  // The running hand of a table is his in one chair only, whether he sits in it, is away from it
+  // or left the table during it: a second place at that table, or a look at it, would give him
+  // two views of one hand. He comes back to his own chair.
+  if (Table* at = FindTable(e.roomId, e.table); at && !rejoin) {
+    const int handChair = HandChairOf(*at, e.userId);
+    if (handChair >= 0 && (lookOn || handChair != e.chair)) {
+      Logf("session %d: user %d plays the running hand of room %d table %d in chair %d: the entry in chair %d%s is "
+           "refused",
+           s.id, e.userId, e.roomId, e.table, handChair, e.chair, lookOn ? " as an onlooker" : "");
+      return ServerText("您在这一桌的牌局还没有结束，请回到原来的座位继续。");
+    }
+  }
+  if (s.entered) RemoveFromTable(s);
 
   Table& t = room.tables[e.table];
   bool waitsForHand = false;
@@ -541,6 +591,13 @@ void ServerCore::DropTableIfEmpty(int32_t roomId, int32_t table) {
   m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
                                 [&](const Timer& x) { return x.roomId == roomId && x.table == table; }),
                  m_timers.end());
+}
+
+int ServerCore::HandChairOf(const Table& t, int32_t userId) const {
+  for (int chair = 0; chair < CHAIRS; ++chair) {
+    if (t.absentUser[chair] == userId) return chair;
+  }
+  return t.Playing() ? t.game->ChairOfHandPlayer(userId) : -1;
 }
 
 WirePlayer ServerCore::PlayerOf(const SessionState& s) {
@@ -726,8 +783,10 @@ Reply ServerCore::ChangeTable(SessionState& s, const Request& r) {
   int32_t chair = -1;
   for (auto& [number, t] : room.tables) {
     if (number == s.table || number >= room.rules.tables) continue;
+    // A table whose running hand is his in another chair has no place for him.
+    const int handChair = HandChairOf(t, s.userId);
     for (int i = 0; i < CHAIRS && target < 0; ++i) {
-      if (!t.Taken(i)) {
+      if (!t.Taken(i) && (handChair < 0 || handChair == i)) {
         target = number;
         chair = i;
       }
@@ -1098,21 +1157,24 @@ void ServerCore::OnSessionClosed(int session) {
   if (!s) return;
   if (s->entered) {
     Logf("session %d: connection of user %d closed", session, s->userId);
-    Table* t = TableOf(*s);
-    Channel channel(*this, s->roomId, s->table, s->userId);
-    if (t && !s->onlooker && t->seats[s->chair] == s->id && t->game &&
-        t->game->HoldChairOnDisconnect(channel, s->chair)) {
-      // The chair stays his, absent, until he comes back or the game lets it go.
-      t->absentUser[s->chair] = s->userId;
-      t->unconnected[s->chair] = PlayerOf(*s);
-      t->seats[s->chair] = 0;
-      s->entered = false;
-      Logf("room %d table %d: chair %d is kept for user %d", s->roomId, s->table, s->chair, s->userId);
-    } else {
-      RemoveFromTable(*s);
-    }
+    LoseConnection(*s);
   }
   m_sessions.erase(session);
+}
+
+void ServerCore::LoseConnection(SessionState& s) {
+  Table* t = TableOf(s);
+  Channel channel(*this, s.roomId, s.table, s.userId);
+  if (t && !s.onlooker && t->seats[s.chair] == s.id && t->game && t->game->HoldChairOnDisconnect(channel, s.chair)) {
+    // The chair stays his, absent, until he comes back or the game lets it go.
+    t->absentUser[s.chair] = s.userId;
+    t->unconnected[s.chair] = PlayerOf(s);
+    t->seats[s.chair] = 0;
+    s.entered = false;
+    Logf("room %d table %d: chair %d is kept for user %d", s.roomId, s.table, s.chair, s.userId);
+  } else {
+    RemoveFromTable(s);
+  }
 }
 
 void ServerCore::RunDueTimers() {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,10 @@ struct ServerConfig {
   // Whether the server's own thread runs the due timers with a given clock too (a faster clock
   // in a long run); tests that give a clock run the timers themselves.
   bool tickGivenClock = false;
+  // How long a connection of a player who enters again on another one has to acknowledge a
+  // notification before it is taken for lost (Outbox::Answers). A connection whose machine
+  // went away without closing it looks open until then.
+  int answerLimitMs = 5000;
   TableGameFactory tableGames;
 };
 
@@ -72,6 +77,13 @@ class Outbox {
   virtual void Send(int session, DWORD code, const Bytes& data) = 0;
   // Ends a session's connection (a newer connection of the same user took over).
   virtual void Close(int session) = 0;
+  // Sends a notification and says whether the session's peer took it within `limitMs`, as the
+  // sign that the connection still leads to a running client. An outbox that cannot tell sends
+  // it and takes the connection for one that does.
+  virtual bool Answers(int session, DWORD code, const Bytes& data, int limitMs) {
+    Send(session, code, data);
+    return true;
+  }
   // Writes an in-order reply at once, among the notifications the core sends, and marks it
   // written; an outbox that does not answers nothing here and the reply goes out as any other.
   virtual void Answer(const Request& request, Reply* reply) {}
@@ -99,6 +111,9 @@ class ServerCore {
 
   bool OpenAccounts(const std::string& databasePath, std::string* error);
 
+  // An enter request first asks every other connection of the same user at a table whether it
+  // still answers (without the core's lock, so that the other tables go on meanwhile): one that
+  // does keeps the user's place and the entry is refused with a text saying where he is.
   Reply Handle(const Request& request);
   void OnSessionClosed(int session);
   // Runs the tables' time-outs that are due by the clock.
@@ -160,8 +175,12 @@ class ServerCore {
   Reply Refuse(const Request& request, DWORD result, const char* why);
   Reply ServerText(const std::string& text);
 
-  Reply Dispatch(SessionState& s, const Request& r);
-  Reply Enter(SessionState& s, const Request& r);
+  // The user's other connections at a table that did not answer when asked (an enter request's
+  // only; Handle asks them).
+  using Silent = std::set<int>;
+  Silent AskOtherConnections(const Request& enter);
+  Reply Dispatch(SessionState& s, const Request& r, const Silent& silent);
+  Reply Enter(SessionState& s, const Request& r, const Silent& silent);
   Reply Leave(SessionState& s, const Request& r);
   Reply Ready(SessionState& s, const Request& r);
   Reply Chat(SessionState& s, const Request& r);
@@ -183,12 +202,18 @@ class ServerCore {
   Table* FindTable(int32_t roomId, int32_t table);
   Table* TableOf(const SessionState& s);
   SessionState* FindSession(int id);
+  // The chair of the table whose running hand is the user's: kept for him while he is away, or
+  // his though he left the table during it. -1 when he plays no part in it.
+  int HandChairOf(const Table& t, int32_t userId) const;
   WirePlayer PlayerOf(const SessionState& s);
   int32_t UserAt(const Table& t, int chair);
   WirePlayer PlayerAt(const Table& t, int chair);
   std::vector<WirePlayer> PlayersOf(const Table& t);
   void Seat(SessionState& s, int32_t roomId, int32_t table, int32_t chair, bool onlooker, bool announce = true);
   void RemoveFromTable(SessionState& s);
+  // The session's connection is gone: during a hand the game may keep his chair for him, absent;
+  // otherwise he leaves.
+  void LoseConnection(SessionState& s);
   void DropTableIfEmpty(int32_t roomId, int32_t table);
   int SendToTable(const Table& t, DWORD code, const Bytes& data, int exceptSession);
   void TellSilver(const SessionState& s, int kind, int64_t amount, int64_t silver, int target);

@@ -100,6 +100,9 @@ class TableGame {
   // Whether the user who sits in `chair` plays the running hand: a player who sat down in a
   // chair that another plays to the end of the hand does not, and may leave or change tables.
   virtual bool PlaysRunningHand(int chair, int32_t userId) const { return true; }
+  // The chair in which the user plays the running hand, whether he sits in it, is away from it
+  // or has left the table during the hand; -1 when he plays no part in it.
+  virtual int ChairOfHandPlayer(int32_t userId) const { return -1; }
   // The table data a player or onlooker in `chair` gets when he enters and on request 201140;
   // `userId` is the one who asks, since onlookers of one chair may see different things.
   virtual Bytes TableInfo(int chair, bool onlooker, int32_t userId) const { return {}; }

@@ -3,11 +3,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -274,6 +277,52 @@ bool WireServer::Notify(int session, DWORD code, const Bytes& data, Spoil spoil)
     any = WriteAll(s, units) || any;
   }
   return any;
+}
+
+bool WireServer::Answers(int session, DWORD code, const Bytes& data, int limitMs) {
+  auto s = FindSession(session);
+  if (!s || !s->open) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  Bytes units;
+  bool encoded = false;
+  size_t sent = 0;
+  for (;;) {
+    {
+      // A writer that holds the lock for long is stuck on a peer that takes nothing: the wait
+      // goes on without the lock, so that it ends at its limit all the same.
+      std::unique_lock<std::mutex> w(s->writeLock, std::try_to_lock);
+      if (w.owns_lock()) {
+        if (s->fd < 0) return false;
+        if (!encoded) {
+          units = EncodePacket(m_params, 1, ++s->notifySerial, code, data, &s->segmentSerial);
+          encoded = true;
+        }
+        // Never blocking: a peer that takes nothing must not hold this thread past the limit.
+        while (sent < units.size()) {
+          const ssize_t n = send(s->fd, units.data() + sent, units.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+          if (n > 0) {
+            sent += static_cast<size_t>(n);
+          } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            break;
+          } else {
+            return false;
+          }
+        }
+        // The bytes still in the socket's queue count those sent but not yet acknowledged.
+        int queued = 0;
+        if (sent == units.size()) {
+          if (ioctl(s->fd, SIOCOUTQ, &queued) != 0) return false;
+          if (queued == 0) return true;
+        }
+      }
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      // A notification cut off partway leaves nothing readable behind it on the connection.
+      if (sent > 0 && sent < units.size()) CloseSession(session);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 bool WireServer::Answer(int session, DWORD requestSerial, const Reply& reply) {

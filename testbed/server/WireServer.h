@@ -64,6 +64,13 @@ class WireServer {
 
   // Sends a notification to a session (-1: every session). False when no session took it.
   bool Notify(int session, DWORD code, const Bytes& data, Spoil spoil = Spoil::NONE);
+  // Sends a notification to a session and waits until the peer has acknowledged everything sent
+  // on the connection, for at most `limitMs`: whether a connection that was never closed still
+  // leads to a machine that takes what it is sent. A peer that vanished without closing (a
+  // machine switched off, a network gone) acknowledges nothing, and neither does one that has
+  // not read for so long that its buffers are full. False for those and for a session that is
+  // gone; a session whose notification went out only in part is closed.
+  bool Answers(int session, DWORD code, const Bytes& data, int limitMs);
   // Writes a request's reply at once, on the calling thread (its delay is not kept). False when
   // the session is gone.
   bool Answer(int session, DWORD requestSerial, const Reply& reply);

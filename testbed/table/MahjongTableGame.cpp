@@ -240,6 +240,14 @@ bool MahjongTableGame::PlaysRunningHand(int chair, int32_t userId) const {
   return chair >= 0 && chair < 4 && m_users[chair] == userId;
 }
 
+int MahjongTableGame::ChairOfHandPlayer(int32_t userId) const {
+  if (userId <= 0 || !HandInProgress()) return -1;
+  for (int chair = 0; chair < 4; ++chair) {
+    if (m_users[chair] == userId) return chair;
+  }
+  return -1;
+}
+
 Bytes MahjongTableGame::TableInfo(int chair, bool onlooker, int32_t userId) const {
   if (chair < 0 || chair > 3) return {};
   // An onlooker the watched player let see his hand gets it; the table checks that.

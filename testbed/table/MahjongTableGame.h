@@ -46,6 +46,7 @@ class MahjongTableGame : public TableGame {
   bool LeaveGranted(int chair) const override;
   // Only the chair's player of the hand plays it; a newcomer waiting in the chair does not.
   bool PlaysRunningHand(int chair, int32_t userId) const override;
+  int ChairOfHandPlayer(int32_t userId) const override;
   Bytes TableInfo(int chair, bool onlooker, int32_t userId) const override;
 
   // The framework's record of the computer player in a chair: his user id and his name (GBK).

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -119,6 +120,30 @@ testbed::HallStandIn* ClientTableFixture::Launch(const testbed::HallOptions& opt
     return nullptr;
   }
   return &hall;
+}
+
+std::unique_ptr<Program> ClientTableFixture::LaunchAsThePlayCommandDoes(
+    const std::string& tag, const std::string& name, int chair,
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& environment) const {
+  const std::string hall = m_dir.File(tag);
+  Program::Options options;
+  options.outputPath = hall + ".out";
+  options.errorPath = hall + ".err";
+  options.environment = environment;
+  return std::make_unique<Program>(
+      std::vector<std::string>{std::string(PXQD_BIN_DIR) + "/pxqd-hall", "--hall-dir", hall, "--server", "127.0.0.1",
+                               "--port", std::to_string(m_server ? m_server->Port() : 0), "--player", name, "--chair",
+                               std::to_string(chair), "--log", hall + ".log", "--client",
+                               std::string(PXQD_BIN_DIR) + "/pxqd"},
+      options);
+}
+
+int ClientTableFixture::LaunchedClientId(const std::string& tag) const {
+  // The hall's log line: "... client-started  client PID started with ...".
+  const std::string log = TempDir::Read(m_dir.File(tag) + ".log");
+  const std::string mark = "  client-started  client ";
+  const size_t at = log.rfind(mark);
+  return at == std::string::npos ? 0 : std::atoi(log.c_str() + at + mark.size());
 }
 
 bool ClientTableFixture::WaitForSeat(int room, int table, int chair, int userId, int limitMs) {

@@ -10,7 +10,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testbed/hall/HallStandIn.h"
@@ -45,6 +47,18 @@ class ClientTableFixture : public ::testing::Test {
   // stops both. With an output path, the client's standard output is appended to that file.
   // Null, with a failure, when either cannot start.
   testbed::HallStandIn* Launch(const testbed::HallOptions& options, const std::string& outputPath = std::string());
+
+  // A player launched as the play command launches him: a hall stand-in program of his own
+  // (pxqd-hall) given his name, his chair and the test's server but no user id, which starts the
+  // client with the environment's changes. Its files in the test's folder are named after `tag`:
+  // the hall folder, <tag>.log (the hall's events), <tag>.out (the client's standard output) and
+  // <tag>.err (the hall's error output, where it says what became of the client).
+  std::unique_ptr<Program> LaunchAsThePlayCommandDoes(
+      const std::string& tag, const std::string& name, int chair,
+      const std::vector<std::pair<std::string, std::optional<std::string>>>& environment = {}) const;
+  // The process number of the client that a hall program started last, from its events; 0
+  // before it logged one.
+  int LaunchedClientId(const std::string& tag) const;
 
   // Waits until the user sits in the chair of the server's table.
   bool WaitForSeat(int room, int table, int chair, int userId, int limitMs = PROCESS_WAIT_MS);

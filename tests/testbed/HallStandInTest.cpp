@@ -256,4 +256,34 @@ TEST(HallRejoin, OnlyTheLastStartsReportCounts) {
   }
 }
 
+// Why a client's game ended, as that client logged it: its own last line of a refused entry or a
+// lost connection; another process's lines, other lines, and a process number that is only the
+// start of another are not its.
+TEST(HallClientEnding, TheClientsOwnLastWordOnHowItsGameEnded) {
+  const std::string refused = "entering the table failed: \xC4\xFA\xD2\xD1\xBE\xAD";  // GBK text
+  const std::string lost = "the connection to the game server was lost in a running hand";
+  auto line = [](unsigned long pid, const std::string& message) {
+    return "2026/12/13  16:42:01  [" + std::to_string(pid) + "]  " + message;
+  };
+  const struct {
+    const char* name;
+    std::string log;
+    std::string note;
+  } cases[] = {
+      {"nothing logged", "", ""},
+      {"a game closed by the player", line(42, "connected to the game server 127.0.0.1:31380 (version 2.0)") + "\n", ""},
+      {"a refused entry", line(42, "connecting") + "\n" + line(42, refused) + "\n", refused},
+      {"a lost connection, with Windows line ends", line(42, lost) + "\r\n", lost},
+      {"the last of two", line(42, lost) + "\n" + line(42, refused) + "\n", refused},
+      {"a line cut short at the end of the log", line(42, refused), refused},
+      {"another client's", line(7, refused) + "\n" + line(420, lost) + "\n", ""},
+      {"the word inside another line", line(42, "notification: " + refused) + "\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.note, testbed::ClientEndingNote(c.log, 42));
+  }
+}
+
 }  // namespace
+

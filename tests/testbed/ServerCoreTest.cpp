@@ -28,6 +28,11 @@ class RecordingOutbox : public Outbox {
  public:
   void Send(int session, DWORD code, const Bytes& data) override { sent.push_back({session, code, data}); }
   void Close(int session) override { closed.push_back(session); }
+  // Every connection answers, except those of `silent`.
+  bool Answers(int session, DWORD code, const Bytes& data, int) override {
+    asked.push_back({session, code, data});
+    return silent.count(session) == 0;
+  }
   void Answer(const Request& request, Reply* reply) override {
     answered.push_back({request.session, request.code, reply->data});
     reply->written = true;
@@ -42,6 +47,8 @@ class RecordingOutbox : public Outbox {
   std::vector<Sent> sent;
   std::vector<int> closed;
   std::vector<Sent> answered;
+  std::vector<Sent> asked;
+  std::set<int> silent;
 };
 
 const int64_t DAY = 24LL * 3600 * 1000;
@@ -246,10 +253,13 @@ TEST_F(CoreTest, TheOnlookerPlacesOfATableAreLimited) {
   EXPECT_EQ(RESULT_NO_WATCH_PLACE, Ask(3, REQ_ENTER, Enter(SeatOf(3, 0), true)).result);
 }
 
-TEST_F(CoreTest, ANewConnectionOfTheSameUserTakesOverHisChairQuietly) {
+// The old connection looks open but no longer answers (its machine went away without closing
+// it): the new one takes over the chair, and the table sees no change.
+TEST_F(CoreTest, ANewConnectionOfTheSameUserTakesOverHisChairQuietlyWhenTheOldOneNoLongerAnswers) {
   EnterAt(1, 0);
   EnterAt(2, 1);
   m_outbox.sent.clear();
+  m_outbox.silent.insert(1);
   Reply again = Ask(3, REQ_ENTER, Enter(Seat{101, 1, 0, 0}));
   EXPECT_EQ(RESULT_ENTERED_WITH_PLAYERS, again.result);
   EXPECT_EQ(std::vector<int>{1}, m_outbox.closed);
@@ -882,3 +892,246 @@ TEST_F(HandOverTest, ANewcomerWhoLeavesBeforeTheHandsEndWasNeverThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the player of a name that enters a second time meets. The chat line that asks his other
+// connection whether it still answers, and the texts of the refusals (GBK).
+const Bytes ASKED = WriteSystemText("有人用您的名字从别处进入游戏，已被拒绝。");
+std::string Refusal(const std::string& text) { return text + '\0'; }
+const std::string BACK_TO_YOUR_CHAIR = "您在这一桌的牌局还没有结束，请回到原来的座位继续。";
+
+// A second entry of a user whose connection at a table still answers: that connection keeps his
+// place untouched, whatever the entry asks for, and the entry is refused with a text that says
+// where he is. Only the user's own connection at a table is asked.
+TEST_F(CoreTest, ASecondEntryOfAUserWhoseConnectionAnswersIsRefusedWithWhereHeIs) {
+  struct Case {
+    const char* name;
+    bool firstLooksOn;  // the first connection watches chair 1 instead of sitting in chair 0
+    Seat second;
+    bool secondLooksOn;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"the same chair", false, {101, 1, 0, 0}, false, "您已经在第1桌游戏，不能同时从别处进入。"},
+      {"another chair", false, {101, 1, 0, 2}, false, "您已经在第1桌游戏，不能同时从别处进入。"},
+      {"another table", false, {101, 1, 5, 0}, false, "您已经在第1桌游戏，不能同时从别处进入。"},
+      {"another room", false, {101, 3, 0, 0}, false, "您已经在第1桌游戏，不能同时从别处进入。"},
+      {"a look at the same table", false, {101, 1, 0, 1}, true, "您已经在第1桌游戏，不能同时从别处进入。"},
+      {"a seat beside the table he watches", true, {101, 1, 0, 2}, false, "您已经在第1桌旁观，不能同时从别处进入。"},
+      {"another table while he watches", true, {101, 1, 7, 3}, false, "您已经在第1桌旁观，不能同时从别处进入。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make(ServerConfig{});
+    EnterAt(2, 1);
+    EnterAt(1, c.firstLooksOn ? 1 : 0, 0, c.firstLooksOn);
+    EXPECT_TRUE(m_outbox.asked.empty()) << "the entries of two users asked nobody";
+    m_outbox.sent.clear();
+
+    Reply again = Ask(3, REQ_ENTER, Enter(c.second, c.secondLooksOn));
+    EXPECT_EQ(RESULT_SERVER_TEXT, again.result);
+    EXPECT_EQ(Refusal(c.text), std::string(again.data.begin(), again.data.end()));
+    ASSERT_EQ(1u, m_outbox.asked.size());
+    EXPECT_EQ(1, m_outbox.asked[0].session);
+    EXPECT_EQ(NTF_SYSTEM_TEXT, m_outbox.asked[0].code);
+    EXPECT_EQ(ASKED, m_outbox.asked[0].data);
+    // Nothing changed for anyone: no connection closed, nobody told, every place as it was.
+    EXPECT_TRUE(m_outbox.closed.empty());
+    EXPECT_TRUE(m_outbox.sent.empty());
+    EXPECT_EQ((std::array<int32_t, 4>{c.firstLooksOn ? 0 : 101, 102, 0, 0}), m_core->TableUsers(1, 0));
+    EXPECT_EQ(c.firstLooksOn ? std::vector<int32_t>{101} : std::vector<int32_t>{}, m_core->TableOnlookers(1, 0));
+    SessionView first, second;
+    ASSERT_TRUE(m_core->Session(1, &first));
+    EXPECT_TRUE(first.entered);
+    EXPECT_EQ(c.firstLooksOn, first.onlooker);
+    ASSERT_TRUE(m_core->Session(3, &second));
+    EXPECT_FALSE(second.entered);
+    EXPECT_EQ(2, m_core->PlayersAtTables());
+  }
+}
+
+// A game whose running hand is played by the players who sat at the table when it began: one
+// whose connection goes keeps his chair, absent, and one who leaves the table during it is still
+// its player in his chair until it ends, a second after the first connection went.
+class HandPlayersGame : public TableGame {
+ public:
+  std::vector<std::string>* events;
+  bool playing = false;
+  std::array<int32_t, 4> players{};
+  explicit HandPlayersGame(std::vector<std::string>* e) : events(e) {}
+  void OnSeated(TableChannel& t, int chair) override {
+    events->push_back("seated " + std::to_string(t.RequestUser()) + " in " + std::to_string(chair));
+  }
+  bool HoldChairOnDisconnect(TableChannel& t, int chair) override {
+    if (!playing || players[chair] != t.RequestUser()) return false;
+    events->push_back("absent " + std::to_string(chair));
+    t.Schedule(1000, 0);
+    return true;
+  }
+  void OnTimer(TableChannel& t, int) override {
+    playing = false;
+    players = {};
+    for (int c = 0; c < 4; ++c) {
+      if (t.IsAbsent(c)) t.ReleaseChair(c);
+    }
+  }
+  void OnReconnected(TableChannel&, int chair) override { events->push_back("back " + std::to_string(chair)); }
+  bool HandInProgress() const override { return playing; }
+  bool PlaysRunningHand(int chair, int32_t userId) const override { return players[chair] == userId; }
+  int ChairOfHandPlayer(int32_t userId) const override {
+    for (int c = 0; c < 4 && playing; ++c) {
+      if (players[c] == userId) return c;
+    }
+    return -1;
+  }
+};
+
+class SecondEntryTest : public CoreTest {
+ protected:
+  // User 101 sits in chair 0 on session 1, user 102 in chair 1 on session 2; `playing` starts a
+  // hand of the two.
+  void Start(bool playing) {
+    ServerConfig config;
+    config.tableGames = [this](int32_t, int32_t table) {
+      auto g = std::make_unique<HandPlayersGame>(&m_events);
+      if (table == 0) m_game = g.get();
+      return g;
+    };
+    Make(config);
+    EnterAt(1, 0);
+    EnterAt(2, 1);
+    ASSERT_NE(nullptr, m_game);
+    m_game->playing = playing;
+    m_game->players = {101, 102, 0, 0};
+    m_outbox.sent.clear();
+    m_events.clear();
+  }
+  Reply EnterAgain(int session, const Seat& seat, bool lookOn = false) {
+    return Ask(session, REQ_ENTER, Enter(seat, lookOn));
+  }
+  static std::string Text(const Reply& r) { return std::string(r.data.begin(), r.data.end()); }
+  bool Entered(int session) {
+    SessionView view;
+    return m_core->Session(session, &view) && view.entered;
+  }
+  std::vector<std::string> m_events;
+  HandPlayersGame* m_game = nullptr;
+};
+
+// The first connection looks open but no longer answers: it is taken for a connection lost. The
+// new entry then goes as it would after that connection had closed: in his own chair it is his
+// return (during a hand the table sees no change, between hands he simply sits there again);
+// between hands he may sit anywhere, his old chair given up as a lost connection gives it up;
+// during a hand the chair stays kept for him, and another place at that table is refused with
+// the way back to it.
+TEST_F(SecondEntryTest, AConnectionThatNoLongerAnswersIsTakenForLost) {
+  {
+    SCOPED_TRACE("his own chair, during a hand");
+    Start(true);
+    m_outbox.silent.insert(1);
+    EXPECT_EQ(RESULT_ENTERED_WITH_PLAYERS, EnterAgain(3, Seat{101, 1, 0, 0}).result);
+    EXPECT_EQ(std::vector<int>{1}, m_outbox.closed);
+    EXPECT_TRUE(m_outbox.sent.empty()) << "the table sees no change";
+    EXPECT_EQ((std::vector<std::string>{"back 0"}), m_events);
+    EXPECT_TRUE(Entered(3));
+    EXPECT_FALSE(Entered(1));
+    EXPECT_EQ((std::array<int32_t, 4>{101, 102, 0, 0}), m_core->TableUsers(1, 0));
+  }
+  {
+    SCOPED_TRACE("another chair, between hands");
+    Start(false);
+    m_outbox.silent.insert(1);
+    EXPECT_EQ(RESULT_ENTERED_WITH_PLAYERS, EnterAgain(3, Seat{101, 1, 0, 2}).result);
+    EXPECT_EQ(std::vector<int>{1}, m_outbox.closed);
+    EXPECT_EQ((std::array<int32_t, 4>{0, 102, 101, 0}), m_core->TableUsers(1, 0));
+    // The other player saw him leave chair 0 and sit down in chair 2.
+    ASSERT_EQ(2u, m_outbox.sent.size());
+    EXPECT_EQ(NTF_PLAYER_LEFT, m_outbox.sent[0].code);
+    EXPECT_EQ(2, m_outbox.sent[0].session);
+    EXPECT_EQ(0, Get(m_outbox.sent[0].data, 4));
+    EXPECT_EQ(NTF_PLAYER_SEATED, m_outbox.sent[1].code);
+    EXPECT_EQ(2, Get(m_outbox.sent[1].data, 16));
+    EXPECT_TRUE(Entered(3));
+  }
+  {
+    SCOPED_TRACE("another chair, during a hand");
+    Start(true);
+    m_outbox.silent.insert(1);
+    Reply refused = EnterAgain(3, Seat{101, 1, 0, 2});
+    EXPECT_EQ(RESULT_SERVER_TEXT, refused.result);
+    EXPECT_EQ(Refusal(BACK_TO_YOUR_CHAIR), Text(refused));
+    EXPECT_EQ(std::vector<int>{1}, m_outbox.closed);
+    EXPECT_EQ((std::vector<std::string>{"absent 0"}), m_events);
+    EXPECT_EQ((std::array<int32_t, 4>{101, 102, 0, 0}), m_core->TableUsers(1, 0));
+    EXPECT_FALSE(Entered(3));
+    // The way back: his kept chair takes him again.
+    EXPECT_EQ(RESULT_ENTERED_WITH_PLAYERS, EnterAgain(4, Seat{101, 1, 0, 0}).result);
+    EXPECT_EQ((std::vector<std::string>{"absent 0", "back 0"}), m_events);
+    EXPECT_TRUE(Entered(4));
+  }
+}
+
+// While a hand runs at a table, its player has one place there: his chair, whether his
+// connection is gone (the chair kept for him) or he left the table during the hand. Another
+// chair of that table, or a look at it, is refused with the way back; his chair takes him; and
+// every other table is open to him. Once the hand is over the table is open again.
+TEST_F(SecondEntryTest, ThePlayerOfARunningHandHasNoOtherPlaceAtItsTable) {
+  struct Case {
+    const char* name;
+    Seat seat;
+    bool lookOn;
+    bool entered;
+  };
+  const Case cases[] = {
+      {"another chair", {101, 1, 0, 2}, false, false},
+      {"a look at another chair", {101, 1, 0, 1}, true, false},
+      {"a look at his own chair", {101, 1, 0, 0}, true, false},
+      {"his own chair", {101, 1, 0, 0}, false, true},
+      {"another table", {101, 1, 4, 2}, false, true},
+  };
+  for (const char* gone : {"connection lost", "left the table"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(gone) + ", " + c.name);
+      Start(true);
+      if (std::string(gone) == "connection lost") {
+        m_core->OnSessionClosed(1);
+      } else {
+        EXPECT_EQ(RESULT_SUCCESS, Ask(1, REQ_LEAVE, Leave(SeatOf(1, 0)), false).result);
+      }
+      m_outbox.sent.clear();
+      Reply r = EnterAgain(3, c.seat, c.lookOn);
+      if (c.entered) {
+        EXPECT_EQ(RESULT_ENTERED_WITH_PLAYERS, r.result);
+        EXPECT_TRUE(Entered(3));
+      } else {
+        EXPECT_EQ(RESULT_SERVER_TEXT, r.result);
+        EXPECT_EQ(Refusal(BACK_TO_YOUR_CHAIR), Text(r));
+        EXPECT_FALSE(Entered(3));
+        EXPECT_TRUE(m_outbox.sent.empty());
+        EXPECT_TRUE(m_core->TableOnlookers(1, 0).empty());
+      }
+    }
+  }
+  // Changing tables takes him elsewhere, never into a free chair of the table whose hand is his
+  // (chair 2 there, after the player who sat in it left): to the first empty table.
+  Start(true);
+  EnterAt(5, 2);
+  m_core->OnSessionClosed(1);
+  EXPECT_EQ(RESULT_SUCCESS, Ask(5, REQ_LEAVE, Leave(SeatOf(5, 2)), false).result);
+  ASSERT_EQ(RESULT_ENTERED_WITH_PLAYERS, EnterAgain(3, Seat{101, 1, 4, 2}).result);
+  EXPECT_EQ(RESULT_SUCCESS, Ask(3, REQ_CHANGE_TABLE, Common(Seat{101, 1, 4, 2})).result);
+  EXPECT_EQ((std::array<int32_t, 4>{101, 102, 0, 0}), m_core->TableUsers(1, 0));
+  EXPECT_EQ((std::array<int32_t, 4>{101, 0, 0, 0}), m_core->TableUsers(1, 1));
+
+  // The hand is over: another chair of the table takes him.
+  Start(true);
+  m_core->OnSessionClosed(1);
+  m_now += 1000;
+  m_core->RunDueTimers();
+  EXPECT_EQ(RESULT_ENTERED_WITH_PLAYERS, EnterAgain(3, Seat{101, 1, 0, 2}).result);
+  EXPECT_EQ((std::array<int32_t, 4>{0, 102, 101, 0}), m_core->TableUsers(1, 0));
+}
+
+}  // namespace
+

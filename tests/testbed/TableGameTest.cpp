@@ -648,4 +648,74 @@ TEST(TableGame, APlayerWhoLeavesBetweenHandsDoesNotKeepTheReadyOnesWaiting) {
   server.Stop();
 }
 
+// The player of a running hand has one place at its table, his chair. A second entry of his
+// while his connection answers is refused with where he is, and his own client reads in its chat
+// that it was. Once he has left the table during the hand (which plays on for him), another
+// chair of it, or a look at it, is refused with the way back, and his own chair takes him back
+// into the hand with his own tiles. When the hand is over the table is open to him again.
+TEST(TableGame, ThePlayerOfARunningHandHasNoOtherPlaceAtItsTable) {
+  SeededTables tables(37);
+  ASSERT_TRUE(tables.Started()) << tables.error;
+  GameServer& server = tables.server;
+  const requestbodies::Seat own{7, 1, 0, 0};
+  const requestbodies::Seat other{7, 1, 0, 1};
+  auto text = [](const ScriptedClient::Bytes& b) { return std::string(b.begin(), b.end()); };
+  const std::string backToYourChair = std::string("您在这一桌的牌局还没有结束，请回到原来的座位继续。") + '\0';
+  ScriptedClient player;
+  ASSERT_EQ(tables.Enter(player, own), RESULT_ENTERED_WITH_PLAYERS);
+  ASSERT_EQ(player.Ask(REQ_READY, requestbodies::Common(own)).result, RESULT_SUCCESS);
+  ScriptedClient::Bytes dealt;
+  ASSERT_TRUE(player.NextOf(NTF_NEW_HAND, &dealt));
+  const auto hand = TableInfoRecord::ReadNewHand(dealt);
+  ASSERT_TRUE(hand);
+
+  // An onlooker of a computer player keeps the table open once the player has gone.
+  ScriptedClient watcher;
+  ASSERT_EQ(tables.Enter(watcher, requestbodies::Seat{8, 1, 0, 2}, true), RESULT_ENTERED_WITH_PLAYERS);
+
+  ScriptedClient second;
+  ASSERT_TRUE(second.Connect(server.Port()));
+  ASSERT_EQ(second.Ask(REQ_VERSION, {}).result, RESULT_SUCCESS);
+  ScriptedClient::Answer refused = second.Ask(REQ_ENTER, requestbodies::Enter(other));
+  EXPECT_EQ(refused.result, RESULT_SERVER_TEXT);
+  EXPECT_EQ(text(refused.data), std::string("您已经在第1桌游戏，不能同时从别处进入。") + '\0');
+  ScriptedClient::Bytes note;
+  ASSERT_TRUE(player.NextOf(NTF_SYSTEM_TEXT, &note));
+  EXPECT_EQ(note, WriteSystemText("有人用您的名字从别处进入游戏，已被拒绝。"));
+  EXPECT_EQ(server.Core().TableUsers(1, 0)[1], MahjongTableGame::BOT_USER_BASE - 1);
+
+  ASSERT_EQ(player.Ask(REQ_LEAVE, requestbodies::Leave(own)).result, RESULT_SUCCESS);
+  player.Close();
+  refused = second.Ask(REQ_ENTER, requestbodies::Enter(other));
+  EXPECT_EQ(refused.result, RESULT_SERVER_TEXT);
+  EXPECT_EQ(text(refused.data), backToYourChair);
+  refused = second.Ask(REQ_ENTER, requestbodies::Enter(other, true));
+  EXPECT_EQ(refused.result, RESULT_SERVER_TEXT);
+  EXPECT_EQ(text(refused.data), backToYourChair);
+  EXPECT_EQ(server.Core().TableOnlookers(1, 0), std::vector<int32_t>{8});
+
+  ASSERT_EQ(second.Ask(REQ_ENTER, requestbodies::Enter(own)).result, RESULT_ENTERED_WITH_PLAYERS);
+  const auto back = TableInfoRecord::Read(second.Ask(REQ_GET_GAME_DATA, requestbodies::Common(own)).data);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(std::count(back->ownHand.begin(), back->ownHand.end(), 200), 0) << "his own tiles";
+  EXPECT_FALSE(back->ownHand.empty());
+
+  // The hand ends (the table plays his turns as they time out); he leaves, and another chair of
+  // the table takes him.
+  ScriptedClient::Bytes result;
+  for (int step = 0; step < 3000 && result.empty(); ++step) {
+    tables.now += 1000;
+    server.Core().RunDueTimers();
+    second.NextOf(NTF_HAND_RESULT, &result, 0);
+  }
+  if (result.empty()) second.NextOf(NTF_HAND_RESULT, &result);
+  ASSERT_FALSE(result.empty()) << "the hand ended";
+  ASSERT_EQ(second.Ask(REQ_LEAVE, requestbodies::Leave(own)).result, RESULT_SUCCESS);
+  EXPECT_EQ(second.Ask(REQ_ENTER, requestbodies::Enter(other)).result, RESULT_ENTERED_WITH_PLAYERS);
+  second.Close();
+  watcher.Close();
+  server.Stop();
+}
+
 }  // namespace
+

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -25,15 +26,20 @@ using testbed::WireServer;
 
 class PlainClient {
  public:
-  explicit PlainClient(uint16_t port) {
+  // A receive buffer of `receiveBuffer` bytes (0: the system's) is asked for before connecting,
+  // where it sets the window the client offers.
+  explicit PlainClient(uint16_t port, int receiveBuffer = 0) {
     m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0) setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port);
     m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   }
-  ~PlainClient() { close(m_fd); }
+  ~PlainClient() {
+    if (m_fd >= 0) close(m_fd);
+  }
   bool Connected() const { return m_connected; }
 
   bool Write(const Bytes& bytes, size_t piece) {
@@ -56,6 +62,11 @@ class PlainClient {
       out.insert(out.end(), chunk, chunk + got);
     }
     return out;
+  }
+  int Fd() const { return m_fd; }
+  void Close() {
+    close(m_fd);
+    m_fd = -1;
   }
   // Whether the server closes the connection (with nothing more to read) within a long while.
   bool ClosedByServer() {
@@ -198,6 +209,57 @@ TEST_F(ServerFixture, ABrokenUnitEndsTheSession) {
     ASSERT_EQ(requests, server.Requests().size());
     EXPECT_EQ(700u, server.Requests().back().code);
   }
+}
+
+// Whether a connection still leads to a peer that takes what it is sent: a client that reads
+// gets the notification and counts as answering at once. A client that stopped reading, whose
+// window is full, acknowledges nothing: a notification written whole waits unacknowledged, and
+// one that cannot even be written whole leaves its connection unreadable, so the server ends it.
+// A connection the client closed, or a session that never was, does not answer.
+TEST_F(ServerFixture, AConnectionAnswersOnlyWhileItsPeerTakesWhatItIsSent) {
+  const Bytes note = {'a', 'b', 'c', 0};
+  PlainClient reader(server.Port());
+  ASSERT_TRUE(reader.Connected());
+  ASSERT_TRUE(reader.Write(Greeting(), 64));
+  ASSERT_TRUE(server.WaitForSessions(1, 5000));
+  const int readerSession = server.LastSession();
+  // The limit is far beyond a loopback acknowledgement: a loaded machine only makes it slower.
+  EXPECT_TRUE(server.Answers(readerSession, 60031, note, 30000));
+  DWORD code = 0, serial = 0;
+  Bytes data;
+  ASSERT_TRUE(reader.ReadPacket(params, &code, &data, &serial));
+  EXPECT_EQ(60031u, code);
+  EXPECT_EQ(note, data);
+
+  // The smallest window the system allows, and nothing read from it: a few kilobytes fit in the
+  // server's queue behind it, four megabytes do not.
+  PlainClient stalled(server.Port(), 1);
+  ASSERT_TRUE(stalled.Connected());
+  ASSERT_TRUE(stalled.Write(Greeting(), 64));
+  ASSERT_TRUE(server.WaitForSessions(2, 5000));
+  const int stalledSession = server.LastSession();
+  EXPECT_FALSE(server.Answers(stalledSession, 60031, Body(8 << 10, 3), 300)) << "eight kilobytes were taken";
+  EXPECT_FALSE(server.Answers(stalledSession, 60031, Body(4 << 20, 3), 300)) << "four megabytes were taken";
+  // The client reads again and finds its connection ended after what came whole.
+  bool ended = false;
+  for (int quiet = 0; quiet < 1000 && !ended;) {
+    pollfd p{stalled.Fd(), POLLIN, 0};
+    if (poll(&p, 1, 10) <= 0) {
+      ++quiet;
+      continue;
+    }
+    BYTE chunk[65536];
+    ended = recv(stalled.Fd(), chunk, sizeof chunk, 0) <= 0;
+  }
+  EXPECT_TRUE(ended) << "a connection left with half a notification goes on";
+
+  std::atomic<int> closed{0};
+  server.SetClosedHandler([&closed](int session) { closed = session; });
+  reader.Close();
+  for (int i = 0; i < 1000 && closed != readerSession; ++i) usleep(10000);
+  ASSERT_EQ(readerSession, closed.load());
+  EXPECT_FALSE(server.Answers(readerSession, 60031, note, 30000));
+  EXPECT_FALSE(server.Answers(999, 60031, note, 30000));
 }
 
 }  // namespace

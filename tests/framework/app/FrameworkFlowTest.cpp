@@ -230,6 +230,39 @@ TEST_F(FrameworkFlowTest, StartEnterChatAndClose) {
   EXPECT_TRUE(WaitSent(REQ_CHAT));
 }
 
+// The server refuses the entry with a text of its own: the player reads it in the wait dialog,
+// the log keeps it, and the game ends with its report to the hall three seconds later.
+TEST_F(FrameworkFlowTest, AnEntryRefusedWithTheServersTextShowsItLogsItAndEnds) {
+  const std::string refusal = "您已经在第1桌游戏，不能同时从别处进入。";
+  Bytes text(refusal.begin(), refusal.end());
+  text.push_back(0);
+  Answer(REQ_ENTER_GAME, RESULT_SERVER_TEXT, text);
+  const std::string log = m_dir.File("client.log");
+  LogSetUserFile(log.c_str(), LOG_USER_FILE_MAX);
+  ASSERT_TRUE(m_app.InitInstance());
+  m_started = true;
+  m_frameWindow = m_app.m_frame->GetSafeHwnd();
+  // The UI thread sleeps while the text shows; the wait dialog lives on the comm thread.
+  std::atomic<bool> shown{false};
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    while (!done && !shown) {
+      char shownText[256] = {};
+      if (HWND wait = GetCommWaitWindow()) GetDlgItemTextA(wait, WAIT_TEXT_CONTROL, shownText, sizeof(shownText));
+      shown = refusal == shownText;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  SendHallRecord(HALL_SESSION_DATA, SessionData());
+  const bool reported = testsupport::PumpUntil([&] { return HallRecords(HALL_EXIT_REPORT) == 1; }, 20000);
+  done = true;
+  watcher.join();
+  LogSetUserFile(nullptr, 0);
+  ASSERT_TRUE(reported);
+  EXPECT_TRUE(shown);
+  EXPECT_NE(std::string::npos, testsupport::TempDir::Read(log).find("entering the table failed: " + refusal));
+}
+
 // The hall's session data is taken once per connection: a second record, the same one again or
 // one that moves the players about, is refused before it touches the seats, and the table is not
 // entered a second time.

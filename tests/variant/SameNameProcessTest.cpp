@@ -1,0 +1,240 @@
+// One name, one player at the tables: pxqd processes launched as the play command launches them
+// (a hall stand-in program of their own, given a name and a chair) against a game server of the
+// test's own. The same name started a second time while the first still plays is refused with
+// where he plays: the second one's terminal says so, the first reads it in his chat and plays
+// on, and the table goes on. A player whose game crashed comes back to his chair by
+// starting it again, whether his old connection was closed or still looks open to the server.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <atomic>
+#include <cctype>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/Gbk.h"
+#include "testbed/hall/HallStandIn.h"
+#include "testbed/server/GameServer.h"
+#include "testbed/table/MahjongTableGame.h"
+#include "tests/support/AutomationClient.h"
+#include "tests/support/ClientTableFixture.h"
+#include "tests/support/Program.h"
+#include "tests/support/WaitFor.h"
+
+namespace {
+
+using json = nlohmann::json;
+using testsupport::AutomationClient;
+using testsupport::Program;
+using testsupport::ShownWindow;
+
+constexpr int WAIT_MS = testsupport::PROCESS_WAIT_MS;
+// The hall's own room and table, where the play command's players sit.
+constexpr int ROOM = 1;
+constexpr int TABLE = 0;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// What the player of a name entered a second time meets (GBK, as the programs hold it).
+const char REFUSED[] = "您已经在第1桌游戏，不能同时从别处进入。";
+const char ASKED[] = "有人用您的名字从别处进入游戏，已被拒绝。";
+
+class SameNameProcessTest : public testsupport::ClientTableFixture {
+ protected:
+  void TearDown() override {
+    // A client that the test stopped is let go and ended with the halls that started it.
+    for (int pid : m_clients) {
+      kill(pid, SIGCONT);
+      kill(pid, SIGKILL);
+    }
+    ClientTableFixture::TearDown();
+  }
+
+  // A server on the test's clock whose tables play a fixed seed and log their hands, with its
+  // accounts where the play command's server keeps them (the halls write the names there).
+  void StartTableServer() {
+    testbed::ServerConfig config;
+    config.clock = [this] { return m_now.load(); };
+    config.tableGames = [this](int32_t room, int32_t table) {
+      testbed::TableConfig tableConfig;
+      tableConfig.seed = 5;
+      return std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig, [this](const std::string& line) {
+        std::lock_guard<std::mutex> g(m_logLock);
+        m_handLog.push_back(json::parse(line));
+      });
+    };
+    ASSERT_TRUE(StartServer(std::move(config), nullptr, m_dir.File("data/pxqd-server/accounts.db")));
+  }
+
+  // A headless player of the name who plays `hands` hands, his countdown twenty times as fast
+  // and his other timers `clockScale` times; with an automation socket when one is named.
+  std::unique_ptr<Program> Launch(const std::string& tag, const std::string& name, int chair, int hands,
+                                  const std::string& automation = "", int clockScale = 1) {
+    return LaunchAsThePlayCommandDoes(
+        tag, name, chair,
+        {{"PXQD_HEADLESS_HANDS", std::to_string(hands)},
+         {"PXQD_HEADLESS_TICK_MS", "50"},
+         {"PXQD_CLOCK_SCALE", std::to_string(clockScale)},
+         {"PXQD_AUTOMATION", automation.empty() ? std::nullopt : std::optional<std::string>(automation)},
+         // The hall speaks to a UTF-8 terminal.
+         {"LC_ALL", "C.UTF-8"}});
+  }
+
+  // Moves the server's clock on until the condition holds.
+  bool RunServerUntil(const std::function<bool()>& condition, int stepMs = 200) {
+    return testsupport::WaitFor([&] {
+      if (condition()) return true;
+      m_now += stepMs;
+      Server().Core().RunDueTimers();
+      return condition();
+    });
+  }
+
+  // The users of each hand's result, as the table booked them.
+  std::vector<std::vector<int>> ResultUsers() {
+    std::lock_guard<std::mutex> g(m_logLock);
+    std::vector<std::vector<int>> out;
+    for (const json& e : m_handLog) {
+      if (e.value("ev", "") == "result") out.push_back(e.at("users").get<std::vector<int>>());
+    }
+    return out;
+  }
+
+  static std::string ChatText(AutomationClient& ui) {
+    for (const ShownWindow& w : ui.Windows()) {
+      std::string cls = w.className;
+      for (char& c : cls) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (cls.find("RICHEDIT") != std::string::npos && w.visible) return ui.Text(w.handle);
+    }
+    return {};
+  }
+
+  // What the halls of the tags wrote on their terminal.
+  std::string Terminals(const std::vector<std::string>& tags) const {
+    std::string text;
+    for (const std::string& tag : tags) {
+      text += "--- terminal of " + tag + " ---\n" + testsupport::TempDir::Read(m_dir.File(tag) + ".err");
+    }
+    return text;
+  }
+
+  std::atomic<int64_t> m_now{1'700'000'000'000};
+  std::mutex m_logLock;
+  std::vector<json> m_handLog;
+  // Clients the test stopped or must end itself.
+  std::vector<int> m_clients;
+};
+
+// The first alice plays in chair 0; a second alice starts in chair 2 while the first one's hand
+// runs. The second is refused: his terminal says why, as his window did, and he ends by himself. The first reads in his chat that an entry of his name was refused, plays both of his
+// hands, and nobody took chair 2 from its computer player.
+TEST_F(SameNameProcessTest, TheSameNameStartedASecondTimeIsRefusedWithWhereHePlaysAndTheFirstPlaysOn) {
+  StartTableServer();
+  const int alice = testbed::UserIdForName("alice");
+  const std::string firstUi = m_dir.File("ui-first.sock");
+  std::unique_ptr<Program> first = Launch("first", "alice", 0, 2, firstUi);
+  ASSERT_TRUE(first->Started());
+  ASSERT_TRUE(RunServerUntil([&] { return Server().Core().TablePlaying(ROOM, TABLE); })) << Terminals({"first"});
+  ASSERT_EQ(alice, Server().Core().TableUsers(ROOM, TABLE)[0]);
+
+  // The server's clock stands while the second one comes: the hand is still running. His window
+  // shows the server's text while his client waits three seconds before it closes (the frame's
+  // tests watch that); what his terminal says comes from the same place.
+  std::unique_ptr<Program> second = Launch("second", "alice", 2, 1);
+  ASSERT_TRUE(second->Started());
+  ASSERT_TRUE(testsupport::WaitFor([&] { return second->Ended(); })) << Terminals({"second"});
+  const std::string secondTerminal = second->Errors();
+  EXPECT_TRUE(Contains(secondTerminal, ": entering the table failed: " + GbkToUtf8(REFUSED) + "\n")) << secondTerminal;
+  EXPECT_FALSE(Contains(second->Output(), "hands ")) << "he played nothing";
+  EXPECT_TRUE(Server().Core().TablePlaying(ROOM, TABLE));
+  EXPECT_EQ((std::array<int32_t, 4>{alice, testbed::MahjongTableGame::BOT_USER_BASE - 1,
+                                     testbed::MahjongTableGame::BOT_USER_BASE - 2,
+                                     testbed::MahjongTableGame::BOT_USER_BASE - 3}),
+            Server().Core().TableUsers(ROOM, TABLE));
+
+  // The first alice was told, and plays on to the end of both of his hands.
+  AutomationClient firstWindow(firstUi);
+  ASSERT_TRUE(firstWindow.Connect(WAIT_MS));
+  EXPECT_TRUE(AutomationClient::WaitUntil([&] { return Contains(ChatText(firstWindow), ASKED); }, WAIT_MS))
+      << ChatText(firstWindow);
+  ASSERT_TRUE(RunServerUntil([&] { return first->Ended(); })) << Terminals({"first", "second"});
+  EXPECT_EQ(0, first->WaitForExit(0));
+  EXPECT_TRUE(Contains(first->Output(), "hands 2 refused ")) << first->Output();
+  const std::string firstTerminal = first->Errors();
+  EXPECT_FALSE(Contains(firstTerminal, "the connection to the game server was lost")) << firstTerminal;
+  const std::vector<std::vector<int>> booked = ResultUsers();
+  ASSERT_EQ(2u, booked.size());
+  for (const std::vector<int>& users : booked) {
+    EXPECT_EQ(alice, users[0]);
+    EXPECT_EQ(testbed::MahjongTableGame::BOT_USER_BASE - 2, users[2]);
+  }
+}
+
+// How the game of a player crashed: its process ended, so that its connection closed; or it
+// stopped with its connection left open, as when the machine went away, which the server finds
+// when that connection answers nothing.
+struct CrashCase {
+  const char* name;
+  bool connectionLeftOpen;
+};
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
+
+class CrashProcessTest : public SameNameProcessTest, public ::testing::WithParamInterface<CrashCase> {};
+
+// Alice's game crashes in the middle of her hand; she starts it again with her name and chair and
+// is back in her chair in that same hand, which she plays to its end: it is booked to her. Where
+// the old connection was still open, the server ended it: the old game, let go again, finds its
+// connection lost, and its terminal says so.
+TEST_P(CrashProcessTest, APlayerWhoseGameCrashedComesBackToHisChair) {
+  const CrashCase& c = GetParam();
+  StartTableServer();
+  const int alice = testbed::UserIdForName("alice");
+  // The old game's countdowns, its lost connection's box among them, run ten times as fast.
+  std::unique_ptr<Program> crashed = Launch("crashed", "alice", 0, 3, "", 10);
+  ASSERT_TRUE(crashed->Started());
+  ASSERT_TRUE(RunServerUntil([&] { return Server().Core().TablePlaying(ROOM, TABLE); })) << Terminals({"crashed"});
+  ASSERT_TRUE(testsupport::WaitFor([&] { return LaunchedClientId("crashed") > 0; }));
+  const int pid = LaunchedClientId("crashed");
+  m_clients.push_back(pid);
+  if (c.connectionLeftOpen) {
+    ASSERT_EQ(0, kill(pid, SIGSTOP));
+    Server().SetUnanswering([this, alice](int session) {
+      testbed::SessionView view;
+      return Server().Core().Session(session, &view) && view.userId == alice;
+    });
+  } else {
+    ASSERT_EQ(0, kill(pid, SIGKILL));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return crashed->Ended(); })) << Terminals({"crashed"});
+  }
+  ASSERT_TRUE(Server().Core().TablePlaying(ROOM, TABLE));
+
+  std::unique_ptr<Program> back = Launch("back", "alice", 0, 1);
+  ASSERT_TRUE(back->Started());
+  ASSERT_TRUE(RunServerUntil([&] { return back->Ended(); })) << Terminals({"crashed", "back"});
+  EXPECT_EQ(0, back->WaitForExit(0));
+  EXPECT_TRUE(Contains(back->Output(), "hands 1 refused ")) << back->Output() << Terminals({"back"});
+  EXPECT_FALSE(Contains(back->Errors(), "entering the table failed")) << back->Errors();
+  const std::vector<std::vector<int>> booked = ResultUsers();
+  ASSERT_GE(booked.size(), 1u);
+  EXPECT_EQ(alice, booked[0][0]) << "the hand he came back to is his";
+
+  if (c.connectionLeftOpen) {
+    ASSERT_EQ(0, kill(pid, SIGCONT));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return crashed->Ended(); })) << Terminals({"crashed"});
+    EXPECT_TRUE(Contains(crashed->Errors(), ": the connection to the game server was lost")) << crashed->Errors();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Crashes, CrashProcessTest,
+                         ::testing::Values(CrashCase{"ProcessEnded", false}, CrashCase{"ConnectionLeftOpen", true}),
+                         [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
