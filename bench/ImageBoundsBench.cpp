@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PeakMemory.h"
 #include "image/RasterImage.h"
 
 namespace {
@@ -81,21 +82,8 @@ std::vector<Input> SmallInputs() {
   return FilesOf(folders, 1024);
 }
 
-// The process's resident memory and its high-water mark, in KiB.
-long StatusKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const size_t n = std::strlen(field);
-  while (std::getline(status, line)) {
-    if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
-  }
-  return 0;
-}
-
-void ResetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
+using bench::ResetPeak;
+using bench::StatusKb;
 
 struct Cost {
   double ms = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PeakMemory.h"
 #include "engine/resources/Pps.h"
 #include "engine/resources/ResourceManager.h"
 #include "platform/kernel/Files.h"
@@ -80,27 +81,17 @@ BENCHMARK(BM_DecodeImageBmp);
 // into one true-colour picture, which would make a record of 128 such pictures at four bytes a
 // pixel. Counters: whether it loaded, and the peak resident memory of the load (the kernel's
 // high-water mark, reset before it).
-long StatusKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const size_t n = std::strlen(field);
-  while (std::getline(status, line)) {
-    if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
-  }
-  return 0;
-}
-
 void BM_DecodeImageOnePixelFramesOnAScreen(benchmark::State& state) {
   std::vector<BYTE> gif = codectest::OnePixelFramesWithOwnTables(2048, 1024, 128);
   int loaded = 0;
   long peakKb = 0;
   for (auto _ : state) {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = StatusKb("VmRSS:");
+    bench::ResetPeak();
+    const long before = bench::StatusKb("VmRSS:");
     ImageRecord image = {};
     image.transparent = DEFAULT_KEY_COLOR;
     loaded = ResourceManager::Instance()->DecodeImage(gif.data(), static_cast<DWORD>(gif.size()), ".gif", &image);
-    peakKb = StatusKb("VmHWM:") - before;
+    peakKb = bench::StatusKb("VmHWM:") - before;
     FreePps(&image);
   }
   state.counters["bytes"] = static_cast<double>(gif.size());

@@ -60,18 +60,24 @@ void PinXLibraries() {
   }
 }
 
-TEST(SdlDisplay, ShowsAPaintedWindowOnARealXServer) {
-  if (!OnPath("Xvfb") || !OnPath("xwd")) GTEST_SKIP() << "Xvfb or xwd is not installed (scripts/packages.txt)";
-  PinXLibraries();
+// A 640 x 480 Xvfb with the SDL display started on it. The display goes before the server:
+// Xlib ends the process when its server disappears under it.
+class SdlDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb") || !OnPath("xwd")) GTEST_SKIP() << "Xvfb or xwd is not installed (scripts/packages.txt)";
+    PinXLibraries();
+    ASSERT_TRUE(server.Start(640, 480));
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("PXQD_DISPLAY", "sdl", 1);
+    ASSERT_EQ(platform::DisplayBackend::SDL, platform::StartDisplay());
+  }
+  void TearDown() override { platform::StopDisplay(); }
+
   testsupport::Xvfb server;
-  // The display goes before the server: Xlib ends the process when its server disappears under it.
-  struct StopDisplayFirst {
-    ~StopDisplayFirst() { platform::StopDisplay(); }
-  } stopDisplayFirst;
-  ASSERT_TRUE(server.Start(640, 480));
-  setenv("DISPLAY", server.Name().c_str(), 1);
-  setenv("PXQD_DISPLAY", "sdl", 1);
-  ASSERT_EQ(platform::DisplayBackend::SDL, platform::StartDisplay());
+};
+
+TEST_F(SdlDisplay, ShowsAPaintedWindowOnARealXServer) {
   // The screen size comes from the display.
   EXPECT_EQ(640, GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(480, GetSystemMetrics(SM_CYSCREEN));
@@ -154,17 +160,7 @@ TEST(SdlDisplay, ShowsAPaintedWindowOnARealXServer) {
 // program's windows beneath it, and composes it again whenever what lies beneath changes, so the
 // screen under the layered window shows the windows as they are now, not as they were when the
 // layered window was last painted.
-TEST(SdlDisplay, LayeredWindowsShowWhatLiesBeneathNowOnARealXServer) {
-  if (!OnPath("Xvfb") || !OnPath("xwd")) GTEST_SKIP() << "Xvfb or xwd is not installed (scripts/packages.txt)";
-  PinXLibraries();
-  testsupport::Xvfb server;
-  struct StopDisplayFirst {
-    ~StopDisplayFirst() { platform::StopDisplay(); }
-  } stopDisplayFirst;
-  ASSERT_TRUE(server.Start(640, 480));
-  setenv("DISPLAY", server.Name().c_str(), 1);
-  setenv("PXQD_DISPLAY", "sdl", 1);
-  ASSERT_EQ(platform::DisplayBackend::SDL, platform::StartDisplay());
+TEST_F(SdlDisplay, LayeredWindowsShowWhatLiesBeneathNowOnARealXServer) {
   // The screen is read until it shows what the case expects; a screen that never does fails the
   // case with what it showed last.
   layeredcases::RunAll(layeredcases::Anywhere([&](POINT at, COLORREF expected) {

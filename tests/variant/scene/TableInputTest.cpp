@@ -612,6 +612,16 @@ TEST_F(TableInputTest, TheClockTimerCountsTheTurnDown) {
 class TableInputPicturesTest : public TableInputTest {
  protected:
   bool WithSkins() const override { return true; }
+
+  // A point over the half of an own place that faces the drawn place, half-way down the tile: a
+  // dragged tile let go there stands after that place.
+  POINT OverTheHalfTowardTheDrawnPlace(int place) {
+    RECT area{};
+    const CTableMetrics& metrics = m_scene->Binder().Metrics();
+    EXPECT_TRUE(metrics.GetHandArea(SIDE_OWN, &area));
+    const int w = metrics.Metric(METRIC_LARGE_WIDTH);
+    return POINT{area.left + Own(place)->x + 3 * w / 4, area.top + Own(place)->y + metrics.Metric(METRIC_LARGE_HEIGHT) / 2};
+  }
 };
 
 // Every own tile of a full hand answers through a control of its own, and a click on any of them
@@ -1001,12 +1011,8 @@ TEST_F(TableInputPicturesTest, ADropAfterTheHandChangedUnderItMovesNothing) {
   const int from = CTileTable::FIRST_STANDING + 1;
   const int grabbed = Own(from)->tileId;
   Grab(from);
-  // Over the half of the fifth place after it that faces the drawn place.
-  RECT area{};
-  const CTableMetrics& metrics = m_scene->Binder().Metrics();
-  ASSERT_TRUE(metrics.GetHandArea(SIDE_OWN, &area));
-  const int w = metrics.Metric(METRIC_LARGE_WIDTH);
-  const POINT onto{area.left + Own(from + 5)->x + 3 * w / 4, area.top + Own(from + 5)->y + metrics.Metric(METRIC_LARGE_HEIGHT) / 2};
+  // Over the fifth place after it.
+  const POINT onto = OverTheHalfTowardTheDrawnPlace(from + 5);
   RightMove(onto.x, onto.y);
   ASSERT_EQ(from, m_scene->DragIndex());
   testbed::HandRefreshNote note{OWN_USER, 0, StandingReversed()};
@@ -1095,12 +1101,7 @@ TEST_F(TableInputPicturesTest, AnOwnDrawUnderADragLeavesItToTheRelease) {
   const int from = 3, onto = 7;
   const std::vector<int> before = OwnTiles();
   Grab(from);
-  RECT area{};
-  const CTableMetrics& metrics = m_scene->Binder().Metrics();
-  ASSERT_TRUE(metrics.GetHandArea(SIDE_OWN, &area));
-  const int w = metrics.Metric(METRIC_LARGE_WIDTH);
-  // Over the half of place 7 that faces place 6.
-  const POINT at{area.left + Own(onto)->x + 3 * w / 4, area.top + Own(onto)->y + metrics.Metric(METRIC_LARGE_HEIGHT) / 2};
+  const POINT at = OverTheHalfTowardTheDrawnPlace(onto);
   RightMove(at.x, at.y);
   const int drawn = Id(2, 9, 3);
   AnswerDraw(drawn, 120);
@@ -1131,11 +1132,7 @@ TEST_F(TableInputPicturesTest, AReleaseThatReachesAnotherTileDropsTheDraggedOne)
   const int from = 3, onto = 7;
   const std::vector<int> before = OwnTiles();
   Grab(from);
-  RECT area{};
-  const CTableMetrics& metrics = m_scene->Binder().Metrics();
-  ASSERT_TRUE(metrics.GetHandArea(SIDE_OWN, &area));
-  const int w = metrics.Metric(METRIC_LARGE_WIDTH);
-  const POINT at{area.left + Own(onto)->x + 3 * w / 4, area.top + Own(onto)->y + metrics.Metric(METRIC_LARGE_HEIGHT) / 2};
+  const POINT at = OverTheHalfTowardTheDrawnPlace(onto);
   RightMove(at.x, at.y);
   ControlRecord* other = ControlOf(onto);
   ASSERT_NE(nullptr, other);
