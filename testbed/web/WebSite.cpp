@@ -10,6 +10,8 @@
 namespace testbed {
 namespace {
 
+constexpr size_t MAX_GET_PATHS = 256;
+
 std::string ContentType(const std::string& file) {
   const std::string ext = std::filesystem::path(file).extension().string();
   if (ext == ".html" || ext == ".htm" || ext == ".aspx") return "text/html; charset=utf-8";
@@ -59,10 +61,16 @@ bool WebSite::Start(uint16_t port) {
   Stop();
   m_server = std::make_unique<httplib::Server>();
   auto serve = [this](const httplib::Request& req, httplib::Response& res) {
-    if (req.method == "POST") {
+    {
       std::lock_guard<std::mutex> lock(m_mutex);
-      m_lastPost = req.body;
-      m_lastPostPath = req.path;
+      if (req.method == "POST") {
+        m_lastPost = req.body;
+        m_lastPostPath = req.path;
+      } else {
+        // pxqd-web serves a play for as long as it lasts: only the latest paths are kept.
+        if (m_getPaths.size() == MAX_GET_PATHS) m_getPaths.erase(m_getPaths.begin());
+        m_getPaths.push_back(req.path);
+      }
     }
     const std::string file = FileForPath(m_root, req.path);
     if (file.empty()) {
@@ -111,6 +119,11 @@ std::string WebSite::LastPost() const {
 std::string WebSite::LastPostPath() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_lastPostPath;
+}
+
+std::vector<std::string> WebSite::GetPaths() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_getPaths;
 }
 
 }  // namespace testbed

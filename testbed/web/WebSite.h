@@ -2,8 +2,9 @@
 // page, help pages and notices), served from a folder over HTTP on 127.0.0.1 with cpp-httplib.
 //
 // A path names a file under the site folder; a path ending in '/' names its index.html. Paths
-// with ".." segments are refused. Posts are answered like gets, and the last post's body is kept
-// for the tests. Advert pages and notices of a game id without its own are those of game 0.
+// with ".." segments are refused. Posts are answered like gets; the last post's body and the paths
+// of the latest gets are kept for the tests. Advert pages and notices of a game id without its own
+// are those of game 0.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -34,6 +36,9 @@ class WebSite {
   // The body and path of the last post the site received.
   std::string LastPost() const;
   std::string LastPostPath() const;
+  // The paths of the latest gets the site received (up to 256), in order: what the web panes
+  // fetched.
+  std::vector<std::string> GetPaths() const;
 
   // The file a request path names under the root, or empty when it names none.
   static std::string FileForPath(const std::string& root, const std::string& path);
@@ -46,6 +51,7 @@ class WebSite {
   mutable std::mutex m_mutex;
   std::string m_lastPost;
   std::string m_lastPostPath;
+  std::vector<std::string> m_getPaths;
 };
 
 }  // namespace testbed
