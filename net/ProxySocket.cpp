@@ -19,6 +19,19 @@ void AppendU32(std::string* out, DWORD networkOrder) {
   out->append(reinterpret_cast<const char*>(&networkOrder), 4);
 }
 
+// A dotted address or a name resolved here, in network order; INADDR_NONE when neither works.
+DWORD ResolveIPv4(const std::string& host) {
+  unsigned long address = inet_addr(host.c_str());
+  if (address == INADDR_NONE) {
+    hostent* he = gethostbyname(host.c_str());
+    if (he && he->h_addr_list && he->h_addr_list[0] && he->h_length == 4) memcpy(&address, he->h_addr_list[0], 4);
+  }
+  return static_cast<DWORD>(address);
+}
+
+// The command byte of a SOCKS request: connect in mode 1, bind (listen) in mode 2.
+char SocksCommand(int mode) { return mode == 2 ? '\x02' : '\x01'; }
+
 }  // namespace
 
 CProxySocket::CProxySocket() = default;
@@ -77,13 +90,13 @@ BOOL CProxySocket::ConnectSockAddr(const SOCKADDR* address, int length) {
     return FALSE;
   }
   const sockaddr_in* target = reinterpret_cast<const sockaddr_in*>(address);
-  return StartProxyConnect(target->sin_addr.s_addr, target->sin_port);
+  return StartProxyConnect(1, target->sin_addr.s_addr, target->sin_port);
 }
 
-BOOL CProxySocket::StartProxyConnect(DWORD targetAddress, WORD targetPort) {
+BOOL CProxySocket::StartProxyConnect(int mode, DWORD targetAddress, WORD targetPort) {
   m_targetAddress = targetAddress;
   m_targetPort = targetPort;
-  m_mode = 1;
+  m_mode = mode;
   m_step = 0;
   m_lastError = 0;
   if (!CAsyncSocket::Connect(m_proxyHost.c_str(), static_cast<UINT>(m_proxyPort)) &&
@@ -95,18 +108,15 @@ BOOL CProxySocket::StartProxyConnect(DWORD targetAddress, WORD targetPort) {
   return TRUE;
 }
 
-BOOL CProxySocket::Connect(const char* host, UINT port) {
-  if (m_proxyKind == PROXY_KIND_NONE) return CAsyncSocket::Connect(host, port);
+BOOL CProxySocket::StartHandshake(int mode, const char* host, UINT port) {
   m_targetHost = host ? host : "";
-  sockaddr_in target{};
-  target.sin_family = AF_INET;
-  target.sin_port = htons(static_cast<u_short>(port));
-  unsigned long address = inet_addr(m_targetHost.c_str());
-  if (address == INADDR_NONE) {
-    hostent* he = gethostbyname(m_targetHost.c_str());
-    if (he && he->h_addr_list && he->h_addr_list[0] && he->h_length == 4) memcpy(&address, he->h_addr_list[0], 4);
-  }
+  WORD targetPort = htons(static_cast<u_short>(port));
+  DWORD address = ResolveIPv4(m_targetHost);
   if (address != INADDR_NONE) {
+    if (mode == 2) return StartProxyConnect(mode, address, targetPort);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = targetPort;
     target.sin_addr.s_addr = address;
     return ConnectSockAddr(reinterpret_cast<SOCKADDR*>(&target), sizeof target);
   }
@@ -116,17 +126,26 @@ BOOL CProxySocket::Connect(const char* host, UINT port) {
     return FALSE;
   }
   // The proxy resolves the name.
-  return StartProxyConnect(0, target.sin_port);
+  return StartProxyConnect(mode, 0, targetPort);
+}
+
+BOOL CProxySocket::Connect(const char* host, UINT port) {
+  if (m_proxyKind == PROXY_KIND_NONE) return CAsyncSocket::Connect(host, port);
+  return StartHandshake(1, host, port);
 }
 
 BOOL CProxySocket::Accept(CAsyncSocket& connected, SOCKADDR* address, int* length) {
   return CAsyncSocket::Accept(connected, address, length);
 }
 
-BOOL CProxySocket::ListenViaProxy(const char*, UINT) {
-  // Listening through a proxy (SOCKS BIND) is part of the interface but nothing uses it.
-  WSASetLastError(WSAEOPNOTSUPP);
-  return FALSE;
+BOOL CProxySocket::ListenViaProxy(const char* host, UINT port) {
+  m_lastError = 0;
+  // Only SOCKS has a command that makes the proxy listen; an HTTP proxy only connects onwards.
+  if (m_proxyKind != PROXY_KIND_SOCKS4 && m_proxyKind != PROXY_KIND_SOCKS4A && m_proxyKind != PROXY_KIND_SOCKS5) {
+    WSASetLastError(WSAEOPNOTSUPP);
+    return FALSE;
+  }
+  return StartHandshake(2, host, port);
 }
 
 BOOL CProxySocket::Listen(int backlog) { return CAsyncSocket::Listen(backlog); }
@@ -137,7 +156,7 @@ std::string CProxySocket::BuildFirstRequest() const {
     case PROXY_KIND_SOCKS4:
     case PROXY_KIND_SOCKS4A:
       request += '\x04';
-      request += '\x01';
+      request += SocksCommand(m_mode);
       AppendU16(&request, m_targetPort);
       if (m_targetAddress != 0) {
         AppendU32(&request, m_targetAddress);
@@ -178,7 +197,10 @@ std::string CProxySocket::BuildFirstRequest() const {
 }
 
 std::string CProxySocket::BuildSocks5ConnectRequest() const {
-  std::string request("\x05\x01\x00", 3);
+  std::string request;
+  request += '\x05';
+  request += SocksCommand(m_mode);
+  request += '\0';
   if (m_targetAddress != 0) {
     request += '\x01';
     AppendU32(&request, m_targetAddress);
@@ -283,6 +305,135 @@ void CProxySocket::HandleHttpReply() {
   }
 }
 
+bool CProxySocket::ReportBound(DWORD address, WORD port, int nextStep) {
+  // A proxy that names no address listens where it was reached (the SOCKS4 rule; a SOCKS5 proxy
+  // that answers 0.0.0.0 means the same, as no peer could connect to that address).
+  if (address == 0) {
+    sockaddr_in proxy{};
+    int length = sizeof proxy;
+    if (getpeername(m_hSocket, reinterpret_cast<SOCKADDR*>(&proxy), &length) != 0) {
+      Fail(PROXY_ERR_REFUSED);
+      return false;
+    }
+    address = proxy.sin_addr.s_addr;
+  }
+  m_receiveBuffer.clear();
+  m_receivedLength = 0;
+  m_step = nextStep;
+  SOCKET socket = m_hSocket;
+  OnListenFinished(address, port);
+  // The hook may have closed the socket, or closed it and started again.
+  return m_mode == 2 && m_step == nextStep && m_hSocket == socket;
+}
+
+void CProxySocket::HandleSocks4Reply() {
+  // Step 1 is the answer to the request; a listen (mode 2) waits at step 2 for the second
+  // answer, which comes when the peer has connected to the proxy.
+  int state = Collect(8);
+  if (state < 0) return Fail(PROXY_ERR_REFUSED);
+  if (state == 0) return;
+  if (m_receiveBuffer[0] != 0 || m_receiveBuffer[1] != 90) return Fail(PROXY_ERR_REFUSED);
+  if (m_mode == 2 && m_step == 1) {
+    WORD port;
+    DWORD address;
+    memcpy(&port, &m_receiveBuffer[2], 2);
+    memcpy(&address, &m_receiveBuffer[4], 4);
+    if (!ReportBound(address, port, 2)) return;
+    // The second answer may have come with the first.
+    return HandleSocks4Reply();
+  }
+  return Connected();
+}
+
+int CProxySocket::CollectSocks5Reply() {
+  int state = Collect(5);
+  if (state < 0) {
+    Fail(PROXY_ERR_REFUSED);
+    return -1;
+  }
+  if (state == 0) return 0;
+  if (m_receiveBuffer[0] != 5 || m_receiveBuffer[1] != 0) {
+    Fail(PROXY_ERR_REFUSED);
+    return -1;
+  }
+  // Type 1 carries an IPv4 address, type 4 an IPv6 address, type 3 a name behind its length
+  // byte; each is followed by the port.
+  BYTE type = m_receiveBuffer[3];
+  m_expectedLength = type == 1 ? 10 : type == 4 ? 22 : 7 + static_cast<DWORD>(m_receiveBuffer[4]);
+  state = Collect(m_expectedLength);
+  if (state < 0) {
+    Fail(PROXY_ERR_REFUSED);
+    return -1;
+  }
+  return state;
+}
+
+void CProxySocket::HandleSocks5Reply() {
+  if (m_step == 1) {
+    int state = Collect(2);
+    if (state < 0) return Fail(PROXY_ERR_REFUSED);
+    if (state == 0) return;
+    if (m_receiveBuffer[0] != 5) return Fail(PROXY_ERR_VERSION);
+    BYTE method = m_receiveBuffer[1];
+    m_receiveBuffer.clear();
+    if (method == 2) {
+      if (!m_authentication) return Fail(PROXY_ERR_NO_LOGIN);
+      // The lengths are single bytes; longer names cannot be sent.
+      if (m_user.size() > 255 || m_password.size() > 255) return Fail(PROXY_ERR_LOGIN);
+      std::string login;
+      login += '\x01';
+      login += static_cast<char>(m_user.size());
+      login += m_user;
+      login += static_cast<char>(m_password.size());
+      login += m_password;
+      if (!SendAll(login)) return Fail(PROXY_ERR_REFUSED);
+      m_step = 2;
+      return;
+    }
+    if (method != 0) return Fail(PROXY_ERR_METHOD);
+    if (!SendAll(BuildSocks5ConnectRequest())) return Fail(PROXY_ERR_REFUSED);
+    m_step = 3;
+    return;
+  }
+  if (m_step == 2) {
+    int state = Collect(2);
+    if (state < 0) return Fail(PROXY_ERR_LOGIN);
+    if (state == 0) return;
+    if (m_receiveBuffer[1] != 0) return Fail(PROXY_ERR_LOGIN);
+    m_receiveBuffer.clear();
+    if (!SendAll(BuildSocks5ConnectRequest())) return Fail(PROXY_ERR_REFUSED);
+    m_step = 3;
+    return;
+  }
+  if (m_step == 3) {
+    if (CollectSocks5Reply() <= 0) return;
+    if (m_mode != 2) return Connected();
+    // The answer to a bind names where the proxy listens. This socket speaks IPv4 only, so an
+    // IPv6 address is of no use to the peer; a name is resolved here.
+    BYTE type = m_receiveBuffer[3];
+    DWORD address = 0;
+    if (type == 1) {
+      memcpy(&address, &m_receiveBuffer[4], 4);
+    } else if (type == 3) {
+      std::string name(m_receiveBuffer.begin() + 5, m_receiveBuffer.end() - 2);
+      if (name.empty() || name.find('\0') != std::string::npos) return Fail(PROXY_ERR_REFUSED);
+      address = ResolveIPv4(name);
+      if (address == INADDR_NONE) return Fail(PROXY_ERR_REFUSED);
+    } else {
+      return Fail(PROXY_ERR_REFUSED);
+    }
+    WORD port;
+    memcpy(&port, &m_receiveBuffer[m_receiveBuffer.size() - 2], 2);
+    if (!ReportBound(address, port, 4)) return;
+    // The second answer, when the peer has connected, may have come with the first.
+  }
+  if (m_step == 4) {
+    if (CollectSocks5Reply() <= 0) return;
+    return Connected();
+  }
+  Fail(PROXY_ERR_REFUSED);
+}
+
 void CProxySocket::OnReceive(int error) {
   CAsyncSocket::OnReceive(error);
   if (m_mode == 0) return;
@@ -292,65 +443,10 @@ void CProxySocket::OnReceive(int error) {
   }
   switch (m_proxyKind) {
     case PROXY_KIND_SOCKS4:
-    case PROXY_KIND_SOCKS4A: {
-      int state = Collect(8);
-      if (state < 0) return Fail(PROXY_ERR_REFUSED);
-      if (state == 0) return;
-      if (m_receiveBuffer[0] != 0 || m_receiveBuffer[1] != 90) return Fail(PROXY_ERR_REFUSED);
-      return Connected();
-    }
+    case PROXY_KIND_SOCKS4A:
+      return HandleSocks4Reply();
     case PROXY_KIND_SOCKS5:
-      if (m_step == 1) {
-        int state = Collect(2);
-        if (state < 0) return Fail(PROXY_ERR_REFUSED);
-        if (state == 0) return;
-        if (m_receiveBuffer[0] != 5) return Fail(PROXY_ERR_VERSION);
-        BYTE method = m_receiveBuffer[1];
-        m_receiveBuffer.clear();
-        if (method == 2) {
-          if (!m_authentication) return Fail(PROXY_ERR_NO_LOGIN);
-          // The lengths are single bytes; longer names cannot be sent.
-          if (m_user.size() > 255 || m_password.size() > 255) return Fail(PROXY_ERR_LOGIN);
-          std::string login;
-          login += '\x01';
-          login += static_cast<char>(m_user.size());
-          login += m_user;
-          login += static_cast<char>(m_password.size());
-          login += m_password;
-          if (!SendAll(login)) return Fail(PROXY_ERR_REFUSED);
-          m_step = 2;
-          return;
-        }
-        if (method != 0) return Fail(PROXY_ERR_METHOD);
-        if (!SendAll(BuildSocks5ConnectRequest())) return Fail(PROXY_ERR_REFUSED);
-        m_step = 3;
-        return;
-      }
-      if (m_step == 2) {
-        int state = Collect(2);
-        if (state < 0) return Fail(PROXY_ERR_LOGIN);
-        if (state == 0) return;
-        if (m_receiveBuffer[1] != 0) return Fail(PROXY_ERR_LOGIN);
-        m_receiveBuffer.clear();
-        if (!SendAll(BuildSocks5ConnectRequest())) return Fail(PROXY_ERR_REFUSED);
-        m_step = 3;
-        return;
-      }
-      if (m_step == 3) {
-        int state = Collect(5);
-        if (state < 0) return Fail(PROXY_ERR_REFUSED);
-        if (state == 0) return;
-        if (m_receiveBuffer[0] != 5 || m_receiveBuffer[1] != 0) return Fail(PROXY_ERR_REFUSED);
-        // Type 1 carries an IPv4 address, type 4 an IPv6 address, type 3 a name behind its
-        // length byte; each is followed by the port.
-        BYTE type = m_receiveBuffer[3];
-        m_expectedLength = type == 1 ? 10 : type == 4 ? 22 : 7 + static_cast<DWORD>(m_receiveBuffer[4]);
-        state = Collect(m_expectedLength);
-        if (state < 0) return Fail(PROXY_ERR_REFUSED);
-        if (state == 0) return;
-        return Connected();
-      }
-      return Fail(PROXY_ERR_REFUSED);
+      return HandleSocks5Reply();
     case PROXY_KIND_HTTP:
       return HandleHttpReply();
     default:

@@ -1,4 +1,5 @@
-// A socket that reaches its target through a SOCKS4, SOCKS4a, SOCKS5 or HTTP CONNECT proxy.
+// A socket that reaches its target through a SOCKS4, SOCKS4a, SOCKS5 or HTTP CONNECT proxy, or
+// that has a SOCKS proxy listen on its behalf (BIND) and carries the peer that connects there.
 // The handshake runs inside the socket's event handlers on the thread that created it; when the
 // tunnel is up the owner is told through OnSend(0) and may take the socket handle over.
 #pragma once
@@ -39,11 +40,18 @@ class CProxySocket : public CAsyncSocket {
   virtual BOOL ConnectSockAddr(const SOCKADDR* address, int length);
   virtual BOOL Connect(const char* host, UINT port);
   BOOL Accept(CAsyncSocket& connected, SOCKADDR* address = nullptr, int* length = nullptr) override;
+  // Asks the SOCKS proxy to listen for one connection from host:port (the peer that is expected;
+  // the proxy may refuse any other), on the socket made with Create. The proxy's first answer
+  // gives the address and port it listens on, handed to OnListenFinished; its second, once the
+  // peer has connected there, ends the handshake as a connect does, and the socket then carries
+  // that peer's bytes. HTTP CONNECT and no proxy cannot listen: FALSE with WSAEOPNOTSUPP at once.
   virtual BOOL ListenViaProxy(const char* host, UINT port);
   virtual BOOL Listen(int backlog = 5);
   // Called after a failed handshake with the mode it ran in (1 connect, 2 listen).
   virtual void OnProxyFailed(int mode) = 0;
-  // Called when a listen through the proxy is bound (address and port in network order).
+  // Called when a listen through the proxy is bound (address and port in network order); a proxy
+  // that names no address (0.0.0.0) listens on the address this socket reached it at. The hook
+  // may close the socket.
   virtual void OnListenFinished(DWORD address, WORD port) = 0;
 
  protected:
@@ -52,9 +60,12 @@ class CProxySocket : public CAsyncSocket {
   // A proxy that hangs up during the handshake has refused it.
   void OnClose(int error) override;
 
+  // Resolves the target locally when it can and starts the handshake of the mode (1 connect,
+  // 2 listen); the name goes to the proxy when the kind allows it, else PROXY_ERR_RESOLVE.
+  BOOL StartHandshake(int mode, const char* host, UINT port);
   // Records the target (address 0: the name goes to the proxy) and starts the connection to the
   // proxy; FALSE with PROXY_ERR_CONNECT when it cannot be started.
-  BOOL StartProxyConnect(DWORD targetAddress, WORD targetPort);
+  BOOL StartProxyConnect(int mode, DWORD targetAddress, WORD targetPort);
   // The first request of the handshake, built from the kind and the target.
   std::string BuildFirstRequest() const;
   std::string BuildSocks5ConnectRequest() const;
@@ -64,6 +75,14 @@ class CProxySocket : public CAsyncSocket {
   bool SendAll(const std::string& bytes);
   void Fail(int error);
   void Connected();
+  void HandleSocks4Reply();
+  void HandleSocks5Reply();
+  // Collects one SOCKS5 reply to the connect or bind request: 1 when it is whole, 0 when more
+  // must come, -1 when the handshake failed.
+  int CollectSocks5Reply();
+  // Hands the proxy's listening address to OnListenFinished and moves on to the step that waits
+  // for the peer; false when the handshake is over (failed, or closed by the hook).
+  bool ReportBound(DWORD address, WORD port, int nextStep);
   void HandleHttpReply();
 
   std::string m_targetHost;

@@ -1,6 +1,6 @@
 // The proxy socket against real proxy servers on loopback (dante, microsocks, tinyproxy) and
 // the testbed's own SOCKS4a proxy; after each handshake the tunnel carries a real request to the
-// testbed game server.
+// testbed game server. A listen through the proxy (SOCKS BIND) is met by a plain connection.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,7 +13,10 @@
 #include "net/SocketConnection.h"
 #include "testbed/proxy/TestProxy.h"
 #include "testbed/server/WireServer.h"
+#include "tests/net/TestBytes.h"
+#include "tests/support/LoopbackSockets.h"
 #include "tests/support/LoopbackTools.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -30,14 +33,16 @@ using testsupport::FreeLoopbackPort;
 constexpr int kLongTimeout = 60;
 constexpr auto kAtOnce = std::chrono::seconds(kLongTimeout / 2);
 
-std::unique_ptr<ChildProcess> StartDante(const testsupport::TempDir& dir) {
+// `rules` go before the rule that lets everything from loopback through.
+std::unique_ptr<ChildProcess> StartDante(const testsupport::TempDir& dir, const std::string& rules = "") {
   uint16_t port = FreeLoopbackPort();
-  std::string conf = dir.Write("danted.conf", "logoutput: " + dir.File("danted.log") +
-                                                  "\ninternal: 127.0.0.1 port = " + std::to_string(port) +
-                                                  "\nexternal: 127.0.0.1\nsocksmethod: none\nclientmethod: none\n"
-                                                  "user.privileged: root\nuser.unprivileged: nobody\n"
-                                                  "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-                                                  "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 protocol: tcp }\n");
+  std::string conf = dir.Write("danted-" + std::to_string(port) + ".conf",
+                               "logoutput: " + dir.File("danted.log") + "\ninternal: 127.0.0.1 port = " +
+                                   std::to_string(port) +
+                                   "\nexternal: 127.0.0.1\nsocksmethod: none\nclientmethod: none\n"
+                                   "user.privileged: root\nuser.unprivileged: nobody\n"
+                                   "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n" +
+                                   rules + "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 protocol: tcp }\n");
   return std::make_unique<ChildProcess>(std::vector<std::string>{"danted", "-f", conf, "-N", "1"}, port);
 }
 
@@ -236,6 +241,252 @@ TEST_F(ProxyTest, AProxyThatHangsUpFailsAtOnce) {
   auto start = std::chrono::steady_clock::now();
   ExpectFailure("127.0.0.1", PROXY_KIND_SOCKS5, proxy.Port(), nullptr, nullptr, kLongTimeout, PROXY_ERR_REFUSED);
   EXPECT_LT(std::chrono::steady_clock::now() - start, kAtOnce);
+}
+
+// A socket that listens through the proxy and records what its hooks are told.
+class ListeningSocket : public CProxySocket {
+ public:
+  void OnProxyFailed(int mode) override { failedMode = mode; }
+  void OnListenFinished(DWORD address, WORD port) override {
+    ++boundCalls;
+    boundAddress = address;
+    boundPort = ntohs(port);
+  }
+  // The handshake has ended as a connect does: the socket carries the peer's bytes.
+  bool Tunnelled() const { return tunnelled; }
+
+  int failedMode = 0;
+  int boundCalls = 0;
+  DWORD boundAddress = 0;
+  uint16_t boundPort = 0;
+
+ protected:
+  void OnSend(int error) override {
+    CProxySocket::OnSend(error);
+    if (m_mode == 0 && m_hSocket != INVALID_SOCKET) tunnelled = true;
+  }
+
+ private:
+  bool tunnelled = false;
+};
+
+// Waits, generously, on the thread's socket events.
+constexpr int kEventWaitMs = 30000;
+
+// Reads exactly `count` bytes from the socket through the proxy, dispatching its events meanwhile.
+std::string ReceiveThroughProxy(ListeningSocket* socket, size_t count) {
+  std::string got;
+  testsupport::PumpUntil(
+      [&] {
+        char buffer[64];
+        int n = socket->Receive(buffer, static_cast<int>(std::min(sizeof buffer, count - got.size())));
+        if (n > 0) got.append(buffer, static_cast<size_t>(n));
+        return got.size() >= count;
+      },
+      kEventWaitMs);
+  return got;
+}
+
+// Reads exactly `count` bytes from a plain blocking socket, giving up after a long quiet spell.
+std::string ReceivePlain(SOCKET s, size_t count) {
+  std::string got;
+  while (got.size() < count) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    timeval wait{kEventWaitMs / 1000, 0};
+    if (select(0, &readable, nullptr, nullptr, &wait) != 1) break;
+    char buffer[64];
+    int n = recv(s, buffer, static_cast<int>(std::min(sizeof buffer, count - got.size())), 0);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+// A plain connection to where the proxy listens.
+SOCKET ConnectPlain(DWORD address, uint16_t port) {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  SOCKADDR_IN to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = address;
+  if (connect(s, reinterpret_cast<SOCKADDR*>(&to), sizeof to) != 0) {
+    closesocket(s);
+    return INVALID_SOCKET;
+  }
+  return s;
+}
+
+class ProxyListenTest : public ProxyTest {
+ protected:
+  // Starts a listen through the proxy for a peer at host (any port) and dispatches events until
+  // the proxy names where it listens or the handshake fails.
+  void StartListen(ListeningSocket* socket, int kind, uint16_t proxyPort, const char* host) {
+    ASSERT_TRUE(socket->Create(0, SOCK_STREAM, FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE,
+                               nullptr));
+    socket->SetProxy(kind, "127.0.0.1", proxyPort);
+    ASSERT_TRUE(socket->ListenViaProxy(host, 0)) << "error " << WSAGetLastError();
+    testsupport::PumpUntil([&] { return socket->boundCalls > 0 || socket->failedMode != 0; }, kEventWaitMs);
+  }
+};
+
+// Dante binds for SOCKS4 and SOCKS5 (and for SOCKS4a, which sends a known address as SOCKS4
+// does): the hook learns the port, a plain connection there reaches the socket, and bytes go
+// both ways.
+TEST_F(ProxyListenTest, ListenThroughDanteCarriesThePeerThatConnects) {
+  auto dante = StartDante(m_dir);
+  ASSERT_TRUE(dante->Running()) << "danted did not start";
+  for (int kind : {PROXY_KIND_SOCKS4, PROXY_KIND_SOCKS4A, PROXY_KIND_SOCKS5}) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    ListeningSocket socket;
+    ASSERT_NO_FATAL_FAILURE(StartListen(&socket, kind, dante->Port(), "127.0.0.1"));
+    ASSERT_EQ(0, socket.failedMode) << "proxy error " << socket.GetProxyError();
+    ASSERT_EQ(1, socket.boundCalls);
+    EXPECT_EQ(inet_addr("127.0.0.1"), socket.boundAddress);
+    ASSERT_NE(0, socket.boundPort);
+    // Until a peer comes, the socket carries nothing.
+    EXPECT_FALSE(socket.Tunnelled());
+    EXPECT_EQ(SOCKET_ERROR, socket.Send("early", 5));
+    EXPECT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
+
+    SOCKET peer = ConnectPlain(socket.boundAddress, socket.boundPort);
+    ASSERT_NE(INVALID_SOCKET, peer);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return socket.Tunnelled() || socket.failedMode != 0; }, kEventWaitMs));
+    ASSERT_TRUE(socket.Tunnelled()) << "proxy error " << socket.GetProxyError();
+    EXPECT_EQ(1, socket.boundCalls);
+    ASSERT_TRUE(testsupport::SendAll(peer, "from the peer"));
+    EXPECT_EQ("from the peer", ReceiveThroughProxy(&socket, 13));
+    ASSERT_EQ(9, socket.Send("to a peer", 9));
+    EXPECT_EQ("to a peer", ReceivePlain(peer, 9));
+    closesocket(peer);
+    socket.Close();
+  }
+}
+
+// Proxies that answer both replies at once and name no address (0.0.0.0): the listening address
+// is the proxy's own, as reached. The requests carry the bind command: SOCKS4a with the peer's
+// name, SOCKS5 after its login.
+TEST_F(ProxyListenTest, BindRequestsAndAnUnnamedListeningAddress) {
+  using Step = testbed::TestProxy::Step;
+  const std::string firstSocks4("\x00\x5a\x12\x34\x00\x00\x00\x00", 8);
+  const std::string secondSocks4("\x00\x5a\x99\x99\x7f\x00\x00\x01", 8);
+  const std::string firstSocks5("\x05\x00\x00\x01\x00\x00\x00\x00\x12\x34", 10);
+  const std::string secondSocks5("\x05\x00\x00\x01\x7f\x00\x00\x01\x99\x99", 10);
+  const std::string name(UNRESOLVABLE);
+  const std::string socks4aBind = std::string("\x04\x02\x00\x15\x00\x00\x00\x01\x00", 9) + name + '\0';
+  const std::string socks5Offer("\x05\x02\x02\x00", 4);
+  const std::string socks5Login = std::string("\x01\x06", 2) + "player" + '\x06' + "secret";
+  const std::string socks5Bind("\x05\x02\x00\x01\x7f\x00\x00\x01\x00\x15", 10);
+  struct Case {
+    const char* what;
+    int kind;
+    const char* host;
+    std::vector<Step> script;
+    std::string request;
+  } cases[] = {
+      {"socks4a", PROXY_KIND_SOCKS4A, UNRESOLVABLE, {{socks4aBind.size(), "", firstSocks4 + secondSocks4 + "XY"}},
+       socks4aBind},
+      {"socks5 with login",
+       PROXY_KIND_SOCKS5,
+       "127.0.0.1",
+       {{4, "", std::string("\x05\x02", 2)},
+        {socks5Login.size(), "", std::string("\x01\x00", 2)},
+        {socks5Bind.size(), "", firstSocks5 + secondSocks5 + "XY"}},
+       socks5Offer + socks5Login + socks5Bind},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testbed::TestProxy proxy(c.script);
+    ASSERT_TRUE(proxy.Start());
+    ListeningSocket socket;
+    ASSERT_TRUE(socket.Create(0, SOCK_STREAM, FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE,
+                              nullptr));
+    socket.SetProxyAuth(c.kind, "127.0.0.1", proxy.Port(), "player", "secret");
+    ASSERT_TRUE(socket.ListenViaProxy(c.host, 21));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return socket.Tunnelled() || socket.failedMode != 0; }, kEventWaitMs));
+    ASSERT_TRUE(socket.Tunnelled()) << "proxy error " << socket.GetProxyError();
+    EXPECT_EQ(1, socket.boundCalls);
+    EXPECT_EQ(inet_addr("127.0.0.1"), socket.boundAddress);
+    EXPECT_EQ(0x1234, socket.boundPort);
+    EXPECT_EQ("XY", ReceiveThroughProxy(&socket, 2));
+    ASSERT_EQ(2, socket.Send("ok", 2));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return proxy.Received() == c.request + "ok"; }, kEventWaitMs))
+        << nettest::ToHex(reinterpret_cast<const BYTE*>(proxy.Received().data()), proxy.Received().size());
+    socket.Close();
+  }
+}
+
+// A refused bind, and a peer that the proxy refuses after it has bound, fail the listen through
+// the failure hook.
+TEST_F(ProxyListenTest, RefusalsFailTheListen) {
+  auto dante = StartDante(m_dir);
+  auto blocking = StartDante(m_dir, "socks block { from: 0.0.0.0/0 to: 0.0.0.0/0 command: bind }\n");
+  ASSERT_TRUE(dante->Running()) << "danted did not start";
+  ASSERT_TRUE(blocking->Running()) << "danted did not start";
+  struct Case {
+    const char* what;
+    int kind;
+    uint16_t proxyPort;
+    // The peer the proxy is told to expect; a connection from elsewhere is refused.
+    const char* expectedPeer;
+    bool bound;
+  } cases[] = {
+      {"socks4, bind blocked", PROXY_KIND_SOCKS4, blocking->Port(), "127.0.0.1", false},
+      {"socks5, bind blocked", PROXY_KIND_SOCKS5, blocking->Port(), "127.0.0.1", false},
+      {"socks4, unexpected peer", PROXY_KIND_SOCKS4, dante->Port(), "127.0.0.2", true},
+      {"socks5, unexpected peer", PROXY_KIND_SOCKS5, dante->Port(), "127.0.0.2", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListeningSocket socket;
+    ASSERT_NO_FATAL_FAILURE(StartListen(&socket, c.kind, c.proxyPort, c.expectedPeer));
+    SOCKET peer = INVALID_SOCKET;
+    if (c.bound) {
+      ASSERT_EQ(1, socket.boundCalls) << "proxy error " << socket.GetProxyError();
+      // The peer connects from 127.0.0.1.
+      peer = ConnectPlain(socket.boundAddress, socket.boundPort);
+      ASSERT_NE(INVALID_SOCKET, peer);
+      testsupport::PumpUntil([&] { return socket.Tunnelled() || socket.failedMode != 0; }, kEventWaitMs);
+    } else {
+      EXPECT_EQ(0, socket.boundCalls);
+    }
+    EXPECT_EQ(2, socket.failedMode);
+    EXPECT_EQ(PROXY_ERR_REFUSED, socket.GetProxyError());
+    EXPECT_FALSE(socket.Tunnelled());
+    EXPECT_EQ(INVALID_SOCKET, socket.m_hSocket);
+    if (peer != INVALID_SOCKET) closesocket(peer);
+  }
+}
+
+// Kinds that cannot listen, and SOCKS4 with a peer's name that does not resolve, fail at once.
+TEST_F(ProxyListenTest, ListenFailsAtOnceWithoutASocksProxyOrAnAddress) {
+  struct Case {
+    int kind;
+    const char* host;
+    int winsockError;
+    int proxyError;
+  } cases[] = {
+      {PROXY_KIND_NONE, "127.0.0.1", WSAEOPNOTSUPP, 0},
+      {PROXY_KIND_HTTP, "127.0.0.1", WSAEOPNOTSUPP, 0},
+      {PROXY_KIND_SOCKS4, UNRESOLVABLE, WSAEINVAL, PROXY_ERR_RESOLVE},
+  };
+  testbed::TestProxy proxy(testbed::TestProxy::Mode::SILENT);
+  ASSERT_TRUE(proxy.Start());
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind));
+    ListeningSocket socket;
+    ASSERT_TRUE(socket.Create(0, SOCK_STREAM, FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE,
+                              nullptr));
+    socket.SetProxy(c.kind, "127.0.0.1", proxy.Port());
+    EXPECT_FALSE(socket.ListenViaProxy(c.host, 0));
+    EXPECT_EQ(c.winsockError, WSAGetLastError());
+    EXPECT_EQ(c.proxyError, socket.GetProxyError());
+    // Nothing was started: the socket is still the unconnected one that Create made.
+    SOCKADDR_IN peer{};
+    int length = sizeof peer;
+    EXPECT_NE(0, getpeername(socket.m_hSocket, reinterpret_cast<SOCKADDR*>(&peer), &length));
+  }
 }
 
 TEST(Base64, PaddingAndLongCredentials) {
