@@ -1,5 +1,6 @@
 #include "image/RasterImageGIF.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -30,19 +31,56 @@ bool SameTable(const RgbTable* a, const RgbTable* b) {
   return a->entries == b->entries && memcmp(a->rgb, b->rgb, static_cast<size_t>(a->entries) * 3) == 0;
 }
 
-// Fills a 24-bit picture and its alpha layer with one colour and one alpha value.
-void FillColour(CRasterImage& image, RGBQUAD colour, BYTE alpha) {
+// An area of the screen a frame drew on, from the screen's top left.
+struct ScreenArea {
+  long left;
+  long top;
+  long width;
+  long height;
+};
+
+// Cuts an area to a picture's size; false when nothing of it lies on the picture.
+bool ClipArea(ScreenArea& area, const CRasterImage& image) {
   const long width = static_cast<long>(image.GetWidth());
   const long height = static_cast<long>(image.GetHeight());
-  for (long y = 0; y < height; ++y) {
-    BYTE* p = image.GetBits(static_cast<DWORD>(y));
-    for (long x = 0; x < width; ++x, p += 3) {
+  const long right = std::min(area.left + area.width, width);
+  const long bottom = std::min(area.top + area.height, height);
+  area.left = std::max(area.left, 0L);
+  area.top = std::max(area.top, 0L);
+  area.width = right - area.left;
+  area.height = bottom - area.top;
+  return area.width > 0 && area.height > 0;
+}
+
+// Fills an area of a 24-bit picture, and of its alpha layer, with one colour and one alpha value.
+void FillColour(CRasterImage& image, ScreenArea area, RGBQUAD colour, BYTE alpha) {
+  if (!ClipArea(area, image)) return;
+  const long height = static_cast<long>(image.GetHeight());
+  for (long y = area.top; y < area.top + area.height; ++y) {
+    // Row y from the top is row height - 1 - y of the bottom-up picture.
+    const long row = height - 1 - y;
+    BYTE* p = image.GetBits(static_cast<DWORD>(row)) + 3 * area.left;
+    for (long x = 0; x < area.width; ++x, p += 3) {
       p[0] = colour.rgbBlue;
       p[1] = colour.rgbGreen;
       p[2] = colour.rgbRed;
     }
+    if (image.AlphaIsValid()) memset(image.AlphaGetPointer(area.left, row), alpha, static_cast<size_t>(area.width));
   }
-  if (image.AlphaIsValid()) memset(image.AlphaGetPointer(0, 0), alpha, static_cast<size_t>(width) * height);
+}
+
+// Sets every point of an area of an indexed picture to one index.
+void FillIndex(CRasterImage& image, ScreenArea area, BYTE index) {
+  if (!ClipArea(area, image)) return;
+  const long height = static_cast<long>(image.GetHeight());
+  for (long y = area.top; y < area.top + area.height; ++y) {
+    const long row = height - 1 - y;
+    if (image.GetBpp() == 8) {
+      memset(image.GetBits(static_cast<DWORD>(row)) + area.left, index, static_cast<size_t>(area.width));
+      continue;
+    }
+    for (long x = area.left; x < area.left + area.width; ++x) image.SetPixelIndexUnchecked(x, row, index);
+  }
 }
 
 }  // namespace
@@ -538,11 +576,12 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
   };
   // What composing frame frameNo costs, in pixels, by the rules the composing below follows: its
   // own pixels; in true-colour mode the 24-bit screen, made at the first frame; otherwise a
-  // screen for a background made (the first frame), cleared (after disposal 2) or restored
-  // (after disposal 3, when a picture was saved), and one for the picture saved at the first
-  // frame when a later one will restore it; and a screen for the picture saved after a frame
-  // that keeps its drawing (disposal 0 or 1) when a later one will restore it. `saved` tells
-  // whether a picture has been saved so far; the cost of a save sets it.
+  // screen for a background made (the first frame), cleared (after disposal 2: the clear works
+  // on the running picture and only where the frame before drew, but is charged the most it can
+  // touch) or restored (after disposal 3, when a picture was saved), and one for the picture
+  // saved at the first frame when a later one will restore it; and a screen for the picture saved
+  // after a frame that keeps its drawing (disposal 0 or 1) when a later one will restore it.
+  // `saved` tells whether a picture has been saved so far; the cost of a save sets it.
   // With every frame kept, a background cleared or restored and a picture saved for restoring
   // are not charged: each frame then costs a kept copy of the screen anyway, which the memory
   // limit of the kept frames holds, and neither costs more than that copy (a saved picture is
@@ -586,7 +625,16 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
   // The depth of the first frame, which an indexed screen keeps: a clear fills its index bits.
   WORD screenBpp = 8;
   long firstTrans = -1;
+  // The index a clear of an indexed screen leaves, in the depth of the first frame; a screen
+  // composed in 24-bit colour takes the colour of the same index.
+  auto clearIndex = [&](BYTE value) -> BYTE {
+    if (screenBpp == 1) return value ? 1 : 0;
+    return screenBpp == 4 ? static_cast<BYTE>(value & 0x0F) : value;
+  };
   BYTE previousDisposal = 0;
+  // Where the frame before this one drew: "restore to background" clears that area alone, so
+  // that what earlier frames left around it stays.
+  ScreenArea previousArea = {0, 0, 0, 0};
   long frameNo = 0;
   bool previousZero = true;
   BYTE ch;
@@ -686,9 +734,6 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
           savedCopy = std::make_unique<CRasterImage>(background);
           saved = savedCopy.get();
         }
-      } else if (previousDisposal == 2) {
-        background.Copy(*this, false);
-        if (static_cast<BYTE>(firstTrans) != 0) background.Clear(static_cast<BYTE>(firstTrans));
       } else if (previousDisposal == 3 && saved && saved->IsValid()) {
         // The saved picture is copied into the running picture's block, which has its size.
         const RasterInfo info = m_info;
@@ -709,6 +754,7 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
         m_info = info;
         m_info.pixels = nullptr;
         m_header = header;
+        if (previousDisposal == 2) FillIndex(background, previousArea, clearIndex(static_cast<BYTE>(firstTrans)));
       }
       if (!background.IsValid()) return Fail(background.GetLastError());
     }
@@ -738,11 +784,6 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
     int lzw = DecodeLzw(file, static_cast<int>(width), true);
 
     if (rgbMode) {
-      // The index a clear of an indexed screen would leave, in the depth of the first frame.
-      auto clearIndex = [&](BYTE value) -> BYTE {
-        if (screenBpp == 1) return value ? 1 : 0;
-        return screenBpp == 4 ? static_cast<BYTE>(value & 0x0F) : value;
-      };
       if (frameNo == 0) {
         firstTrans = m_info.transIndex;
         composedRgb = std::make_unique<GifCanvas>();
@@ -753,13 +794,15 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
           return Fail(composedRgb->GetLastError()[0] ? composedRgb->GetLastError()
                                                      : "CRasterImageGIF can't allocate memory");
         composedRgb->Info().transIndex = -1;
-        FillColour(*composedRgb, GetPaletteColor(clearIndex(m_gce.transIndex)), firstTrans >= 0 ? 0 : 255);
+        FillColour(*composedRgb, {0, 0, screen.width, screen.height}, GetPaletteColor(clearIndex(m_gce.transIndex)),
+                   firstTrans >= 0 ? 0 : 255);
         if (restoreAhead(0)) {
           savedCopy = std::make_unique<CRasterImage>(*composedRgb);
           saved = savedCopy.get();
         }
       } else if (previousDisposal == 2) {
-        FillColour(*composedRgb, GetPaletteColor(clearIndex(static_cast<BYTE>(firstTrans))), firstTrans >= 0 ? 0 : 255);
+        FillColour(*composedRgb, previousArea, GetPaletteColor(clearIndex(static_cast<BYTE>(firstTrans))),
+                   firstTrans >= 0 ? 0 : 255);
       } else if (previousDisposal == 3 && saved && saved->IsValid()) {
         composedRgb->Copy(*saved);
         composedRgb->Info().retrieveAllFrames = keepFrames;
@@ -790,6 +833,7 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
       }
     }
     previousDisposal = (m_gce.flags >> 2) & 7;
+    previousArea = {left, top, width, height};
     PositionAfterFrame(file, lzwStart, lzw);
 
     if (keepFrames && !trueColorMode) {

@@ -197,7 +197,7 @@ inline void ExpectRlePixels(CRasterImage& image, const RleBmpWriter& w, long wid
 // An animation of a plain first frame over the whole screen (index 1), then `frames` - 1 frames
 // of 8 x 8 pixels (frame f of index f + 1). The first frame is kept ("do not dispose"); each
 // later one is disposed of by `disposal`: kept, so that each is composed over the ones before,
-// cleared to the background after it is shown, or restored to the plain first frame. With
+// its area cleared to the background after it is shown, or restored to the plain first frame. With
 // `transparent` (an index, or NO_TRANSPARENT_COLOR) every frame names that index transparent,
 // and the background is that index. The screen is width x height; the global table holds
 // IndexColour's 256 colours.
@@ -243,7 +243,7 @@ inline Bytes SmallFramesAnimation(int width, int height, int frames, int disposa
 
 // What frame `frame` of SmallFramesAnimation shows, drawn into `screen` (width x height indices,
 // rows from the top) over what it showed of frame - 1; frame 0 fills it. `disposal` and
-// `background` (the index a cleared screen is filled with) are those of the animation.
+// `background` (the index a cleared area is filled with) are those of the animation.
 inline void DrawSmallFrame(Bytes& screen, long frame, long width, long height, int disposal = DISPOSE_DO_NOT,
                            BYTE background = 0) {
   if (frame == 0) {
@@ -252,7 +252,11 @@ inline void DrawSmallFrame(Bytes& screen, long frame, long width, long height, i
   }
   // Frame 1 is drawn over the first frame, which is kept; a later one over what the frame
   // before it left.
-  if (frame > 1 && disposal == DISPOSE_BACKGROUND) std::fill(screen.begin(), screen.end(), background);
+  if (frame > 1 && disposal == DISPOSE_BACKGROUND) {
+    const long clearedLeft = SmallFrameLeft(frame - 1, width), clearedTop = SmallFrameTop(frame - 1, height);
+    for (long y = clearedTop; y < clearedTop + 8; ++y)
+      std::fill_n(screen.begin() + static_cast<long>(y * width + clearedLeft), 8, background);
+  }
   if (frame > 1 && disposal == DISPOSE_PREVIOUS) std::fill(screen.begin(), screen.end(), 1);
   const long left = SmallFrameLeft(frame, width), top = SmallFrameTop(frame, height);
   for (long y = top; y < top + 8; ++y) {

@@ -90,7 +90,9 @@ TEST(RasterImageGIF, DisposalMethods) {
     switch (frame) {
       case 0: return 1;
       case 1: return (x >= 2 && x < 5 && y >= 2 && y < 5) ? 2 : 1;
-      case 2: return (x < 2 && y < 2) ? 3 : 7;  // disposal 2 cleared everything to index 7
+      case 2:  // disposal 2 cleared frame 1's area to index 7; frame 0 stays around it
+        if (x < 2 && y < 2) return 3;
+        return (x >= 2 && x < 5 && y >= 2 && y < 5) ? 7 : 1;
       default: return (x >= 6 && y >= 6) ? 4 : 1;  // disposal 3 went back to frame 0
     }
   };
@@ -343,16 +345,20 @@ using Screen = std::vector<BYTE>;
 // What the decoder shows after each frame of GifOfFrames when the first frame either names a
 // transparent index or covers the screen: the screen starts transparent; a frame's pixels other
 // than its transparent index take their colours from its table (or the global one); "restore to
-// background" clears the whole screen to the first frame's transparent index, that is to
-// transparent; "restore to previous" goes back to the screen after the last frame that kept its
-// drawing (or to the screen before the first).
+// background" clears the frame's area of the screen to the first frame's transparent index, that
+// is to transparent; "restore to previous" goes back to the screen after the last frame that kept
+// its drawing (or to the screen before the first).
 std::vector<Screen> Composed(int width, int height, const std::vector<GifColorType>& global,
                              const std::vector<GifFrameSpec>& frames) {
   std::vector<Screen> shown;
   Screen screen(static_cast<size_t>(width) * height * 4, 0);
   Screen saved = screen;
   for (size_t k = 0; k < frames.size(); ++k) {
-    if (k > 0 && frames[k - 1].disposal == DISPOSE_BACKGROUND) std::fill(screen.begin(), screen.end(), 0);
+    if (k > 0 && frames[k - 1].disposal == DISPOSE_BACKGROUND) {
+      const GifFrameSpec& cleared = frames[k - 1];
+      for (int y = cleared.top; y < cleared.top + cleared.height; ++y)
+        std::fill_n(screen.begin() + (static_cast<long>(y) * width + cleared.left) * 4, cleared.width * 4, 0);
+    }
     if (k > 0 && frames[k - 1].disposal == DISPOSE_PREVIOUS) screen = saved;
     const GifFrameSpec& f = frames[k];
     const std::vector<GifColorType>& table = f.table.empty() ? global : f.table;

@@ -85,10 +85,29 @@ def scene():
     return image
 
 
-def coalesced(path, count):
+def cleared_sprites(first):
+    """Blue squares of 10 x 10 at three places over the picture `first` on 64 x 48: the first is
+    cleared ("restore to background") once it has been shown, the others stay. Returns the
+    ImageMagick arguments and the frames a viewer shows, in which the cleared square is
+    transparent and everything else the first picture left stays."""
+    arguments = ["-dispose", "none", first, "-dispose", "background"]
+    frames = [first]
+    screen = first.copy()
+    for k, (x, y) in enumerate([(5, 5), (30, 20), (45, 30)]):
+        if k == 1:
+            arguments += ["-dispose", "none"]
+        arguments += ["-page", "64x48+%d+%d" % (x, y), Image.new("RGBA", (10, 10), (0, 0, 255, 255))]
+        screen.paste((0, 0, 255, 255), (x, y, x + 10, y + 10))
+        frames.append(screen.copy())
+        if k == 0:
+            screen.paste(CLEAR, (x, y, x + 10, y + 10))
+    return arguments, frames
+
+
+def coalesced(path, count, width, height):
     raw = subprocess.run([CONVERT, path, "-coalesce", "-depth", "8", "rgba:-"], capture_output=True,
                          check=True).stdout
-    size = W * H * 4
+    size = width * height * 4
     if len(raw) != size * count:
         raise SystemExit("%s: %d frames read back, %d written" % (path, len(raw) // size, count))
     return [raw[i * size:(i + 1) * size] for i in range(count)]
@@ -101,12 +120,13 @@ def same(a, b):
 def save(name, frames):
     """Checks NAME.gif against its source frames and writes them as NAME.png."""
     path = os.path.join(HERE, name + ".gif")
-    for i, (back, source) in enumerate(zip(coalesced(path, len(frames)), frames)):
+    width, height = frames[0].size
+    for i, (back, source) in enumerate(zip(coalesced(path, len(frames), width, height), frames)):
         if not same(back, source.tobytes()):
             raise SystemExit("%s: frame %d is not its source" % (name, i))
-    strip = Image.new("RGBA", (W, H * len(frames)))
+    strip = Image.new("RGBA", (width, height * len(frames)))
     for i, frame in enumerate(frames):
-        strip.paste(frame, (0, H * i))
+        strip.paste(frame, (0, height * i))
     strip.save(os.path.join(HERE, name + ".png"), optimize=True)
 
 
@@ -163,6 +183,22 @@ def main():
     loose = sum((["-page", "%dx%d%s" % (W, H, places[k]), sprite(k)] for k in range(4)), [])
     magick("im_loose_sprites_previous", ["-dispose", "previous"] + loose)
     save("im_loose_sprites_previous", sprite_frames(None))
+
+    # A square cleared after it was shown, over an opaque picture (red: the plain colour its
+    # writer names) and over a transparent screen on which the first frame drew a shape that the
+    # square partly covers: the clear takes only the square's area. A table for each frame
+    # (composed in 24-bit colour) or one for all (+map), interlaced too.
+    red = Image.new("RGBA", (64, 48), (255, 0, 0, 255))
+    shape = Image.new("RGBA", (64, 48), CLEAR)
+    ImageDraw.Draw(shape).rectangle([2, 10, 24, 20], fill=(0, 160, 60, 255))
+    for name, first, after in [("im_cleared_sprite", red, []),
+                               ("im_cleared_sprite_one_table", red, ["+map"]),
+                               ("im_cleared_sprite_interlaced", red, ["-interlace", "line"]),
+                               ("im_cleared_shape", shape, []),
+                               ("im_cleared_shape_one_table", shape, ["+map"])]:
+        arguments, frames = cleared_sprites(first)
+        magick(name, arguments + after)
+        save(name, frames)
 
     # Pillow: each frame's own palette (Pillow drops the colours a frame does not use), or one
     # palette kept whole; frames cropped to what changes; disposal 0 to 3 with transparency.

@@ -406,7 +406,7 @@ def make_gif():
     write(path("gif_outside.gif"), skip)
 
     # Disposal as this decoder composes it (ImageMagick differs, so the test states the pixels):
-    # 1 keeps the frame, 2 clears the whole screen to the first frame's transparent index, 3
+    # 1 keeps the frame, 2 clears the frame's area to the first frame's transparent index, 3
     # goes back to the last frame kept with disposal 0 or 1.
     dispose = gif_file(8, 8, (PAL8, 3), [
         gif_frame(8, 8, grid(8, 8, lambda x, y: 1), gce=(1, 0, 7)),

@@ -45,8 +45,9 @@ Strip ReadStrip(const std::string& path) {
 
 // The points of frame `frame` of a record that differ from a source frame (RGBA, rows from the
 // top): a transparent source point must be transparent in the record (its transparent index, or
-// a zero alpha byte), any other must be opaque and of its colour.
-int Mismatches(const ImageRecord& image, int frame, const BYTE* source) {
+// a zero alpha byte), unless `anyWhereClear` lets it be anything; any other must be opaque and
+// of its colour.
+int Mismatches(const ImageRecord& image, int frame, const BYTE* source, bool anyWhereClear = false) {
   const size_t points = static_cast<size_t>(image.width) * image.height;
   const int bytes = BytesPerPixel(image);
   const bool palettised = image.flags & IMGFLAG_PALETTE;
@@ -67,7 +68,7 @@ int Mismatches(const ImageRecord& image, int frame, const BYTE* source) {
       transparent = p[3] == 0;
     }
     if (want[3] == 0) {
-      wrong += !transparent;
+      wrong += !transparent && !anyWhereClear;
     } else {
       wrong += transparent || rgb[0] != want[0] || rgb[1] != want[1] || rgb[2] != want[2];
     }
@@ -86,6 +87,9 @@ TEST_F(EngineResTest, ToolWrittenAnimationsShowTheirSourceFrames) {
     const char* name;
     bool palettised;
     int delayMs;
+    // The file names no transparent index where a viewer shows a point transparent, so the
+    // record there holds the index a clear leaves: only the other points are compared.
+    bool anyWhereClear = false;
   } cases[] = {
       {"im_local_tables", false, 100},
       {"im_one_table", true, 100},
@@ -99,6 +103,15 @@ TEST_F(EngineResTest, ToolWrittenAnimationsShowTheirSourceFrames) {
       {"im_optimize_moving", true, 100},
       {"im_sprites_previous", false, 100},
       {"im_loose_sprites_previous", false, 100},
+      // A square of 10 x 10 cleared once it has been shown ("restore to background") takes only
+      // its own area with it: over an opaque picture the picture stays around it, and on a
+      // transparent screen so does the part of the first frame's shape outside it, while the
+      // part the square covered is cleared.
+      {"im_cleared_sprite", false, 100, true},
+      {"im_cleared_sprite_one_table", true, 100, true},
+      {"im_cleared_sprite_interlaced", false, 100, true},
+      {"im_cleared_shape", false, 100},
+      {"im_cleared_shape_one_table", true, 100},
       {"pil_own_palettes", false, 70},
       {"pil_own_palettes_not_interlaced", false, 70},
       {"pil_one_palette", true, 70},
@@ -125,7 +138,7 @@ TEST_F(EngineResTest, ToolWrittenAnimationsShowTheirSourceFrames) {
     EXPECT_EQ(image->durations[frames - 1], c.delayMs);
     for (int f = 0; f < frames; ++f) {
       const BYTE* want = source.rgba.data() + static_cast<size_t>(f) * image->width * image->height * 4;
-      EXPECT_EQ(Mismatches(*image, f, want), 0) << "frame " << f;
+      EXPECT_EQ(Mismatches(*image, f, want, c.anyWhereClear), 0) << "frame " << f;
     }
     Manager()->Unload(id);
   }
