@@ -300,6 +300,16 @@ class TableInputTest : public tabletest::TurnTableFixture {
     EXPECT_EQ(before, OwnTiles());
   }
 
+  // The last hand ends and a new one is dealt, the own chair holding no drawn tile and another
+  // in turn; nothing has been sent in it yet.
+  void DealAnewWithoutADrawnTile() {
+    EndHand();
+    m_connection.codes.clear();
+    std::vector<int> hand = Hand();
+    hand.erase(hand.begin());
+    Deal(hand, false);
+  }
+
   // The hand changed under a drag: the own draw of a flower dims the rest of it, or the server
   // lists the own tiles anew without the grabbed one. The drag ends at once with the tile's
   // picture in its place and the hand as the change left it; the right button then let go over
@@ -317,11 +327,7 @@ class TableInputTest : public tabletest::TurnTableFixture {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
-      EndHand();
-      m_connection.codes.clear();
-      std::vector<int> hand = Hand();
-      hand.erase(hand.begin());
-      Deal(hand, false);
+      DealAnewWithoutADrawnTile();
       const int from = CTileTable::FIRST_STANDING + 2;
       const RECT rest = m_scene->OwnTileRect(from);
       const int restX = (rest.left + rest.right) / 2, y = (rest.top + rest.bottom) / 2;
@@ -380,11 +386,7 @@ class TableInputTest : public tabletest::TurnTableFixture {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
-      EndHand();
-      m_connection.codes.clear();
-      std::vector<int> hand = Hand();
-      hand.erase(hand.begin());
-      Deal(hand, false);
+      DealAnewWithoutADrawnTile();
       const int from = 4, over = 8;
       ASSERT_EQ(Id(1, 5, 0), Own(from)->tileId) << "tile 40 stands in place 4";
       const std::vector<int> dealt = OwnTiles();
