@@ -41,7 +41,11 @@ void CMJGameApp::ShowTimedBox(LPCSTR text, int seconds, int style) {
 void CMJGameApp::RebuildTable() {
   if (CMJTableModel* model = GetTableModel()) model->RebuildFromGameInfo();
   if (CSeatPainter* painter = GetSeatPainter()) painter->Refresh();
-  if (CMJGameConnection* connection = GetMJConnection(); connection != nullptr && !IsLookOn())
+  // The player is back in the hand he plays, as when he enters it again. A player who sits the
+  // hand out never played it and is not back in it: the server keeps that hand for the one who
+  // plays it and would refuse the return. He asked for the table's data, and that is all the
+  // server hears of him, as of an onlooker.
+  if (CMJGameConnection* connection = GetMJConnection(); connection != nullptr && !IsLookOn() && !SitsOutHand())
     connection->SendReturnToGame(1);
 }
 

@@ -47,8 +47,13 @@ class CMJGameApp : public CGameApp {
   // on: the table missed what the server said, so on a live connection its data is asked for
   // again, as after a failed request.
   void OnTableNotificationRefused(int code);
-  // The table again from the stored table data, and the server told that the player is back.
+  // The table again from the stored table data, and the server told that the player is back,
+  // unless he only watches the hand: an onlooker, or a player who sits it out.
   virtual void RebuildTable();
+  // Whether the player sits out the hand under way: he came to his chair while it ran, another
+  // player (a computer player) plays it to its end, and he follows it as an onlooker of his
+  // chair does. The game's application knows; by default nobody does.
+  virtual int SitsOutHand() const { return 0; }
   virtual void ShowTimedBox(LPCSTR text, int seconds, int style);
 
   void SetPlayerCount(int n);

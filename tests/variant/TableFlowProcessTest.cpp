@@ -1,14 +1,14 @@
-// The game's flow around the hands in the running client: pxqd processes launched by hall
-// stand-ins against a game server of the test's own, headless, looked at through their
-// automation sockets. Two hands in a row send no automatic ready into the second one; a player
-// cut off in the middle of a hand is announced to the others, whose client then plays his turns
-// in his name; the server closing the table, or saying that the connection is broken, ends the
-// client with its report to the hall; a player who has started is named with his nickname; in
-// a room that kicks players who do not start, a player who never presses start is sent away; and
-// two players launched as the play command launches them, the second in the middle of the first
-// one's hand, are two users who each play and pay for their own hands, the second watching the
-// hand he sat out without an onlooker's see-hand request and playing his own with a player's
-// table.
+// The game's flow around the hands in the running client: pxqd processes launched by hall stand-ins
+// against a game server of the test's own, headless, looked at through their automation sockets.
+// Two hands in a row send no automatic ready into the second one; a player cut off in the middle of
+// a hand is announced to the others, whose client then plays his turns in his name; the server
+// closing the table, or saying that the connection is broken, ends the client with its report to
+// the hall; a table rebuilt from the server's data tells the server that the player is back in his
+// hand, but not in a hand he sits out; a player who has started is named with his nickname; in a
+// room that kicks players who do not start, a player who never presses start is sent away; and two
+// players launched as the play command launches them, the second in the middle of the first one's
+// hand, are two users who each play and pay for their own hands, the second watching the hand he
+// sat out without an onlooker's see-hand request and playing his own with a player's table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,8 +140,11 @@ class TableFlowProcessTest : public testsupport::ClientTableFixture {
   }
 
   // Launches a client for the player with its automation socket; the hall has sent the session.
-  // A player started again takes a socket of another name.
-  testbed::HallStandIn* LaunchPlayer(const Player& p, int roomOptions = 0, const std::string& again = "") {
+  // A player started again takes a socket of another name. A player who comes to a computer
+  // player's chair while a hand runs (`chairKept`) has entered once his client asked to; the
+  // computer player keeps the chair for the rest of that hand.
+  testbed::HallStandIn* LaunchPlayer(const Player& p, int roomOptions = 0, const std::string& again = "",
+                                     bool chairKept = false) {
     testbed::HallOptions options =
         ClientOptions("pxqd", ROOM, TABLE, p.chair, p.userId, "hall" + std::to_string(p.userId));
     options.playerName = p.name;
@@ -155,16 +158,20 @@ class TableFlowProcessTest : public testsupport::ClientTableFixture {
     EXPECT_TRUE(hall != nullptr && hall->WaitForEvent("session-sent", WAIT_MS));
     m_uis.push_back(std::make_unique<AutomationClient>(socket));
     EXPECT_TRUE(m_uis.back()->Connect(WAIT_MS)) << "the client serves no automation socket";
-    EXPECT_TRUE(WaitForSeat(ROOM, TABLE, p.chair, p.userId)) << "the client did not sit down";
+    if (chairKept) {
+      EXPECT_GT(SessionOf(p.userId), 0) << "the client did not enter";
+    } else {
+      EXPECT_TRUE(WaitForSeat(ROOM, TABLE, p.chair, p.userId)) << "the client did not sit down";
+    }
     return hall;
   }
 
   // Launches the player's client to play `hands` hands by itself and exit; a clock scale above 0
   // runs its countdown and time-outs that many times as fast.
-  testbed::HallStandIn* LaunchHeadlessPlayer(const Player& p, int hands, int clockScale = 0) {
+  testbed::HallStandIn* LaunchHeadlessPlayer(const Player& p, int hands, int clockScale = 0, bool chairKept = false) {
     m_env.Set("PXQD_HEADLESS_HANDS", std::to_string(hands));
     if (clockScale > 0) m_env.Set("PXQD_CLOCK_SCALE", std::to_string(clockScale));
-    testbed::HallStandIn* hall = LaunchPlayer(p);
+    testbed::HallStandIn* hall = LaunchPlayer(p, 0, "", chairKept);
     m_env.Unset("PXQD_HEADLESS_HANDS");
     if (clockScale > 0) m_env.Unset("PXQD_CLOCK_SCALE");
     return hall;
@@ -536,24 +543,86 @@ TEST_F(TableFlowProcessTest, ARefusedNewHandHasTheTableAskedForAgain) {
   ASSERT_EQ(0, WaitForExit(*hall, 180000)) << "the client did not finish its hand";
   ASSERT_TRUE(cut) << "no hand was dealt";
 
-  // After the cut new hand: the table's data asked for and given, then the player's own
-  // discards, sent by his client and accepted.
-  bool dealt = false, asked = false;
+  // After the cut new hand: the table's data asked for and given, the server told that the
+  // player is back in the hand he plays, then the player's own discards, sent by his client and
+  // accepted.
+  bool dealt = false, asked = false, back = false;
   int ownDiscards = 0;
   for (const Traffic::Item& i : m_traffic.All()) {
     if (i.session != session) continue;
     if (!i.request && i.code == static_cast<DWORD>(testbed::NTF_NEW_HAND)) dealt = true;
     if (!dealt || !i.request) continue;
     if (i.code == testbed::REQ_GAME_DATA && i.result == testbed::RESULT_SUCCESS) asked = true;
+    if (asked && i.code == testbed::REQ_RETURN_TO_GAME && i.result == testbed::RESULT_SUCCESS) back = true;
     if (asked && i.code == static_cast<DWORD>(testbed::REQ_DISCARD) && IntAt(i.body, 0) == SECOND.userId &&
         i.result == testbed::RESULT_SUCCESS)
       ++ownDiscards;
   }
   EXPECT_TRUE(asked) << "the table's data was not asked for after the refused new hand";
+  EXPECT_TRUE(back) << "the server was not told that the player is back in his hand";
   EXPECT_GT(ownDiscards, 0) << "the client did not play its own chair after the new hand";
   const std::string log = ClientLog();
   EXPECT_TRUE(Contains(log, "a table notification 211040 was refused: the table's data is asked for again")) << log;
   EXPECT_TRUE(Contains(log, "the table was rebuilt from the server's data")) << log;
+}
+
+// A player who sits down in a computer player's chair while a hand runs sits that hand out: the
+// computer player plays it to its end. A draw that his client cannot read (a 0-byte 229160) has
+// his table rebuilt from the server's data in the middle of it, and that is all the server hears
+// of it: he is not back in a hand he never played, and the server, which keeps that hand for the
+// computer player, refuses a return from him. He plays the next hand as his own.
+TEST_F(TableFlowProcessTest, APlayerWhoSitsOutAHandIsNotAnnouncedBackWhenHisTableIsRebuilt) {
+  StartTableServer(0);
+  // Shared with the server's threads, which may outlive the test's body until the fixture stops it.
+  auto cutSession = std::make_shared<std::atomic<int>>(-1);
+  auto cut = std::make_shared<std::atomic<bool>>(false);
+  Server().SetNoticeEditor([cutSession, cut](int session, DWORD code, testbed::Bytes* body) {
+    if (session == cutSession->load() && code == static_cast<DWORD>(testbed::NTF_TILE_DRAWN) && !cut->exchange(true))
+      body->clear();
+  });
+  m_env.Set("PXQD_HEADLESS_TICK_MS", "50");
+  testbed::HallStandIn* first = LaunchHeadlessPlayer(FIRST, 2);
+  ASSERT_NE(nullptr, first);
+  ASSERT_TRUE(RunServerUntil([&] { return Server().Core().TablePlaying(ROOM, TABLE); })) << "no hand was dealt";
+
+  // The server's clock stands while the second player comes: the hand is still running.
+  testbed::HallStandIn* second = LaunchHeadlessPlayer(SECOND, 1, 0, true);
+  m_env.Unset("PXQD_HEADLESS_TICK_MS");
+  ASSERT_NE(nullptr, second);
+  ASSERT_TRUE(Server().Core().TablePlaying(ROOM, TABLE)) << "he came between hands";
+  ASSERT_EQ(testbed::MahjongTableGame::BOT_USER_BASE - SECOND.chair, Server().Core().TableUsers(ROOM, TABLE)[SECOND.chair])
+      << "the computer player plays the running hand on";
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Contains(ClientLog(), "the hand under way is another player's"); }))
+      << "his client did not take the running hand up as another player's";
+  const int session = SessionOf(SECOND.userId);
+  ASSERT_GT(session, 0);
+  cutSession->store(session);
+
+  // The next draw comes to him cut: his table is rebuilt from the server's data, the hand still
+  // under way.
+  ASSERT_TRUE(RunServerUntil([&] { return Contains(ClientLog(), "the table was rebuilt from the server's data"); }))
+      << "his table was not rebuilt";
+  ASSERT_TRUE(cut->load());
+  EXPECT_TRUE(Contains(ClientLog(), "a table notification 229160 was refused: the table's data is asked for again"));
+  // Both play on to their ends: the first player his two hands, the second the one he sits in for.
+  ASSERT_TRUE(RunServerUntil([&] { return WaitForExit(*first, 0) != -1 && WaitForExit(*second, 0) != -1; }))
+      << "the players did not finish their hands";
+  EXPECT_EQ(0, WaitForExit(*second, 0));
+
+  // From the rebuild to his own hand's deal, nothing he sent is refused, and no return is sent.
+  bool rebuilt = false, dealt = false;
+  std::vector<std::string> wrong;
+  for (const Traffic::Item& i : m_traffic.All()) {
+    if (i.session != session) continue;
+    if (i.request && i.code == testbed::REQ_GAME_DATA) rebuilt = true;
+    if (!i.request && i.code == static_cast<DWORD>(testbed::NTF_NEW_HAND)) dealt = rebuilt;
+    if (!i.request || !rebuilt || dealt) continue;
+    if (i.code == testbed::REQ_RETURN_TO_GAME) wrong.push_back("a return to the hand he sat out");
+    if (i.result == testbed::RESULT_REFUSED) wrong.push_back("request " + std::to_string(i.code) + " refused");
+  }
+  EXPECT_TRUE(rebuilt);
+  EXPECT_TRUE(dealt) << "his own hand was not dealt";
+  EXPECT_TRUE(wrong.empty()) << wrong.front();
 }
 
 // The server sends the client a draw it cannot read (a 0-byte 229160) and closes the table (211000)

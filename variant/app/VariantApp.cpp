@@ -46,7 +46,7 @@ std::string CVariantNotifyHost::GetSeatDisplayName(int chair) {
 }
 int CVariantNotifyHost::GetOwnUserId() { return m_app.GetUserID(); }
 int CVariantNotifyHost::IsLookOn() { return m_app.IsLookOn(); }
-int CVariantNotifyHost::SitsOutHand() { return m_app.Scene().SitsOut() ? 1 : 0; }
+int CVariantNotifyHost::SitsOutHand() { return m_app.SitsOutHand(); }
 void CVariantNotifyHost::Log(const std::string& line) { LogPrintf("%s", line.c_str()); }
 
 namespace {

@@ -93,9 +93,11 @@ class CVariantApp : public CMJGameApp {
   // and the main frame attaches it to its table pane.
   CMJTableSceneBase* GetTableScene() override { return &m_scene; }
   CVariantTableScene& Scene() { return m_scene; }
+  // Whether the player sits out the hand that another plays in his chair (the scene knows).
+  int SitsOutHand() const override { return m_scene.SitsOut() ? 1 : 0; }
   // Whether the player looks on at the table now: an onlooker, or a player who sits out the
   // hand that another plays in his chair.
-  bool WatchesTable() const { return IsLookOn() != 0 || m_scene.SitsOut(); }
+  bool WatchesTable() const { return IsLookOn() != 0 || SitsOutHand() != 0; }
   int IsRejectKanPaiAsk() const { return m_rejectKanPaiAsk; }
   int GetSilenceSetting() const { return m_silence; }
   int GetQuickCatchSetting() const { return m_quickCatch; }

@@ -178,6 +178,17 @@ void CVariantTableScene::GiveUpTileDrag() {
   if (from >= 0) RestoreHandPictures(from);
 }
 
+void CVariantTableScene::ReleaseAllTiles() {
+  // The tiles' pictures take their controls with them, the grabbed tile's too, and the engine
+  // lets go of the pointer it kept on that control: the right button's release would reach no
+  // control, and the drag would run on with no button held. A rebuilt hand stands sorted, so its
+  // grabbed place may well hold the grabbed tile again and nothing later would notice. A table
+  // drawn anew is not the one the tile was grabbed from: the drag ends here, the hand as it is,
+  // on the plain board as well.
+  GiveUpTileDrag();
+  m_binder.ReleaseAll(m_model.Tiles());
+}
+
 void CVariantTableScene::GiveUpLostDrag() {
   if (m_dragIndex < 0) return;
   const MJTile* t = m_model.Tiles().GetTileRecord(MJ_ZONE_HAND, SIDE_OWN, m_dragIndex);

@@ -34,8 +34,7 @@ void CVariantTableScene::PaintBoard() {
     DrawPlates();
     DrawBanner();
     DrawDice();
-    if (m_binder.SetSeats(m_model.Info().GetOwnChair(), m_model.Info().GetPlayerCount()))
-      m_binder.ReleaseAll(m_model.Tiles());
+    if (m_binder.SetSeats(m_model.Info().GetOwnChair(), m_model.Info().GetPlayerCount())) ReleaseAllTiles();
     m_binder.SetShown(m_handShown, m_flowersShown);
     m_binder.Build(m_model.Tiles());
     NoteOwnTileRects();

@@ -62,7 +62,7 @@ bool CVariantTableScene::LoadStyle(const std::string& folder) {
   if (m_board != nullptr) {
     // Every row takes its picture again from the new tile set.
     m_binder.Init(*this, m_pictures, [this](const std::string& line) { Log(line); });
-    m_binder.ReleaseAll(m_model.Tiles());
+    ReleaseAllTiles();
     PaintBoard();
   }
   return true;
@@ -132,7 +132,7 @@ void CVariantTableScene::OnGameStart() {
 }
 
 void CVariantTableScene::HideAllTileEntities() {
-  m_binder.ReleaseAll(m_model.Tiles());
+  ReleaseAllTiles();
   m_stale = true;
 }
 
@@ -318,7 +318,7 @@ void CVariantTableScene::BuildBoard() {
       const CGameInfo& info = m_model.Info();
       return IsJokerTile(tile, info.GetJokerTile1(), info.GetJokerTile2(), m_model.GetRuleFlags()) != 0;
     });
-    m_binder.ReleaseAll(m_model.Tiles());
+    ReleaseAllTiles();
     if (m_winMark.Mark() == nullptr) {
       SetResourceFolder("skins\\Common");
       m_winMark.Build(m_pictures.Id(TPIC_HU), LoadImageResource("partical.png", 1, nullptr, CTilePictureSet::KEY, 1));

@@ -409,6 +409,10 @@ class CVariantTableScene : public CMJTableScene {
   bool EndTileDrag(int x, int y);
   void GiveUpTileDrag();
   void RestoreHandPictures(int from);
+  // Every tile's picture let go (a reset, a rebuild or a new hand under the tiles, a new style,
+  // new seats or a new size), and with them every tile control. A drag in progress is given up
+  // first: its control goes too, and the engine lets go of the pointer it kept on it.
+  void ReleaseAllTiles();
   // Where the dragged picture follows the mouse: the own hand area (on the plain board, the span
   // of the own tiles it drew, with room for a raised one).
   RECT DragArea() const;

@@ -300,6 +300,16 @@ class TableInputTest : public tabletest::TurnTableFixture {
     EXPECT_EQ(before, OwnTiles());
   }
 
+  // The last hand ends and a new one is dealt, the own chair holding no drawn tile and another
+  // in turn; nothing has been sent in it yet.
+  void DealAnewWithoutADrawnTile() {
+    EndHand();
+    m_connection.codes.clear();
+    std::vector<int> hand = Hand();
+    hand.erase(hand.begin());
+    Deal(hand, false);
+  }
+
   // The hand changed under a drag: the own draw of a flower dims the rest of it, or the server
   // lists the own tiles anew without the grabbed one. The drag ends at once with the tile's
   // picture in its place and the hand as the change left it; the right button then let go over
@@ -317,11 +327,7 @@ class TableInputTest : public tabletest::TurnTableFixture {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
-      EndHand();
-      m_connection.codes.clear();
-      std::vector<int> hand = Hand();
-      hand.erase(hand.begin());
-      Deal(hand, false);
+      DealAnewWithoutADrawnTile();
       const int from = CTileTable::FIRST_STANDING + 2;
       const RECT rest = m_scene->OwnTileRect(from);
       const int restX = (rest.left + rest.right) / 2, y = (rest.top + rest.bottom) / 2;
@@ -360,6 +366,46 @@ class TableInputTest : public tabletest::TurnTableFixture {
       EXPECT_EQ(changed, OwnTiles());
       ExpectIdleMouseMovesNothing();
       EXPECT_EQ(std::vector<int>(c.change == FLOWER_DRAWN ? 1 : 0, REQ_DRAW), m_connection.codes);
+    }
+  }
+
+  // The table rebuilt from the server's data (a resync after a refused notification or a failed
+  // request) while the right button holds tile 40 of place 4 over place 8. The rebuild lets go of
+  // every tile control, the held one too, and the rebuilt hand stands sorted as it was dealt, so
+  // the grabbed place holds the grabbed tile again. The drag ends with the rebuild: the button let
+  // go without a move, before the next frame or after it, drops nothing, the tile's picture is
+  // back in its place, and the mouse then going along the hand and off it with no button down
+  // carries no picture and moves no tile.
+  void ExpectARebuildUnderADragToEndIt() {
+    struct Case {
+      const char* what;
+      bool frameBeforeRelease;
+    } const cases[] = {
+        {"the button let go before the next frame", false},
+        {"the button let go after the next frame", true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      DealAnewWithoutADrawnTile();
+      const int from = 4, over = 8;
+      ASSERT_EQ(Id(1, 5, 0), Own(from)->tileId) << "tile 40 stands in place 4";
+      const std::vector<int> dealt = OwnTiles();
+      const RECT rest = m_scene->OwnTileRect(from);
+      const int restX = (rest.left + rest.right) / 2, y = (rest.top + rest.bottom) / 2;
+      Grab(from);
+      const RECT onto = m_scene->OwnTileRect(over);
+      const POINT at{(onto.left + onto.right) / 2, y};
+      RightMove(at.x, at.y);
+      ASSERT_EQ(from, m_scene->DragIndex());
+      m_model.RebuildFromGameInfo();
+      ASSERT_EQ(dealt, OwnTiles()) << "the rebuilt hand stands as it was dealt";
+      if (c.frameBeforeRelease) Advance(70);
+      SendMessageA(m_view.Window(), WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+      Advance(40);
+      ExpectNoDrag(from, restX);
+      EXPECT_EQ(dealt, OwnTiles());
+      ExpectIdleMouseMovesNothing();
+      EXPECT_TRUE(m_connection.codes.empty());
     }
   }
 
@@ -1000,6 +1046,10 @@ TEST_F(TableInputPicturesTest, ALeftClickDuringARightDragEndsTheDragAndDiscardsN
 // one. Either way the drag ends at once.
 TEST_F(TableInputTest, AHandChangedUnderADragEndsIt) { ExpectAHandChangedUnderADragToEndIt(); }
 TEST_F(TableInputPicturesTest, AHandChangedUnderADragEndsItWithThePictureBack) { ExpectAHandChangedUnderADragToEndIt(); }
+
+// The table rebuilt under a drag ends it, with the tile pictures and on the plain board.
+TEST_F(TableInputTest, ARebuildUnderADragEndsIt) { ExpectARebuildUnderADragToEndIt(); }
+TEST_F(TableInputPicturesTest, ARebuildUnderADragEndsItWithThePictureBack) { ExpectARebuildUnderADragToEndIt(); }
 
 // The button let go over the place the dragged tile would go to, after the server listed the
 // own tiles anew and before the table drew them: the grabbed place holds another tile now, so
