@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/user/Input.h"
 #include "platform/user/Resources.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -107,16 +107,11 @@ Bytes IconFile(const std::vector<std::pair<int, unsigned>>& entries, bool cursor
   return f;
 }
 
+// Files go to a folder of this process's own, so that test runs side by side never write over
+// each other's files.
 std::string WriteTemp(const std::string& name, const Bytes& bytes) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "pxqd-dialog-resources";
-  std::filesystem::create_directories(dir);
-  std::string path = (dir / name).string();
-  FILE* f = fopen(path.c_str(), "wb");
-  if (f) {
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-  }
-  return path;
+  static const testsupport::TempDir dir;
+  return dir.Write(name, std::string(bytes.begin(), bytes.end()));
 }
 
 COLORREF BitmapPixel(HBITMAP bmp, int x, int y) {
