@@ -304,9 +304,13 @@ TEST_F(ServerFixture, AConnectionWhoseSocketTakesNothingForLongIsEndedAsLost) {
   EXPECT_FALSE(testsupport::WaitFor([&] { return closed != 0; }, 300)) << "a client that reads was ended";
   ASSERT_GT(server.Waiting(stalledSession), 0u);
 
-  // Now nothing is taken for the whole limit.
+  // Now nothing is taken for the whole limit. The clock goes on while the test waits: a socket
+  // that still took a last few bytes after the clock moved only starts the count again.
   now += WireServer::IDLE_LIMIT_MS;
-  ASSERT_TRUE(testsupport::WaitFor([&] { return closed == stalledSession; }));
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    now += 1000;
+    return closed == stalledSession;
+  })) << server.Waiting(stalledSession) << " bytes still wait";
   EXPECT_TRUE(Logged("session " + std::to_string(stalledSession) + ": ended as a lost connection: its socket took none"));
   EXPECT_TRUE(stalled.ReadToTheEnd());
 }
