@@ -262,7 +262,8 @@ bool WireServer::WaitForBacklog(Session& session) {
     }
     session.drained.wait(w, [&] { return !session.open || session.waiting <= REQUEST_BACKLOG / 2; });
   }
-  return session.open;
+  // A connection being cut off after half a packet reads no request further.
+  return session.open && !session.closing;
 }
 
 void WireServer::HandlePacket(const std::shared_ptr<Session>& session, DWORD requestSerial, bool replyWanted,

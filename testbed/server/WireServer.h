@@ -133,7 +133,7 @@ class WireServer {
   void HandlePacket(const std::shared_ptr<Session>& session, DWORD requestSerial, bool replyWanted,
                     const BYTE* encoded, size_t length);
   // Waits, on the session's reading thread, while too much of what it was sent waits to be read.
-  // False when the session ended meanwhile.
+  // False when the session ended meanwhile, or is being cut off.
   bool WaitForBacklog(Session& session);
   // Queues a reply; `sendNow` also writes what the socket takes at once (on a thread that holds no
   // lock of the server core).
