@@ -42,6 +42,7 @@ struct ServerFixture : ::testing::Test {
   void SetUp() override {
     // The idle limit goes by the test's clock, which stands unless a test moves it.
     server.SetClock([this] { return now.load(); });
+    server.SetClosedHandler([this](int session) { closed = session; });
     server.SetLogSink([this](const std::string& line) {
       std::lock_guard<std::mutex> g(logLock);
       log.push_back(line);
@@ -60,6 +61,12 @@ struct ServerFixture : ::testing::Test {
     std::lock_guard<std::mutex> g(logLock);
     return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
   }
+  // Writes the client's greeting and gives its session once the server has it (0 when it has not).
+  int Greet(PlainClient& client) {
+    ++greeted;
+    if (!client.Write(Greeting(), 64) || !server.WaitForSessions(greeted, 5000)) return 0;
+    return server.LastSession();
+  }
   // Pushes 64 KiB notifications to a session that does not read, one at a time once the one
   // before has gone into its socket, until one stays in its queue (its socket takes nothing
   // more), and then `more` of them behind it.
@@ -76,10 +83,12 @@ struct ServerFixture : ::testing::Test {
     return false;
   }
   std::atomic<int64_t> now{1'000'000};
-  WireServer server;
-  testbed::WireParams params{testbed::DefaultPacketKey()};
+  int greeted = 0;
+  std::atomic<int> closed{0};  // the session that ended last
   std::mutex logLock;
   std::vector<std::string> log;
+  WireServer server;
+  testbed::WireParams params{testbed::DefaultPacketKey()};
 };
 
 // Packets of one unit, of several units and without data, sent back to back in pieces from one
@@ -166,10 +175,8 @@ TEST_F(ServerFixture, ABrokenUnitEndsTheSession) {
 TEST_F(ServerFixture, AConnectionAnswersOnlyWhileItsPeerTakesWhatItIsSent) {
   const Bytes note = {'a', 'b', 'c', 0};
   PlainClient reader(server.Port());
-  ASSERT_TRUE(reader.Connected());
-  ASSERT_TRUE(reader.Write(Greeting(), 64));
-  ASSERT_TRUE(server.WaitForSessions(1, 5000));
-  const int readerSession = server.LastSession();
+  const int readerSession = Greet(reader);
+  ASSERT_GT(readerSession, 0);
   // The limit is far beyond a loopback acknowledgement: a loaded machine only makes it slower.
   EXPECT_TRUE(server.Answers(readerSession, 60031, note, 30000));
   PlainClient::Packet packet;
@@ -180,17 +187,13 @@ TEST_F(ServerFixture, AConnectionAnswersOnlyWhileItsPeerTakesWhatItIsSent) {
   // The smallest window the system allows, and nothing read from it: a few kilobytes fit in the
   // socket's buffers behind it, four megabytes do not even fit in its queue.
   PlainClient stalled(server.Port(), 1);
-  ASSERT_TRUE(stalled.Connected());
-  ASSERT_TRUE(stalled.Write(Greeting(), 64));
-  ASSERT_TRUE(server.WaitForSessions(2, 5000));
-  const int stalledSession = server.LastSession();
+  const int stalledSession = Greet(stalled);
+  ASSERT_GT(stalledSession, 0);
   EXPECT_FALSE(server.Answers(stalledSession, 60031, Body(8 << 10, 3), 300)) << "eight kilobytes were taken";
   EXPECT_FALSE(server.Answers(stalledSession, 60031, Body(4 << 20, 3), 300)) << "four megabytes were taken";
   // The client reads again and finds its connection ended after what came whole.
   EXPECT_TRUE(stalled.ReadToTheEnd()) << "a connection that cannot take what it is sent goes on";
 
-  std::atomic<int> closed{0};
-  server.SetClosedHandler([&closed](int session) { closed = session; });
   reader.Close();
   for (int i = 0; i < 1000 && closed != readerSession; ++i) usleep(10000);
   ASSERT_EQ(readerSession, closed.load());
@@ -250,16 +253,12 @@ TEST_F(ServerFixture, RequestsOfAClientThatDoesNotReadAreLeftUnreadUntilItReads)
 // have waiting would wait for it, the server ends it as lost and says why, and serves the others
 // as before.
 TEST_F(ServerFixture, AConnectionWhoseQueuePassesItsLimitIsEndedAsLost) {
-  std::atomic<int> closed{0};
-  server.SetClosedHandler([&closed](int session) { closed = session; });
   PlainClient stalled(server.Port(), 1);
-  ASSERT_TRUE(stalled.Write(Greeting(), 64));
-  ASSERT_TRUE(server.WaitForSessions(1, 5000));
-  const int stalledSession = server.LastSession();
+  const int stalledSession = Greet(stalled);
   PlainClient reader(server.Port());
-  ASSERT_TRUE(reader.Write(Greeting(), 64));
-  ASSERT_TRUE(server.WaitForSessions(2, 5000));
-  const int readerSession = server.LastSession();
+  const int readerSession = Greet(reader);
+  ASSERT_GT(stalledSession, 0);
+  ASSERT_GT(readerSession, 0);
 
   // Far more than the socket's buffers and the queue's limit together, pushed at once.
   int pushed = 0;
@@ -281,12 +280,9 @@ TEST_F(ServerFixture, AConnectionWhoseQueuePassesItsLimitIsEndedAsLost) {
 // clock has gone on for the idle limit, and the log says why. One that reads, however slowly,
 // is not: every byte its socket takes starts the count again.
 TEST_F(ServerFixture, AConnectionWhoseSocketTakesNothingForLongIsEndedAsLost) {
-  std::atomic<int> closed{0};
-  server.SetClosedHandler([&closed](int session) { closed = session; });
   PlainClient stalled(server.Port(), 1);
-  ASSERT_TRUE(stalled.Write(Greeting(), 64));
-  ASSERT_TRUE(server.WaitForSessions(1, 5000));
-  const int stalledSession = server.LastSession();
+  const int stalledSession = Greet(stalled);
+  ASSERT_GT(stalledSession, 0);
   // Half a mebibyte waits, more than a little reading lets the socket take.
   ASSERT_TRUE(FillUntilItWaits(stalledSession, 8));
 
