@@ -86,7 +86,7 @@ class Outbox {
     Send(session, code, data);
     return true;
   }
-  // Writes an in-order reply at once, among the notifications the core sends, and marks it
+  // Queues an in-order reply at once, among the notifications the core sends, and marks it
   // written; an outbox that does not answers nothing here and the reply goes out as any other.
   virtual void Answer(const Request& request, Reply* reply) {}
 };
