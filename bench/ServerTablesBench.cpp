@@ -3,6 +3,9 @@
 // data (the 5080-byte resync, the largest answer) every 100 ms, several times a busy table's pace,
 // and the one left over measures the round trip of the same request. The counters give the latency's median,
 // 99th percentile and worst over the run; a server holds N tables while p99 stays under 5 ms.
+// BM_ResyncLatencyBesideAFlooder measures the same with one more connection at a table of its own
+// that has asked for the table data three thousand times with a 1 KiB receive buffer and reads
+// nothing: it must cost the others nothing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include "testbed/server/GameServer.h"
 #include "testbed/table/MahjongTableGame.h"
 #include "testbed/table/TableCodes.h"
+#include "tests/support/RawWireClient.h"
 #include "tests/support/ScriptedClient.h"
 #include "tests/support/TempDir.h"
 #include "tests/testbed/RequestBodies.h"
@@ -40,7 +44,27 @@ std::unique_ptr<ScriptedClient> Seated(uint16_t port, int i) {
   return c;
 }
 
-void BM_ResyncLatencyWithTables(benchmark::State& state) {
+// A connection seated at table `i` that asks for the table data three thousand times as fast as
+// its socket takes the requests and never reads an answer. Null when it could not take its chair.
+std::unique_ptr<testsupport::RawWireClient> Flooder(uint16_t port, int i) {
+  auto c = std::make_unique<testsupport::RawWireClient>(port, 1024);
+  const requestbodies::Seat s = SeatOf(i);
+  testsupport::RawWireClient::Packet reply;
+  if (!c->Write(testsupport::RawWireClient::Greeting(), 64) || !c->Ask(REQ_VERSION, {}, &reply) ||
+      !c->Ask(REQ_ENTER, requestbodies::Enter(s), &reply) || reply.code != RESULT_ENTERED_WITH_PLAYERS ||
+      !c->Ask(REQ_READY, requestbodies::Common(s), &reply) || reply.code != RESULT_SUCCESS) {
+    return nullptr;
+  }
+  Bytes flood;
+  for (int k = 0; k < 3000; ++k) {
+    const Bytes units = c->Request(REQ_GET_GAME_DATA, requestbodies::Common(s));
+    flood.insert(flood.end(), units.begin(), units.end());
+  }
+  c->WriteWhatFits(flood);
+  return c;
+}
+
+void ResyncLatency(benchmark::State& state, bool withFlooder) {
   const int tables = static_cast<int>(state.range(0));
   ServerConfig config;
   config.tableGames = [](int32_t room, int32_t table) {
@@ -62,6 +86,11 @@ void BM_ResyncLatencyWithTables(benchmark::State& state) {
       state.SkipWithError("a client could not take its chair");
       return;
     }
+  }
+  std::unique_ptr<testsupport::RawWireClient> flooder;
+  if (withFlooder && !(flooder = Flooder(server.Port(), tables))) {
+    state.SkipWithError("the flooder could not take its chair");
+    return;
   }
   std::atomic<bool> running{true};
   std::atomic<int64_t> background{0};
@@ -102,7 +131,11 @@ void BM_ResyncLatencyWithTables(benchmark::State& state) {
   server.Stop();
 }
 
+void BM_ResyncLatencyWithTables(benchmark::State& state) { ResyncLatency(state, false); }
+void BM_ResyncLatencyBesideAFlooder(benchmark::State& state) { ResyncLatency(state, true); }
+
 }  // namespace
 
 BENCHMARK(BM_ResyncLatencyWithTables)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(500);
+BENCHMARK(BM_ResyncLatencyBesideAFlooder)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(500);
 BENCHMARK_MAIN();

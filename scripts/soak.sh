@@ -3,10 +3,12 @@
 #
 #   scripts/soak.sh [--hands N] [--seed S] [--faults D:MS:X | --no-faults] [--clock-scale N]
 #                   [--out DIR] [--build DIR] [--no-build] [--no-clients] [--client-hands N]
-#                   [--client-wrapper CMD]
+#                   [--tables N] [--client-wrapper CMD]
 #
 #   --hands N    hands to play (default 1000)
-#   --client-hands N  hands the clients play at the server's table (default: as many as --hands)
+#   --client-hands N  hands the clients play at each of the server's tables (default: as many as
+#                --hands)
+#   --tables N   tables of four clients each at the server, 1 to 16 (default 1)
 #   --faults D:MS:X  the server delays one reply in D by up to MS ms and drops the connection
 #                of one reply in X (default 20:2000:300); --no-faults turns them off
 #   --clock-scale N  the server's and the clients' clocks run N times as fast (default 1); the
@@ -22,7 +24,8 @@
 # Stages. The table: four computer players play N hands of the table offline, every hand checked
 # by the replay checker. The clients: the game server is started with its own data folder and
 # its faults, and four table clients (build/bin/pxqd, headless, in managed play), each launched
-# by a hall stand-in of its own with its own user folder, play N hands at one table of it. Halfway
+# by a hall stand-in of its own with its own user folder, play N hands at one table of it (or four
+# at each of --tables tables, the hands counted at the table that has played the fewest). Halfway
 # the server is restarted on the same port (with faults on), so every client loses its connection;
 # a client cut off in a running hand is let back in by its hall, and a client that ended otherwise
 # is launched again, until the server has logged N hands. Each client writes its table at the end
@@ -57,8 +60,9 @@ clock_scale=1
 with_clients=1
 client_target=""
 client_wrapper=""
+tables=1
 
-usage() { sed -n '4,22p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '4,25p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 while [ $# -gt 0 ]; do
   case "$1" in
     --hands) [ $# -ge 2 ] || usage; hands=$2; shift 2 ;;
@@ -71,6 +75,7 @@ while [ $# -gt 0 ]; do
     --no-build) do_build=0; shift ;;
     --no-clients) with_clients=0; shift ;;
     --client-hands) [ $# -ge 2 ] || usage; client_target=$2; shift 2 ;;
+    --tables) [ $# -ge 2 ] || usage; tables=$2; shift 2 ;;
     --client-wrapper) [ $# -ge 2 ] || usage; client_wrapper=$2; shift 2 ;;
     -h|--help) usage ;;
     *) printf 'soak: unknown option %s\n' "$1" >&2; usage ;;
@@ -80,6 +85,8 @@ done
 [[ $seed =~ ^[0-9]+$ ]] || { echo "soak: --seed takes a number" >&2; exit 2; }
 [ -n "$client_target" ] || client_target=$hands
 [[ $client_target =~ ^[0-9]+$ ]] && [ "$client_target" -ge 1 ] || { echo "soak: --client-hands takes a number above 0" >&2; exit 2; }
+[[ $tables =~ ^[0-9]+$ ]] && [ "$tables" -ge 1 ] && [ "$tables" -le 16 ] ||
+  { echo "soak: --tables takes a number from 1 to 16" >&2; exit 2; }
 [[ $clock_scale =~ ^[0-9]+$ ]] && [ "$clock_scale" -ge 1 ] && [ "$clock_scale" -le 1000 ] ||
   { echo "soak: --clock-scale takes a number from 1 to 1000" >&2; exit 2; }
 [ -z "$faults" ] || [[ $faults =~ ^[0-9]+:[0-9]+:[0-9]+$ ]] || { echo "soak: --faults takes D:MS:X" >&2; exit 2; }
@@ -276,12 +283,17 @@ if [ -s "$out/table.time" ]; then
 fi
 
 # ---------------------------------------------------------------------------------------------
-# The clients: four halls, each launching its client headless into chair 0 to 3 of room 1,
-# table 1, until the server has logged the hands.
-CLIENTS=4
+# The clients: four halls a table, each launching its client headless into chair 0 to 3 of room
+# 1, table 1 (and the tables after it), until the server has logged the hands at every table.
+SEATS=4
+CLIENTS=$((SEATS * tables))
 ROOM=1
 TABLE=1
 client_hands=0
+# The table and chair of client N, and the hand log the server keeps of a table.
+client_table() { echo $((TABLE + $1 / SEATS)); }
+client_chair() { echo $(($1 % SEATS)); }
+table_log_of() { echo "$out/server/hands-$seed-$ROOM-$1.jsonl"; }
 
 # A program folder of the client's own: its logs, its temp folder and its game ini are written
 # beside the executable, so each client gets a copy of the executable (a hard link where the
@@ -307,9 +319,9 @@ supervise_client() {
   [ -z "$client_wrapper" ] || client="$dir/wrap-client"
   while [ ! -e "$out/stop" ]; do
     XDG_DATA_HOME="$dir/data" PXQD_HALL_DIR="$hall_sockets" PXQD_DISPLAY=headless PXQD_AUDIO=null PXQD_CLOCK_SCALE="$clock_scale" \
-      PXQD_HEADLESS_HANDS="$client_target" PXQD_HEADLESS_SEATS="$CLIENTS" PXQD_SYSTEM_DIR="$dir/system" PXQD_TABLE_DUMP="$dir/table.txt" \
+      PXQD_HEADLESS_HANDS="$client_target" PXQD_HEADLESS_SEATS="$SEATS" PXQD_SYSTEM_DIR="$dir/system" PXQD_TABLE_DUMP="$dir/table.txt" \
       "$bin/pxqd-hall" --hall-dir "$dir/hall" --client "$client" --server 127.0.0.1 --port "$server_port" \
-      --user $((2001 + i)) --player "soak$i" --room "$ROOM" --table "$TABLE" --chair "$i" --rejoin 1000 \
+      --user $((2001 + i)) --player "soak$i" --room "$ROOM" --table "$(client_table "$i")" --chair "$(client_chair "$i")" --rejoin 1000 \
       --accounts "$out/server/accounts.db" --log "$dir/hall.log" >>"$dir/client.out" 2>>"$dir/hall.err" &
     echo $! >"$dir/hall.pid"
     status=0
@@ -331,7 +343,6 @@ write_client_wrapper() {
 }
 
 run_clients() {
-  local table_log="$out/server/hands-$seed-$ROOM-$TABLE.jsonl"
   # The hall's window sockets live in a short folder of their own (socket paths are short).
   hall_sockets=$(mktemp -d /tmp/pxqd-soak.XXXXXX)
   rm -f "$out/stop"
@@ -342,31 +353,48 @@ run_clients() {
     make_program_folder "$out/client$i/bin"
     [ -z "$client_wrapper" ] || write_client_wrapper "$out/client$i"
   done
-  # The four are launched together, so that they sit down before the first of them gets ready.
+  # The four of a table are launched together, so that they sit down before the first of them gets
+  # ready.
   for i in $(seq 0 $((CLIENTS - 1))); do
     supervise_client "$i" &
     echo $! >"$out/client$i/supervisor.pid"
   done
 
   declare -A peak=() peak_pid=() last_ticks=() progress_at=() results_at=() lines_seen=() launches_seen=()
-  local next_sample=0 now results last_size=-1 table_still=0 restarted=0 size pid rss t lines launches killed=""
+  declare -A table_results=() last_size=() table_still=()
+  local next_sample=0 now results restarted=0 size pid rss t lines launches killed="" table hung
   local clients_started
   clients_started=$(date +%s)
   for i in $(seq 0 $((CLIENTS - 1))); do
     peak[$i]=0; progress_at[$i]=$clients_started; results_at[$i]=0; lines_seen[$i]=0; launches_seen[$i]=0
   done
+  for table in $(seq "$TABLE" $((TABLE + tables - 1))); do last_size[$table]=-1; table_still[$table]=0; done
   while :; do
     now=$(date +%s)
-    results=$(grep -c '"ev":"result"' "$table_log" 2>/dev/null || true)
-    results=${results:-0}
+    # The hands are counted at the table that has played the fewest.
+    results=""
+    for table in $(seq "$TABLE" $((TABLE + tables - 1))); do
+      t=$(grep -c '"ev":"result"' "$(table_log_of "$table")" 2>/dev/null || true)
+      table_results[$table]=${t:-0}
+      [ -n "$results" ] && [ "$results" -le "${table_results[$table]}" ] || results=${table_results[$table]}
+    done
     [ "$results" -lt "$client_target" ] || break
-    # The table: its hand log grows with every draw and discard.
-    size=$(stat -c %s "$table_log" 2>/dev/null || echo 0)
-    if [ "$size" != "$last_size" ]; then last_size=$size; table_still=0; else table_still=$((table_still + 1)); fi
-    if [ "$table_still" -ge "$hang_seconds" ]; then
-      hangs=$((hangs + 1)); note "  table $ROOM-$TABLE: HANG (its hand log did not grow for ${hang_seconds} s)"
-      break
-    fi
+    # Each table: its hand log grows with every draw and discard, until it has its hands.
+    hung=0
+    for table in $(seq "$TABLE" $((TABLE + tables - 1))); do
+      [ "${table_results[$table]}" -lt "$client_target" ] || continue
+      size=$(stat -c %s "$(table_log_of "$table")" 2>/dev/null || echo 0)
+      if [ "$size" != "${last_size[$table]}" ]; then
+        last_size[$table]=$size; table_still[$table]=0
+      else
+        table_still[$table]=$((table_still[$table] + 1))
+      fi
+      if [ "${table_still[$table]}" -ge "$hang_seconds" ]; then
+        hangs=$((hangs + 1)); note "  table $ROOM-$table: HANG (its hand log did not grow for ${hang_seconds} s)"
+        hung=1
+      fi
+    done
+    [ "$hung" = 0 ] || break
     # The restart halfway, with every client cut off.
     if [ -n "$faults" ] && [ "$restarted" = 0 ] && [ "$results" -ge $((client_target / 2)) ] && [ "$client_target" -ge 2 ]; then
       restarted=1
@@ -378,6 +406,7 @@ run_clients() {
       fi
     fi
     for i in $(seq 0 $((CLIENTS - 1))); do
+      table=$(client_table "$i")
       lines=$(wc -l <"$out/client$i/table.txt" 2>/dev/null || echo 0)
       for pid in $(client_pids "$i"); do
         [ -d "/proc/$pid" ] || continue
@@ -391,15 +420,15 @@ run_clients() {
       launches=$(launch_pids "$out/client$i/hall.log" | wc -l)
       if [ "$lines" != "${lines_seen[$i]}" ] || [ "$launches" != "${launches_seen[$i]}" ]; then
         # A hand written, or a new launch (which has yet to find its way into a hand).
-        lines_seen[$i]=$lines; launches_seen[$i]=$launches; progress_at[$i]=$now; results_at[$i]=$results
-      elif [ $((now - progress_at[$i])) -ge "$hang_seconds" ] && [ $((results - results_at[$i])) -ge 2 ]; then
-        # Two hands went by without this client: whatever runs of it is ended.
+        lines_seen[$i]=$lines; launches_seen[$i]=$launches; progress_at[$i]=$now; results_at[$i]=${table_results[$table]}
+      elif [ $((now - progress_at[$i])) -ge "$hang_seconds" ] && [ $((table_results[$table] - results_at[$i])) -ge 2 ]; then
+        # Two hands went by at its table without this client: whatever runs of it is ended.
         hangs=$((hangs + 1))
-        note "  client $i: HANG (no hand of its own while the server logged $((results - results_at[$i])) in ${hang_seconds} s)"
+        note "  client $i: HANG (no hand of its own while the server logged $((table_results[$table] - results_at[$i])) at its table in ${hang_seconds} s)"
         for pid in $(client_pids "$i"); do
           if [ -d "/proc/$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; killed="$killed $pid"; fi
         done
-        progress_at[$i]=$now; results_at[$i]=$results
+        progress_at[$i]=$now; results_at[$i]=${table_results[$table]}
       fi
     done
     [ "$now" -lt "$next_sample" ] || next_sample=$((now + 30))
@@ -452,10 +481,11 @@ run_clients() {
   done
 
   # Desyncs: every client's hand ends against the server's record of the same hands.
-  local compared launches rejoins total summary_line mean
+  local compared launches rejoins total summary_line mean table_log
   client_hands=$results
   for i in $(seq 0 $((CLIENTS - 1))); do
     compared="$out/client$i/compare.out"
+    table_log=$(table_log_of "$(client_table "$i")")
     if [ -f "$table_log" ]; then
       "$bin/pxqd-replay" --compare "$out/client$i/table.txt" "$table_log" >"$compared" 2>&1 || true
       local differ unknown
@@ -513,7 +543,9 @@ if [ ${#server_logs[@]} -gt 0 ]; then
 fi
 
 note "hands played: $played of $hands at the computer players' table"
-[ "$clients_ready" != 1 ] || note "hands played by the clients at the server's table: $client_hands of $client_target"
+[ "$clients_ready" != 1 ] || [ "$tables" -gt 1 ] || note "hands played by the clients at the server's table: $client_hands of $client_target"
+[ "$clients_ready" != 1 ] || [ "$tables" = 1 ] ||
+  note "hands played by the clients at each of the server's $tables tables: at least $client_hands of $client_target"
 note "crashes: $crashes   hangs: $hangs   desyncs: $desyncs   other failures: $failures"
 note "table (four computer players): peak RSS ${table_rss} kB, mean CPU $table_cpu"
 note "game server: peak RSS ${server_rss} kB, mean CPU $server_cpu"

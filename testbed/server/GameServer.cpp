@@ -9,7 +9,14 @@ namespace {
 const int TICK_MS = 10;
 }  // namespace
 
-GameServer::GameServer(ServerConfig config) : m_realClock(!config.clock || config.tickGivenClock), m_core(std::move(config), this) {}
+GameServer::GameServer(ServerConfig config)
+    : m_realClock(!config.clock || config.tickGivenClock), m_clock(config.clock), m_core(std::move(config), this) {
+  // A connection that takes nothing is given as long by the server's own clock as its tables'
+  // time-outs are, a test's clock or a faster one alike.
+  if (m_clock) m_wire.SetClock(m_clock);
+  // Why the wire ended a connection goes into the server's log with what the core says of it.
+  m_wire.SetLogSink([this](const std::string& line) { m_core.Log(line); });
+}
 
 GameServer::~GameServer() { Stop(); }
 

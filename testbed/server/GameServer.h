@@ -55,6 +55,8 @@ class GameServer : private Outbox {
   void TickLoop();
 
   bool m_realClock;
+  // The core's clock, which the wire's idle limit goes by too; empty for the system's.
+  std::function<int64_t()> m_clock;
   ServerCore m_core;
   WireServer m_wire;
   std::mutex m_filterLock;

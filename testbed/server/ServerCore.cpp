@@ -236,6 +236,11 @@ void ServerCore::SetLogSink(std::function<void(const std::string&)> sink) {
   m_logSink = std::move(sink);
 }
 
+void ServerCore::Log(const std::string& line) {
+  std::lock_guard<std::mutex> g(m_lock);
+  Logf("%s", line.c_str());
+}
+
 std::vector<std::string> ServerCore::LogLines() const {
   std::lock_guard<std::mutex> g(m_lock);
   return m_log;
@@ -302,7 +307,8 @@ Reply ServerCore::Handle(const Request& request) {
     slot->id = request.session;
   }
   Reply reply = Dispatch(*slot, request, silent);
-  // Still under the lock: nothing the core sends after this reply was made can come before it.
+  // Queued still under the lock: nothing the core sends after this reply was made can come before
+  // it.
   if (reply.inOrder && request.replyWanted && reply.send) m_outbox->Answer(request, &reply);
   if (!request.replyWanted && reply.result != RESULT_SUCCESS) {
     Logf("session %d: request %u wants no reply; its result %u goes nowhere", request.session, request.code,

@@ -70,7 +70,9 @@ struct ServerConfig {
   TableGameFactory tableGames;
 };
 
-// Where the core's notifications go: a session's connection.
+// Where the core's notifications go: a session's connection. Send, Close and Answer are called
+// under the core's lock, so they only queue and never wait on a connection: one that takes
+// nothing must not hold up the others.
 class Outbox {
  public:
   virtual ~Outbox() = default;
@@ -84,7 +86,7 @@ class Outbox {
     Send(session, code, data);
     return true;
   }
-  // Writes an in-order reply at once, among the notifications the core sends, and marks it
+  // Queues an in-order reply at once, among the notifications the core sends, and marks it
   // written; an outbox that does not answers nothing here and the reply goes out as any other.
   virtual void Answer(const Request& request, Reply* reply) {}
 };
@@ -154,6 +156,8 @@ class ServerCore {
   std::vector<int32_t> TableOnlookers(int32_t roomId, int32_t table);
   bool Session(int session, SessionView* view);
   std::vector<std::string> LogLines() const;
+  // Adds a line of the network shell's to the log (not to be called under the core's lock).
+  void Log(const std::string& line);
   // Receives every log line as it is written (the program prints them).
   void SetLogSink(std::function<void(const std::string&)> sink);
 

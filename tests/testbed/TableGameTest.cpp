@@ -8,6 +8,9 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -17,8 +20,10 @@
 #include "testbed/table/MahjongTableGame.h"
 #include "testbed/table/ReplayChecker.h"
 #include "testbed/table/TableCodes.h"
+#include "tests/support/RawWireClient.h"
 #include "tests/support/ScriptedClient.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 #include "tests/testbed/RequestBodies.h"
 
 namespace {
@@ -29,7 +34,8 @@ using testsupport::ScriptedClient;
 // A game server on a free port whose tables play a fixed seed with quick computer players, on a
 // clock the test moves.
 struct SeededTables {
-  explicit SeededTables(int seed) : server(Config(seed, &now, &log)) {
+  explicit SeededTables(int seed, int answerLimitMs = ServerConfig{}.answerLimitMs)
+      : server(Config(seed, &now, &log, answerLimitMs)) {
     started = server.Start(dir.File("accounts.db"), 0, &error);
   }
   bool Started() const { return started; }
@@ -47,9 +53,10 @@ struct SeededTables {
     mutable std::mutex lock;
     std::vector<std::string> lines;
   };
-  static ServerConfig Config(int seed, std::atomic<int64_t>* now, HandLog* log) {
+  static ServerConfig Config(int seed, std::atomic<int64_t>* now, HandLog* log, int answerLimitMs) {
     ServerConfig config;
     config.clock = [now] { return now->load(); };
+    config.answerLimitMs = answerLimitMs;
     config.tableGames = [seed, log](int32_t room, int32_t table) {
       TableConfig t;
       t.seed = seed;
@@ -717,5 +724,129 @@ TEST(TableGame, ThePlayerOfARunningHandHasNoOtherPlaceAtItsTable) {
   server.Stop();
 }
 
-}  // namespace
+// How a player who floods the server and reads nothing comes back: after the server ended his
+// connection for taking nothing, or while it is still open, when his entry asks it whether it
+// still answers.
+struct StallCase {
+  const char* name;
+  bool endedByTheServer;
+};
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
 
+class StalledPlayerTest : public ::testing::TestWithParam<StallCase> {};
+
+// A player asks for the table's data three thousand times with a small receive buffer and reads
+// nothing. He holds up nobody: a client that asks for the version is answered, and an onlooker
+// of his table follows the computer players' moves. His requests are left unread once his
+// answers pile up. He is taken for a lost connection (ended once his socket has taken nothing
+// for the idle limit, or when his entry from a new connection finds the old one silent), keeps
+// his chair in the running hand as a player whose game crashed does, and comes back to it.
+TEST_P(StalledPlayerTest, APlayerWhoFloodsAndReadsNothingHoldsUpNobodyAndComesBack) {
+  const StallCase& c = GetParam();
+  SeededTables tables(23, 300);
+  ASSERT_TRUE(tables.Started()) << tables.error;
+  GameServer& server = tables.server;
+  // The log is read as the core writes it, without the core's lock, which a connection that
+  // holds it up would keep from the test too.
+  std::mutex logLock;
+  std::vector<std::string> log;
+  server.Core().SetLogSink([&](const std::string& line) {
+    std::lock_guard<std::mutex> g(logLock);
+    log.push_back(line);
+  });
+  // The server outlives the log: it is let go of first, whichever way the test ends.
+  struct Unsink {
+    GameServer& server;
+    ~Unsink() { server.Core().SetLogSink(nullptr); }
+  } unsink{server};
+  // Whether a line of the log holds the text, and the second text after it.
+  auto logged = [&](const std::string& text, const std::string& then = std::string()) {
+    std::lock_guard<std::mutex> g(logLock);
+    for (const std::string& line : log) {
+      const size_t at = line.find(text);
+      if (at != std::string::npos && line.find(then, at + text.size()) != std::string::npos) return true;
+    }
+    return false;
+  };
+  auto awayOrBack = [](ScriptedClient& watcher) {
+    ScriptedClient::Bytes b;
+    if (!watcher.NextOf(NTF_PLAYER_BACK_OR_LEFT, &b)) return -1;
+    const auto n = ChairNote::Read(b);
+    return n && n->id.chair == 1 && n->id.userId == 7 ? n->kind : -2;
+  };
+
+  // Chair 1: the computer player in chair 0 deals and plays first.
+  const requestbodies::Seat seat{7, 1, 0, 1};
+  testsupport::RawWireClient flooder(server.Port(), 1024);
+  ASSERT_TRUE(flooder.Write(testsupport::RawWireClient::Greeting(), 64));
+  testsupport::RawWireClient::Packet reply;
+  ASSERT_TRUE(flooder.Ask(REQ_VERSION, {}, &reply));
+  const int session = server.Wire().LastSession();
+  ASSERT_TRUE(flooder.Ask(REQ_ENTER, requestbodies::Enter(seat), &reply));
+  ASSERT_EQ(reply.code, RESULT_ENTERED_WITH_PLAYERS);
+  ASSERT_TRUE(flooder.Ask(REQ_READY, requestbodies::Common(seat), &reply));
+  ASSERT_EQ(reply.code, RESULT_SUCCESS);
+  ASSERT_TRUE(server.Core().TablePlaying(1, 0));
+  ScriptedClient watcher;
+  ASSERT_EQ(tables.Enter(watcher, requestbodies::Seat{8, 1, 0, 0}, true), RESULT_ENTERED_WITH_PLAYERS);
+
+  // Three thousand answers of five kilobytes are far more than the sockets hold.
+  testbed::Bytes flood;
+  for (int i = 0; i < 3000; ++i) {
+    const testbed::Bytes units = flooder.Request(REQ_GET_GAME_DATA, requestbodies::Common(seat));
+    flood.insert(flood.end(), units.begin(), units.end());
+  }
+  EXPECT_GT(flooder.WriteWhatFits(flood), 0u);
+  const std::string sessionText = "session " + std::to_string(session) + ": ";
+  ASSERT_TRUE(testsupport::WaitFor([&] { return logged(sessionText, "its requests are left unread"); }))
+      << "his answers piled up and his requests were left unread";
+
+  ScriptedClient asker;
+  ASSERT_TRUE(asker.Connect(server.Port()));
+  ASSERT_EQ(asker.Ask(REQ_VERSION, {}, 20000).result, RESULT_SUCCESS) << "another connection waited for him";
+  asker.Close();
+  // The computer players move on, and their moves reach the onlooker.
+  ScriptedClient::Notice notice;
+  while (watcher.Next(&notice, 0)) {
+  }
+  for (int step = 0; step < 10; ++step) {
+    tables.now += 1000;
+    server.Core().RunDueTimers();
+  }
+  EXPECT_TRUE(watcher.Next(&notice)) << "the table stood still";
+
+  if (c.endedByTheServer) {
+    // The server's clock goes on, and with it the table, until his socket has taken nothing for
+    // the idle limit.
+    tables.now += testbed::WireServer::IDLE_LIMIT_MS;
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+      tables.now += 1000;
+      server.Core().RunDueTimers();
+      return logged(sessionText + "ended as a lost connection: its socket took none");
+    })) << server.Wire().Waiting(session) << " bytes still wait";
+    EXPECT_EQ(awayOrBack(watcher), LEFT_GAME) << "his chair is kept for him";
+    EXPECT_TRUE(logged("chair 1 is kept for user 7"));
+  }
+  ScriptedClient back;
+  ASSERT_EQ(tables.Enter(back, seat), RESULT_ENTERED_WITH_PLAYERS);
+  if (c.endedByTheServer) {
+    EXPECT_EQ(awayOrBack(watcher), BACK_IN_GAME);
+    EXPECT_TRUE(logged("user 7 takes back his chair 1 at room 1 table 0"));
+  } else {
+    EXPECT_TRUE(logged("session " + std::to_string(session) + " of user 7 did not answer within 300 ms"));
+    EXPECT_TRUE(logged("user 7 comes back to room 1 table 0 chair 1 (session " + std::to_string(session) + " ends)"));
+  }
+  EXPECT_TRUE(flooder.ReadToTheEnd()) << "the stalled connection was ended";
+  const auto info = TableInfoRecord::Read(back.Ask(REQ_GET_GAME_DATA, requestbodies::Common(seat)).data);
+  ASSERT_TRUE(info);
+  EXPECT_FALSE(info->ownHand.empty()) << "his own hand, back in the running hand";
+  back.Close();
+  watcher.Close();
+  server.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, StalledPlayerTest,
+                         ::testing::Values(StallCase{"EndedByTheServer", true}, StallCase{"StillOpen", false}),
+                         [](const ::testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

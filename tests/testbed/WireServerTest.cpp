@@ -1,8 +1,8 @@
 // The wire core of the testbed server read by a plain socket: requests written in pieces of any
 // size reach the handler whole and in order, each reply goes out whole, and a broken unit ends
-// the session.
-#include <arpa/inet.h>
-#include <netinet/in.h>
+// the session. A client that does not read costs only itself: its requests are left unread while
+// its answers pile up, and it is ended as lost when its queue grows too long or its socket takes
+// nothing for too long by the server's clock.
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,10 +12,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "net/WireBytes.h"
 #include "testbed/server/WireServer.h"
+#include "tests/support/RawWireClient.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -23,87 +28,9 @@ using testbed::Bytes;
 using testbed::Reply;
 using testbed::Request;
 using testbed::WireServer;
+using PlainClient = testsupport::RawWireClient;
 
-class PlainClient {
- public:
-  // A receive buffer of `receiveBuffer` bytes (0: the system's) is asked for before connecting,
-  // where it sets the window the client offers.
-  explicit PlainClient(uint16_t port, int receiveBuffer = 0) {
-    m_fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (receiveBuffer > 0) setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  }
-  ~PlainClient() {
-    if (m_fd >= 0) close(m_fd);
-  }
-  bool Connected() const { return m_connected; }
-
-  bool Write(const Bytes& bytes, size_t piece) {
-    for (size_t at = 0; at < bytes.size();) {
-      const size_t n = std::min(piece, bytes.size() - at);
-      if (send(m_fd, bytes.data() + at, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n)) return false;
-      at += n;
-    }
-    return true;
-  }
-  // Exactly n bytes, or fewer when the server closed or nothing came for a long while.
-  Bytes Read(size_t n) {
-    Bytes out;
-    while (out.size() < n) {
-      pollfd p{m_fd, POLLIN, 0};
-      if (poll(&p, 1, 10000) <= 0) break;
-      BYTE chunk[4096];
-      ssize_t got = recv(m_fd, chunk, std::min(sizeof chunk, n - out.size()), 0);
-      if (got <= 0) break;
-      out.insert(out.end(), chunk, chunk + got);
-    }
-    return out;
-  }
-  int Fd() const { return m_fd; }
-  void Close() {
-    close(m_fd);
-    m_fd = -1;
-  }
-  // Whether the server closes the connection (with nothing more to read) within a long while.
-  bool ClosedByServer() {
-    pollfd p{m_fd, POLLIN, 0};
-    if (poll(&p, 1, 10000) <= 0) return false;
-    BYTE byte;
-    return recv(m_fd, &byte, 1, 0) == 0;
-  }
-  // The next packet the server sent: its code and data, and the serial it answers.
-  bool ReadPacket(const testbed::WireParams& params, DWORD* code, Bytes* data, DWORD* serial) {
-    Bytes joined;
-    for (;;) {
-      Bytes unit = Read(4);
-      if (unit.size() != 4) return false;
-      Bytes rest = Read(ReadU32Le(unit.data()));
-      unit.insert(unit.end(), rest.begin(), rest.end());
-      testbed::UnitView view;
-      if (testbed::ReadUnit(params, unit.data(), unit.size(), &view) != static_cast<long>(unit.size())) return false;
-      joined.insert(joined.end(), view.payload, view.payload + view.payloadLength);
-      *serial = view.requestSerial;
-      if (view.lastFlag) break;
-    }
-    return testbed::DecodePacket(params, joined.data(), joined.size(), code, data) == 1;
-  }
-
- private:
-  int m_fd = -1;
-  bool m_connected = false;
-};
-
-Bytes Greeting() {
-  static const char text[] = "Hello! Play Harbour.";
-  Bytes g(4 + sizeof text);
-  WriteU32Le(g.data(), sizeof text);
-  std::memcpy(g.data() + 4, text, sizeof text);
-  return g;
-}
+Bytes Greeting() { return PlainClient::Greeting(); }
 
 Bytes Body(size_t n, int seed) {
   Bytes b(n);
@@ -113,6 +40,13 @@ Bytes Body(size_t n, int seed) {
 
 struct ServerFixture : ::testing::Test {
   void SetUp() override {
+    // The idle limit goes by the test's clock, which stands unless a test moves it.
+    server.SetClock([this] { return now.load(); });
+    server.SetClosedHandler([this](int session) { closed = session; });
+    server.SetLogSink([this](const std::string& line) {
+      std::lock_guard<std::mutex> g(logLock);
+      log.push_back(line);
+    });
     server.SetHandler([](const Request& r) {
       Reply reply;
       reply.result = r.code + 1;
@@ -122,6 +56,37 @@ struct ServerFixture : ::testing::Test {
     ASSERT_TRUE(server.Start());
   }
   void TearDown() override { server.Stop(); }
+  // Whether a line of the wire's log holds the text.
+  bool Logged(const std::string& text) {
+    std::lock_guard<std::mutex> g(logLock);
+    return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  }
+  // Writes the client's greeting and gives its session once the server has it (0 when it has not).
+  int Greet(PlainClient& client) {
+    ++greeted;
+    if (!client.Write(Greeting(), 64) || !server.WaitForSessions(greeted, 5000)) return 0;
+    return server.LastSession();
+  }
+  // Pushes 64 KiB notifications to a session that does not read, one at a time once the one
+  // before has gone into its socket, until one stays in its queue (its socket takes nothing
+  // more), and then `more` of them behind it.
+  bool FillUntilItWaits(int session, int more) {
+    for (int i = 0; i < 1000; ++i) {
+      if (!server.Notify(session, 7100, Body(64 << 10, i))) return false;
+      // Generous: a writer that is merely slow must not be taken for a full socket.
+      if (testsupport::WaitFor([&] { return server.Waiting(session) == 0; }, 5000, 2)) continue;
+      for (int k = 0; k < more; ++k) {
+        if (!server.Notify(session, 7100, Body(64 << 10, k))) return false;
+      }
+      return true;
+    }
+    return false;
+  }
+  std::atomic<int64_t> now{1'000'000};
+  int greeted = 0;
+  std::atomic<int> closed{0};  // the session that ended last
+  std::mutex logLock;
+  std::vector<std::string> log;
   WireServer server;
   testbed::WireParams params{testbed::DefaultPacketKey()};
 };
@@ -138,30 +103,21 @@ TEST_F(ServerFixture, RequestsWrittenInPiecesOfAnySizeAreAnsweredWhole) {
     PlainClient client(server.Port());
     ASSERT_TRUE(client.Connected());
     Bytes stream = Greeting();
-    DWORD segmentSerial = 0;
     for (size_t i = 0; i < std::size(sizes); ++i) {
-      Bytes units = testbed::EncodePacket(params, 1, static_cast<DWORD>(i + 1), 500 + static_cast<DWORD>(i),
-                                          Body(sizes[i], static_cast<int>(i)), &segmentSerial);
-      // The request's head says that a reply is wanted (the kind-1 encoding leaves it 0); the
-      // changed unit goes without its CRC.
-      for (size_t at = 0; at < units.size(); at += ReadU32Le(units.data() + at) + 4) {
-        WriteU32Le(units.data() + at + 44, 1);
-        WriteU32Le(units.data() + at + 12, 0);
-      }
+      const Bytes units = client.Request(500 + static_cast<DWORD>(i), Body(sizes[i], static_cast<int>(i)));
       stream.insert(stream.end(), units.begin(), units.end());
     }
     ASSERT_TRUE(client.Write(stream, piece));
     ++sessions;
     ASSERT_TRUE(server.WaitForSessions(static_cast<int>(sessions), 5000));
     for (size_t i = 0; i < std::size(sizes); ++i) {
-      DWORD code = 0;
-      DWORD serial = 0;
-      Bytes data;
-      ASSERT_TRUE(client.ReadPacket(params, &code, &data, &serial)) << i;
-      EXPECT_EQ(i + 1, serial);
-      EXPECT_EQ(501 + i, code);
+      PlainClient::Packet reply;
+      ASSERT_TRUE(client.ReadPacket(&reply)) << i;
+      EXPECT_EQ(2u, reply.kind);
+      EXPECT_EQ(i + 1, reply.serial);
+      EXPECT_EQ(501 + i, reply.code);
       Bytes body = Body(sizes[i], static_cast<int>(i));
-      EXPECT_EQ(Bytes(body.rbegin(), body.rend()), data) << sizes[i];
+      EXPECT_EQ(Bytes(body.rbegin(), body.rend()), reply.data) << sizes[i];
     }
   }
   const auto requests = server.Requests();
@@ -214,52 +170,145 @@ TEST_F(ServerFixture, ABrokenUnitEndsTheSession) {
 // Whether a connection still leads to a peer that takes what it is sent: a client that reads
 // gets the notification and counts as answering at once. A client that stopped reading, whose
 // window is full, acknowledges nothing: a notification written whole waits unacknowledged, and
-// one that cannot even be written whole leaves its connection unreadable, so the server ends it.
-// A connection the client closed, or a session that never was, does not answer.
+// one too large for what a connection may have waiting ends it as lost. A connection the client
+// closed, or a session that never was, does not answer.
 TEST_F(ServerFixture, AConnectionAnswersOnlyWhileItsPeerTakesWhatItIsSent) {
   const Bytes note = {'a', 'b', 'c', 0};
   PlainClient reader(server.Port());
-  ASSERT_TRUE(reader.Connected());
-  ASSERT_TRUE(reader.Write(Greeting(), 64));
-  ASSERT_TRUE(server.WaitForSessions(1, 5000));
-  const int readerSession = server.LastSession();
+  const int readerSession = Greet(reader);
+  ASSERT_GT(readerSession, 0);
   // The limit is far beyond a loopback acknowledgement: a loaded machine only makes it slower.
   EXPECT_TRUE(server.Answers(readerSession, 60031, note, 30000));
-  DWORD code = 0, serial = 0;
-  Bytes data;
-  ASSERT_TRUE(reader.ReadPacket(params, &code, &data, &serial));
-  EXPECT_EQ(60031u, code);
-  EXPECT_EQ(note, data);
+  PlainClient::Packet packet;
+  ASSERT_TRUE(reader.ReadPacket(&packet));
+  EXPECT_EQ(60031u, packet.code);
+  EXPECT_EQ(note, packet.data);
 
   // The smallest window the system allows, and nothing read from it: a few kilobytes fit in the
-  // server's queue behind it, four megabytes do not.
+  // socket's buffers behind it, four megabytes do not even fit in its queue.
   PlainClient stalled(server.Port(), 1);
-  ASSERT_TRUE(stalled.Connected());
-  ASSERT_TRUE(stalled.Write(Greeting(), 64));
-  ASSERT_TRUE(server.WaitForSessions(2, 5000));
-  const int stalledSession = server.LastSession();
+  const int stalledSession = Greet(stalled);
+  ASSERT_GT(stalledSession, 0);
   EXPECT_FALSE(server.Answers(stalledSession, 60031, Body(8 << 10, 3), 300)) << "eight kilobytes were taken";
   EXPECT_FALSE(server.Answers(stalledSession, 60031, Body(4 << 20, 3), 300)) << "four megabytes were taken";
   // The client reads again and finds its connection ended after what came whole.
-  bool ended = false;
-  for (int quiet = 0; quiet < 1000 && !ended;) {
-    pollfd p{stalled.Fd(), POLLIN, 0};
-    if (poll(&p, 1, 10) <= 0) {
-      ++quiet;
-      continue;
-    }
-    BYTE chunk[65536];
-    ended = recv(stalled.Fd(), chunk, sizeof chunk, 0) <= 0;
-  }
-  EXPECT_TRUE(ended) << "a connection left with half a notification goes on";
+  EXPECT_TRUE(stalled.ReadToTheEnd()) << "a connection that cannot take what it is sent goes on";
 
-  std::atomic<int> closed{0};
-  server.SetClosedHandler([&closed](int session) { closed = session; });
   reader.Close();
   for (int i = 0; i < 1000 && closed != readerSession; ++i) usleep(10000);
   ASSERT_EQ(readerSession, closed.load());
   EXPECT_FALSE(server.Answers(readerSession, 60031, note, 30000));
   EXPECT_FALSE(server.Answers(999, 60031, note, 30000));
+}
+
+// A client that sends requests faster than it reads their answers: once the answers waiting for
+// it pass the backlog, its further requests are left unread, which the log says, so that the
+// server's memory does not grow with them. When it reads again it misses nothing: every answer
+// comes, each behind the notification its request made, in the order they were made.
+TEST_F(ServerFixture, RequestsOfAClientThatDoesNotReadAreLeftUnreadUntilItReads) {
+  const DWORD REQUESTS = 1000;
+  const size_t ANSWER = 16 << 10;  // a thousand of them are far more than any socket holds
+  server.SetHandler([this, ANSWER](const Request& r) {
+    Bytes serial(4);
+    WriteU32Le(serial.data(), r.requestSerial);
+    server.Notify(r.session, 7000, serial);
+    Reply reply;
+    reply.result = r.code + 1;
+    reply.data = Body(ANSWER, static_cast<int>(r.requestSerial));
+    return reply;
+  });
+  PlainClient client(server.Port(), 4096);
+  ASSERT_TRUE(client.Connected());
+  Bytes stream = Greeting();
+  for (DWORD i = 1; i <= REQUESTS; ++i) {
+    const Bytes units = client.Request(800, Body(8, static_cast<int>(i)));
+    stream.insert(stream.end(), units.begin(), units.end());
+  }
+  // Written on a thread of its own: the server stops reading them long before the last.
+  std::atomic<bool> written{false};
+  std::thread writer([&] { written = client.Write(stream, 4096); });
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Logged("its requests are left unread"); })) << "the log says why";
+  EXPECT_LT(server.Requests().size(), REQUESTS) << "every request was read while nothing was read of the answers";
+
+  for (DWORD i = 1; i <= REQUESTS; ++i) {
+    PlainClient::Packet notice;
+    PlainClient::Packet reply;
+    ASSERT_TRUE(client.ReadPacket(&notice)) << i;
+    ASSERT_TRUE(client.ReadPacket(&reply)) << i;
+    EXPECT_EQ(1u, notice.kind);
+    EXPECT_EQ(7000u, notice.code);
+    ASSERT_EQ(4u, notice.data.size());
+    EXPECT_EQ(i, ReadU32Le(notice.data.data())) << "the notification of request " << i;
+    EXPECT_EQ(2u, reply.kind);
+    EXPECT_EQ(i, reply.serial);
+    EXPECT_EQ(801u, reply.code);
+    EXPECT_EQ(Body(ANSWER, static_cast<int>(i)), reply.data);
+  }
+  writer.join();
+  EXPECT_TRUE(written);
+  EXPECT_EQ(REQUESTS, server.Requests().size());
+}
+
+// A client that does not read while notifications keep coming: once more than a connection may
+// have waiting would wait for it, the server ends it as lost and says why, and serves the others
+// as before.
+TEST_F(ServerFixture, AConnectionWhoseQueuePassesItsLimitIsEndedAsLost) {
+  PlainClient stalled(server.Port(), 1);
+  const int stalledSession = Greet(stalled);
+  PlainClient reader(server.Port());
+  const int readerSession = Greet(reader);
+  ASSERT_GT(stalledSession, 0);
+  ASSERT_GT(readerSession, 0);
+
+  // Far more than the socket's buffers and the queue's limit together, pushed at once.
+  int pushed = 0;
+  while (pushed < 1000 && server.Notify(stalledSession, 7100, Body(64 << 10, pushed))) ++pushed;
+  EXPECT_LT(pushed, 1000) << "sixty-four megabytes waited for a client that reads nothing";
+  EXPECT_GE(static_cast<size_t>(pushed + 1) * (64 << 10), WireServer::QUEUE_LIMIT) << "ended before its queue was full";
+  ASSERT_TRUE(testsupport::WaitFor([&] { return closed == stalledSession; }));
+  EXPECT_TRUE(Logged("session " + std::to_string(stalledSession) + ": ended as a lost connection: "));
+  EXPECT_TRUE(Logged("more than the " + std::to_string(WireServer::QUEUE_LIMIT) + " a connection may have waiting"));
+  EXPECT_TRUE(stalled.ReadToTheEnd());
+
+  ASSERT_TRUE(server.Notify(readerSession, 7200, Bytes{1, 2}));
+  PlainClient::Packet packet;
+  ASSERT_TRUE(reader.ReadPacket(&packet));
+  EXPECT_EQ(7200u, packet.code);
+}
+
+// A client whose socket takes nothing of what waits for it is ended as lost once the server's
+// clock has gone on for the idle limit, and the log says why. One that reads, however slowly,
+// is not: every byte its socket takes starts the count again.
+TEST_F(ServerFixture, AConnectionWhoseSocketTakesNothingForLongIsEndedAsLost) {
+  PlainClient stalled(server.Port(), 1);
+  const int stalledSession = Greet(stalled);
+  ASSERT_GT(stalledSession, 0);
+  // Half a mebibyte waits, more than a little reading lets the socket take.
+  ASSERT_TRUE(FillUntilItWaits(stalledSession, 8));
+
+  // Half the limit, and then the client reads a little: its socket takes some of the queue.
+  now += WireServer::IDLE_LIMIT_MS / 2;
+  const size_t before = server.Waiting(stalledSession);
+  ASSERT_GT(before, 0u);
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    BYTE chunk[4096];
+    if (recv(stalled.Fd(), chunk, sizeof chunk, MSG_DONTWAIT) < 0 && errno != EAGAIN) return false;
+    return server.Waiting(stalledSession) < before;
+  }));
+  // The limit has passed since bytes began to wait, but not since the socket last took some.
+  now += WireServer::IDLE_LIMIT_MS / 2 + 1;
+  EXPECT_FALSE(testsupport::WaitFor([&] { return closed != 0; }, 300)) << "a client that reads was ended";
+  ASSERT_GT(server.Waiting(stalledSession), 0u);
+
+  // Now nothing is taken for the whole limit. The clock goes on while the test waits: a socket
+  // that still took a last few bytes after the clock moved only starts the count again.
+  now += WireServer::IDLE_LIMIT_MS;
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    now += 1000;
+    return closed == stalledSession;
+  })) << server.Waiting(stalledSession) << " bytes still wait";
+  EXPECT_TRUE(Logged("session " + std::to_string(stalledSession) + ": ended as a lost connection: its socket took none"));
+  EXPECT_TRUE(stalled.ReadToTheEnd());
 }
 
 }  // namespace

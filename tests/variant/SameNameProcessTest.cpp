@@ -4,13 +4,17 @@
 // where he plays: the second one's terminal says so, the first reads it in his chat and plays
 // on, and the table goes on. A player whose game crashed comes back to his chair by
 // starting it again, whether his old connection was closed or still looks open to the server.
+// A connection that floods the server and never reads holds up no other: it is taken for a lost
+// connection and may come back, while a real player plays his hands to the end.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,11 +27,15 @@
 #include "platform/base/Gbk.h"
 #include "testbed/hall/HallStandIn.h"
 #include "testbed/server/GameServer.h"
+#include "testbed/server/ProtocolCodes.h"
 #include "testbed/table/MahjongTableGame.h"
 #include "tests/support/AutomationClient.h"
 #include "tests/support/ClientTableFixture.h"
 #include "tests/support/Program.h"
+#include "tests/support/RawWireClient.h"
+#include "tests/support/ScriptedClient.h"
 #include "tests/support/WaitFor.h"
+#include "tests/testbed/RequestBodies.h"
 
 namespace {
 
@@ -58,20 +66,48 @@ class SameNameProcessTest : public testsupport::ClientTableFixture {
     ClientTableFixture::TearDown();
   }
 
-  // A server on the test's clock whose tables play a fixed seed and log their hands, with its
-  // accounts where the play command's server keeps them (the halls write the names there).
+  // A server on the test's clock whose tables play a fixed seed and log their hands (each event
+  // with its table), with its accounts where the play command's server keeps them (the halls
+  // write the names there). Its log is kept as it is written, so that the test reads it without
+  // the core's lock.
   void StartTableServer() {
     testbed::ServerConfig config;
     config.clock = [this] { return m_now.load(); };
     config.tableGames = [this](int32_t room, int32_t table) {
       testbed::TableConfig tableConfig;
       tableConfig.seed = 5;
-      return std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig, [this](const std::string& line) {
+      return std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig, [this, table](const std::string& line) {
         std::lock_guard<std::mutex> g(m_logLock);
         m_handLog.push_back(json::parse(line));
+        m_handLog.back()["table"] = table;
       });
     };
-    ASSERT_TRUE(StartServer(std::move(config), nullptr, m_dir.File("data/pxqd-server/accounts.db")));
+    auto keepLog = [this](testbed::GameServer& server) {
+      server.Core().SetLogSink([this](const std::string& line) {
+        std::lock_guard<std::mutex> g(m_logLock);
+        m_serverLog.push_back(line);
+      });
+    };
+    ASSERT_TRUE(StartServer(std::move(config), keepLog, m_dir.File("data/pxqd-server/accounts.db")));
+  }
+
+  // Whether a line of the server's log holds the text, and the second text after it.
+  bool Logged(const std::string& text, const std::string& then = std::string()) {
+    std::lock_guard<std::mutex> g(m_logLock);
+    for (const std::string& line : m_serverLog) {
+      const size_t at = line.find(text);
+      if (at != std::string::npos && line.find(then, at + text.size()) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // The session on which the user entered last, from the server's log; 0 when he did not.
+  int SessionOf(int32_t user) {
+    std::lock_guard<std::mutex> g(m_logLock);
+    const std::string entered = ": user " + std::to_string(user) + " enters ";
+    for (auto line = m_serverLog.rbegin(); line != m_serverLog.rend(); ++line) {
+      if (line->rfind("session ", 0) == 0 && line->find(entered) != std::string::npos) return std::atoi(line->c_str() + 8);
+    }
+    return 0;
   }
 
   // A headless player of the name who plays `hands` hands, his countdown twenty times as fast
@@ -98,14 +134,23 @@ class SameNameProcessTest : public testsupport::ClientTableFixture {
     });
   }
 
-  // The users of each hand's result, as the table booked them.
-  std::vector<std::vector<int>> ResultUsers() {
+  // The users of each hand's result at a table, as the table booked them.
+  std::vector<std::vector<int>> ResultUsers(int table = TABLE) {
     std::lock_guard<std::mutex> g(m_logLock);
     std::vector<std::vector<int>> out;
     for (const json& e : m_handLog) {
-      if (e.value("ev", "") == "result") out.push_back(e.at("users").get<std::vector<int>>());
+      if (e.value("ev", "") == "result" && e.value("table", -1) == table) {
+        out.push_back(e.at("users").get<std::vector<int>>());
+      }
     }
     return out;
+  }
+  // How many hands of a table were given up unfinished.
+  int Abandoned(int table = TABLE) {
+    std::lock_guard<std::mutex> g(m_logLock);
+    return static_cast<int>(std::count_if(m_handLog.begin(), m_handLog.end(), [&](const json& e) {
+      return e.value("ev", "") == "abandoned" && e.value("table", -1) == table;
+    }));
   }
 
   static std::string ChatText(AutomationClient& ui) {
@@ -129,6 +174,7 @@ class SameNameProcessTest : public testsupport::ClientTableFixture {
   std::atomic<int64_t> m_now{1'700'000'000'000};
   std::mutex m_logLock;
   std::vector<json> m_handLog;
+  std::vector<std::string> m_serverLog;
   // Clients the test stopped or must end itself.
   std::vector<int> m_clients;
 };
@@ -236,5 +282,87 @@ TEST_P(CrashProcessTest, APlayerWhoseGameCrashedComesBackToHisChair) {
 INSTANTIATE_TEST_SUITE_P(Crashes, CrashProcessTest,
                          ::testing::Values(CrashCase{"ProcessEnded", false}, CrashCase{"ConnectionLeftOpen", true}),
                          [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
+
+// Two connections flood the server with requests for the table's data and never read, each with
+// a small receive buffer, as a client that misbehaves does: a player in chair 3 of another table,
+// who got ready there, and an onlooker at alice's table, who gets every notification of her
+// hands. Meanwhile a connection that asks for the version is answered, and alice plays both of
+// her hands to the end, none abandoned. The flooders' requests are left unread once their answers
+// pile up; once their sockets have taken nothing for the idle limit by the server's clock they
+// are taken for lost connections, with a line in the log saying why: the player's chair is kept
+// for him, and he comes back to it.
+TEST_F(SameNameProcessTest, AConnectionThatFloodsAndNeverReadsHoldsUpNobody) {
+  StartTableServer();
+  const int alice = testbed::UserIdForName("alice");
+  std::unique_ptr<Program> player = Launch("player", "alice", 0, 2);
+  ASSERT_TRUE(player->Started());
+  ASSERT_TRUE(WaitForSeat(ROOM, TABLE, 0, alice)) << Terminals({"player"});
+
+  const requestbodies::Seat seated{90001, ROOM, TABLE + 1, 3};
+  const requestbodies::Seat looking{90002, ROOM, TABLE, 0};
+  testsupport::RawWireClient::Packet reply;
+  testsupport::RawWireClient flooder(Server().Port(), 1024);
+  ASSERT_TRUE(flooder.Write(testsupport::RawWireClient::Greeting(), 64));
+  ASSERT_TRUE(flooder.Ask(testbed::REQ_VERSION, {}, &reply));
+  ASSERT_TRUE(flooder.Ask(testbed::REQ_ENTER, requestbodies::Enter(seated), &reply));
+  ASSERT_EQ(testbed::RESULT_ENTERED_WITH_PLAYERS, reply.code);
+  ASSERT_TRUE(flooder.Ask(testbed::REQ_READY, requestbodies::Common(seated), &reply));
+  ASSERT_EQ(testbed::RESULT_SUCCESS, reply.code);
+  testsupport::RawWireClient onlooker(Server().Port(), 1024);
+  ASSERT_TRUE(onlooker.Write(testsupport::RawWireClient::Greeting(), 64));
+  ASSERT_TRUE(onlooker.Ask(testbed::REQ_VERSION, {}, &reply));
+  ASSERT_TRUE(onlooker.Ask(testbed::REQ_ENTER, requestbodies::Enter(looking, true), &reply));
+  ASSERT_EQ(testbed::RESULT_ENTERED_WITH_PLAYERS, reply.code);
+  const int flooderSession = SessionOf(seated.user);
+  const int onlookerSession = SessionOf(looking.user);
+  ASSERT_GT(flooderSession, 0);
+  ASSERT_GT(onlookerSession, 0);
+
+  // As many requests as their sockets take of three thousand each.
+  for (const auto& c : {std::make_pair(&flooder, seated), std::make_pair(&onlooker, looking)}) {
+    testbed::Bytes flood;
+    for (int i = 0; i < 3000; ++i) {
+      const testbed::Bytes units = c.first->Request(testbed::REQ_GAME_DATA, requestbodies::Common(c.second));
+      flood.insert(flood.end(), units.begin(), units.end());
+    }
+    EXPECT_GT(c.first->WriteWhatFits(flood), 0u);
+  }
+  testsupport::ScriptedClient asker;
+  ASSERT_TRUE(asker.Connect(Server().Port()));
+  ASSERT_EQ(testbed::RESULT_SUCCESS, asker.Ask(testbed::REQ_VERSION, {}, WAIT_MS).result)
+      << "a connection that asks for the version waited for the flooders";
+  asker.Close();
+  for (int session : {flooderSession, onlookerSession}) {
+    EXPECT_TRUE(testsupport::WaitFor([&] {
+      return Logged("session " + std::to_string(session) + ": ", "its requests are left unread");
+    })) << "session " << session << " was read on while its answers piled up";
+  }
+
+  // The server's clock goes on; alice plays, and the flooders' sockets take nothing.
+  auto lost = [&](int session) {
+    return Logged("session " + std::to_string(session) + ": ended as a lost connection: ", "its socket took none");
+  };
+  ASSERT_TRUE(RunServerUntil([&] { return lost(flooderSession) && lost(onlookerSession); })) << Terminals({"player"});
+  EXPECT_TRUE(Logged("room 1 table 1: chair 3 is kept for user 90001")) << "the player was taken for lost";
+  EXPECT_TRUE(Logged("user 90002 leaves room 1 table 0 chair 0")) << "the onlooker was taken for lost";
+  EXPECT_TRUE(flooder.ReadToTheEnd());
+  EXPECT_TRUE(onlooker.ReadToTheEnd());
+  // The player comes back to his chair, as one whose game crashed does.
+  testsupport::ScriptedClient back;
+  ASSERT_TRUE(back.Connect(Server().Port()));
+  ASSERT_EQ(testbed::RESULT_SUCCESS, back.Ask(testbed::REQ_VERSION, {}).result);
+  EXPECT_EQ(testbed::RESULT_ENTERED_WITH_PLAYERS, back.Ask(testbed::REQ_ENTER, requestbodies::Enter(seated)).result);
+  EXPECT_TRUE(Logged("user 90001 takes back his chair 3 at room 1 table 1"));
+  back.Close();
+
+  ASSERT_TRUE(RunServerUntil([&] { return player->Ended(); })) << Terminals({"player"});
+  EXPECT_EQ(0, player->WaitForExit(0));
+  EXPECT_TRUE(Contains(player->Output(), "hands 2 refused ")) << player->Output();
+  EXPECT_FALSE(Contains(player->Errors(), "the connection to the game server was lost")) << player->Errors();
+  const std::vector<std::vector<int>> booked = ResultUsers();
+  ASSERT_EQ(2u, booked.size());
+  for (const std::vector<int>& users : booked) EXPECT_EQ(alice, users[0]);
+  EXPECT_EQ(0, Abandoned()) << "a hand of alice's was abandoned";
+}
 
 }  // namespace
