@@ -82,20 +82,11 @@ bool CRasterImageJPG::Decode(CRasterFile* file) {
   if (cinfo.out_color_space == JCS_RGB) cinfo.out_color_space = JCS_EXT_BGR;
   // A progressive or multi-scan picture is read whole into the library's coefficient buffers,
   // two bytes for every sample it declares, before the picture is made: what the file declares
-  // is decided on first, by creation's rules for the picture it gives and then by what the file
-  // holds. Every block of every component costs the stream at least a bit.
+  // is decided on first, by creation's rules for the picture it gives, then by the memory limit
+  // for it and what libjpeg holds beside it, and then by what the file holds. Every block of
+  // every component costs the stream at least a bit.
   jpeg_calc_output_dimensions(&cinfo);
   if (!CheckCreate(cinfo.output_width, cinfo.output_height, 8 * static_cast<DWORD>(cinfo.output_components))) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  uint64_t blocks = 0;
-  for (int i = 0; i < cinfo.num_components; ++i) {
-    blocks += static_cast<uint64_t>(cinfo.comp_info[i].width_in_blocks) * cinfo.comp_info[i].height_in_blocks;
-  }
-  const uint64_t pixels = static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height;
-  if (!CheckDeclaredData(pixels, pixels * static_cast<uint64_t>(cinfo.num_components), blocks,
-                         RASTER_JPEG_BLOCK_EXPANSION)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
@@ -111,6 +102,17 @@ bool CRasterImageJPG::Decode(CRasterFile* file) {
     m_working.Give();
     jpeg_destroy_decompress(&cinfo);
     return Fail("IMAGE_MAX_MEMORY exceeded");
+  }
+  uint64_t blocks = 0;
+  for (int i = 0; i < cinfo.num_components; ++i) {
+    blocks += static_cast<uint64_t>(cinfo.comp_info[i].width_in_blocks) * cinfo.comp_info[i].height_in_blocks;
+  }
+  const uint64_t pixels = static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height;
+  if (!CheckDeclaredData(pixels, pixels * static_cast<uint64_t>(cinfo.num_components), blocks,
+                         RASTER_JPEG_BLOCK_EXPANSION)) {
+    m_working.Give();
+    jpeg_destroy_decompress(&cinfo);
+    return false;
   }
   const uint64_t libjpegLimit = coefficients + rows + (raster::AvailableBytes() - picture);
   cinfo.mem->max_memory_to_use = libjpegLimit > LONG_MAX ? LONG_MAX : static_cast<long>(libjpegLimit);
