@@ -697,8 +697,9 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
     bpp = 8;
   }
 
-  // Before anything of the picture's size is made, it must be one creation can make, and the
-  // strips or tiles must be able to fill it at their codec's largest expansion.
+  // Before anything of the picture's size is made, it must be one creation can make, it must be
+  // readable within the memory limit, and the strips or tiles must be able to fill it at their
+  // codec's largest expansion.
   if (!CheckCreate(width, height, bpp)) return Fail("CRasterImageTIF can't create image");
   const bool tiled = TIFFIsTiled(tif) != 0;
   uint16_t planar = PLANARCONFIG_CONTIG;
@@ -720,8 +721,6 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
       return Fail("Corrupted TIFF file!");
     st.rgbaBegun = true;
   }
-  bool unknownExpansion = false;
-  if (!DecidedOnData(tif, width, height, compression, spp, &unknownExpansion)) return false;
 
   // What reading the page holds beside its picture, decided on with the picture before either is
   // made, together within the memory limit: the strips or tiles read, libtiff's own buffers and
@@ -777,6 +776,9 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
     return (reading > turning ? reading : turning) <= raster::AvailableBytes();
   };
   if (!fits(0)) return Fail("IMAGE_MAX_MEMORY exceeded");
+  // Then by its data.
+  bool unknownExpansion = false;
+  if (!DecidedOnData(tif, width, height, compression, spp, &unknownExpansion)) return false;
   CRasterTiffStrips strips(tif);
   if (CRasterStoredData::Handles(compression) && (unknownExpansion || !fits(codec))) {
     // zstd and LZMA data is read ahead by its own libraries: what it fills, and what its window
