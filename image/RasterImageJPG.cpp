@@ -98,8 +98,8 @@ bool CRasterImageJPG::Decode(CRasterFile* file) {
                                           8 * static_cast<DWORD>(cinfo.output_components));
   const uint64_t coefficients = jpeg_has_multiple_scans(&cinfo) ? CoefficientBytes(&cinfo) : 0;
   const uint64_t rows = RowBufferBytes(&cinfo);
-  if (!m_working.Take(coefficients + rows) || picture > raster::AvailableBytes()) {
-    m_working.Give();
+  const unsigned __int128 needed = static_cast<unsigned __int128>(picture) + coefficients + rows;
+  if (needed > raster::AvailableBytes() || !m_working.Take(coefficients + rows)) {
     jpeg_destroy_decompress(&cinfo);
     return Fail("IMAGE_MAX_MEMORY exceeded");
   }
