@@ -364,6 +364,7 @@ bool CRasterImageTIF::ReadStoredData(TIFF* tif, uint16_t compression, bool fill,
     const uint64_t bound = Saturated(static_cast<unsigned __int128>(size) + margin);
     if (size <= FIRST_PIECE) {
       most = std::max(most, bound);
+      if (most > memoryCap) return Fail("IMAGE_MAX_MEMORY exceeded");
       continue;
     }
     // The stored bytes are read as libtiff reads them, at most what the file holds.
@@ -379,12 +380,15 @@ bool CRasterImageTIF::ReadStoredData(TIFF* tif, uint16_t compression, bool fill,
     if (got <= 0) return Fail(RASTER_DECLARED_SIZE_ERROR);
     // A zstd window is known from its frames' headers; an LZMA dictionary only by decoding.
     const uint64_t want = fill ? (tiled ? size / 4 : size) : (compression == COMPRESSION_ZSTD ? 0 : size);
+    // A window or dictionary holds at most what it decodes: a strip or tile whose decoded size
+    // fits may declare any, and only one that does not fit is held to what the limit leaves.
+    const uint64_t cap = bound <= memoryCap ? UINT64_MAX : memoryCap;
     uint64_t given = 0, memory = 0;
-    const CRasterStoredData::Result result =
-        codec.Decode(raw.data(), static_cast<size_t>(got), want, memoryCap, &given, &memory);
+    const CRasterStoredData::Result result = codec.Decode(raw.data(), static_cast<size_t>(got), want, cap, &given, &memory);
     if (result == CRasterStoredData::Result::BeyondMemory) return Fail("IMAGE_MAX_MEMORY exceeded");
     if (result == CRasterStoredData::Result::Short && fill) return Fail(RASTER_DECLARED_SIZE_ERROR);
     most = std::max(most, std::min(bound, memory));
+    if (most > memoryCap) return Fail("IMAGE_MAX_MEMORY exceeded");
   }
   *codecBytes = most;
   return true;
