@@ -53,33 +53,8 @@ TiffPage Grey(uint32_t side, uint16_t compression, uint32_t tile) {
 
 // A JPEG whose samples run across the picture, so that its scans hold data as a photograph's do.
 Bytes JpegOfRamps(uint32_t width, uint32_t height, bool progressive) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = width;
-  c.image_height = height;
-  c.input_components = 1;
-  c.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 75, TRUE);
-  if (progressive) jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(width);
-  JSAMPROW rows[1] = {row.data()};
-  while (c.next_scanline < c.image_height) {
-    const uint32_t y = c.next_scanline;
-    for (uint32_t x = 0; x < width; ++x) row[x] = static_cast<JSAMPLE>((x / 64 + y / 64) * 16 + (x ^ y) % 8);
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes bytes(out, out + size);
-  jpeg_destroy_compress(&c);
-  free(out);
-  return bytes;
+  return codectest::Jpeg(width, height, 1, progressive,
+                         [](uint32_t x, uint32_t y) { return static_cast<JSAMPLE>((x / 64 + y / 64) * 16 + (x ^ y) % 8); });
 }
 
 const std::vector<DeclaredFile>& Files() {
@@ -148,7 +123,7 @@ const std::vector<DeclaredFile>& Files() {
     f.push_back({"declared-baseline.jpg", [] { return codectest::JpegDeclaring(16384, 16384, 1, false); }});
     f.push_back({"declared.png", [] { return codectest::PngDeclaring(16384, 16384, false); }});
     f.push_back({"declared-png-entry.ico", [] { return codectest::IconOfPng(codectest::PngDeclaring(16384, 16384, false)); }});
-    f.push_back({"declared-tables.gif", [] { return codectest::OnePixelFramesWithGlobalAndOwnTables(2048, 1024, 128); }});
+    f.push_back({"declared-tables.gif", [] { return codectest::OnePixelFramesWithOwnTables(2048, 1024, 128, true); }});
     f.push_back({"declared-own-tables.gif", [] { return codectest::OnePixelFramesWithOwnTables(2048, 1024, 128); }});
     return f;
   }();

@@ -1,7 +1,7 @@
 // Small files that declare large pictures, made by the codecs' own writers, for the tests and the
 // benchmarks of the memory limit: a TIFF whose strips or tiles are a few stored chunks (shared by
-// any number of them), a JPEG or PNG whose header declares more than its data holds, an icon
-// whose entry is such a PNG, and GIF frames with colour tables of their own.
+// any number of them), a JPEG or PNG whose header declares more than its data holds, and an icon
+// whose entry is such a PNG.
 #pragma once
 
 // jpeglib.h uses size_t and FILE without declaring them.
@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -225,9 +226,10 @@ inline Bytes FilledTiff(const TiffPage& page, BYTE value) {
   return tiffdetail::ReadAndRemove(path);
 }
 
-// A JPEG of `width` x `height` pixels of `components` components (1 or 3), every sample `value`,
-// baseline or progressive, at quality 90.
-inline Bytes Jpeg(uint32_t width, uint32_t height, int components, bool progressive, BYTE value) {
+// A JPEG of `width` x `height` pixels of `components` components (1 or 3), baseline or
+// progressive, at quality 90, every sample of pixel (x, y) `sample(x, y)`.
+inline Bytes Jpeg(uint32_t width, uint32_t height, int components, bool progressive,
+                  const std::function<JSAMPLE(uint32_t, uint32_t)>& sample) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -243,9 +245,14 @@ inline Bytes Jpeg(uint32_t width, uint32_t height, int components, bool progress
   jpeg_set_quality(&c, 90, TRUE);
   if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(width) * components, value);
+  std::vector<JSAMPLE> row(static_cast<size_t>(width) * components);
   JSAMPROW rows[1] = {row.data()};
-  while (c.next_scanline < c.image_height) jpeg_write_scanlines(&c, rows, 1);
+  while (c.next_scanline < c.image_height) {
+    for (uint32_t x = 0; x < width; ++x) {
+      for (int k = 0; k < components; ++k) row[static_cast<size_t>(x) * components + k] = sample(x, c.next_scanline);
+    }
+    jpeg_write_scanlines(&c, rows, 1);
+  }
   jpeg_finish_compress(&c);
   Bytes bytes(out, out + size);
   jpeg_destroy_compress(&c);
@@ -255,7 +262,7 @@ inline Bytes Jpeg(uint32_t width, uint32_t height, int components, bool progress
 
 // A JPEG of 16 x 16 pixels whose frame header declares `width` x `height`.
 inline Bytes JpegDeclaring(uint32_t width, uint32_t height, int components, bool progressive) {
-  Bytes b = Jpeg(16, 16, components, progressive, 90);
+  Bytes b = Jpeg(16, 16, components, progressive, [](uint32_t, uint32_t) { return JSAMPLE(90); });
   for (size_t i = 2; i + 9 < b.size(); ++i) {
     if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
       b[i + 5] = static_cast<BYTE>(height >> 8);
@@ -306,25 +313,6 @@ inline Bytes IconOfPng(const Bytes& png) {
   tiffdetail::Put32(b, 22);
   b.insert(b.end(), png.begin(), png.end());
   return b;
-}
-
-// `frames` frames of one pixel on a screen of width x height with a global table of two colours,
-// each frame with a table of its own of two colours: the frames do not all draw with one table,
-// so the library composes them in 24-bit colour with an alpha layer. 29 bytes a frame.
-inline Bytes OnePixelFramesWithGlobalAndOwnTables(int width, int height, int frames) {
-  Bytes g = {'G', 'I', 'F', '8', '9', 'a', BYTE(width & 0xFF), BYTE(width >> 8), BYTE(height & 0xFF), BYTE(height >> 8),
-             0x80, 0, 0, 0, 0, 0, 255, 255, 255};
-  for (int f = 0; f < frames; ++f) {
-    const int left = f * 13 % width, top = f * 7 % height;
-    const BYTE gce[] = {'!', 0xF9, 4, 0, 5, 0, 0, 0};
-    g.insert(g.end(), gce, gce + sizeof(gce));
-    const BYTE frame[] = {',', BYTE(left & 0xFF), BYTE(left >> 8), BYTE(top & 0xFF), BYTE(top >> 8), 1, 0, 1, 0, 0x80,
-                          0,   0,                 0,               BYTE(f * 2),      BYTE(255 - f), 90,
-                          2,   2,                 0x4C,            0x01,             0};
-    g.insert(g.end(), frame, frame + sizeof(frame));
-  }
-  g.push_back(';');
-  return g;
 }
 
 }  // namespace codectest

@@ -120,7 +120,7 @@ TEST(MemoryLimit, GifBmpTgaAndWbmp) {
   cases.push_back({"GIF of one-pixel frames with tables of their own",
                    codectest::OnePixelFramesWithOwnTables(2048, 1024, 128), RASTER_FORMAT_GIF, nullptr});
   cases.push_back({"GIF of one-pixel frames with a global table and tables of their own",
-                   codectest::OnePixelFramesWithGlobalAndOwnTables(2048, 1024, 128), RASTER_FORMAT_GIF, nullptr});
+                   codectest::OnePixelFramesWithOwnTables(2048, 1024, 128, true), RASTER_FORMAT_GIF, nullptr});
   const struct {
     const char* file;
     DWORD type;
@@ -176,10 +176,11 @@ TEST(MemoryLimit, PicturesDecodeAtTheEdgeOfTheLimit) {
   TiffPage mirrored = Page(700, 400, 2, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE);
   mirrored.orientation = ORIENTATION_TOPRIGHT;
   tiff("grey with alpha, mirrored", mirrored);
-  cases.push_back({"progressive grey JPEG", codectest::Jpeg(640, 480, 1, true, 90), RASTER_FORMAT_JPG, true});
-  cases.push_back({"baseline colour JPEG", codectest::Jpeg(640, 480, 3, false, 90), RASTER_FORMAT_JPG, true});
+  auto diagonals = [](uint32_t x, uint32_t y) { return static_cast<JSAMPLE>((x + y) % 256); };
+  cases.push_back({"progressive grey JPEG", codectest::Jpeg(640, 480, 1, true, diagonals), RASTER_FORMAT_JPG, true});
+  cases.push_back({"baseline colour JPEG", codectest::Jpeg(640, 480, 3, false, diagonals), RASTER_FORMAT_JPG, true});
   cases.push_back({"grey PNG with alpha", codectest::PngDeclaring(16, 16, true), RASTER_FORMAT_PNG, false});
-  cases.push_back({"GIF", codectest::OnePixelFramesWithGlobalAndOwnTables(320, 200, 5), RASTER_FORMAT_GIF, false});
+  cases.push_back({"GIF", codectest::OnePixelFramesWithOwnTables(320, 200, 5, true), RASTER_FORMAT_GIF, false});
   for (EdgeCase& c : cases) {
     SCOPED_TRACE(c.name);
     CRasterImage alone;

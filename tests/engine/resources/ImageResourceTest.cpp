@@ -245,7 +245,7 @@ TEST_F(EngineResTest, DeclaredPicturesTheRecordCannotHoldAreRefusedBeforeDecodin
        "图片12000 x 12000共1帧超出内存限制:IMAGE_MAX_MEMORY exceeded"},
       {"icon.ico", codectest::IconOfPng(codectest::PngDeclaring(16384, 16384, false)),
        "图片16384 x 16384共1帧超出内存限制:IMAGE_MAX_MEMORY exceeded"},
-      {"tables.gif", codectest::OnePixelFramesWithGlobalAndOwnTables(2048, 1024, 128),
+      {"tables.gif", codectest::OnePixelFramesWithOwnTables(2048, 1024, 128, true),
        "图片2048 x 1024共128帧超出内存限制:IMAGE_MAX_MEMORY exceeded"},
       {"coefficients.jpg", codectest::JpegDeclaring(9500, 9000, 1, true),
        "图片9500 x 9000共1帧超出内存限制:IMAGE_MAX_MEMORY exceeded"},
