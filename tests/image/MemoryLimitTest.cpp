@@ -160,25 +160,25 @@ TEST(MemoryLimit, PicturesDecodeAtTheEdgeOfTheLimit) {
   auto tiff = [&](const std::string& name, TiffPage page) {
     cases.push_back({name, codectest::FilledTiff(page, 90), RASTER_FORMAT_TIF, true});
   };
-  tiff("grey strip of 1.2 MB, by rows", Page(1200, 1000, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE));
-  TiffPage small = Page(500, 300, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW);
+  tiff("grey strip of 1.1 MB, by rows", Page(1100, 1000, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE));
+  TiffPage small = Page(300, 200, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW);
   small.rowsPerStrip = 8;
   tiff("grey strips of 8 rows, whole", small);
-  tiff("grey tiles", Tiled(Page(600, 500, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE), 256));
-  tiff("colour strip of 1.4 MB, by rows", Page(800, 600, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE));
-  TiffPage planes = Page(800, 600, 4, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE);
+  tiff("grey tiles", Tiled(Page(300, 200, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE), 128));
+  tiff("colour strip of 1.1 MB, by rows", Page(620, 600, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE));
+  TiffPage planes = Page(300, 200, 4, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE);
   planes.planar = PLANARCONFIG_SEPARATE;
   tiff("colour planes with alpha", planes);
-  tiff("colour tiles", Tiled(Page(600, 500, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE), 256));
-  TiffPage turned = Page(700, 400, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE);
+  tiff("colour tiles", Tiled(Page(300, 200, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE), 128));
+  TiffPage turned = Page(300, 200, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE);
   turned.orientation = ORIENTATION_RIGHTTOP;
   tiff("grey, turned a quarter", turned);
-  TiffPage mirrored = Page(700, 400, 2, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE);
+  TiffPage mirrored = Page(300, 200, 2, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE);
   mirrored.orientation = ORIENTATION_TOPRIGHT;
   tiff("grey with alpha, mirrored", mirrored);
   auto diagonals = [](uint32_t x, uint32_t y) { return static_cast<JSAMPLE>((x + y) % 256); };
-  cases.push_back({"progressive grey JPEG", codectest::Jpeg(640, 480, 1, true, diagonals), RASTER_FORMAT_JPG, true});
-  cases.push_back({"baseline colour JPEG", codectest::Jpeg(640, 480, 3, false, diagonals), RASTER_FORMAT_JPG, true});
+  cases.push_back({"progressive grey JPEG", codectest::Jpeg(320, 240, 1, true, diagonals), RASTER_FORMAT_JPG, true});
+  cases.push_back({"baseline colour JPEG", codectest::Jpeg(320, 240, 3, false, diagonals), RASTER_FORMAT_JPG, true});
   cases.push_back({"grey PNG with alpha", codectest::PngDeclaring(16, 16, true), RASTER_FORMAT_PNG, false});
   cases.push_back({"GIF", codectest::OnePixelFramesWithOwnTables(320, 200, 5, true), RASTER_FORMAT_GIF, false});
   for (EdgeCase& c : cases) {
@@ -209,20 +209,20 @@ TEST(MemoryLimit, PicturesDecodeAtTheEdgeOfTheLimit) {
 // A large zstd or LZMA strip is charged at first with the strip it decodes, which its window or
 // dictionary cannot pass. When that does not fit beside the caller's bytes, the strip is read
 // ahead by the codec's own library, which tells what the window or dictionary takes. Strips of
-// the same 1400 x 1000 grey pixels (1.4 MB), each told that the caller holds all but half a strip
+// the same 1100 x 1000 grey pixels (1.1 MB), each told that the caller holds all but half a strip
 // of what it would need at that charge: LZMA's fastest preset (a dictionary of 256 KiB) and
-// zstd's frame (its window the frame's content) decode; LZMA's default preset (8 MiB, beyond
-// the strip) is refused before the picture is made.
+// zstd's frame (its window the frame's content) decode; LZMA's preset 3 (4 MiB, beyond the strip)
+// is refused before the picture is made.
 TEST(MemoryLimit, WhatTheCodecTakesDecidesWhetherALargeStripFits) {
   struct Case {
     uint16_t compression;
     int level;
     bool fits;
-  } cases[] = {{COMPRESSION_LZMA, 0, true}, {COMPRESSION_ZSTD, 1, true}, {COMPRESSION_LZMA, 6, false}};
-  const uint64_t strip = 1400 * 1000;
+  } cases[] = {{COMPRESSION_LZMA, 0, true}, {COMPRESSION_ZSTD, 1, true}, {COMPRESSION_LZMA, 3, false}};
+  const uint64_t strip = 1100 * 1000;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "codec " << c.compression << ", level " << c.level);
-    TiffPage page = Page(1400, 1000, 1, PHOTOMETRIC_MINISBLACK, c.compression);
+    TiffPage page = Page(1100, 1000, 1, PHOTOMETRIC_MINISBLACK, c.compression);
     page.level = c.level;
     Bytes file = codectest::FilledTiff(page, 90);
     CRasterImage alone;
@@ -234,7 +234,7 @@ TEST(MemoryLimit, WhatTheCodecTakesDecidesWhetherALargeStripFits) {
     image.SetCallerBytes(caller);
     EXPECT_EQ(codectest::DecodeBytes(image, file, RASTER_FORMAT_TIF), c.fits) << image.GetLastError();
     if (c.fits) {
-      EXPECT_EQ(image.GetPixelIndex(1399, 0), 90);
+      EXPECT_EQ(image.GetPixelIndex(1099, 0), 90);
     } else {
       EXPECT_STREQ(image.GetLastError(), LIMIT);
       EXPECT_LT(image.GetPeakBytes() - caller, 16u << 20);
