@@ -121,11 +121,12 @@ bool ReadsRows(uint16_t compression) {
 }
 
 // The most the codec holds of its own while a strip or tile of `chunk` decoded bytes, `width`
-// pixels wide, is read: its tables and window; a JPEG's rows and, for a progressive or
-// multi-scan stream, its coefficients (two bytes a sample); a zstd or LZMA window, which holds
-// at most what it decodes; and for the codecs that decode a whole strip or tile into a copy of
-// their own (WebP, LERC, JBIG, PixarLog and the others), that copy, counted twice for the codecs
-// that keep it in wider samples.
+// pixels wide, is read: its tables and window; a JPEG's rows and the coefficients a progressive
+// or multi-scan stream keeps, two bytes a sample (whether a stream is one is known only once
+// libtiff's codec reads it); a zstd or LZMA window, which holds at most what it decodes; and for
+// the codecs that decode a whole strip or tile into a copy of their own (WebP, LERC, JBIG,
+// PixarLog and the others), that copy, counted twice for the codecs that keep it in wider
+// samples.
 uint64_t CodecBytes(uint16_t compression, uint64_t chunk, uint64_t width) {
   switch (compression) {
     case COMPRESSION_NONE:
