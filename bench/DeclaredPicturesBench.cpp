@@ -1,7 +1,7 @@
 // What the engine's loader costs for files that declare pictures as large as the image library's
 // memory limit allows, or larger: each file is loaded in a process of its own (this program run
-// again with `--load`), whose peak resident memory and processor time are read from the kernel
-// when it ends, as GNU time reads them. The rows: the files of a few kilobytes
+// again with `--load`, started as GNU time starts it), whose peak resident memory and processor
+// time are read from the kernel when it ends. The rows: the files of a few kilobytes
 // whose data fills a picture of the limit's size (TIFFs of one LZMA or deflate strip or one zstd
 // tile, made here by libtiff) and progressive JPEGs of 12000 x 12000 and 10000 x 10000; pictures
 // that fit beside their record; then one file of each format and layout the loader takes that
@@ -142,24 +142,79 @@ int Load(Bytes& bytes, const std::string& name) {
   return loaded;
 }
 
-// Runs this program with `--load FILE` in a process of its own, as GNU time runs it, and reads
-// the process's peak resident memory and processor time when it ends. False when it did not run.
-bool RunLoad(const std::string& path, int* loaded, double* peakMb, double* cpuMs) {
-  const pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    execl("/proc/self/exe", "declared_pictures_bench", "--load", path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+// Runs this program with `--load FILE`, each in a process of its own, as GNU time runs it. The
+// processes are started by a launcher forked when this program starts, while it holds nothing:
+// a process's peak resident memory counts what the process it was forked from held, and this
+// program holds the files it made by then.
+class Launcher {
+ public:
+  Launcher() {
+    int request[2], answer[2];
+    if (pipe(request) != 0 || pipe(answer) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+      close(request[1]);
+      close(answer[0]);
+      Serve(request[0], answer[1]);
+      _exit(0);
+    }
+    close(request[0]);
+    close(answer[1]);
+    m_requests = fdopen(request[1], "w");
+    m_answers = fdopen(answer[0], "r");
   }
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return false;
-  *loaded = WEXITSTATUS(status) == 0;
-  *peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  *cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-  return true;
-}
+  ~Launcher() {
+    // The launcher ends when its requests do.
+    if (m_requests) std::fclose(m_requests);
+    if (m_answers) std::fclose(m_answers);
+    if (m_pid > 0) waitpid(m_pid, nullptr, 0);
+  }
+  Launcher(const Launcher&) = delete;
+  Launcher& operator=(const Launcher&) = delete;
+
+  // The load's result (1 loaded), peak resident memory and processor time; false when it did
+  // not run.
+  bool Run(const std::string& path, int* loaded, double* peakMb, double* cpuMs) {
+    if (!m_requests || !m_answers) return false;
+    std::fprintf(m_requests, "%s\n", path.c_str());
+    std::fflush(m_requests);
+    int status = 0;
+    long peakKb = 0, micros = 0;
+    if (std::fscanf(m_answers, "%d %ld %ld", &status, &peakKb, &micros) != 3 || status > 1) return false;
+    *loaded = status == 0;
+    *peakMb = static_cast<double>(peakKb) / 1024.0;
+    *cpuMs = static_cast<double>(micros) / 1000.0;
+    return true;
+  }
+
+ private:
+  static void Serve(int requests, int answers) {
+    FILE* in = fdopen(requests, "r");
+    FILE* out = fdopen(answers, "w");
+    char path[4096];
+    while (in && out && std::fgets(path, sizeof path, in)) {
+      path[std::strcspn(path, "\n")] = 0;
+      const pid_t child = fork();
+      if (child == 0) {
+        execl("/proc/self/exe", "declared_pictures_bench", "--load", path, static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      int status = 0;
+      rusage usage{};
+      const bool ended = child > 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status);
+      const long micros = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
+                          usage.ru_stime.tv_usec;
+      std::fprintf(out, "%d %ld %ld\n", ended ? WEXITSTATUS(status) : 127, usage.ru_maxrss, micros);
+      std::fflush(out);
+    }
+  }
+
+  pid_t m_pid = -1;
+  FILE* m_requests = nullptr;
+  FILE* m_answers = nullptr;
+};
+
+Launcher* g_launcher = nullptr;
 
 void BM_LoadInItsOwnProcess(benchmark::State& state, const DeclaredFile* file) {
   const Bytes bytes = file->make();
@@ -175,7 +230,7 @@ void BM_LoadInItsOwnProcess(benchmark::State& state, const DeclaredFile* file) {
   double peakMb = 0, cpuMs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    if (!RunLoad(path, &loaded, &peakMb, &cpuMs)) state.SkipWithError("the load did not run");
+    if (!g_launcher->Run(path, &loaded, &peakMb, &cpuMs)) state.SkipWithError("the load did not run");
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   std::remove(path.c_str());
@@ -194,7 +249,7 @@ void BM_ProcessAlone(benchmark::State& state) {
   int loaded = 0;
   double peakMb = 0, cpuMs = 0;
   for (auto _ : state) {
-    if (!RunLoad(path, &loaded, &peakMb, &cpuMs)) state.SkipWithError("the load did not run");
+    if (!g_launcher->Run(path, &loaded, &peakMb, &cpuMs)) state.SkipWithError("the load did not run");
   }
   std::remove(path);
   state.counters["peak_MB"] = peakMb;
@@ -221,6 +276,8 @@ int main(int argc, char** argv) {
     std::printf("%s: %s\n", argv[2], loaded ? "loaded" : "refused");
     return loaded ? 0 : 1;
   }
+  Launcher launcher;
+  g_launcher = &launcher;
   benchmark::RegisterBenchmark("BM_ProcessAlone", BM_ProcessAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
   for (const DeclaredFile& f : Files()) {
     benchmark::RegisterBenchmark(("BM_LoadInItsOwnProcess/" + f.name).c_str(), BM_LoadInItsOwnProcess, &f)
