@@ -71,6 +71,10 @@ uint64_t PaddedRow(DWORD width, DWORD bpp) { return ((static_cast<uint64_t>(widt
 
 }  // namespace
 
+uint64_t CRasterImage::PixelDataBytes(DWORD width, DWORD height, DWORD bpp) {
+  return PaddedRow(width, NormalDepth(bpp)) * height;
+}
+
 bool CRasterImage::CheckCreate(DWORD width, DWORD height, DWORD bpp) {
   if (width == 0 || height == 0) return Fail("CRasterImage::Create : width and height must be greater than zero");
   bpp = NormalDepth(bpp);
@@ -82,15 +86,18 @@ bool CRasterImage::CheckCreate(DWORD width, DWORD height, DWORD bpp) {
       padded > RASTER_MAX_MEMORY) {
     return Fail("IMAGE_MAX_MEMORY exceeded");
   }
+  // A decode that reads the declaration stops at the first picture it would make.
+  if (raster::DeclarePicture(width, height, bpp)) return false;
+  // The picture is held together with everything else the decode holds and the caller will hold.
+  if (PixelDataBytes(width, height, bpp) > raster::AvailableBytes() + m_dibCharge.Bytes()) {
+    return Fail("IMAGE_MAX_MEMORY exceeded");
+  }
   return true;
 }
 
-BYTE* CRasterImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD type) {
-  Destroy();
-  if (!CheckCreate(width, height, bpp)) return nullptr;
+void CRasterImage::SetHeader(DWORD width, DWORD height, DWORD bpp) {
   bpp = NormalDepth(bpp);
   const uint64_t effWidth = PaddedRow(width, bpp);
-  const uint64_t padded = effWidth * height;
   switch (bpp) {
     case 1: m_header.biClrUsed = 2; break;
     case 4: m_header.biClrUsed = 16; break;
@@ -104,11 +111,23 @@ BYTE* CRasterImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD type) {
   m_header.biPlanes = 1;
   m_header.biBitCount = static_cast<WORD>(bpp);
   m_header.biCompression = BI_RGB;
-  m_header.biSizeImage = static_cast<DWORD>(padded);
+  m_header.biSizeImage = static_cast<DWORD>(effWidth * height);
+}
+
+BYTE* CRasterImage::Create(DWORD width, DWORD height, DWORD bpp, DWORD type) {
+  Destroy();
+  if (!CheckCreate(width, height, bpp)) return nullptr;
+  SetHeader(width, height, bpp);
   m_info.type = type;
+  const size_t size = static_cast<size_t>(GetSize());
+  if (!m_dibCharge.Take(m_header.biSizeImage)) {
+    Fail("IMAGE_MAX_MEMORY exceeded");
+    return nullptr;
+  }
   // The whole block starts zeroed: a decoder that stops early leaves black, never old heap.
-  m_dib = static_cast<BYTE*>(calloc(1, static_cast<size_t>(GetSize())));
+  m_dib = static_cast<BYTE*>(calloc(1, size));
   if (!m_dib) {
+    m_dibCharge.Give();
     Fail("CRasterImage::Create can't allocate memory");
     return nullptr;
   }
@@ -134,10 +153,13 @@ bool CRasterImage::CheckDeclaredData(uint64_t pixels, uint64_t outputBytes, uint
 bool CRasterImage::Destroy() {
   free(m_selection);
   m_selection = nullptr;
+  m_selectionCharge.Give();
   free(m_alpha);
   m_alpha = nullptr;
+  m_alphaCharge.Give();
   free(m_dib);
   m_dib = nullptr;
+  m_dibCharge.Give();
   // The header and the rest of the info block keep their values; the pixel pointer pointed into
   // the freed block.
   m_info.pixels = nullptr;
@@ -190,13 +212,21 @@ void CRasterImage::Copy(const CRasterImage& source, bool pixels, bool selection,
     }
   }
   size_t layer = static_cast<size_t>(GetWidth()) * GetHeight();
-  if (m_dib && selection && source.m_selection) {
+  if (m_dib && selection && source.m_selection && m_selectionCharge.Take(layer)) {
     m_selection = static_cast<BYTE*>(malloc(layer));
-    if (m_selection) memcpy(m_selection, source.m_selection, layer);
+    if (m_selection) {
+      memcpy(m_selection, source.m_selection, layer);
+    } else {
+      m_selectionCharge.Give();
+    }
   }
-  if (m_dib && alpha && source.m_alpha) {
+  if (m_dib && alpha && source.m_alpha && m_alphaCharge.Take(layer)) {
     m_alpha = static_cast<BYTE*>(malloc(layer));
-    if (m_alpha) memcpy(m_alpha, source.m_alpha, layer);
+    if (m_alpha) {
+      memcpy(m_alpha, source.m_alpha, layer);
+    } else {
+      m_alphaCharge.Give();
+    }
   }
 }
 
@@ -213,6 +243,10 @@ bool CRasterImage::Transfer(CRasterImage& source, bool frames) {
   source.m_dib = nullptr;
   source.m_selection = nullptr;
   source.m_alpha = nullptr;
+  // What the running decode was charged for them moves with them.
+  m_dibCharge.Swap(source.m_dibCharge);
+  m_selectionCharge.Swap(source.m_selectionCharge);
+  m_alphaCharge.Swap(source.m_alphaCharge);
   if (frames) {
     // The frame count of the info block is the source's now; the array carries its own.
     LONG numFrames = m_info.numFrames;

@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "image/RasterFile.h"
+#include "image/RasterMemory.h"
 #include "image/RasterRect2.h"
 #include "platform/base/WinGdiTypes.h"
 #include "platform/base/WinTypes.h"
@@ -37,7 +38,9 @@
 // One codec option word per table index (see CRasterImage::GetTypeIndexFromId).
 #define RASTER_CODEC_OPTION_COUNT 11
 
-// The pixel data of one image may hold at most this many bytes.
+// The pixel data of one image may hold at most this many bytes, and one decode may hold at most
+// this many at once: the picture, what its decoder and the codec libraries hold beside it, and
+// what the caller will hold beside it (see RasterMemory.h).
 #define RASTER_MAX_MEMORY 268435456u
 
 // What a decoded picture may declare for the bytes it arrives in. A header of a few bytes can
@@ -129,6 +132,12 @@ class RASTER_EXPORT CRasterImage {
   bool Decode(FILE* stream, DWORD type);
   bool Decode(BYTE* buffer, DWORD size, DWORD type);
   bool Load(const char* path, DWORD type = 0);
+  // Reads what the buffer declares of the picture a decode with this type would give, without
+  // making it or decoding a pixel: afterwards GetWidth, GetHeight, GetBpp, GetSize (the bytes the
+  // picture would take) and GetNumFrames tell it, and IsValid is false. The image's picture and
+  // kept frames are let go. False when the buffer is no picture of the type, or one creation
+  // refuses (with the decoder's text).
+  bool ReadDeclaredSize(BYTE* buffer, DWORD size, DWORD type);
 
   // Accessors and small setters.
   bool IsValid() const { return m_dib != nullptr; }
@@ -148,10 +157,14 @@ class RASTER_EXPORT CRasterImage {
   DWORD GetFrameDelay() const { return m_info.frameDelay; }
   void SetRetrieveAllFrames(bool flag) { m_info.retrieveAllFrames = flag; }
   // Bytes the caller will hold beside the library for the picture a decode gives (the engine
-  // keeps its own copy of every frame). A decode that keeps every frame counts them against
-  // RASTER_MAX_MEMORY with the picture and its kept frames before it makes any of them, so that
-  // one memory limit holds for what the caller and the library hold together.
+  // keeps its own copy of every frame). Every decode counts them against RASTER_MAX_MEMORY with
+  // everything it holds (see RasterMemory.h), and a decode that keeps every frame counts them
+  // with the picture and its kept frames before it makes any of them, so that one memory limit
+  // holds for what the caller and the library hold together.
   void SetCallerBytes(uint64_t bytes) { m_callerBytes = bytes; }
+  // The most the last decode of this image held at once: the caller's bytes it was told of, and
+  // every picture and buffer it charged. Never more than RASTER_MAX_MEMORY.
+  uint64_t GetPeakBytes() const { return m_peakBytes; }
   CRasterImage* GetFrame(long n) const;
   void SetDisposalMethod(BYTE method) { m_info.disposalMethod = method; }
   BYTE GetDisposalMethod() const { return m_info.disposalMethod; }
@@ -319,10 +332,17 @@ class RASTER_EXPORT CRasterImage {
   // A quarter turn; `left` selects the direction.
   bool Rotate(CRasterImage* destination, bool left);
   // Whether Create would make a picture of this size and depth: false with Create's own text
-  // when a side is 0 or the picture is beyond the memory limit. Nothing is allocated, so that a
-  // decoder decides on a declared size, in the order of Create's checks and then of its data's
-  // (CheckDeclaredData), before the picture costs memory.
+  // when a side is 0 or the picture is beyond the memory limit, alone or beside what the running
+  // decode holds already (this image's own picture aside, which creation replaces). Nothing is
+  // allocated, so that a decoder decides on a declared size, in the order of Create's checks and
+  // then of its data's (CheckDeclaredData), before the picture costs memory. In a decode that
+  // reads only what a file declares (ReadDeclaredSize) the first picture asked for is kept as
+  // the declaration, and the answer is false, so that the decoder stops there.
   bool CheckCreate(DWORD width, DWORD height, DWORD bpp);
+  // The pixel rows of a picture of this size and depth, padded as creation makes them: what the
+  // memory limit counts of a picture (its header and palette, at most 1,064 bytes, are not
+  // counted, so that a picture of exactly the limit can be made).
+  static uint64_t PixelDataBytes(DWORD width, DWORD height, DWORD bpp);
   // Whether a picture of `pixels` pixels whose codec output is `outputBytes` bytes is within a
   // screen's size, which any file may declare (see RASTER_SMALL_PICTURE_PIXELS).
   static bool IsScreenSized(uint64_t pixels, uint64_t outputBytes) {
@@ -362,7 +382,19 @@ class RASTER_EXPORT CRasterImage {
  private:
   enum class CodecResult { NoDecoder, Failed, Decoded };
   // Runs the decoder for one type number; `allFormats` is the type-0 attempt.
-  CodecResult DecodeAs(DWORD type, CRasterFile* file, bool allFormats);
+  CodecResult DecodeAs(DWORD type, CRasterFile* file, bool allFormats, const CRasterDecodeScope& scope);
   template <class Codec, class... Args>
-  CodecResult RunCodec(CRasterFile* file, bool allFormats, bool keepFrameCount, Args... args);
+  CodecResult RunCodec(CRasterFile* file, bool allFormats, bool keepFrameCount, const CRasterDecodeScope& scope,
+                       Args... args);
+  // The header (and row width) of a picture of this size and depth, as creation makes it.
+  void SetHeader(DWORD width, DWORD height, DWORD bpp);
+
+  // What the picture, the alpha layer and the selection mask are charged to the running decode.
+  CRasterCharge m_dibCharge;
+  CRasterCharge m_alphaCharge;
+  CRasterCharge m_selectionCharge;
+  // See GetPeakBytes.
+  uint64_t m_peakBytes = 0;
+  // Set while ReadDeclaredSize decodes.
+  bool m_declarationOnly = false;
 };

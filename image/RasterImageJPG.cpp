@@ -1,9 +1,11 @@
 #include "image/RasterImageJPG.h"
 
+#include <climits>
 #include <csetjmp>
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "image/RasterFileJpg.h"
 
@@ -21,7 +23,13 @@ struct JpgErrorManager {
 // process.
 [[noreturn]] void JpgErrorExit(j_common_ptr cinfo) {
   JpgErrorManager* err = reinterpret_cast<JpgErrorManager*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, err->errorText);
+  if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) {
+    // libjpeg keeps its coefficients in memory or nowhere: coefficients beyond what its memory
+    // limit allows are the image library's memory limit refusing them.
+    strcpy(err->errorText, "IMAGE_MAX_MEMORY exceeded");
+  } else {
+    (*cinfo->err->format_message)(cinfo, err->errorText);
+  }
   longjmp(err->setjmpBuffer, 1);
 }
 
@@ -63,6 +71,7 @@ bool CRasterImageJPG::Decode(CRasterFile* file) {
   // back skips no clean-up but libjpeg's own.
   if (setjmp(jerr.setjmpBuffer)) {
     jpeg_destroy_decompress(&cinfo);
+    m_working.Give();
     return false;
   }
   jpeg_create_decompress(&cinfo);
@@ -73,12 +82,26 @@ bool CRasterImageJPG::Decode(CRasterFile* file) {
   if (cinfo.out_color_space == JCS_RGB) cinfo.out_color_space = JCS_EXT_BGR;
   // A progressive or multi-scan picture is read whole into the library's coefficient buffers,
   // two bytes for every sample it declares, before the picture is made: what the file declares
-  // is decided on first, by creation's rules for the picture it gives and then by what the file
-  // holds. Every block of every component costs the stream at least a bit.
+  // is decided on first, by creation's rules for the picture it gives, then by the memory limit
+  // for it and what libjpeg holds beside it, and then by what the file holds. Every block of
+  // every component costs the stream at least a bit.
   jpeg_calc_output_dimensions(&cinfo);
   if (!CheckCreate(cinfo.output_width, cinfo.output_height, 8 * static_cast<DWORD>(cinfo.output_components))) {
     jpeg_destroy_decompress(&cinfo);
     return false;
+  }
+  // What libjpeg holds beside the picture is held with it within the memory limit: the whole
+  // picture's coefficients of a progressive or multi-scan picture, and its rows of samples. They
+  // are decided on before libjpeg makes them, and libjpeg's own limit on its coefficients is what
+  // the limit leaves beside the picture, so that it refuses them itself if it would need more.
+  const uint64_t picture = PixelDataBytes(cinfo.output_width, cinfo.output_height,
+                                          8 * static_cast<DWORD>(cinfo.output_components));
+  const uint64_t coefficients = jpeg_has_multiple_scans(&cinfo) ? CoefficientBytes(&cinfo) : 0;
+  const uint64_t rows = RowBufferBytes(&cinfo);
+  const unsigned __int128 needed = static_cast<unsigned __int128>(picture) + coefficients + rows;
+  if (needed > raster::AvailableBytes() || !m_working.Take(coefficients + rows)) {
+    jpeg_destroy_decompress(&cinfo);
+    return Fail("IMAGE_MAX_MEMORY exceeded");
   }
   uint64_t blocks = 0;
   for (int i = 0; i < cinfo.num_components; ++i) {
@@ -87,15 +110,19 @@ bool CRasterImageJPG::Decode(CRasterFile* file) {
   const uint64_t pixels = static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height;
   if (!CheckDeclaredData(pixels, pixels * static_cast<uint64_t>(cinfo.num_components), blocks,
                          RASTER_JPEG_BLOCK_EXPANSION)) {
+    m_working.Give();
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
+  const uint64_t libjpegLimit = coefficients + rows + (raster::AvailableBytes() - picture);
+  cinfo.mem->max_memory_to_use = libjpegLimit > LONG_MAX ? LONG_MAX : static_cast<long>(libjpegLimit);
   jpeg_start_decompress(&cinfo);
 
   if (!Create(cinfo.output_width, cinfo.output_height, 8 * cinfo.output_components,
               RASTER_FORMAT_JPG)) {
     // Create left its own text; libjpeg's error routine is not involved.
     jpeg_destroy_decompress(&cinfo);
+    m_working.Give();
     return false;
   }
 
@@ -139,6 +166,7 @@ bool CRasterImageJPG::Decode(CRasterFile* file) {
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    m_working.Give();
     return true;
   }
   JSAMPARRAY buffer = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
@@ -163,5 +191,37 @@ bool CRasterImageJPG::Decode(CRasterFile* file) {
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
+  m_working.Give();
   return true;
+}
+
+uint64_t CRasterImageJPG::CoefficientBytes(const jpeg_decompress_struct* cinfo) {
+  // As libjpeg asks for them: every component's blocks, rounded up to whole sampling groups, at
+  // 64 coefficients of two bytes a block.
+  uint64_t bytes = 0;
+  for (int i = 0; i < cinfo->num_components; ++i) {
+    const jpeg_component_info& c = cinfo->comp_info[i];
+    const uint64_t h = c.h_samp_factor > 0 ? static_cast<uint64_t>(c.h_samp_factor) : 1;
+    const uint64_t v = c.v_samp_factor > 0 ? static_cast<uint64_t>(c.v_samp_factor) : 1;
+    const uint64_t across = (c.width_in_blocks + h - 1) / h * h;
+    const uint64_t down = (c.height_in_blocks + v - 1) / v * v;
+    bytes += across * down * sizeof(JBLOCK);
+  }
+  return bytes;
+}
+
+uint64_t CRasterImageJPG::RowBufferBytes(const jpeg_decompress_struct* cinfo) {
+  // libjpeg's rows of samples, each the picture's width: a few groups of 8 rows of every
+  // component for its main buffer and its upsampling, and the colour rows it gives out.
+  uint64_t bytes = 64 * 1024;
+  int maxV = 1;
+  for (int i = 0; i < cinfo->num_components; ++i) {
+    const jpeg_component_info& c = cinfo->comp_info[i];
+    const uint64_t v = c.v_samp_factor > 0 ? static_cast<uint64_t>(c.v_samp_factor) : 1;
+    bytes += static_cast<uint64_t>(c.width_in_blocks) * DCTSIZE * v * DCTSIZE * 3;
+    if (c.v_samp_factor > maxV) maxV = c.v_samp_factor;
+  }
+  bytes += static_cast<uint64_t>(cinfo->output_width) * static_cast<uint64_t>(cinfo->out_color_components) *
+           static_cast<uint64_t>(maxV) * 2 * DCTSIZE;
+  return bytes;
 }

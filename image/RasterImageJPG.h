@@ -2,6 +2,10 @@
 // same stream, only to take the picture's resolution from it.
 #pragma once
 
+#include <cstdio>
+
+#include <jpeglib.h>
+
 #include "image/RasterExifInfo.h"
 #include "image/RasterImage.h"
 
@@ -17,7 +21,17 @@ class RASTER_EXPORT CRasterImageJPG : public CRasterImage {
 
   const ExifRecord& GetExifRecord() const { return m_exifRecord; }
 
+  // The bytes libjpeg takes for the coefficients of a whole picture, which a progressive or
+  // multi-scan picture keeps until its last scan (its header read).
+  static uint64_t CoefficientBytes(const jpeg_decompress_struct* cinfo);
+  // About the bytes libjpeg takes for its rows of samples (its header read and its output size
+  // calculated).
+  static uint64_t RowBufferBytes(const jpeg_decompress_struct* cinfo);
+
  private:
   CRasterExifInfo* m_exif;
   ExifRecord m_exifRecord;
+  // What libjpeg holds beside the picture during a decode. A member, not a local of the decode,
+  // because libjpeg leaves the decode by a jump.
+  CRasterCharge m_working;
 };

@@ -404,8 +404,14 @@ void CRasterImage::SetTransColor(RGBQUAD colour) {
 bool CRasterImage::AlphaCreate() {
   if (!m_alpha && m_dib) {
     size_t size = static_cast<size_t>(GetWidth()) * GetHeight();
+    // The layer is held with the picture and everything else the running decode holds.
+    if (!m_alphaCharge.Take(size)) return Fail("IMAGE_MAX_MEMORY exceeded");
     m_alpha = static_cast<BYTE*>(malloc(size));
-    if (m_alpha) memset(m_alpha, 255, size);
+    if (m_alpha) {
+      memset(m_alpha, 255, size);
+    } else {
+      m_alphaCharge.Give();
+    }
   }
   return m_alpha != nullptr;
 }
@@ -413,6 +419,7 @@ bool CRasterImage::AlphaCreate() {
 void CRasterImage::AlphaDelete() {
   free(m_alpha);
   m_alpha = nullptr;
+  m_alphaCharge.Give();
 }
 
 void CRasterImage::AlphaInvert() {
@@ -488,10 +495,15 @@ bool CRasterImage::AlphaFlip() {
 
 bool CRasterImage::AlphaMirror() {
   if (!m_alpha) return false;
+  // The mirrored layer is made beside the old one.
+  CRasterCharge charge;
+  if (!charge.Take(static_cast<uint64_t>(GetWidth()) * GetHeight())) return false;
   BYTE* mirrored = MirrorLayer(m_alpha, GetWidth(), GetHeight());
   if (!mirrored) return false;
   free(m_alpha);
   m_alpha = mirrored;
+  m_alphaCharge.Give();
+  m_alphaCharge.Swap(charge);
   return true;
 }
 
@@ -499,13 +511,18 @@ bool CRasterImage::AlphaMirror() {
 
 bool CRasterImage::SelectionCreate() {
   SelectionDelete();
-  if (m_dib) m_selection = static_cast<BYTE*>(calloc(1, static_cast<size_t>(GetWidth()) * GetHeight()));
+  const size_t size = static_cast<size_t>(GetWidth()) * GetHeight();
+  if (m_dib && m_selectionCharge.Take(size)) {
+    m_selection = static_cast<BYTE*>(calloc(1, size));
+    if (!m_selection) m_selectionCharge.Give();
+  }
   return m_selection != nullptr;
 }
 
 void CRasterImage::SelectionDelete() {
   free(m_selection);
   m_selection = nullptr;
+  m_selectionCharge.Give();
   // A box that contains nothing.
   m_info.selectionBox.left = m_header.biWidth;
   m_info.selectionBox.top = 0;
@@ -538,10 +555,14 @@ bool CRasterImage::SelectionFlip() {
 
 bool CRasterImage::SelectionMirror() {
   if (!m_selection) return false;
+  CRasterCharge charge;
+  if (!charge.Take(static_cast<uint64_t>(GetWidth()) * GetHeight())) return false;
   BYTE* mirrored = MirrorLayer(m_selection, GetWidth(), GetHeight());
   if (!mirrored) return false;
   free(m_selection);
   m_selection = mirrored;
+  m_selectionCharge.Give();
+  m_selectionCharge.Swap(charge);
   LONG width = m_header.biWidth;
   LONG right = m_info.selectionBox.right;
   m_info.selectionBox.right = width - m_info.selectionBox.left;

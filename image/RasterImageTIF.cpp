@@ -1,5 +1,6 @@
 #include "image/RasterImageTIF.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -73,16 +74,85 @@ double Gamma(double v) { return v > 0.00304 ? 1.055 * std::pow(v, 0.41667) - 0.0
 // Releases the handle and the buffers of one decode on every path.
 struct TiffDecodeState {
   TIFF* tif = nullptr;
-  void* raster = nullptr;
   RGBQUAD* palette = nullptr;
-  BYTE* tile = nullptr;
-  ~TiffDecodeState() {
-    if (raster) _TIFFfree(raster);
-    if (tile) _TIFFfree(tile);
+  TIFFRGBAImage rgba{};
+  bool rgbaBegun = false;
+  ~TiffDecodeState() { Close(); }
+  // Ends the RGBA reading and closes the handle, with every buffer of libtiff's and its codec's.
+  void Close() {
+    if (rgbaBegun) TIFFRGBAImageEnd(&rgba);
+    rgbaBegun = false;
     free(palette);
+    palette = nullptr;
     if (tif) TIFFClose(tif);
+    tif = nullptr;
   }
 };
+
+// What a decode needs beside its picture, decided before it makes any of it.
+constexpr uint64_t KIB = 1024;
+constexpr uint64_t MIB = 1024 * 1024;
+// A strip up to this size is read whole; a larger one, where its codec allows, a row at a time.
+constexpr uint64_t WHOLE_STRIP_BYTES = MIB;
+// Strips and tiles up to this size are small enough to read without reading them ahead.
+constexpr uint64_t FIRST_PIECE = 64 * KIB;
+
+uint64_t Saturated(unsigned __int128 v) { return v > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(v); }
+
+// The codecs whose strips libtiff decodes a row at a time, holding no more than their own state.
+bool ReadsRows(uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_LZW:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+    case COMPRESSION_JPEG:
+    case COMPRESSION_ZSTD:
+    case COMPRESSION_LZMA:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The most the codec holds of its own while a strip or tile of `chunk` decoded bytes, `width`
+// pixels wide, is read: its tables and window; a JPEG's rows and the coefficients a progressive
+// or multi-scan stream keeps, two bytes a sample (whether a stream is one is known only once
+// libtiff's codec reads it); a zstd or LZMA window, which holds at most what it decodes; and for
+// the codecs that decode a whole strip or tile into a copy of their own (WebP, LERC, JBIG,
+// PixarLog and the others), that copy, counted twice for the codecs that keep it in wider
+// samples.
+uint64_t CodecBytes(uint16_t compression, uint64_t chunk, uint64_t width) {
+  switch (compression) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_PACKBITS:
+      return 64 * KIB;
+    case COMPRESSION_LZW:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+      return 256 * KIB;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+      return Saturated(static_cast<unsigned __int128>(width) * 16 + 64 * KIB);
+    case COMPRESSION_OJPEG:
+    case COMPRESSION_JPEG:
+      return Saturated(static_cast<unsigned __int128>(chunk) * 2 + static_cast<unsigned __int128>(width) * 4 * 16 * 3 +
+                       256 * KIB);
+    case COMPRESSION_ZSTD:
+      return Saturated(static_cast<unsigned __int128>(chunk) + 512 * KIB);
+    case COMPRESSION_LZMA:
+      return Saturated(static_cast<unsigned __int128>(chunk) + 64 * KIB);
+    default:
+      return Saturated(static_cast<unsigned __int128>(chunk) * 2 + 256 * KIB);
+  }
+}
 
 }  // namespace
 
@@ -92,8 +162,9 @@ TIFF* TIFFOpenEx(CRasterFile* file, const char* mode) {
   if (!options) return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(options, QuietHandler, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options, QuietHandler, nullptr);
-  // No single allocation of libtiff's may exceed what one picture may hold.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(RASTER_MAX_MEMORY) + 4096);
+  // No single allocation of libtiff's may exceed what the running decode may still hold (what
+  // one picture may hold outside a decode).
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(raster::AvailableBytes()) + 4096);
   TIFF* tif = TIFFClientOpenExt("TIFF IMAGE", mode, static_cast<thandle_t>(file), ReadProc, WriteProc,
                                 SeekProc, CloseProc, SizeProc, MapProc, UnmapProc, options);
   TIFFOpenOptionsFree(options);
@@ -104,12 +175,14 @@ CRasterImageTIF::~CRasterImageTIF() {
   if (m_tif) TIFFClose(m_tif);
 }
 
-void CRasterImageTIF::CopyTile(BYTE* band, const BYTE* tile, size_t rows, size_t bandRowSize,
+void CRasterImageTIF::CopyTile(BYTE* dest, ptrdiff_t destStride, size_t destRowSize, const BYTE* tile, size_t rows,
                                size_t tileRowSize, size_t bytePos) {
-  if (bytePos >= bandRowSize) return;
+  if (bytePos >= destRowSize) return;
   // The clip counts bytes on both sides: the right-most tile sticks out of the picture.
-  size_t n = bandRowSize - bytePos < tileRowSize ? bandRowSize - bytePos : tileRowSize;
-  for (size_t r = 0; r < rows; ++r) memcpy(band + r * bandRowSize + bytePos, tile + r * tileRowSize, n);
+  size_t n = destRowSize - bytePos < tileRowSize ? destRowSize - bytePos : tileRowSize;
+  for (size_t r = 0; r < rows; ++r) {
+    memcpy(dest + static_cast<ptrdiff_t>(r) * destStride + static_cast<ptrdiff_t>(bytePos), tile + r * tileRowSize, n);
+  }
 }
 
 void CRasterImageTIF::UnpackSamples(BYTE* dest, const BYTE* src, size_t srcBytes, int bits,
@@ -145,28 +218,28 @@ void CRasterImageTIF::MapBigPalette(BYTE* dest, const BYTE* src, size_t srcBytes
   }
 }
 
-bool CRasterImageTIF::StreamFillsPicture(TIFF* tif, uint32_t width, uint32_t height, uint16_t compression,
-                                         uint16_t spp, CRasterTiffStrips* strips) {
+bool CRasterImageTIF::DecidedOnData(TIFF* tif, uint32_t width, uint32_t height, uint16_t compression, uint16_t spp,
+                                    bool* unknownExpansion) {
   // What libtiff's codec hands over for the whole page: every strip or tile as stored, each
   // sample as wide as the file says (tiles are decoded whole, also where they stick out).
-  auto saturated = [](unsigned __int128 v) { return v > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(v); };
   uint64_t output = 0;
   if (TIFFIsTiled(tif)) {
-    output = saturated(static_cast<unsigned __int128>(TIFFTileSize64(tif)) * TIFFNumberOfTiles(tif));
+    output = Saturated(static_cast<unsigned __int128>(TIFFTileSize64(tif)) * TIFFNumberOfTiles(tif));
   } else {
     uint16_t planar = PLANARCONFIG_CONTIG;
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    output = saturated(static_cast<unsigned __int128>(TIFFVStripSize64(tif, height)) *
+    output = Saturated(static_cast<unsigned __int128>(TIFFVStripSize64(tif, height)) *
                        (planar == PLANARCONFIG_SEPARATE ? spp : 1));
   }
   if (output == 0) {
     // libtiff could not size it (a product beyond 64 bits): the samples' own bits.
     uint16_t bits = 1;
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    output = saturated(static_cast<unsigned __int128>(width) * height * spp * bits / 8);
+    output = Saturated(static_cast<unsigned __int128>(width) * height * spp * bits / 8);
   }
   uint64_t units = output;
   RasterExpansion expansion;
+  *unknownExpansion = false;
   switch (compression) {
     case COMPRESSION_NONE: expansion = RASTER_STORED_EXPANSION; break;
     // A count byte and one value repeat the value at most 128 times.
@@ -191,8 +264,8 @@ bool CRasterImageTIF::StreamFillsPicture(TIFF* tif, uint32_t width, uint32_t hei
       // The other codecs libtiff may bring (zstd, LZMA, WebP, JBIG, LERC...) have no largest
       // expansion the decoder knows: their data is held to the picture by reading it. A picture
       // of a screen's size may be cut short, and keeps what arrived.
-      if (IsScreenSized(static_cast<uint64_t>(width) * height, output)) return true;
-      return ChunksHoldTheirData(tif, height, spp, compression, strips) || Fail(RASTER_DECLARED_SIZE_ERROR);
+      *unknownExpansion = !IsScreenSized(static_cast<uint64_t>(width) * height, output);
+      return true;
   }
   return CheckDeclaredData(static_cast<uint64_t>(width) * height, output, units, expansion);
 }
@@ -204,7 +277,7 @@ bool CRasterImageTIF::ChunksHoldTheirData(TIFF* tif, uint32_t height, uint16_t s
   // would cost the whole strip before they are found short. So large strips and tiles are read
   // first in a way that costs what their data fills, and reads are of whole rows, as libtiff's
   // horizontal differencing (predictor 2) and its WebP codec refuse a read that ends inside one.
-  const size_t FIRST_PIECE = 64 * 1024;
+  // (zstd and LZMA data is read by its own libraries instead, see ReadStoredData.)
   const bool tiled = TIFFIsTiled(tif) != 0;
   const uint64_t chunkSize = tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
   if (chunkSize <= FIRST_PIECE) return true;
@@ -262,11 +335,72 @@ bool CRasterImageTIF::ChunksHoldTheirData(TIFF* tif, uint32_t height, uint16_t s
   return true;
 }
 
-void CRasterImageTIF::PutColourRow(uint32_t y, const uint32_t* src, bool mirror, bool alpha) {
+bool CRasterImageTIF::ReadStoredData(TIFF* tif, uint16_t compression, bool fill, uint64_t memoryCap,
+                                     uint64_t* codecBytes) {
+  // Each large strip or tile's stored bytes go through the codec's own library, which tells
+  // what its data gives and what decoding it takes: a large strip must give every row it
+  // declares, a large tile at least a quarter of what it declares (a tile is read whole, and then
+  // costs at most four times what it holds). The codec's memory is the most any strip or tile
+  // takes, at most what it decodes and its state; the library refuses a dictionary or window
+  // beyond what the limit leaves before making it.
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  const uint32_t chunks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  const uint64_t margin = compression == COMPRESSION_ZSTD ? 512 * KIB : 64 * KIB;
+  const uint64_t stream = m_streamBytes < 0 ? UINT64_MAX : static_cast<uint64_t>(m_streamBytes);
+  CRasterStoredData codec(compression);
+  std::vector<BYTE> raw;
+  uint64_t most = 0;
+  for (uint32_t chunk = 0; chunk < chunks; ++chunk) {
+    // The decoded size of this strip or tile (a short last strip is shorter).
+    uint64_t size = tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
+    if (!tiled) {
+      uint32_t rowsPerStrip = 0;
+      TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+      uint32_t height = 0;
+      TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+      const uint32_t stripsPerPlane = rowsPerStrip ? (height + rowsPerStrip - 1) / rowsPerStrip : 1;
+      const uint32_t first = stripsPerPlane ? chunk % stripsPerPlane * rowsPerStrip : 0;
+      if (rowsPerStrip && first < height) size = TIFFVStripSize64(tif, std::min(rowsPerStrip, height - first));
+    }
+    const uint64_t bound = Saturated(static_cast<unsigned __int128>(size) + margin);
+    if (size <= FIRST_PIECE) {
+      most = std::max(most, bound);
+      if (most > memoryCap) return Fail("IMAGE_MAX_MEMORY exceeded");
+      continue;
+    }
+    // The stored bytes are read as libtiff reads them, at most what the file holds.
+    const uint64_t stored = std::min<uint64_t>(TIFFGetStrileByteCount(tif, chunk), stream);
+    if (stored == 0 || stored > SIZE_MAX) return Fail(RASTER_DECLARED_SIZE_ERROR);
+    try {
+      if (raw.size() < stored) raw.resize(static_cast<size_t>(stored));
+    } catch (...) {
+      return Fail("CRasterImageTIF can't allocate memory");
+    }
+    const tmsize_t got = tiled ? TIFFReadRawTile(tif, chunk, raw.data(), static_cast<tmsize_t>(stored))
+                               : TIFFReadRawStrip(tif, chunk, raw.data(), static_cast<tmsize_t>(stored));
+    if (got <= 0) return Fail(RASTER_DECLARED_SIZE_ERROR);
+    // A zstd window is known from its frames' headers; an LZMA dictionary only by decoding.
+    const uint64_t want = fill ? (tiled ? size / 4 : size) : (compression == COMPRESSION_ZSTD ? 0 : size);
+    // A window or dictionary holds at most what it decodes: a strip or tile whose decoded size
+    // fits may declare any, and only one that does not fit is held to what the limit leaves.
+    const uint64_t cap = bound <= memoryCap ? UINT64_MAX : memoryCap;
+    uint64_t given = 0, memory = 0;
+    const CRasterStoredData::Result result = codec.Decode(raw.data(), static_cast<size_t>(got), want, cap, &given, &memory);
+    if (result == CRasterStoredData::Result::BeyondMemory) return Fail("IMAGE_MAX_MEMORY exceeded");
+    if (result == CRasterStoredData::Result::Short && fill) return Fail(RASTER_DECLARED_SIZE_ERROR);
+    most = std::max(most, std::min(bound, memory));
+    if (most > memoryCap) return Fail("IMAGE_MAX_MEMORY exceeded");
+  }
+  *codecBytes = most;
+  return true;
+}
+
+void CRasterImageTIF::PutColourRun(uint32_t y, uint32_t x0, uint32_t n, const uint32_t* src, bool mirror, bool alpha) {
   const uint32_t width = GetWidth();
   BYTE* dst = GetBits(y);
-  for (uint32_t x = 0; x < width; ++x) {
-    const uint32_t v = src[mirror ? width - 1 - x : x];
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t x = mirror ? width - 1 - (x0 + i) : x0 + i;
+    const uint32_t v = src[i];
     dst[3 * x] = static_cast<BYTE>((v >> 16) & 0xFF);
     dst[3 * x + 1] = static_cast<BYTE>((v >> 8) & 0xFF);
     dst[3 * x + 2] = static_cast<BYTE>(v & 0xFF);
@@ -274,27 +408,40 @@ void CRasterImageTIF::PutColourRow(uint32_t y, const uint32_t* src, bool mirror,
   }
 }
 
+namespace {
+
+// Where libtiff's RGBA conversion of a page puts its rows: a file that stores its top row first
+// is turned upright, one that stores its right column first is mirrored.
+bool TopRowFirst(uint16_t o) {
+  return o == ORIENTATION_TOPLEFT || o == ORIENTATION_TOPRIGHT || o == ORIENTATION_LEFTTOP || o == ORIENTATION_RIGHTTOP;
+}
+bool RightColumnFirst(uint16_t o) {
+  return o == ORIENTATION_TOPRIGHT || o == ORIENTATION_RIGHTTOP || o == ORIENTATION_BOTRIGHT ||
+         o == ORIENTATION_RIGHTBOT;
+}
+
+// The rows of four-byte pixels the RGBA conversion fills at once: about 64K pixels of `width`,
+// in whole blocks of rows of chroma.
+uint32_t ColourGroup(uint32_t width, uint16_t ver) {
+  uint32_t group = width ? 65536 / width : 1;
+  return group < ver ? ver : group - group % ver;
+}
+
+}  // namespace
+
 bool CRasterImageTIF::ColourStrips(TIFF* tif, TIFFRGBAImage* rgba, CRasterTiffStrips* strips, uint32_t rowsPerStrip,
-                                   uint16_t spp) {
+                                   uint16_t spp, bool byRows) {
   const uint32_t width = GetWidth();
   const uint32_t height = GetHeight();
   uint16_t hor = 1, ver = 1;
   TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &hor, &ver);
   const tmsize_t scanline = TIFFScanlineSize(tif);
   if (ver == 0 || scanline <= 0 || rowsPerStrip == 0 || !rgba->put.any) return false;
-  // The pixels land as libtiff's reading of the whole picture places them: a file that stores
-  // its top row first is turned upright, one that stores its right column first is mirrored.
-  const uint16_t o = rgba->orientation;
-  const bool topFirst = o == ORIENTATION_TOPLEFT || o == ORIENTATION_TOPRIGHT || o == ORIENTATION_LEFTTOP ||
-                        o == ORIENTATION_RIGHTTOP;
-  const bool mirror = o == ORIENTATION_TOPRIGHT || o == ORIENTATION_RIGHTTOP || o == ORIENTATION_BOTRIGHT ||
-                      o == ORIENTATION_RIGHTBOT;
+  const bool topFirst = TopRowFirst(rgba->orientation);
+  const bool mirror = RightColumnFirst(rgba->orientation);
   // Samples in planes of their own: three colour planes, and the alpha plane when there is one.
   const uint16_t planes = rgba->isContig ? 1 : static_cast<uint16_t>(rgba->alpha ? 4 : 3);
-  // The raster of four bytes a pixel holds a group of about 64K pixels, in whole blocks of rows
-  // of chroma.
-  uint32_t group = 65536 / width;
-  group = group < ver ? ver : group - group % ver;
+  const uint32_t group = ColourGroup(width, ver);
   std::vector<uint32_t> raster;
   try {
     raster.resize(static_cast<size_t>(width) * group);
@@ -306,14 +453,23 @@ bool CRasterImageTIF::ColourStrips(TIFF* tif, TIFFRGBAImage* rgba, CRasterTiffSt
     const uint64_t bytes = TIFFVStripSize64(tif, n);
     if (bytes == 0 || bytes > SIZE_MAX) return false;
     BYTE* p[4] = {};
-    for (uint16_t plane = 0; plane < planes; ++plane) {
-      // The RGBA conversion reads the samples without writing them.
-      p[plane] = const_cast<BYTE*>(strips->Read(TIFFComputeStrip(tif, ys, plane), plane, static_cast<size_t>(bytes)));
-      if (!p[plane]) return false;
+    if (!byRows) {
+      for (uint16_t plane = 0; plane < planes; ++plane) {
+        // The RGBA conversion reads the samples without writing them.
+        p[plane] =
+            const_cast<BYTE*>(strips->Read(TIFFComputeStrip(tif, ys, plane), plane, static_cast<size_t>(bytes)));
+        if (!p[plane]) return false;
+      }
     }
     for (uint32_t g = 0; g < n; g += group) {
       const uint32_t m = group < n - g ? group : n - g;
-      const size_t pos = static_cast<size_t>(g) * static_cast<size_t>(scanline);
+      size_t pos = static_cast<size_t>(g) * static_cast<size_t>(scanline);
+      if (byRows) {
+        // A large strip of contiguous samples comes a group of rows at a time.
+        p[0] = const_cast<BYTE*>(strips->ReadRows(ys + g, m, static_cast<size_t>(scanline)));
+        if (!p[0]) return false;
+        pos = 0;
+      }
       if (rgba->isContig) {
         rgba->put.contig(rgba, raster.data(), 0, 0, width, m, 0, 0, p[0] + pos);
       } else {
@@ -322,12 +478,162 @@ bool CRasterImageTIF::ColourStrips(TIFF* tif, TIFFRGBAImage* rgba, CRasterTiffSt
       }
       for (uint32_t i = 0; i < m; ++i) {
         const uint32_t fileRow = ys + g + i;
-        PutColourRow(topFirst ? height - 1 - fileRow : fileRow, raster.data() + static_cast<size_t>(i) * width, mirror,
-                     spp == 4);
+        PutColourRun(topFirst ? height - 1 - fileRow : fileRow, 0, width,
+                     raster.data() + static_cast<size_t>(i) * width, mirror, spp == 4);
       }
     }
   }
   return true;
+}
+
+bool CRasterImageTIF::ColourTiles(TIFF* tif, TIFFRGBAImage* rgba, uint16_t spp) {
+  const uint32_t width = GetWidth();
+  const uint32_t height = GetHeight();
+  uint32_t tileWidth = 0, tileLength = 0;
+  TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+  TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+  uint16_t hor = 1, ver = 1;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &hor, &ver);
+  const tmsize_t tileSize = TIFFTileSize(tif);
+  const tmsize_t tileRowSize = TIFFTileRowSize(tif);
+  if (tileWidth == 0 || tileLength == 0 || ver == 0 || tileSize <= 0 || tileRowSize <= 0 || !rgba->put.any) {
+    return false;
+  }
+  const bool topFirst = TopRowFirst(rgba->orientation);
+  const bool mirror = RightColumnFirst(rgba->orientation);
+  const uint16_t planes = rgba->isContig ? 1 : static_cast<uint16_t>(rgba->alpha ? 4 : 3);
+  // Each tile is decoded once into a buffer of its own (one a plane), and turned into colour a
+  // group of its rows at a time: neither a band of the picture's width nor a raster of four
+  // bytes for each of its pixels is made.
+  const uint32_t group = ColourGroup(tileWidth, ver);
+  std::vector<uint32_t> raster;
+  std::vector<BYTE> tiles;
+  try {
+    raster.resize(static_cast<size_t>(tileWidth) * group);
+    tiles.resize(static_cast<size_t>(tileSize) * planes);
+  } catch (...) {
+    return false;
+  }
+  BYTE* p[4] = {};
+  for (uint16_t plane = 0; plane < planes; ++plane) p[plane] = tiles.data() + static_cast<size_t>(tileSize) * plane;
+  for (uint32_t ty = 0; ty < height; ty += tileLength) {
+    const uint32_t n = tileLength < height - ty ? tileLength : height - ty;
+    for (uint32_t tx = 0; tx < width; tx += tileWidth) {
+      const uint32_t across = tileWidth < width - tx ? tileWidth : width - tx;
+      for (uint16_t plane = 0; plane < planes; ++plane) {
+        if (TIFFReadTile(tif, p[plane], tx, ty, 0, plane) < 0) return false;
+      }
+      // The tile's columns beyond the picture are skipped at the end of each row.
+      const int32_t skew = static_cast<int32_t>(tileWidth - across);
+      for (uint32_t g = 0; g < n; g += group) {
+        const uint32_t m = group < n - g ? group : n - g;
+        const size_t pos = static_cast<size_t>(g) * static_cast<size_t>(tileRowSize);
+        if (rgba->isContig) {
+          rgba->put.contig(rgba, raster.data(), tx, ty + g, across, m, skew, 0, p[0] + pos);
+        } else {
+          rgba->put.separate(rgba, raster.data(), tx, ty + g, across, m, skew, 0, p[0] + pos, p[1] + pos,
+                             p[2] + pos, planes == 4 ? p[3] + pos : nullptr);
+        }
+        for (uint32_t i = 0; i < m; ++i) {
+          const uint32_t fileRow = ty + g + i;
+          PutColourRun(topFirst ? height - 1 - fileRow : fileRow, tx, across,
+                       raster.data() + static_cast<size_t>(i) * across, mirror, spp == 4);
+        }
+      }
+    }
+  }
+  return true;
+}
+
+void CRasterImageTIF::PutRun(const RowFormat& f, uint32_t y, uint32_t x0, uint32_t count, const BYTE* src,
+                             size_t srcBytes, BYTE* samples, BYTE* shift) {
+  BYTE* dst = GetBits(y);
+  const uint16_t spp = f.spp;
+  const size_t sampleCount = static_cast<size_t>(count) * spp;
+  if (f.sixteen) {
+    const uint16_t* s16 = reinterpret_cast<const uint16_t*>(src);
+    const size_t n = srcBytes / 2 < sampleCount ? srcBytes / 2 : sampleCount;
+    int z = 8;
+    if (shift) {
+      // A row of a strip is scaled by its own brightest sample; the rows are brought to one
+      // scale at the end.
+      BYTE m = 0;
+      for (size_t i = 0; i < n; ++i) {
+        uint16_t v;
+        memcpy(&v, s16 + i, 2);
+        if ((v >> 8) > m) m = static_cast<BYTE>(v >> 8);
+      }
+      z = 0;
+      if (m == 0) {
+        z = 8;
+      } else {
+        while (!(m & 0x80)) {
+          m = static_cast<BYTE>(m << 1);
+          ++z;
+        }
+      }
+      *shift = static_cast<BYTE>(z);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      uint16_t v;
+      memcpy(&v, s16 + i, 2);
+      samples[i] = static_cast<BYTE>(shift ? (v >> (8 - z)) & 0xFF : v >> 8);
+    }
+    src = samples;
+    srcBytes = sampleCount;
+  }
+  if (spp == 1) {
+    if (f.bigPalette) {
+      MapBigPalette(dst + 3 * static_cast<size_t>(x0), src, srcBytes, f.bps, count, f.palette, f.entries);
+    } else if (f.bps == f.bpp || f.sixteen) {
+      const uint64_t bit = static_cast<uint64_t>(x0) * f.bpp;
+      if (bit % 8 == 0) {
+        // Whole bytes: the run's bytes go where its first pixel starts.
+        const size_t runBytes = (static_cast<size_t>(count) * f.bpp + 7) / 8;
+        CopyTile(dst, 0, m_info.effWidth, src, 1, srcBytes < runBytes ? srcBytes : runBytes, static_cast<size_t>(bit / 8));
+      } else {
+        // A tile whose width is no whole number of bytes: a pixel at a time.
+        for (uint32_t i = 0; i < count; ++i) {
+          SetPixelIndex(static_cast<long>(x0 + i), static_cast<long>(y),
+                        static_cast<BYTE>(ReadBits(src, srcBytes, static_cast<uint64_t>(i) * f.bps, f.bps)));
+        }
+      }
+    } else {
+      UnpackSamples(dst + x0, src, srcBytes, f.bps, count);
+    }
+    return;
+  }
+  if (!f.sixteen && f.bps != 8) {
+    UnpackSamples(samples, src, srcBytes, f.bps, sampleCount);
+    src = samples;
+  }
+  if (spp == 2) {
+    for (uint32_t x = 0; x < count; ++x) {
+      SetPixelIndex(static_cast<long>(x0 + x), static_cast<long>(y), src[2 * x]);
+      AlphaSet(static_cast<long>(x0 + x), static_cast<long>(y), src[2 * x + 1]);
+    }
+    return;
+  }
+  for (uint32_t x = 0; x < count; ++x) {
+    const BYTE* s = src + static_cast<size_t>(x) * spp;
+    double l = s[0];
+    double a = static_cast<signed char>(s[1]);
+    double bb = static_cast<signed char>(s[2]);
+    double fy = (l * 100 / 255 + 16) / 116;
+    double Y = fy * fy * fy;
+    double fx = a * 0.002 + fy;
+    double X = fx * fx * fx * 0.95047;
+    double fz = fy - bb * 0.005;
+    double Z = fz * fz * fz * 1.0883;
+    double red = 3.240479 * X - 1.53715 * Y - 0.498535 * Z;
+    double green = 1.875992 * Y - 0.969256 * X + 0.041556 * Z;
+    double blue = 0.055648 * X - 0.204043 * Y + 1.057311 * Z;
+    BYTE* d = dst + 3 * (static_cast<size_t>(x0) + x);
+    d[0] = ToByte(Gamma(blue));
+    d[1] = ToByte(Gamma(green));
+    d[2] = ToByte(Gamma(red));
+    if (spp == 4) AlphaSet(static_cast<long>(x0 + x), static_cast<long>(y), s[3]);
+  }
 }
 
 bool CRasterImageTIF::Decode(CRasterFile* file) {
@@ -396,69 +702,111 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
     bpp = 8;
   }
 
-  // Before anything of the picture's size is made, it must be one creation can make, and the
-  // strips or tiles must be able to fill it at their codec's largest expansion.
+  // Before anything of the picture's size is made, it must be one creation can make, it must be
+  // readable within the memory limit, and the strips or tiles must be able to fill it at their
+  // codec's largest expansion.
   if (!CheckCreate(width, height, bpp)) return Fail("CRasterImageTIF can't create image");
-  CRasterTiffStrips strips(tif);
-  if (!StreamFillsPicture(tif, width, height, compression, spp, &strips)) return false;
-  // The strips of a band of rows, one a plane, are held at once while they are decoded, and are
-  // held to the memory limit as the picture is; libtiff's own buffers are, one by one, by the
-  // handle's options.
-  if (!TIFFIsTiled(tif)) {
-    uint16_t planar = PLANARCONFIG_CONTIG;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    const uint64_t strip = TIFFStripSize64(tif);
-    if (strip > RASTER_MAX_MEMORY / (planar == PLANARCONFIG_SEPARATE ? spp : 1))
-      return Fail("CRasterImageTIF can't allocate memory");
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  uint16_t planar = PLANARCONFIG_CONTIG;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  uint16_t hor = 1, ver = 1;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &hor, &ver);
+  uint32_t tileWidth = 0, tileLength = 0;
+  if (tiled) {
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+    if (tileWidth == 0 || tileLength == 0) return Fail("Corrupted tiled TIFF file!");
   }
+  // Colour pages are read through libtiff's RGBA conversion, which may ask the codec for other
+  // samples than the file's (a JPEG's colours, 8-bit LogLuv): it begins before the strips and
+  // tiles are sized and read.
+  if (isRGB) {
+    char message[1024];
+    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&st.rgba, tif, 1, message))
+      return Fail("Corrupted TIFF file!");
+    st.rgbaBegun = true;
+  }
+
+  // What reading the page holds beside its picture, decided on with the picture before either is
+  // made, together within the memory limit: the strips or tiles read, libtiff's own buffers and
+  // the codec's. A strip of contiguous samples larger than WHOLE_STRIP_BYTES is read a row at a
+  // time where its codec allows, never whole; a tile, which libtiff can only decode whole, once
+  // into a buffer of its own, its rows going straight to the picture.
+  const uint64_t chunk = tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
+  const uint64_t rowBytes = tiled ? TIFFTileRowSize64(tif) : TIFFScanlineSize64(tif);
+  if (chunk == 0 || rowBytes == 0 || chunk > SIZE_MAX) {
+    return Fail(isRGB ? "Corrupted TIFF file!" : tiled ? "Corrupted tiled TIFF file!" : "CRasterImageTIF can't allocate memory");
+  }
+  const bool contig = planar != PLANARCONFIG_SEPARATE;
+  const uint16_t planesHeld = isRGB && !contig ? static_cast<uint16_t>(st.rgba.alpha ? 4 : 3) : 1;
+  // Subsampled chroma stored without JPEG comes in blocks of rows that a row's read cannot end.
+  const bool subsampled = photometric == PHOTOMETRIC_YCBCR && compression != COMPRESSION_JPEG && (hor > 1 || ver > 1);
+  const bool byRows = !tiled && chunk > WHOLE_STRIP_BYTES && ReadsRows(compression) && !subsampled && (contig || !isRGB);
+  const uint32_t across = tiled ? tileWidth : width;
+  unsigned __int128 ours = byRows ? static_cast<unsigned __int128>(rowBytes) * (isRGB ? ColourGroup(width, ver) : 1)
+                                  : static_cast<unsigned __int128>(chunk) * planesHeld;
+  if (isRGB) {
+    ours += static_cast<unsigned __int128>(across) * ColourGroup(across, ver > 0 ? ver : 1) * 4;
+  } else {
+    ours += static_cast<unsigned __int128>(width) * spp + 1 + (bps == 16 ? height : 0);
+    ours += (bigPalette ? (uint64_t(1) << (bps < 24 ? bps : 24)) : 256) * sizeof(RGBQUAD);
+  }
+  const bool alpha = isRGB ? spp == 4 || (spp == 2 && bps == 8) : spp == 2 || spp == 4;
+  const uint64_t layer = alpha ? static_cast<uint64_t>(width) * height : 0;
+  const uint64_t picture = PixelDataBytes(width, height, bpp) + layer;
+  // Bringing a picture upright by a quarter turn makes a second copy of it once the reading's
+  // buffers are gone, and a mirror one more alpha layer beside the two.
+  const bool turned = !isRGB && orientation != ORIENTATION_TOPLEFT && orientation != ORIENTATION_BOTLEFT &&
+                      orientation >= ORIENTATION_TOPRIGHT && orientation <= ORIENTATION_LEFTBOT;
+  const bool mirrored = orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_BOTRIGHT ||
+                        orientation == ORIENTATION_LEFTTOP || orientation == ORIENTATION_RIGHTBOT;
+  const unsigned __int128 turning =
+      turned ? static_cast<unsigned __int128>(picture) * 2 + (mirrored ? layer : 0) : 0;
+  // libtiff keeps the offsets and counts of every strip or tile, tables for its RGBA conversion,
+  // and reads a strip's or tile's stored bytes whole, at most what the file holds (a count that
+  // the file cannot fill costs it at most ten times the file, in chunks that grow).
+  // The offsets and counts first: a page of more strips or tiles than the limit can list is
+  // refused before they are looked at.
+  const uint32_t chunks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  unsigned __int128 libtiff = static_cast<unsigned __int128>(chunks) * 16 + KIB + (isRGB ? MIB : 0);
+  if (picture + ours + libtiff > raster::AvailableBytes()) return Fail("IMAGE_MAX_MEMORY exceeded");
+  uint64_t largestStored = 0;
+  for (uint32_t c = 0; c < chunks; ++c) largestStored = std::max(largestStored, TIFFGetStrileByteCount(tif, c));
+  const uint64_t stream = m_streamBytes < 0 ? UINT64_MAX : static_cast<uint64_t>(m_streamBytes);
+  libtiff += std::min(largestStored, Saturated(static_cast<unsigned __int128>(stream) * 10 + MIB));
+  uint64_t codec = CodecBytes(compression, chunk, across);
+  const unsigned __int128 beside = ours + libtiff;
+  auto fits = [&](uint64_t codecBytes) {
+    const unsigned __int128 reading = picture + beside + codecBytes;
+    return (reading > turning ? reading : turning) <= raster::AvailableBytes();
+  };
+  if (!fits(0)) return Fail("IMAGE_MAX_MEMORY exceeded");
+  // Then by its data.
+  bool unknownExpansion = false;
+  if (!DecidedOnData(tif, width, height, compression, spp, &unknownExpansion)) return false;
+  CRasterTiffStrips strips(tif);
+  if (CRasterStoredData::Handles(compression) && (unknownExpansion || !fits(codec))) {
+    // zstd and LZMA data is read ahead by its own libraries: what it fills, and what its window
+    // or dictionary takes, which is often far less than the strip it decodes.
+    const unsigned __int128 held = picture + beside;
+    const uint64_t left = held >= raster::AvailableBytes() ? 0 : raster::AvailableBytes() - static_cast<uint64_t>(held);
+    if (!ReadStoredData(tif, compression, unknownExpansion, left, &codec)) return false;
+  } else if (unknownExpansion) {
+    if (!fits(codec)) return Fail("IMAGE_MAX_MEMORY exceeded");
+    if (!ChunksHoldTheirData(tif, height, spp, compression, &strips)) return Fail(RASTER_DECLARED_SIZE_ERROR);
+  }
+  if (!fits(codec)) return Fail("IMAGE_MAX_MEMORY exceeded");
+  CRasterCharge working;
+  if (!working.Take(Saturated(beside + codec))) return Fail("IMAGE_MAX_MEMORY exceeded");
+
   if (!Create(width, height, bpp, RASTER_FORMAT_TIF)) return Fail("CRasterImageTIF can't create image");
-  if (spp == 4 || (spp == 2 && bps == 8)) AlphaCreate();
+  if (alpha && !AlphaCreate()) return false;
   SetCodecOption(compression, RASTER_FORMAT_TIF);
 
   if (isRGB) {
-    char message[1024];
-    TIFFRGBAImage rgba;
-    const tmsize_t scanlineBefore = TIFFScanlineSize(tif);
-    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba, tif, 1, message))
-      return Fail("Corrupted TIFF file!");
-    // libtiff's RGBA reading may ask the codec for other samples than the file's (8-bit LogLuv):
-    // strips read before in the file's own form are not those.
-    if (TIFFScanlineSize(tif) != scanlineBefore || compression == COMPRESSION_SGILOG ||
-        compression == COMPRESSION_SGILOG24) {
-      strips.Forget();
-    }
-    bool ok;
-    if (!TIFFIsTiled(tif)) {
-      ok = ColourStrips(tif, &rgba, &strips, rowsPerStrip, spp);
-    } else {
-      // Tiles go a row of tiles at a time, so that the raster of four bytes a pixel costs a
-      // band, not the whole picture, and each tile is decoded once.
-      uint32_t band = height;
-      TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
-      if (band == 0 || band > height) band = height;
-      st.raster = _TIFFmalloc(static_cast<tmsize_t>(static_cast<size_t>(width) * band * sizeof(uint32_t)));
-      if (!st.raster) {
-        TIFFRGBAImageEnd(&rgba);
-        return Fail("No space for raster buffer");
-      }
-      uint32_t* raster = static_cast<uint32_t*>(st.raster);
-      // Each band comes bottom row first, as the picture's rows do. When the file stores its top
-      // row first, libtiff turns every band upside down, so the bands are placed from the top.
-      const bool topFirst = rgba.orientation == ORIENTATION_TOPLEFT || rgba.orientation == ORIENTATION_TOPRIGHT ||
-                            rgba.orientation == ORIENTATION_LEFTTOP || rgba.orientation == ORIENTATION_RIGHTTOP;
-      ok = true;
-      for (uint32_t row = 0; ok && row < height; row += band) {
-        const uint32_t n = band < height - row ? band : height - row;
-        rgba.row_offset = static_cast<int>(row);
-        rgba.col_offset = 0;
-        ok = TIFFRGBAImageGet(&rgba, raster, width, n) != 0;
-        for (uint32_t i = 0; ok && i < n; ++i) {
-          const uint32_t y = topFirst ? height - row - n + i : row + i;
-          PutColourRow(y, raster + static_cast<size_t>(i) * width, false, spp == 4);
-        }
-      }
-    }
-    TIFFRGBAImageEnd(&rgba);
+    const bool ok = tiled ? ColourTiles(tif, &st.rgba, spp) : ColourStrips(tif, &st.rgba, &strips, rowsPerStrip, spp, byRows);
+    st.Close();
+    strips.Release();
     if (!ok) return Fail("Corrupted TIFF file!");
     return true;
   }
@@ -508,137 +856,70 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
     SetPalette(pal, static_cast<DWORD>(levels));
   }
 
-  // Buffers: a band of rows as the file stores them, and one row of 8-bit samples.
-  const bool tiled = TIFFIsTiled(tif) != 0;
-  const tmsize_t scanline = TIFFScanlineSize(tif);
-  if (scanline <= 0) return Fail("CRasterImageTIF can't allocate memory");
-  const size_t rowSize = static_cast<size_t>(scanline);
-  uint32_t tileWidth = 0, tileLength = 0;
-  size_t tileSize = 0, tileRowSize = 0;
-  if (tiled) {
-    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
-    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
-    tmsize_t ts = TIFFTileSize(tif);
-    tmsize_t trs = TIFFTileRowSize(tif);
-    if (tileWidth == 0 || tileLength == 0 || ts <= 0 || trs <= 0) return Fail("Corrupted tiled TIFF file!");
-    tileSize = static_cast<size_t>(ts);
-    tileRowSize = static_cast<size_t>(trs);
-    if (tileRowSize * tileLength > tileSize) return Fail("Corrupted tiled TIFF file!");
-    rowsPerStrip = tileLength < height ? tileLength : height;
-    st.tile = static_cast<BYTE*>(_TIFFmalloc(ts));
-    if (!st.tile) return Fail("CRasterImageTIF can't allocate memory");
-  }
-  if (rowsPerStrip == 0) rowsPerStrip = 1;
-  const size_t bandRows = rowsPerStrip;
-  if (rowSize > RASTER_MAX_MEMORY / bandRows) return Fail("CRasterImageTIF can't allocate memory");
-  // Tiles are copied into a band of rows; strips are read into buffers of their own.
-  std::vector<BYTE> band;
+  // The rows as the file stores them go to the picture's rows: a strip's rows a row at a time or
+  // from the strip read whole, a tile's rows from the tile.
+  RowFormat format;
+  format.spp = spp;
+  format.bps = bps;
+  format.bpp = bpp;
+  format.bigPalette = bigPalette;
+  format.sixteen = bps == 16 && !bigPalette;
+  format.palette = pal;
+  format.entries = entries;
+  const size_t rowSize = static_cast<size_t>(rowBytes);
   std::vector<BYTE> samples;
   std::vector<BYTE> shifts;
+  std::vector<BYTE> tile;
   try {
-    if (tiled) band.assign(rowSize * bandRows, 0);
     samples.assign(static_cast<size_t>(width) * spp + 1, 0);
     if (bps == 16) shifts.assign(height, 8);
+    if (tiled) tile.assign(static_cast<size_t>(chunk), 0);
   } catch (...) {
     return Fail("CRasterImageTIF can't allocate memory");
   }
-  const bool sixteen = bps == 16 && !bigPalette;
-  const size_t sampleCount = static_cast<size_t>(width) * spp;
-
-  for (uint32_t ys = 0; ys < height; ys += rowsPerStrip) {
-    const uint32_t n = rowsPerStrip < height - ys ? rowsPerStrip : height - ys;
-    const BYTE* rows = band.data();
-    if (tiled) {
+  if (tiled) {
+    if (rowSize * tileLength > chunk) return Fail("Corrupted tiled TIFF file!");
+    for (uint32_t ys = 0; ys < height; ys += tileLength) {
+      const uint32_t n = tileLength < height - ys ? tileLength : height - ys;
       for (uint32_t x = 0; x < width; x += tileWidth) {
-        if (TIFFReadTile(tif, st.tile, x, ys, 0, 0) < 0) return Fail("Corrupted tiled TIFF file!");
-        size_t bytePos = static_cast<size_t>((static_cast<uint64_t>(x) * spp * bps) / 8);
-        CopyTile(band.data(), st.tile, n, rowSize, tileRowSize, bytePos);
+        if (TIFFReadTile(tif, tile.data(), x, ys, 0, 0) < 0) return Fail("Corrupted tiled TIFF file!");
+        // The right-most tile sticks out of the picture: only its columns inside are taken.
+        const uint32_t count = tileWidth < width - x ? tileWidth : width - x;
+        for (uint32_t r = 0; r < n; ++r) {
+          PutRun(format, height - 1 - (ys + r), x, count, tile.data() + static_cast<size_t>(r) * rowSize, rowSize,
+                 samples.data(), nullptr);
+        }
       }
-    } else {
-      rows = strips.Read(TIFFComputeStrip(tif, ys, 0), 0, rowSize * n);
-      // A strip that cannot be read ends the picture; the rows before it stay.
-      if (!rows) break;
     }
-    for (uint32_t r = 0; r < n; ++r) {
-      const uint32_t fileRow = ys + r;
-      BYTE* dst = GetBits(height - 1 - fileRow);
-      const BYTE* src = rows + static_cast<size_t>(r) * rowSize;
-      size_t srcBytes = rowSize;
-      if (sixteen) {
-        const uint16_t* s16 = reinterpret_cast<const uint16_t*>(src);
-        const size_t count = rowSize / 2 < sampleCount ? rowSize / 2 : sampleCount;
-        int z = 8;
-        if (!tiled) {
-          BYTE m = 0;
-          for (size_t i = 0; i < count; ++i) {
-            uint16_t v;
-            memcpy(&v, s16 + i, 2);
-            if ((v >> 8) > m) m = static_cast<BYTE>(v >> 8);
-          }
-          z = 0;
-          if (m == 0) {
-            z = 8;
-          } else {
-            while (!(m & 0x80)) {
-              m = static_cast<BYTE>(m << 1);
-              ++z;
-            }
-          }
-          shifts[height - 1 - fileRow] = static_cast<BYTE>(z);
+  } else {
+    if (rowsPerStrip == 0) rowsPerStrip = 1;
+    for (uint32_t ys = 0; ys < height; ys += rowsPerStrip) {
+      const uint32_t n = rowsPerStrip < height - ys ? rowsPerStrip : height - ys;
+      const BYTE* rows = byRows ? nullptr : strips.Read(TIFFComputeStrip(tif, ys, 0), 0, rowSize * n);
+      // A strip (or a row) that cannot be read ends the picture; the rows before it stay.
+      if (!byRows && !rows) break;
+      bool ended = false;
+      for (uint32_t r = 0; r < n; ++r) {
+        const uint32_t fileRow = ys + r;
+        const BYTE* src = byRows ? strips.ReadRows(fileRow, 1, rowSize) : rows + static_cast<size_t>(r) * rowSize;
+        if (!src) {
+          ended = true;
+          break;
         }
-        for (size_t i = 0; i < count; ++i) {
-          uint16_t v;
-          memcpy(&v, s16 + i, 2);
-          samples[i] = static_cast<BYTE>(tiled ? v >> 8 : (v >> (8 - z)) & 0xFF);
-        }
-        src = samples.data();
-        srcBytes = sampleCount;
+        PutRun(format, height - 1 - fileRow, 0, width, src, rowSize, samples.data(),
+               format.sixteen ? &shifts[height - 1 - fileRow] : nullptr);
       }
-      if (spp == 1) {
-        if (bigPalette) {
-          MapBigPalette(dst, src, srcBytes, bps, width, pal, entries);
-        } else if (bps == bpp || sixteen) {
-          size_t bytes = srcBytes < m_info.effWidth ? srcBytes : m_info.effWidth;
-          memcpy(dst, src, bytes);
-        } else {
-          UnpackSamples(dst, src, srcBytes, bps, width);
-        }
-        continue;
-      }
-      if (!sixteen && bps != 8) {
-        UnpackSamples(samples.data(), src, srcBytes, bps, sampleCount);
-        src = samples.data();
-      }
-      if (spp == 2) {
-        if (!AlphaIsValid()) AlphaCreate();
-        for (uint32_t x = 0; x < width; ++x) {
-          SetPixelIndex(static_cast<long>(x), static_cast<long>(height - 1 - fileRow), src[2 * x]);
-          AlphaSet(static_cast<long>(x), static_cast<long>(height - 1 - fileRow), src[2 * x + 1]);
-        }
-        continue;
-      }
-      if (spp == 4 && !AlphaIsValid()) AlphaCreate();
-      for (uint32_t x = 0; x < width; ++x) {
-        const BYTE* s = src + static_cast<size_t>(x) * spp;
-        double l = s[0];
-        double a = static_cast<signed char>(s[1]);
-        double bb = static_cast<signed char>(s[2]);
-        double fy = (l * 100 / 255 + 16) / 116;
-        double Y = fy * fy * fy;
-        double fx = a * 0.002 + fy;
-        double X = fx * fx * fx * 0.95047;
-        double fz = fy - bb * 0.005;
-        double Z = fz * fz * fz * 1.0883;
-        double red = 3.240479 * X - 1.53715 * Y - 0.498535 * Z;
-        double green = 1.875992 * Y - 0.969256 * X + 0.041556 * Z;
-        double blue = 0.055648 * X - 0.204043 * Y + 1.057311 * Z;
-        dst[3 * x] = ToByte(Gamma(blue));
-        dst[3 * x + 1] = ToByte(Gamma(green));
-        dst[3 * x + 2] = ToByte(Gamma(red));
-        if (spp == 4) AlphaSet(static_cast<long>(x), static_cast<long>(height - 1 - fileRow), s[3]);
-      }
+      if (ended) break;
     }
   }
+  // The reading is over: libtiff's and the codec's buffers and the decoder's own go before the
+  // picture is brought upright.
+  std::vector<BYTE>().swap(tile);
+  std::vector<BYTE>().swap(samples);
+  strips.Release();
+  const bool sixteen = format.sixteen;
+  st.Close();
+  working.Give();
 
   // 16-bit grey rows were each scaled by their own brightest sample; bring them all to the
   // scale of the brightest row.

@@ -54,8 +54,47 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
   if (!format) return 0;
   if (!bytes) return 0;
   const bool gifOrPng = format == 2 || format == 4;
+  // An icon's entries and a TIFF's pages are pictures of their own, each of its own size and
+  // depth, that the library decodes one at a time and never keeps as frames. The picture is the
+  // one the library decoded by default, the first entry or page, which the size, palette,
+  // transparency and alpha read here describe; the others are not frames of it.
+  const bool separatePictures = format == 5 || format == 6;
+  auto refuseSize = [&](CRasterImage& picture, DWORD width, DWORD height, DWORD frames) {
+    WriteLog("图片%u x %u共%u帧超出内存限制:%s", static_cast<unsigned>(width), static_cast<unsigned>(height),
+             static_cast<unsigned>(frames), "IMAGE_MAX_MEMORY exceeded");
+    picture.DestroyFrames();
+    picture.Destroy();
+    return 0;
+  };
 
-  CRasterImage picture(bytes, length, format);
+  // The image library's memory limit is the one limit of a picture's size, and it holds for what
+  // the library and this record hold together, at every moment of the load. The record is sized
+  // from what the file declares (its width, height, depth and frames) before a pixel is decoded,
+  // and a record that cannot be held beside the library's picture is refused at once. The decode
+  // is then told the record's size, so that it holds its picture and everything it decodes with
+  // beside the record, and refuses before it makes what the limit cannot hold.
+  CRasterImage picture;
+  if (!picture.ReadDeclaredSize(bytes, length, format)) return 0;
+  const DWORD declaredWidth = picture.GetWidth();
+  const DWORD declaredHeight = picture.GetHeight();
+  if (declaredWidth > 0xffff || declaredHeight > 0xffff) return 0;
+  const long declaredFrames = picture.GetNumFrames();
+  const DWORD recordFrames =
+      separatePictures || declaredFrames <= 1 || declaredFrames > 0xffff ? 1 : static_cast<DWORD>(declaredFrames);
+  // A palettised picture takes a byte a pixel in the record (two with an alpha layer, which only
+  // the decode shows), a true-colour one four.
+  const unsigned long long declaredRecord =
+      static_cast<unsigned long long>(declaredWidth) * declaredHeight * (picture.GetBpp() <= 8 ? 1 : 4) * recordFrames;
+  if (declaredRecord + static_cast<unsigned long long>(picture.GetSize()) > RASTER_MAX_MEMORY)
+    return refuseSize(picture, declaredWidth, declaredHeight, recordFrames);
+  picture.SetCallerBytes(declaredRecord);
+  if (!picture.Decode(bytes, length, format)) {
+    // The decode holds everything it decodes with beside the record: a picture refused for that
+    // is one the engine cannot load within the limit either.
+    if (std::strcmp(picture.GetLastError(), "IMAGE_MAX_MEMORY exceeded") == 0)
+      return refuseSize(picture, declaredWidth, declaredHeight, recordFrames);
+    return 0;
+  }
   const DWORD width = picture.GetWidth();
   const DWORD height = picture.GetHeight();
   // An empty result is a picture the library could not read, whatever the extension promised.
@@ -67,11 +106,6 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
 
   const long libraryFrames = picture.GetNumFrames();
   if (libraryFrames < 0 || libraryFrames > 0xffff) return 0;
-  // An icon's entries and a TIFF's pages are pictures of their own, each of its own size and
-  // depth, that the library decodes one at a time and never keeps as frames. The picture is the
-  // one the library decoded by default, the first entry or page, which the size, palette,
-  // transparency and alpha read here describe; the others are not frames of it.
-  const bool separatePictures = format == 5 || format == 6;
   DWORD frames = 1;
   if (libraryFrames != 0) {
     if (!separatePictures) frames = static_cast<DWORD>(libraryFrames);
@@ -87,22 +121,15 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
   const bool keyedByAlpha = format == 2 && !palettised && alpha;
   if (alpha && !keyedByAlpha) flags |= IMGFLAG_ALPHA;
   const DWORD bytesPerPixel = palettised ? (alpha ? 2 : 1) : 4;
-  // The image library's memory limit is the one limit of a picture's size, and it holds for what
-  // the library and this record hold together: the record, every frame of it, is charged against
-  // it before anything more is made, and made only once the library has decoded every frame. An
-  // animation's second decode, which keeps a copy of every frame, is given the record's size and
-  // refuses before it makes them. So an animation the library composes into one picture cannot
-  // ask for a record of its frame count times that picture in the engine's four bytes a pixel.
+  // The record as the decode gave the picture: every frame of it is charged against the limit
+  // with what the library holds before anything more is made, and made only once the library has
+  // decoded every frame. An animation's second decode, which keeps a copy of every frame, is
+  // given the record's size and refuses before it makes them. So an animation the library
+  // composes into one picture cannot ask for a record of its frame count times that picture in
+  // the engine's four bytes a pixel.
   const unsigned long long frameBytes = static_cast<unsigned long long>(width) * height * bytesPerPixel;
   const unsigned long long total = frameBytes * frames;
-  auto refuseSize = [&] {
-    WriteLog("图片%u x %u共%u帧超出内存限制:%s", static_cast<unsigned>(width), static_cast<unsigned>(height),
-             static_cast<unsigned>(frames), "IMAGE_MAX_MEMORY exceeded");
-    picture.DestroyFrames();
-    picture.Destroy();
-    return 0;
-  };
-  if (total > RASTER_MAX_MEMORY) return refuseSize();
+  if (total > RASTER_MAX_MEMORY) return refuseSize(picture, width, height, frames);
 
   ImageRecord r = *image;
   r.width = static_cast<uint16_t>(width);
@@ -164,8 +191,13 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
     if (r.durations) {
       for (DWORD k = 0; k < frames; k++) r.durations[k] = 100;
     }
+    // The first decode's picture has given the record what it needed; the second decode makes
+    // every frame anew, and nothing of the first is held beside them.
+    const long last = picture.GetNumFrames() - 1;
+    picture.DestroyFrames();
+    picture.Destroy();
     picture.SetRetrieveAllFrames(true);
-    picture.SetFrame(picture.GetNumFrames() - 1);
+    picture.SetFrame(last);
     picture.SetCallerBytes(total);
     if (!picture.Decode(bytes, length, format)) return refuseAnimation(picture.GetLastError());
     // A frame the library kept no copy of shows the picture it decoded instead: an animation it
@@ -178,11 +210,13 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
                static_cast<unsigned>(missing));
     }
   }
-  // The decoders that keep frames hold themselves to this; the check holds it for every format.
+  // The decode held what it made beside the record it was told of; the record as the picture
+  // came out (an alpha layer adds a byte to a palettised pixel) is held to the limit beside what
+  // the library keeps of it, for every format.
   if (total + LibraryBytes(picture) > RASTER_MAX_MEMORY) {
     std::free(r.palette);
     std::free(r.durations);
-    return refuseSize();
+    return refuseSize(picture, width, height, frames);
   }
   r.pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(total), 1));
   if (!r.pixels) {

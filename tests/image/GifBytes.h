@@ -8,13 +8,15 @@
 
 namespace codectest {
 
-// `frames` frames of one pixel on a screen of width x height without a global colour table, as
-// a writer makes them that gives each frame its own two colours: a loop extension, then for
-// each frame a graphic control block (delay 5), the frame at (f * 13 % width, f * 7 % height)
-// with a local table of black and a colour of its own, and pixel index 1. 29 bytes a frame.
-inline std::vector<BYTE> OnePixelFramesWithOwnTables(int width, int height, int frames) {
+// `frames` frames of one pixel on a screen of width x height without a global colour table (or
+// with one of black and white), as a writer makes them that gives each frame its own two
+// colours: a loop extension, then for each frame a graphic control block (delay 5), the frame at
+// (f * 13 % width, f * 7 % height) with a local table of black and a colour of its own, and pixel
+// index 1. 29 bytes a frame.
+inline std::vector<BYTE> OnePixelFramesWithOwnTables(int width, int height, int frames, bool globalTable = false) {
   std::vector<BYTE> g = {'G', 'I', 'F', '8', '9', 'a', BYTE(width & 0xFF), BYTE(width >> 8),
-                         BYTE(height & 0xFF), BYTE(height >> 8), 0, 0, 0};
+                         BYTE(height & 0xFF), BYTE(height >> 8), BYTE(globalTable ? 0x80 : 0), 0, 0};
+  if (globalTable) g.insert(g.end(), {0, 0, 0, 255, 255, 255});
   const BYTE loop[] = {'!', 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
   g.insert(g.end(), loop, loop + sizeof(loop));
   for (int f = 0; f < frames; ++f) {

@@ -266,12 +266,15 @@ std::vector<MalformedCase> Cases() {
       {"jpg_progressive_declared.jpg", 3, false, "IMAGE_MAX_MEMORY exceeded", {}},
       {"jpg_baseline_declared.jpg", 3, false, RASTER_DECLARED_SIZE_ERROR, {}},
       // One strip of 9000 x 9000 colour pixels of which the zstd and LZMA data fill one row, the
-      // zstd data with horizontal differencing 14 rows, and the WebP data none: read a row at a
-      // time, they are found short before the strip is made.
+      // zstd data with horizontal differencing 14 rows, and the WebP data none. The zstd data,
+      // read ahead, is found short before the picture is made. The LZMA data declares a
+      // dictionary of 64 MiB, and WebP decodes a whole strip into a copy of its own beside the
+      // strip read: beside the picture of 243 MB, neither could be decoded within the memory
+      // limit whatever its data, which is decided on first.
       {"tif_zstd_strip_declared.tif", 6, false, RASTER_DECLARED_SIZE_ERROR, {}},
-      {"tif_lzma_strip_declared.tif", 6, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      {"tif_lzma_strip_declared.tif", 6, false, "IMAGE_MAX_MEMORY exceeded", {}},
       {"tif_zstd_predictor_strip_declared.tif", 6, false, RASTER_DECLARED_SIZE_ERROR, {}},
-      {"tif_webp_strip_declared.tif", 6, false, RASTER_DECLARED_SIZE_ERROR, {}},
+      {"tif_webp_strip_declared.tif", 6, false, "IMAGE_MAX_MEMORY exceeded", {}},
       {"j2k_declared_huge.j2k", 12, false, RASTER_DECLARED_SIZE_ERROR, {}},
       {"empty.bin", 0, false, "Decode: Unknown or wrong format", {}},
   };

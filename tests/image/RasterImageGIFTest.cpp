@@ -571,11 +571,11 @@ TEST(RasterImageGIF, RestoringAnimationsDecodeWithEveryFrameKept) {
 
 
 // With every frame kept, the picture, its kept frames and the bytes its caller holds beside them
-// (SetCallerBytes: the engine's record of every frame) stay within the memory limit together,
-// checked before any of them is made. A screen of an indexed animation is charged at 8 bits a
-// pixel, one composed in 24-bit colour for frames with tables of their own at 24 bits and its
-// alpha layer, and an animation composed into one true-colour picture keeps no frames, so only
-// its picture is charged.
+// (SetCallerBytes: the engine's record of every frame) stay within the memory limit together.
+// A screen of an indexed animation is charged at 8 bits a pixel, one composed in 24-bit colour for
+// frames with tables of their own at 24 bits and its alpha layer, and an animation composed into
+// one true-colour picture keeps no frames, so only its picture is charged; a picture composed
+// apart from the frame being drawn is held with that frame's own pixels (4 x 4, or one pixel).
 TEST(RasterImageGIF, KeptFramesShareTheMemoryLimitWithTheCaller) {
   using codectest::GifFrameSpec;
   const int width = 640, height = 480;
@@ -601,8 +601,8 @@ TEST(RasterImageGIF, KeptFramesShareTheMemoryLimitWithTheCaller) {
   const Case cases[] = {
       {"one table", codectest::GifOfFrames(width, height, global, frames(false)), 5 * row8 * height},
       {"tables of their own", codectest::GifOfFrames(width, height, global, frames(true)),
-       5 * (row24 * height + static_cast<uint64_t>(width) * height)},
-      {"one true-colour picture", codectest::OnePixelFramesWithOwnTables(width, height, 4), row24 * height},
+       5 * (row24 * height + static_cast<uint64_t>(width) * height) + 4 * 4},
+      {"one true-colour picture", codectest::OnePixelFramesWithOwnTables(width, height, 4), row24 * height + 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -166,6 +166,71 @@ TEST(RasterImageTIF, ColourBandsOfEveryOrientation) {
   }
 }
 
+// Colour tiles are read a tile at a time and turned into colour a group of the tile's rows at a
+// time, and a large colour strip a group of rows at a time: the pixels are libtiff's own, for
+// JPEG tiles and a JPEG strip of subsampled YCbCr (2.5 MB decoded, read by rows), and for tiles
+// of colour planes with alpha, each picture ending inside its last tiles.
+TEST(RasterImageTIF, ColourTilesAndRowsAsLibtiffReadsThem) {
+  struct Layout {
+    const char* name;
+    uint32_t width, height, tile;  // tile 0: one strip
+    uint16_t spp, planar, photometric, compression;
+  } layouts[] = {
+      {"JPEG tiles of YCbCr", 200, 150, 64, 3, PLANARCONFIG_CONTIG, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG},
+      {"JPEG strip of YCbCr", 1000, 850, 0, 3, PLANARCONFIG_CONTIG, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG},
+      {"tiles of planes with alpha", 200, 150, 64, 4, PLANARCONFIG_SEPARATE, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE},
+  };
+  testsupport::TempDir dir;
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    const std::string path = dir.File("colour.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, l.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, l.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, l.spp);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, l.planar);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, l.compression);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, l.photometric);
+    if (l.spp == 4) {
+      const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+      TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    // libtiff's JPEG codec takes R, G, B and writes subsampled YCbCr.
+    if (l.compression == COMPRESSION_JPEG) TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    auto sample = [](uint32_t x, uint32_t y, uint16_t s) { return static_cast<BYTE>((x * 3 + y * 5) / (s + 1)); };
+    const uint16_t planes = l.planar == PLANARCONFIG_SEPARATE ? l.spp : 1;
+    const uint16_t inTile = planes == 1 ? l.spp : 1;
+    if (l.tile) {
+      TIFFSetField(tif, TIFFTAG_TILEWIDTH, l.tile);
+      TIFFSetField(tif, TIFFTAG_TILELENGTH, l.tile);
+      std::vector<BYTE> tile(static_cast<size_t>(l.tile) * l.tile * inTile);
+      for (uint16_t plane = 0; plane < planes; ++plane) {
+        for (uint32_t ty = 0; ty < l.height; ty += l.tile) {
+          for (uint32_t tx = 0; tx < l.width; tx += l.tile) {
+            for (uint32_t y = 0; y < l.tile; ++y)
+              for (uint32_t x = 0; x < l.tile; ++x)
+                for (uint16_t s = 0; s < inTile; ++s)
+                  tile[(y * l.tile + x) * inTile + s] = sample(tx + x, ty + y, static_cast<uint16_t>(plane + s));
+            ASSERT_GE(TIFFWriteTile(tif, tile.data(), tx, ty, 0, plane), 0);
+          }
+        }
+      }
+    } else {
+      TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, l.height);
+      std::vector<BYTE> row(static_cast<size_t>(l.width) * l.spp);
+      for (uint32_t y = 0; y < l.height; ++y) {
+        for (uint32_t x = 0; x < l.width; ++x)
+          for (uint16_t s = 0; s < l.spp; ++s) row[x * l.spp + s] = sample(x, y, s);
+        ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
+      }
+    }
+    TIFFClose(tif);
+    EXPECT_EQ(CountMismatchesAt(path), 0);
+  }
+}
+
 TEST(RasterImageTIF, Pages) {
   EXPECT_EQ(CountMismatches("tif_multipage.tif", 1), 0);
   std::vector<BYTE> bytes = ReadData("tif_multipage.tif");

@@ -4,6 +4,8 @@
 #include "engine/resources/Pps.h"
 #include "engine/resources/ResourceManager.h"
 #include "tests/engine/EngineResFixture.h"
+#include "tests/image/DeclaredPictures.h"
+#include "tests/image/GifBytes.h"
 #include "tests/image/GifWriter.h"
 #include "tests/image/PictureWriters.h"
 #include "tools/PackWriter.h"
@@ -201,6 +203,80 @@ TEST_F(EngineResTest, PictureWhoseRecordTheLimitCannotHoldIsRefused) {
   const std::string log = ReadLog();
   EXPECT_NE(log.find("图片12000 x 12000共1帧超出内存限制:IMAGE_MAX_MEMORY exceeded"), std::string::npos) << log;
   EXPECT_NE(log.find("图片" + path + "加载失败!"), std::string::npos) << log;
+}
+
+// Files of a few kilobytes that declare pictures whose record the loader could not hold beside
+// the library's picture are refused from what they declare, before a pixel is decoded, with a
+// line naming the size: 16383 x 16383 grey TIFFs of one LZMA or deflate strip or one zstd tile,
+// and 9000 x 9000 colour in one LZMA strip, whose data fills them; a progressive 12000 x 12000
+// grey JPEG; an icon whose entry is a PNG of 16384 x 16384; 128 frames of one pixel on 2048 x
+// 1024, each frame with a table of its own. A progressive 9500 x 9000 grey JPEG, whose record
+// fits beside its picture, is refused by the decode with the same line: its coefficients (171 MB)
+// fit beside the picture (86 MB), not beside the picture and the record.
+TEST_F(EngineResTest, DeclaredPicturesTheRecordCannotHoldAreRefusedBeforeDecoding) {
+  using codectest::TiffPage;
+  auto grey = [](uint16_t compression, uint32_t tile) {
+    TiffPage p;
+    p.width = p.height = 16383;
+    p.compression = compression;
+    p.rowsPerStrip = tile ? 0 : 16383;
+    p.tileWidth = p.tileLength = tile;
+    return p;
+  };
+  TiffPage colour = grey(COMPRESSION_LZMA, 0);
+  colour.width = colour.height = colour.rowsPerStrip = 9000;
+  colour.samplesPerPixel = 3;
+  colour.photometric = PHOTOMETRIC_RGB;
+  const struct {
+    const char* name;
+    std::vector<BYTE> file;
+    const char* line;
+  } cases[] = {
+      {"lzma.tif", codectest::TiffOfSharedChunk(grey(COMPRESSION_LZMA, 0), codectest::EncodeChunk(grey(COMPRESSION_LZMA, 0), 16383, 16, 0)),
+       "图片16383 x 16383共1帧超出内存限制:IMAGE_MAX_MEMORY exceeded"},
+      {"deflate.tif", codectest::TiffOfSharedChunk(grey(COMPRESSION_ADOBE_DEFLATE, 0),
+                                                   codectest::EncodeChunk(grey(COMPRESSION_ADOBE_DEFLATE, 0), 16383, 16, 0)),
+       "图片16383 x 16383共1帧超出内存限制:IMAGE_MAX_MEMORY exceeded"},
+      {"zstd.tif", codectest::TiffOfSharedChunk(grey(COMPRESSION_ZSTD, 16384), codectest::EncodeChunk(grey(COMPRESSION_ZSTD, 16384), 16384, 16, 0)),
+       "图片16383 x 16383共1帧超出内存限制:IMAGE_MAX_MEMORY exceeded"},
+      {"colour.tif", codectest::TiffOfSharedChunk(colour, codectest::EncodeChunk(colour, 9000, 16, 0)),
+       "图片9000 x 9000共1帧超出内存限制:IMAGE_MAX_MEMORY exceeded"},
+      {"progressive.jpg", codectest::JpegDeclaring(12000, 12000, 1, true),
+       "图片12000 x 12000共1帧超出内存限制:IMAGE_MAX_MEMORY exceeded"},
+      {"icon.ico", codectest::IconOfPng(codectest::PngDeclaring(16384, 16384, false)),
+       "图片16384 x 16384共1帧超出内存限制:IMAGE_MAX_MEMORY exceeded"},
+      {"tables.gif", codectest::OnePixelFramesWithOwnTables(2048, 1024, 128, true),
+       "图片2048 x 1024共128帧超出内存限制:IMAGE_MAX_MEMORY exceeded"},
+      {"coefficients.jpg", codectest::JpegDeclaring(9500, 9000, 1, true),
+       "图片9500 x 9000共1帧超出内存限制:IMAGE_MAX_MEMORY exceeded"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.file.size(), 16u * 1024);
+    const std::string path = Put(c.name, c.file);
+    const DWORD id = Manager()->RegisterFile(path.c_str(), nullptr, ".imge", 0, 0);
+    EXPECT_EQ(Manager()->GetImage(id), nullptr);
+    const std::string log = ReadLog();
+    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    EXPECT_NE(log.find("图片" + path + "加载失败!"), std::string::npos) << log;
+  }
+}
+
+// The record is decided on at the very edge of the limit: a grey PNG that declares 8192 x 16383
+// pixels has a record of 134,209,536 bytes beside a picture of as many and its header, within the
+// limit, and goes on to be refused by its data, which cannot fill it; one row more, and it is
+// refused from what it declares.
+TEST_F(EngineResTest, TheRecordIsDecidedOnAtTheEdgeOfTheLimit) {
+  for (uint32_t height : {16383u, 16384u}) {
+    SCOPED_TRACE(height);
+    const std::string path = Put("edge" + std::to_string(height) + ".png", codectest::PngDeclaring(8192, height, false));
+    const DWORD id = Manager()->RegisterFile(path.c_str(), nullptr, ".imge", 0, 0);
+    EXPECT_EQ(Manager()->GetImage(id), nullptr);
+    const std::string log = ReadLog();
+    const bool refusedBySize = log.find("图片8192 x " + std::to_string(height) + "共1帧超出内存限制") != std::string::npos;
+    EXPECT_EQ(refusedBySize, height == 16384u) << log;
+    EXPECT_NE(log.find("图片" + path + "加载失败!"), std::string::npos) << log;
+  }
 }
 
 // An animation whose every frame the library and the record cannot hold within the library's
