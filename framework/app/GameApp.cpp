@@ -30,8 +30,8 @@ namespace {
 
 // The wait dialog stays up this long while a URL is handed to the browser.
 constexpr int BROWSER_WAIT_SECONDS = 15;
-// As long as a failed start-up's text stays in the wait dialog.
-constexpr int BROWSER_FAILURE_SECONDS = 3;
+// As long as the failure to start a browser stays in the wait dialog.
+constexpr int BROWSER_FAILURE_SECONDS = 5;
 constexpr DWORD SIGN_WAIT_MS = 6000;
 constexpr DWORD HALL_SEND_TIMEOUT_MS = 5000;
 constexpr int CHAT_NOTICE_SIZE = 256;
@@ -651,6 +651,27 @@ LRESULT CGameApp::AddChatText(LPCSTR text) {
 void CGameApp::ShowBrowserFailure(LPCSTR url) {
   if (url == nullptr) url = "";
   LogPrintf("no browser could be started for %s", url);
+  // The chat keeps the whole address for the player to read, or to open by hand, for as long as
+  // he likes; the wait dialog, where the opening showed, tells him so at once. A '<' would begin
+  // a tag of the chat's markup: it is written as a URL writes it.
+  CString address;
+  for (const char* p = url; *p != '\0'; ++p) {
+    if (*p == '<') {
+      address += "%3C";
+    } else {
+      address += *p;
+    }
+  }
+  CString line;
+  line.Format(" <z=kv系统通知> <c=255>无法启动浏览器打开%s\r\n", static_cast<LPCSTR>(address));
+  CGameFrameWnd* frame = GetGameFrame();
+  CChatPaneHooks* chat = frame != nullptr ? frame->GetChatView() : nullptr;
+  if (chat != nullptr && chat->GetPaneWindow() != nullptr) {
+    AddChatText(line);
+    ShowWaitFor("无法启动浏览器，网址见聊天窗口。", BROWSER_FAILURE_SECONDS);
+    return;
+  }
+  // Without a chat pane the dialog shows as much of the address as it can.
   char head[33] = {};
   CopyTextField(head, sizeof(head), url, std::strlen(url));
   CString shown;

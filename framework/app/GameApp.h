@@ -205,8 +205,9 @@ class CGameApp : public CWinApp {
   // Hands the address to the browser on a thread of its own, as OpenUrlInBrowser does, without
   // the wait dialog; a browser that does not take it is shown as a failure.
   void StartBrowser(LPCSTR url);
-  // No browser could be started for the address (none installed): the log says so, and the wait
-  // dialog, where the opening was shown, shows the failure for a few seconds instead.
+  // No browser could be started for the address (none installed): the log says so, the chat
+  // keeps the failure with the whole address, and the wait dialog, where the opening was shown,
+  // points there for a few seconds (without a chat pane it shows the address's beginning).
   void ShowBrowserFailure(LPCSTR url);
 
   // The main frame, or null before it exists.
