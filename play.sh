@@ -235,9 +235,17 @@ else
 fi
 build/bin/pxqd-hall "${hall_args[@]}" --client "$top/$client" > >(tee -a "$logs/hall.out") 2>&1 &
 hall_pid=$!
-wait "$hall_pid" || true
+# The hall ends with the client's status, and so does the play command: 0 for a game that was
+# played and closed, 3 when the table did not let the player in (the hall has said why above).
+status=0
+wait "$hall_pid" || status=$?
 hall_pid=""
 stop "$web_pid" "web site"
 web_pid=""
 release_server
-say "the game has ended; logs are in $logs"
+case $status in
+  0) say "the game has ended; logs are in $logs" ;;
+  3) say "the table did not let $player in (see above); logs are in $logs" ;;
+  *) say "the game ended with status $status; logs are in $logs" ;;
+esac
+exit "$status"
