@@ -2,7 +2,8 @@
 # The play command: installs what is missing, builds the programs and the game data, starts the
 # game server on 127.0.0.1 (its accounts and hand logs in the user's data folder), starts the hall,
 # which launches the client, and ends the hall when the client is closed, and the server too once
-# nobody else plays at it. The player is the user that his name makes: every name is a user of
+# nobody else plays at it. It ends with the client's status: 0 for a game that was played and
+# closed, 3 when the table did not let the player in (his name already plays there). The player is the user that his name makes: every name is a user of
 # its own with his own account, whichever machine he plays from.
 #
 #   ./play.sh [--player NAME] [--server HOST[:PORT]] [--port N] [--web-port N]
