@@ -2,7 +2,8 @@
 # The play command: installs what is missing, builds the programs and the game data, starts the
 # game server on 127.0.0.1 (its accounts and hand logs in the user's data folder), starts the hall,
 # which launches the client, and ends the hall when the client is closed, and the server too once
-# nobody else plays at it. The player is the user that his name makes: every name is a user of
+# nobody else plays at it. It ends with the client's status: 0 for a game that was played and
+# closed, 3 when the table did not let the player in (his name already plays there). The player is the user that his name makes: every name is a user of
 # its own with his own account, whichever machine he plays from.
 #
 #   ./play.sh [--player NAME] [--server HOST[:PORT]] [--port N] [--web-port N]
@@ -235,9 +236,17 @@ else
 fi
 build/bin/pxqd-hall "${hall_args[@]}" --client "$top/$client" > >(tee -a "$logs/hall.out") 2>&1 &
 hall_pid=$!
-wait "$hall_pid" || true
+# The hall ends with the client's status, and so does the play command: 0 for a game that was
+# played and closed, 3 when the table did not let the player in (the hall has said why above).
+status=0
+wait "$hall_pid" || status=$?
 hall_pid=""
 stop "$web_pid" "web site"
 web_pid=""
 release_server
-say "the game has ended; logs are in $logs"
+case $status in
+  0) say "the game has ended; logs are in $logs" ;;
+  3) say "the table did not let $player in (see above); logs are in $logs" ;;
+  *) say "the game ended with status $status; logs are in $logs" ;;
+esac
+exit "$status"

@@ -1,5 +1,6 @@
 #include "framework/app/GameApp.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -30,8 +31,16 @@ namespace {
 
 // The wait dialog stays up this long while a URL is handed to the browser.
 constexpr int BROWSER_WAIT_SECONDS = 15;
+// As long as the failure to start a browser stays in the wait dialog.
+constexpr int BROWSER_FAILURE_SECONDS = 5;
 // As long as a failed start-up's text stays in the wait dialog.
-constexpr int BROWSER_FAILURE_SECONDS = 3;
+constexpr DWORD START_FAILURE_MS = 3000;
+// The wait dialog shows a text some time after it was posted to its thread; on a real screen its
+// window is made first. This is how long a failed start waits for that at most, looking again
+// after each step.
+constexpr auto WAIT_SHOWN_LIMIT = std::chrono::seconds(3);
+constexpr DWORD WAIT_SHOWN_STEP_MS = 10;
+constexpr UINT WAIT_TEXT_ANSWER_MS = 500;
 constexpr DWORD SIGN_WAIT_MS = 6000;
 constexpr DWORD HALL_SEND_TIMEOUT_MS = 5000;
 constexpr int CHAT_NOTICE_SIZE = 256;
@@ -63,6 +72,23 @@ DWORD WINAPI BrowserThread(LPVOID parameter) {
   job->started = OpenUrlInUserBrowser(job->url);
   PostMessageA(job->window, WM_BROWSER_DONE, reinterpret_cast<WPARAM>(job), 0);
   return 0;
+}
+
+// Whether the wait dialog shows the text now: shown, holding it, and painted. The dialog belongs
+// to the communication thread, which answers the question about its text while the caller waits.
+bool WaitDialogShows(LPCSTR text) {
+  HWND wait = GetCommWaitWindow();
+  if (wait == nullptr || !IsWindowVisible(wait)) return false;
+  HWND control = GetDlgItem(wait, WAIT_TEXT_CONTROL);
+  if (control == nullptr) return false;
+  char shown[512] = {};
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutA(control, WM_GETTEXT, sizeof(shown), reinterpret_cast<LPARAM>(shown), SMTO_NORMAL,
+                           WAIT_TEXT_ANSWER_MS, &length)) {
+    return false;
+  }
+  if (std::strncmp(shown, text, sizeof(shown) - 1) != 0) return false;
+  return !GetUpdateRect(wait, nullptr, FALSE) && !GetUpdateRect(control, nullptr, FALSE);
 }
 
 }  // namespace
@@ -181,7 +207,8 @@ int CGameApp::ExitInstance() {
   UnregisterSocketWindowClass();
   StopCommThread();
   DestroyPortraitLists();
-  return CWinApp::ExitInstance();
+  const int status = CWinApp::ExitInstance();
+  return m_exitStatus != 0 ? m_exitStatus : status;
 }
 
 BOOL CGameApp::ConnectServer() {
@@ -214,8 +241,7 @@ BOOL CGameApp::ConnectServer() {
   }
   LogPrintf("no connection to the game server %s:%d: %s", m_launch.serverAddress, m_launch.port,
             static_cast<LPCSTR>(failure));
-  ShowWait(failure, TRUE);
-  Sleep(3000);
+  ShowStartFailure(failure);
   ReportExitToHall(0);
   return FALSE;
 }
@@ -595,6 +621,18 @@ void CGameApp::ShowWait(LPCSTR text, BOOL show) {
 
 void CGameApp::ShowWaitFor(LPCSTR text, int seconds) { PostWaitText(text, seconds); }
 
+void CGameApp::ShowStartFailure(LPCSTR text) {
+  if (text == nullptr) text = "";
+  ShowWait(text, TRUE);
+  // The seconds are the player's: they start once he can read the text. A dialog that does not
+  // show it in time (no communication thread, or one that hangs) is not waited for any longer.
+  const auto limit = std::chrono::steady_clock::now() + WAIT_SHOWN_LIMIT;
+  while (GetCommThread() != nullptr && !WaitDialogShows(text) && std::chrono::steady_clock::now() < limit) {
+    Sleep(WAIT_SHOWN_STEP_MS);
+  }
+  Sleep(START_FAILURE_MS);
+}
+
 CGameFrameWnd* CGameApp::GetGameFrame() { return dynamic_cast<CGameFrameWnd*>(m_pMainWnd); }
 
 int CGameApp::ShowMessageBox(LPCSTR text, LPCSTR okText, LPCSTR cancelText, int* seconds, int style,
@@ -651,6 +689,27 @@ LRESULT CGameApp::AddChatText(LPCSTR text) {
 void CGameApp::ShowBrowserFailure(LPCSTR url) {
   if (url == nullptr) url = "";
   LogPrintf("no browser could be started for %s", url);
+  // The chat keeps the whole address for the player to read, or to open by hand, for as long as
+  // he likes; the wait dialog, where the opening showed, tells him so at once. A '<' would begin
+  // a tag of the chat's markup: it is written as a URL writes it.
+  CString address;
+  for (const char* p = url; *p != '\0'; ++p) {
+    if (*p == '<') {
+      address += "%3C";
+    } else {
+      address += *p;
+    }
+  }
+  CString line;
+  line.Format(" <z=kv系统通知> <c=255>无法启动浏览器打开%s\r\n", static_cast<LPCSTR>(address));
+  CGameFrameWnd* frame = GetGameFrame();
+  CChatPaneHooks* chat = frame != nullptr ? frame->GetChatView() : nullptr;
+  if (chat != nullptr && chat->GetPaneWindow() != nullptr) {
+    AddChatText(line);
+    ShowWaitFor("无法启动浏览器，网址见聊天窗口。", BROWSER_FAILURE_SECONDS);
+    return;
+  }
+  // Without a chat pane the dialog shows as much of the address as it can.
   char head[33] = {};
   CopyTextField(head, sizeof(head), url, std::strlen(url));
   CString shown;

@@ -27,6 +27,12 @@ class CGameFrameWnd;
 #define BOX_STYLE_INFO_CANCEL 65
 #define BOX_STYLE_QUESTION 33
 
+// The status the program ends with when the game server did not let it enter the table (its
+// user already plays there from elsewhere, or the chair is not his): the start played nothing,
+// which whoever started it (the hall, a script) can then tell from a game that was played and
+// closed, which ends with 0.
+constexpr int EXIT_ENTRY_REFUSED = 3;
+
 // What the browser thread needs: the window to report to and the URL it opens.
 struct BrowserJob {
   HWND window = nullptr;
@@ -110,6 +116,8 @@ class CGameApp : public CWinApp {
   void SetGameDataFlag(int flag) { m_hasGameData = flag; }
   int GetExitKind() const { return m_exitKind; }
   void SetExitKind(int kind) { m_exitKind = kind; }
+  // The program's exit status when not 0 (EXIT_ENTRY_REFUSED); otherwise the message loop's.
+  void SetExitStatus(int status) { m_exitStatus = status; }
   int* ServerVersionMajor() { return &m_serverMajor; }
   int* ServerVersionMinor() { return &m_serverMinor; }
 
@@ -192,6 +200,9 @@ class CGameApp : public CWinApp {
   // User feedback.
   void ShowWait(LPCSTR text, BOOL show);
   void ShowWaitFor(LPCSTR text, int seconds);
+  // A failed start (no connection, the table not entered): the wait dialog shows the text for
+  // three seconds, counted from when the dialog shows it, while the UI thread waits.
+  void ShowStartFailure(LPCSTR text);
   int ShowMessageBox(LPCSTR text, LPCSTR okText, LPCSTR cancelText, int* seconds, int style,
                      const BoxOptions& options = BoxOptions());
   void ShowMessageModeless(LPCSTR text, LPCSTR okText, LPCSTR cancelText, int seconds, int style,
@@ -205,8 +216,9 @@ class CGameApp : public CWinApp {
   // Hands the address to the browser on a thread of its own, as OpenUrlInBrowser does, without
   // the wait dialog; a browser that does not take it is shown as a failure.
   void StartBrowser(LPCSTR url);
-  // No browser could be started for the address (none installed): the log says so, and the wait
-  // dialog, where the opening was shown, shows the failure for a few seconds instead.
+  // No browser could be started for the address (none installed): the log says so, the chat
+  // keeps the failure with the whole address, and the wait dialog, where the opening was shown,
+  // points there for a few seconds (without a chat pane it shows the address's beginning).
   void ShowBrowserFailure(LPCSTR url);
 
   // The main frame, or null before it exists.
@@ -231,6 +243,7 @@ class CGameApp : public CWinApp {
   int m_defaultPort = DEFAULT_GAME_PORT;
   CString m_gameCode;
   int m_exitKind = 0;
+  int m_exitStatus = 0;
   int m_hasGameData = 0;
   LaunchLine m_launch;
   CPlayerTables m_tables;

@@ -308,8 +308,9 @@ LRESULT CGameFrameWnd::OnEnterGame(WPARAM, LPARAM) {
   // The log keeps the reason too, for whoever started the game without watching its window (the
   // hall stand-in repeats it on its terminal).
   LogPrintf("entering the table failed: %s", static_cast<LPCSTR>(text));
-  app->ShowWait(text, TRUE);
-  Sleep(3000);
+  // Nothing was played: the program's exit status says so to whoever started it.
+  app->SetExitStatus(EXIT_ENTRY_REFUSED);
+  app->ShowStartFailure(text);
   PostMessage(WM_CLOSE);
   return 0;
 }

@@ -336,7 +336,12 @@ void ProcessMouse(const RawEvent& ev) {
     UINT plain = ButtonMessage(ev.button, true, false);
     if (!captured) {
       HWND root = GetAncestor(target, GA_ROOT);
-      if (root && GetActiveWindow() != root) {
+      // A window is inactive to the player unless it has the foreground, even when its thread
+      // still counts it as its active window: a window of another thread (the communication
+      // thread's wait dialog) may have taken the foreground meanwhile. The click activates it
+      // then too, so that the keyboard comes back with it, as a click into an inactive window
+      // always brings that window's thread the keyboard.
+      if (root && (GetActiveWindow() != root || GetForegroundWindow() != root)) {
         LRESULT ma = SendMessageA(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(root), MAKELPARAM(hit, plain));
         if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) {
           SetActiveWindow(root);
@@ -867,6 +872,31 @@ void FollowActivation(HWND active) {
     Input().foreground = active;
   }
   if (changed) TellDisplayOfForeground();
+}
+
+void PassOnForeground(HWND gone) {
+  {
+    auto lock = UserLock();
+    if (Input().foreground != gone || !gone) return;
+    WindowRecord* g = FindWindowRecord(gone);
+    if (g && (g->style & WS_VISIBLE) && !g->destroying) return;
+    // The topmost shown window that its own thread holds active takes the foreground, as the
+    // window that the player worked in before another thread's window came up; without one
+    // the foreground stays where it is, and goes to the next window activated.
+    HWND next = nullptr;
+    for (HWND h : User().topLevel) {
+      WindowRecord* w = FindWindowRecord(h);
+      if (!w || h == gone || w->destroying || !(w->style & WS_VISIBLE) || (w->style & WS_DISABLED)) continue;
+      ThreadQueue* q = FindQueue(w->threadId);
+      if (q && q->active == h) {
+        next = h;
+        break;
+      }
+    }
+    if (!next) return;
+    Input().foreground = next;
+  }
+  TellDisplayOfForeground();
 }
 
 }  // namespace platform

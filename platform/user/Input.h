@@ -143,5 +143,11 @@ void ForgetThreadInputLocked(DWORD threadId);
 // the foreground window (or any, while no shown window has it) brings the newly active window to
 // the foreground, where the display gives it the keyboard.
 void FollowActivation(HWND active);
+// The window layer calls this when a top-level window has been hidden or is going away. When it
+// had the foreground and its thread gave the activation to nobody (a window of a thread that
+// only shows it, such as a wait dialog over another thread's window), the foreground goes back
+// to the topmost shown window that is active on its own thread, as hiding the foreground window
+// activates another: the keyboard reaches that thread's focus again without a click.
+void PassOnForeground(HWND gone);
 
 }  // namespace platform

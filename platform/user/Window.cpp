@@ -857,6 +857,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (changed) WindowGeometryChanged(hwnd, oldScreen, wasVisible, sizeChanged, !(wp.flags & SWP_NOREDRAW));
   if (activate) SetActiveWindow(hwnd);
   if (handBack && IsWindow(handBack)) SetActiveWindow(handBack);
+  // A hidden window that had the foreground passes it on.
+  if (wp.flags & SWP_HIDEWINDOW) platform::PassOnForeground(hwnd);
   SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
   return TRUE;
 }

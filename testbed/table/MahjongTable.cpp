@@ -121,7 +121,15 @@ TableOutput MahjongTable::Leave(int userId) {
     m_onlookers.erase(userId);
     return TableOutput{};
   }
-  if (m_phase != Phase::IDLE) return Disconnect(userId);
+  if (m_phase != Phase::IDLE) {
+    // A player who leaves during a hand (the others let him go, or he quit by force) did not
+    // drop out: the table plays his chair, absent, to the hand's end without telling the others
+    // that his connection dropped. They learn that he left once the hand is over and his chair
+    // is free.
+    Chair& c = m_chairs[chair];
+    if (!c.bot) c.absent = true;
+    return TableOutput{};
+  }
   m_chairs[chair] = Chair{};
   return TableOutput{};
 }

@@ -111,7 +111,8 @@ class MahjongTable {
   TableOutput Disconnect(int userId);
   TableOutput Reconnect(int userId);
   // A player leaves the chair: between hands the chair is free again; during a hand it stays
-  // his, marked absent, until the hand ends (the shell may then seat someone else).
+  // his, marked absent without the others being told of a dropped connection, until the hand
+  // ends (the shell may then seat someone else and tell the others that he left).
   TableOutput Leave(int userId);
 
   // Leave requests during a hand. A player asks the others to let him go (the shell passes the

@@ -497,6 +497,85 @@ TEST_F(Input, EventsGoToTheThreadThatOwnsTheWindow) {
   EXPECT_TRUE(Only(Take(), MOUSE).empty());
 }
 
+// The communication thread's wait dialog comes to the foreground while the player's focus is in
+// an edit control of the window he plays in, and takes the keyboard with it: what is typed then
+// is not the edit control's. The keyboard comes back to the edit control when the dialog is
+// hidden again, and when the player clicks into the edit control while the dialog still shows,
+// although the edit control's thread never stopped counting its window as its active window.
+TEST_F(Input, TheKeyboardComesBackFromAnotherThreadsForegroundWindow) {
+  enum class Back { DIALOG_HIDDEN, CLICK_INTO_THE_EDIT };
+  const struct {
+    const char* what;
+    Back back;
+  } cases[] = {{"the dialog hidden", Back::DIALOG_HIDDEN}, {"a click into the edit control", Back::CLICK_INTO_THE_EDIT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND edit = Keep(CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 60, 60, 120,
+                                     20, m_top, nullptr, nullptr, nullptr));
+    ASSERT_NE(nullptr, edit);
+    SetFocus(edit);
+    ASSERT_EQ(m_top, GetForegroundWindow());
+    Take();
+    auto type = [&](UINT vk) {
+      InjectKey(vk, true, 0);
+      InjectKey(vk, false, 0);
+      Take();
+    };
+    HANDLE shown = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE hide = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE hidden = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HWND dialog = nullptr;
+    // The dialog's thread shows it as the wait dialog is shown: disabled, and brought to the
+    // foreground; it hides it when told, and drops whatever keys reach it.
+    std::thread thread([&] {
+      dialog = CreateWindowExA(WS_EX_TOOLWINDOW, "PaintedDbl", "", WS_POPUP | WS_DISABLED, 600, 500, 100, 40, nullptr,
+                               nullptr, nullptr, nullptr);
+      SetForegroundWindow(dialog);
+      ShowWindow(dialog, SW_SHOWNORMAL);
+      SetEvent(shown);
+      MSG msg;
+      HANDLE wake[2] = {hide, done};
+      bool isHidden = false;
+      for (;;) {
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        if (WaitForSingleObject(done, 0) == WAIT_OBJECT_0) break;
+        if (!isHidden && WaitForSingleObject(hide, 0) == WAIT_OBJECT_0) {
+          ShowWindow(dialog, SW_HIDE);
+          isHidden = true;
+          SetEvent(hidden);
+        }
+        MsgWaitForMultipleObjects(isHidden ? 1 : 2, isHidden ? &done : wake, FALSE, 50, QS_ALLINPUT);
+      }
+      DestroyWindow(dialog);
+    });
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(shown, 10000));
+    EXPECT_EQ(dialog, GetForegroundWindow());
+    EXPECT_EQ(m_top, GetActiveWindow()) << "the thread still counts its window as active";
+    type('X');
+    EXPECT_EQ(0, GetWindowTextLengthA(edit)) << "a key reached the edit control behind the dialog";
+    if (c.back == Back::DIALOG_HIDDEN) {
+      SetEvent(hide);
+      EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hidden, 10000));
+    } else {
+      RECT r{};
+      GetWindowRect(edit, &r);
+      Click(POINT{r.left + 10, r.top + 5});
+      Take();
+    }
+    EXPECT_EQ(m_top, GetForegroundWindow());
+    type('A');
+    char text[16] = "";
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_STREQ("a", text);
+    SetEvent(done);
+    thread.join();
+    for (HANDLE h : {shown, hide, hidden, done}) CloseHandle(h);
+    DestroyWindow(edit);
+    Take();
+  }
+}
+
 TEST(DisplayChoice, TheEnvironmentPicksTheBackend) {
   struct Case {
     const char* what;

@@ -476,6 +476,21 @@ TEST_F(TableFlow, AbsentChairIsPlayedByOthersOnce) {
   ExpectLogConsistent();
 }
 
+// A player who leaves in the middle of the hand (let go by the others) did not drop out: the
+// others hear nothing of a dropped connection, and the table plays his chair as an absent one,
+// without a claim word, to the hand's end.
+TEST_F(TableFlow, APlayerWhoLeavesMidHandIsAbsentWithoutADropNotice) {
+  ClaimHands h;
+  Start(h.wall);
+  ClearMessages();
+  m_runner->Take(m_table->Leave(UserOf(3)));
+  EXPECT_TRUE(Received(NTF_PLAYER_BACK_OR_LEFT).empty());
+  EXPECT_TRUE(m_table->IsAbsent(3));
+  ASSERT_EQ(Discard(0, h.five), RESULT_SUCCESS);
+  EXPECT_EQ(TileDiscardedNote::Read(Last(NTF_TILE_DISCARDED, UserOf(1))->body)->words[3], 0);
+  ExpectLogConsistent();
+}
+
 // A leave request during the hand: the computer players answer everyone after their pause (the
 // fixture's pace is a fixed 1200 ms), a computer player one tile from winning refuses, and the
 // asker may go once every other player present agreed.

@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/app/GameApp.h"
 #include "platform/base/Gbk.h"
 #include "testbed/hall/HallStandIn.h"
 #include "testbed/server/GameServer.h"
@@ -180,8 +181,9 @@ class SameNameProcessTest : public testsupport::ClientTableFixture {
 };
 
 // The first alice plays in chair 0; a second alice starts in chair 2 while the first one's hand
-// runs. The second is refused: his terminal says why, as his window did, and he ends by himself. The first reads in his chat that an entry of his name was refused, plays both of his
-// hands, and nobody took chair 2 from its computer player.
+// runs. The second is refused: his terminal says why, as his window did, and he ends by himself
+// with the status of a refused entry. The first reads in his chat that an entry of his name was
+// refused, plays both of his hands, and nobody took chair 2 from its computer player.
 TEST_F(SameNameProcessTest, TheSameNameStartedASecondTimeIsRefusedWithWhereHePlaysAndTheFirstPlaysOn) {
   StartTableServer();
   const int alice = testbed::UserIdForName("alice");
@@ -197,7 +199,11 @@ TEST_F(SameNameProcessTest, TheSameNameStartedASecondTimeIsRefusedWithWhereHePla
   std::unique_ptr<Program> second = Launch("second", "alice", 2, 1);
   ASSERT_TRUE(second->Started());
   ASSERT_TRUE(testsupport::WaitFor([&] { return second->Ended(); })) << Terminals({"second"});
+  // He ends as refused, not as a game that was played: the status the hall passes on from the
+  // client, and on the terminal the status and why.
+  EXPECT_EQ(EXIT_ENTRY_REFUSED, second->WaitForExit(0));
   const std::string secondTerminal = second->Errors();
+  EXPECT_TRUE(Contains(secondTerminal, " ended: status " + std::to_string(EXIT_ENTRY_REFUSED) + "\n")) << secondTerminal;
   EXPECT_TRUE(Contains(secondTerminal, ": entering the table failed: " + GbkToUtf8(REFUSED) + "\n")) << secondTerminal;
   EXPECT_FALSE(Contains(second->Output(), "hands ")) << "he played nothing";
   EXPECT_TRUE(Server().Core().TablePlaying(ROOM, TABLE));

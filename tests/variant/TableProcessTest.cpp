@@ -58,14 +58,17 @@ class TableProcessTest : public testsupport::ClientTableFixture {
     ClientTableFixture::SetUp();
     testbed::ServerConfig config;
     config.clock = [this] { return m_now.load(); };
-    config.tableGames = [](int32_t room, int32_t table) {
-      testbed::TableConfig tableConfig;
-      tableConfig.seed = 11;
-      tableConfig.botReadyMs = 100;
+    testbed::TableConfig tableConfig;
+    tableConfig.seed = 11;
+    tableConfig.botReadyMs = 100;
+    Configure(tableConfig);
+    config.tableGames = [tableConfig](int32_t room, int32_t table) {
       return std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig);
     };
     ASSERT_TRUE(StartServer(std::move(config)));
   }
+  // A fixture's changes to the server's tables.
+  virtual void Configure(testbed::TableConfig&) {}
 
   // Launches a client for the player and waits until it sits at the table (or watches his chair,
   // for an onlooker); its automation socket is connected.
@@ -332,6 +335,82 @@ TEST_F(TableProcessTest, AtATableOfComputersALeaveRequestLetsThePlayerGo) {
   ASSERT_TRUE(PostMessageA(m_halls[0]->GameWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(0, WaitForExit(*m_halls[0])) << "the window did not close";
   EXPECT_NE(ASKER.userId, Server().Core().TableUsers(ROOM, TABLE)[ASKER.chair]) << "he left the table";
+}
+
+// A table whose turns are short, so that the test's clock plays a hand to its end in few steps:
+// three seconds to discard, two to claim, and half a second more before the table acts for a
+// silent chair.
+class QuickTableProcessTest : public TableProcessTest {
+ protected:
+  void Configure(testbed::TableConfig& table) override {
+    table.discardTimeS = 3;
+    table.claimTimeS = 2;
+    table.turnGraceMs = 500;
+    table.claimGraceMs = 500;
+  }
+};
+
+// A player whom the others let go in the middle of a hand leaves as a player who left, not as one
+// whose connection dropped: nobody's chat says that he dropped out, and once the hand is over the
+// other player's chat says that he left the table. His onlooker's window says that he left and
+// that looking on has ended, and closes when that box goes.
+TEST_F(QuickTableProcessTest, ALeaveByAgreementReachesTheOthersAsALeave) {
+  AutomationClient& asker = Launch(ASKER);
+  AutomationClient& answerer = Launch(ANSWERER);
+  DealAHand();
+  const Player watcher{3003, ASKER.chair, "王五"};
+  AutomationClient& onlooker = Launch(watcher, true);
+  ASSERT_TRUE(PostMessageA(m_halls[0]->GameWindow(), WM_CLOSE, 0, 0));
+  std::optional<ShownWindow> ask = asker.WaitForWindow(testsupport::VisibleWithText("请求退出(2)"), SEEN_MS);
+  ASSERT_TRUE(ask) << "the leave dialog did not come up";
+  ASSERT_TRUE(asker.Click(*ask));
+  std::optional<ShownWindow> agree = PopupLabel(answerer, "同意", 105);
+  ASSERT_TRUE(agree) << "no answer pop-up";
+  ASSERT_TRUE(answerer.Click(*agree));
+  // The two computer players agree after their pause on the server's clock.
+  const std::string agreed = std::string("答应") + ASKER.name + "的退出请求";
+  auto agreements = [&] {
+    const std::string chat = ChatText(asker);
+    int n = 0;
+    for (size_t at = chat.find(agreed); at != std::string::npos; at = chat.find(agreed, at + 1)) ++n;
+    return n;
+  };
+  ASSERT_TRUE(AutomationClient::WaitUntil(
+      [&] {
+        m_now += 100;
+        Server().Core().RunDueTimers();
+        return agreements() == 3;
+      },
+      SEEN_MS))
+      << ChatText(asker);
+  // Let go by everyone, he closes his window without the box that would cost him silver.
+  ASSERT_TRUE(PostMessageA(m_halls[0]->GameWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(0, WaitForExit(*m_halls[0])) << "the window did not close";
+  ASSERT_TRUE(Server().Core().TablePlaying(ROOM, TABLE));
+
+  // The table plays his chair to the hand's end; then the others learn that he left the table.
+  const std::string left = std::string(ASKER.name) + "离开第" + std::to_string(TABLE + 1) + "桌";
+  EXPECT_TRUE(AutomationClient::WaitUntil(
+      [&] {
+        m_now += 500;
+        Server().Core().RunDueTimers();
+        return Contains(ChatText(answerer), left);
+      },
+      120000))
+      << ChatText(answerer);
+  const std::string dropped = std::string(ASKER.name) + "断线了!";
+  EXPECT_FALSE(Contains(ChatText(answerer), dropped)) << ChatText(answerer);
+
+  // The onlooker reads why his window is about to close, and it closes when the box goes.
+  const std::string why = std::string(ASKER.name) + " 已经离开，旁观结束。";
+  std::optional<ShownWindow> box = onlooker.WaitForWindow(testsupport::VisibleWithText(why), SEEN_MS);
+  ASSERT_TRUE(box) << "the onlooker's window does not say why it closes";
+  EXPECT_FALSE(Contains(ChatText(onlooker), dropped)) << ChatText(onlooker);
+  std::optional<ShownWindow> ok = onlooker.WaitForWindow(
+      [&](const ShownWindow& w) { return w.visible && w.parent == box->parent && w.text == "确定"; }, SEEN_MS);
+  ASSERT_TRUE(ok);
+  ASSERT_TRUE(onlooker.Click(*ok));
+  EXPECT_EQ(0, WaitForExit(*m_halls[2])) << "the onlooker's window stayed";
 }
 
 // The chat pane's face button opens the face picker with its bottom right corner on the

@@ -6,15 +6,23 @@
 // the prize pop-up's shadow over the table after the activity panel beneath it has closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "testbed/hall/HallStandIn.h"
+#include "testbed/server/BodyReader.h"
+#include "testbed/server/FrameworkRecords.h"
 #include "testbed/server/GameServer.h"
+#include "testbed/server/ProtocolCodes.h"
 #include "testbed/table/ExchangeActivity.h"
 #include "testbed/table/MahjongTableGame.h"
 #include "tests/support/AutomationClient.h"
@@ -60,6 +68,10 @@ class XWindowProcessTest : public testsupport::ClientTableFixture {
       return game;
     };
     auto observe = [this](testbed::GameServer& server) {
+      if (m_prepare) {
+        m_prepare(server);
+        return;
+      }
       server.SetRequestObserver([this](const testbed::Request& r, const testbed::Reply&) {
         if (r.code == static_cast<DWORD>(testbed::REQ_PRIZE_LIST)) m_prizesAsked = true;
       });
@@ -117,6 +129,10 @@ class XWindowProcessTest : public testsupport::ClientTableFixture {
   std::unique_ptr<AutomationClient> m_ui;
   std::string m_skip;
   std::atomic<bool> m_prizesAsked{false};
+  // What a test has the server watch instead of the prize list.
+  std::function<void(testbed::GameServer&)> m_prepare;
+  std::mutex m_chatLock;
+  std::vector<std::string> m_chatLines;
 };
 
 class XWindowScreenTest : public XWindowProcessTest, public ::testing::WithParamInterface<ScreenSize> {};
@@ -206,6 +222,92 @@ TEST_F(XWindowProcessTest, TypingReachesTheChatAfterADialogClosed) {
       },
       WAIT_MS))
       << "the chat's input holds \"" << text << "\"";
+}
+
+// 规则 where no browser can start: the desktop's opener runs once for the click and fails, the
+// wait dialog points to the chat, and the chat shows the failure with the whole address. The
+// wait dialog (the communication thread's window) took the foreground meanwhile; a click into the
+// chat's input gives the keyboard back to it, so that a line typed there with real X key events
+// and sent with Enter reaches the server.
+TEST_F(XWindowProcessTest, AfterTheRulesButtonFailedTypingInTheChatReachesTheServer) {
+  if (!testsupport::OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/packages.txt)";
+  namespace fs = std::filesystem;
+  // An opener that fails as xdg-open does without a browser, and writes down each time it runs;
+  // the programs the test runs itself are found behind it.
+  const fs::path tools = m_dir.File("tools");
+  const fs::path runs = m_dir.File("opener-runs.txt");
+  fs::create_directories(tools);
+  {
+    std::ofstream opener(tools / "xdg-open");
+    opener << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << runs.string()
+           << "'\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
+  }
+  fs::permissions(tools / "xdg-open", fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  m_env.Set("PATH", tools.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+  const std::string base = "http://127.0.0.1:9/";
+  const std::string rules = base + "rules/Pxqd.html";
+  m_env.Set("PXQD_WEB_BASE", base);
+  // The server keeps the chat lines it is sent (it may still be sent requests while the test
+  // ends, so the lines are the fixture's).
+  m_prepare = [this](testbed::GameServer& server) {
+    server.SetRequestObserver([this](const testbed::Request& r, const testbed::Reply&) {
+      if (r.code != testbed::REQ_CHAT && r.code != testbed::REQ_CHAT_QUIET) return;
+      testbed::BodyReader in(r.data);
+      testbed::ChatLine line;
+      if (!line.Read(in)) return;
+      std::lock_guard<std::mutex> g(m_chatLock);
+      m_chatLines.push_back(line.text);
+    });
+  };
+  if (!LaunchOnScreen(ScreenSize{1280, 800})) {
+    if (!m_skip.empty()) GTEST_SKIP() << m_skip;
+    return;
+  }
+  std::optional<ShownWindow> rulesButton = Control(1001, "Button");
+  ASSERT_TRUE(rulesButton) << "no rules button";
+  std::optional<ShownWindow> input = ChatInput();
+  ASSERT_TRUE(input) << "no chat input";
+  std::optional<ShownWindow> display = Control(1005, "RICHEDIT");
+  ASSERT_TRUE(display) << "no chat display";
+  ASSERT_TRUE(m_ui->Click(*rulesButton));
+  std::optional<ShownWindow> pointer = m_ui->WaitForWindow(testsupport::VisibleWithText("无法启动浏览器，网址见聊天窗口。"), WAIT_MS);
+  EXPECT_TRUE(pointer) << "the wait dialog does not tell of the failure";
+  std::string chat;
+  EXPECT_TRUE(AutomationClient::WaitUntil(
+      [&] {
+        chat = m_ui->Text(display->handle);
+        return chat.find("无法启动浏览器打开" + rules + "\r\n") != std::string::npos;
+      },
+      WAIT_MS))
+      << "the chat shows " << chat;
+  EXPECT_EQ(rules + "\n", testsupport::TempDir::Read(runs.string())) << "the opener ran once for the click";
+
+  ASSERT_TRUE(m_ui->Click(*input));
+  auto x = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testsupport::Program program(argv, testsupport::Program::Options{{{"DISPLAY", m_x.Name()}}, "", ""});
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(0, program.WaitForExit(WAIT_MS));
+  };
+  x({"type", "--delay", "30", "hello"});
+  std::string typed;
+  EXPECT_TRUE(AutomationClient::WaitUntil(
+      [&] {
+        typed = m_ui->Text(input->handle);
+        return typed == "hello";
+      },
+      WAIT_MS))
+      << "the chat's input holds \"" << typed << "\"";
+  x({"key", "Return"});
+  EXPECT_TRUE(AutomationClient::WaitUntil(
+      [&] {
+        std::lock_guard<std::mutex> g(m_chatLock);
+        return std::find(m_chatLines.begin(), m_chatLines.end(), "hello") != m_chatLines.end();
+      },
+      WAIT_MS))
+      << "the line did not reach the server";
 }
 
 // The prize pop-up is a layered window whose picture has a translucent shadow; it opens over
