@@ -193,10 +193,12 @@ TEST_F(ServerFixture, AConnectionAnswersOnlyWhileItsPeerTakesWhatItIsSent) {
   EXPECT_FALSE(server.Answers(stalledSession, 60031, Body(4 << 20, 3), 300)) << "four megabytes were taken";
   // The client reads again and finds its connection ended after what came whole.
   EXPECT_TRUE(stalled.ReadToTheEnd()) << "a connection that cannot take what it is sent goes on";
+  // The server's end of it may finish after the client saw it closed: that comes first, so that
+  // the reader's end below is the last one.
+  ASSERT_TRUE(testsupport::WaitFor([&] { return closed == stalledSession; }));
 
   reader.Close();
-  for (int i = 0; i < 1000 && closed != readerSession; ++i) usleep(10000);
-  ASSERT_EQ(readerSession, closed.load());
+  ASSERT_TRUE(testsupport::WaitFor([&] { return closed == readerSession; }));
   EXPECT_FALSE(server.Answers(readerSession, 60031, note, 30000));
   EXPECT_FALSE(server.Answers(999, 60031, note, 30000));
 }
