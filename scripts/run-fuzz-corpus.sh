@@ -9,18 +9,25 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
+say() { printf '\033[1mfuzz:\033[0m %s\n' "$*"; }
+# shellcheck source=scripts/build-steps.sh
+. scripts/build-steps.sh
+
 runs=${FUZZ_RUNS:-2000}
 seed=${FUZZ_SEED:-1}
 seconds=${FUZZ_SECONDS:-30}
-jobs=${FUZZ_JOBS:-3}
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 fi
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja "${launcher[@]}" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPXQD_FUZZ=ON -DPXQD_TESTS=OFF -DPXQD_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs"
+# Only the fuzz targets and the libraries they link are built, with as many jobs as the tests'
+# build (build_jobs: the cores this process may use).
+CC=clang CXX=clang++ configure_build build-fuzz "${launcher[@]}" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPXQD_FUZZ=ON -DPXQD_TESTS=OFF -DPXQD_BENCH=OFF
+build_steps build-fuzz fuzz_all
 
 if [ $# -gt 0 ]; then
   targets=("$@")
