@@ -20,15 +20,8 @@ scripts/install-deps.sh
 . scripts/build-steps.sh
 
 jobs=$(build_jobs)
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
-  # Paths are hashed relative to the checkout, so a fresh clone elsewhere reuses what an earlier
-  # build compiled (debug information names the build folder, which is then not hashed either).
-  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-  ccache --max-size=5G >/dev/null 2>&1 || true
-fi
+compiler_cache
+[ ${#launcher[@]} -eq 0 ] || ccache --max-size=5G >/dev/null 2>&1 || true
 
 if [ -z "${PXQD_NO_SANITIZE:-}" ]; then
   dir=build-asan

@@ -38,11 +38,20 @@ endif()
 
 find_package(Threads REQUIRED)
 
+# One precompiled header of the standard library's headers that most of the tree's files include,
+# made once and used by every library (pxqd_library): reading them is most of what compiling an
+# ordinary source file costs.
+add_library(pxqd_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/PrecompiledHeader.cpp)
+target_precompile_headers(pxqd_pch PRIVATE
+  <algorithm> <array> <atomic> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map> <memory>
+  <mutex> <string> <vector>)
+
 # pxqd_library(<name> SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
 # One static library per folder; headers are included from the repository root.
 function(pxqd_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  target_precompile_headers(${name} REUSE_FROM pxqd_pch)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -57,6 +66,7 @@ function(pxqd_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} pxqd_test_support GTest::gtest GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE PXQD_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  target_precompile_headers(${name} REUSE_FROM pxqd_test_pch)
   if(ARG_ENV)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 120 ENVIRONMENT "${ARG_ENV}")

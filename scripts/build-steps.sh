@@ -13,6 +13,21 @@ build_jobs() {
   fi
 }
 
+# compiler_cache: when ccache is there, sets the array `launcher` to the CMake options that compile
+# through it, and exports its settings: the cache in the user's cache folder; paths hashed relative
+# to the checkout, so that a fresh clone elsewhere reuses what an earlier build compiled (debug
+# information names the build folder, which is then not hashed either); and the leniencies that
+# let it cache the files compiled with the tests' precompiled header, which the same build makes
+# just before them. Without ccache `launcher` is empty.
+compiler_cache() {
+  launcher=()
+  command -v ccache >/dev/null 2>&1 || return 0
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+}
+
 # build_configured_alike DIR [-DNAME[:TYPE]=VALUE ...]: true when DIR holds a Ninja build whose
 # cache has every one of these values. Any other argument cannot be compared and counts as a
 # difference.

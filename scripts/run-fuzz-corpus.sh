@@ -17,12 +17,7 @@ runs=${FUZZ_RUNS:-2000}
 seed=${FUZZ_SEED:-1}
 seconds=${FUZZ_SECONDS:-30}
 
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
-  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-fi
+compiler_cache
 # Only the fuzz targets and the libraries they link are built, with as many jobs as the tests'
 # build (build_jobs: the cores this process may use).
 CC=clang CXX=clang++ configure_build build-fuzz "${launcher[@]}" \

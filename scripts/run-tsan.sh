@@ -26,12 +26,9 @@ else
             framework_bank_tests)
 fi
 
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
-  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-fi
+# shellcheck source=scripts/build-steps.sh
+. scripts/build-steps.sh
+compiler_cache
 cmake -S . -B build-tsan -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=Debug -DPXQD_SANITIZE=thread \
   -DPXQD_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target "${programs[@]}"

@@ -1,0 +1,1 @@
+// The test programs' precompiled header is made from this file; it holds nothing of its own.
