@@ -36,7 +36,7 @@ endif()
 # leaves the GBK conversion out; no fuzz target depends on GBK literals.
 if(PXQD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer -g)
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
