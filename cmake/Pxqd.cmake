@@ -40,6 +40,13 @@ if(PXQD_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The checked builds link with lld, which links a test program of the sanitizer build in a third
+# of the time the default linker takes; the test command's build links over a hundred of them.
+find_program(PXQD_LLD ld.lld)
+if((PXQD_SANITIZE OR PXQD_FUZZ) AND PXQD_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 find_package(Threads REQUIRED)
 
 # One precompiled header of the standard library's headers that most of the tree's files include,
