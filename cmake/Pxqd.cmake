@@ -26,8 +26,8 @@ elseif(PXQD_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -Og)
   add_link_options(-fsanitize=address,undefined)
   # Its programs are linked at a fixed address: a position-independent test program of this build
-  # has over a million relocations for the loader to apply at every start, a third of the time a
-  # test process takes to reach its first test, and the tests start some two thousand of them.
+  # has over a million relocations for the loader to apply at every start, over a quarter of the
+  # time a test process takes to reach its first test, and the tests start some two thousand.
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
