@@ -4,20 +4,25 @@
 // time are read from the kernel when it ends. The rows: the files of a few kilobytes
 // whose data fills a picture of the limit's size (TIFFs of one LZMA or deflate strip or one zstd
 // tile, made here by libtiff) and progressive JPEGs of 12000 x 12000 and 10000 x 10000; pictures
-// that fit beside their record; then one file of each format and layout the loader takes that
-// declares the largest picture with a few stored bytes. The goal: each that does not fit is
-// refused in a fraction of a second, holding less than the limit (256 MiB) and the process's own
-// 32 MB, and what fits loads within them.
+// that fit beside their record; pictures whose worst moment fits or does not (a progressive
+// colour JPEG, colour TIFFs of one baseline JPEG strip, one GIF frame, BMPs whose file is held
+// beside their picture and record, and JPEG 2000, which the engine does not load, decoded by the
+// image library alone); then one file of each format and layout the loader takes that declares
+// the largest picture with a few stored bytes. The goal: each that does not fit is refused in a
+// fraction of a second, holding less than the limit (256 MiB) and the process's own 32 MB, and
+// what fits loads within them.
 //
 // `declared_pictures_bench --write DIR` writes the files into DIR; `declared_pictures_bench --load
 // FILE` loads one file through the loader in this process (for /usr/bin/time -v), printing
 // whether it loaded.
 #include <benchmark/benchmark.h>
+#include <gif_lib.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +34,7 @@
 
 #include "engine/resources/Pps.h"
 #include "engine/resources/ResourceManager.h"
+#include "image/RasterImage.h"
 #include "tests/image/DeclaredPictures.h"
 #include "tests/image/GifBytes.h"
 
@@ -55,6 +61,66 @@ TiffPage Grey(uint32_t side, uint16_t compression, uint32_t tile) {
 Bytes JpegOfRamps(uint32_t width, uint32_t height, bool progressive) {
   return codectest::Jpeg(width, height, 1, progressive,
                          [](uint32_t x, uint32_t y) { return static_cast<JSAMPLE>((x / 64 + y / 64) * 16 + (x ^ y) % 8); });
+}
+
+Bytes ColourJpegOfRamps(uint32_t width, uint32_t height, bool progressive) {
+  return codectest::Jpeg(width, height, 3, progressive,
+                         [](uint32_t x, uint32_t y) { return static_cast<JSAMPLE>((x / 64 + y / 64) * 16 + (x ^ y) % 8); });
+}
+
+// One frame of `side` x `side` covering its screen, of 16 colours in bands, written by giflib.
+Bytes OneFrameGif(int side) {
+  Bytes out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, [](GifFileType* g, const GifByteType* data, int n) {
+    Bytes* b = static_cast<Bytes*>(g->UserData);
+    b->insert(b->end(), data, data + n);
+    return n;
+  }, &error);
+  if (!gif) return out;
+  GifColorType colours[16];
+  for (int i = 0; i < 16; ++i) colours[i] = {static_cast<GifByteType>(i * 16), 80, 160};
+  ColorMapObject* map = GifMakeMapObject(16, colours);
+  EGifPutScreenDesc(gif, side, side, 8, 0, map);
+  EGifPutImageDesc(gif, 0, 0, side, side, false, nullptr);
+  std::vector<GifPixelType> row(static_cast<size_t>(side));
+  for (int y = 0; y < side; ++y) {
+    std::fill(row.begin(), row.end(), static_cast<GifPixelType>(y / 64 % 16));
+    EGifPutLine(gif, row.data(), side);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+void PutLE(Bytes& b, size_t at, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[at + static_cast<size_t>(i)] = static_cast<BYTE>(v >> (8 * i));
+}
+
+// An uncompressed BMP of 8 bits (a grey table) or 24, in bands of 64 rows.
+Bytes Bmp(uint32_t width, uint32_t height, int bits) {
+  const size_t stride = (static_cast<size_t>(width) * (bits / 8) + 3) & ~size_t(3);
+  const size_t offset = 54 + (bits == 8 ? 1024 : 0);
+  Bytes b(offset + stride * height, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  PutLE(b, 2, static_cast<uint32_t>(b.size()), 4);
+  PutLE(b, 10, static_cast<uint32_t>(offset), 4);
+  PutLE(b, 14, 40, 4);
+  PutLE(b, 18, width, 4);
+  PutLE(b, 22, height, 4);
+  PutLE(b, 26, 1, 2);
+  PutLE(b, 28, static_cast<uint32_t>(bits), 2);
+  if (bits == 8) {
+    for (size_t i = 0; i < 256; ++i) b[54 + 4 * i] = b[55 + 4 * i] = b[56 + 4 * i] = static_cast<BYTE>(i);
+  }
+  for (size_t y = 0; y < height; ++y) std::memset(b.data() + offset + y * stride, static_cast<int>(y / 64 % 256), stride);
+  return b;
+}
+
+Bytes ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 const std::vector<DeclaredFile>& Files() {
@@ -94,6 +160,27 @@ const std::vector<DeclaredFile>& Files() {
                  }});
     f.push_back({"fits-progressive-6000.jpg", [] { return JpegOfRamps(6000, 6000, true); }});
     f.push_back({"fits-baseline-11000.jpg", [] { return JpegOfRamps(11000, 11000, false); }});
+    // What is live at the worst moment of a load decides: a progressive colour JPEG whose
+    // coefficients are held while it decodes and its record after; colour TIFFs of one baseline
+    // JPEG strip, read by rows without coefficients; one GIF frame, composed on one screen; BMPs
+    // whose file, held for the whole load, does not leave room for their picture and record; and
+    // JPEG 2000, whose codec holds four bytes a sample (the library's own decode: the engine
+    // loads no JPEG 2000).
+    f.push_back({"fits-colour-progressive-6000.jpg", [] { return ColourJpegOfRamps(6000, 6000, true); }});
+    for (const uint32_t side : {5000u, 6000u}) {
+      f.push_back({"fits-colour-jpeg-strip-" + std::to_string(side) + ".tif", [side] {
+                     TiffPage p = Grey(side, COMPRESSION_JPEG, 0);
+                     p.samplesPerPixel = 3;
+                     p.photometric = PHOTOMETRIC_YCBCR;
+                     return codectest::FilledTiff(p, 120);
+                   }});
+    }
+    for (const int side : {9400, 9500}) {
+      f.push_back({"fits-one-frame-" + std::to_string(side) + ".gif", [side] { return OneFrameGif(side); }});
+    }
+    f.push_back({"file-and-record-8bit-11500.bmp", [] { return Bmp(11500, 11500, 8); }});
+    f.push_back({"file-and-record-24bit-6100.bmp", [] { return Bmp(6100, 6100, 24); }});
+    f.push_back({"library-grey-8192.jp2", [] { return ReadFile(PXQD_TEST_DATA "/image/jp2_grey_8192.jp2"); }});
     // One file of each format and layout that declares the largest picture with a few bytes.
     for (uint16_t compression : {uint16_t(COMPRESSION_NONE), uint16_t(COMPRESSION_PACKBITS), uint16_t(COMPRESSION_LZW),
                                  uint16_t(COMPRESSION_ADOBE_DEFLATE), uint16_t(COMPRESSION_ZSTD),
@@ -132,8 +219,14 @@ const std::vector<DeclaredFile>& Files() {
 
 std::string Extension(const std::string& name) { return name.substr(name.rfind('.')); }
 
-// Loads the bytes as the loader loads a file of that name: 1 when loaded.
+// Loads the bytes as the loader loads a file of that name: 1 when loaded. JPEG 2000, which the
+// engine does not load, is decoded by the image library alone.
 int Load(Bytes& bytes, const std::string& name) {
+  const std::string extension = Extension(name);
+  if (extension == ".jp2" || extension == ".j2k") {
+    CRasterImage picture(bytes.data(), static_cast<DWORD>(bytes.size()), RASTER_FORMAT_UNKNOWN);
+    return picture.IsValid() ? 1 : 0;
+  }
   ImageRecord image = {};
   image.transparent = DEFAULT_KEY_COLOR;
   const int loaded =

@@ -156,12 +156,16 @@ class RASTER_EXPORT CRasterImage {
   void SetFrame(long n) { m_info.frame = n; }
   DWORD GetFrameDelay() const { return m_info.frameDelay; }
   void SetRetrieveAllFrames(bool flag) { m_info.retrieveAllFrames = flag; }
-  // Bytes the caller will hold beside the library for the picture a decode gives (the engine
-  // keeps its own copy of every frame). Every decode counts them against RASTER_MAX_MEMORY with
-  // everything it holds (see RasterMemory.h), and a decode that keeps every frame counts them
-  // with the picture and its kept frames before it makes any of them, so that one memory limit
-  // holds for what the caller and the library hold together.
+  // Bytes the caller holds while the decode runs (the engine holds the file's bytes it decodes
+  // from). Every decode counts them against RASTER_MAX_MEMORY with everything it holds (see
+  // RasterMemory.h).
   void SetCallerBytes(uint64_t bytes) { m_callerBytes = bytes; }
+  // Bytes the caller will hold beside the decoded picture and its kept frames once the decode is
+  // over and its own buffers are gone (the engine's copy of every frame). A decode that keeps
+  // every frame counts them, with the caller's bytes, the picture and its kept frames, before it
+  // makes any of them, so that one memory limit holds for what the caller and the library hold
+  // together at the end.
+  void SetCallerBytesAfter(uint64_t bytes) { m_callerBytesAfter = bytes; }
   // The most the last decode of this image held at once: the caller's bytes it was told of, and
   // every picture and buffer it charged. Never more than RASTER_MAX_MEMORY.
   uint64_t GetPeakBytes() const { return m_peakBytes; }
@@ -375,9 +379,11 @@ class RASTER_EXPORT CRasterImage {
   // starts (0 when the file cannot tell its length), or -1 outside the dispatch, where nothing is
   // bounded by a stream. It is not part of the info block, so it never reaches the decoded image.
   int64_t m_streamBytes = -1;
-  // See SetCallerBytes. Like the stream's bytes it is not part of the info block: the dispatch
-  // gives it to the decoder it runs, and no decoded picture or kept frame carries it.
+  // See SetCallerBytes and SetCallerBytesAfter. Like the stream's bytes they are not part of the
+  // info block: the dispatch gives them to the decoder it runs, and no decoded picture or kept
+  // frame carries them.
   uint64_t m_callerBytes = 0;
+  uint64_t m_callerBytesAfter = 0;
 
  private:
   enum class CodecResult { NoDecoder, Failed, Decoded };

@@ -23,6 +23,7 @@ CRasterImage::CodecResult CRasterImage::RunCodec(CRasterFile* file, bool allForm
   const long size = file->Size();
   codec.m_streamBytes = size > position && position >= 0 ? size - position : 0;
   codec.m_callerBytes = m_callerBytes;
+  codec.m_callerBytesAfter = m_callerBytesAfter;
   const uint64_t refusals = scope.Refusals();
   bool decoded = codec.Decode(file, args...);
   DWORD width = 0, height = 0, bpp = 0;

@@ -682,7 +682,8 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
       screenBpp = static_cast<WORD>(bpp);
       const DWORD screenDepth = trueColorMode || rgbMode ? 24 : bpp;
       // Keeping a composed copy of every frame must stay within the memory one picture may use,
-      // together with the picture itself and with what the caller holds beside them. A kept
+      // together with the picture itself, with what the caller holds while the decode runs and
+      // with what it will hold beside them once it is over. A kept
       // frame is a copy of the screen: indexed (charged at 8 bits a pixel, whatever its depth),
       // or 24-bit with its alpha layer; a picture composed in one true-colour screen keeps none.
       if (keepFrames) {
@@ -692,7 +693,8 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
                                          ? (width64 * 24 + 31) / 32 * 4 * height64 + (rgbMode ? screenPixels : 0)
                                          : (width64 * 8 + 31) / 32 * 4 * height64;
         const uint64_t screens = trueColorMode ? 1 : static_cast<uint64_t>(frameCount) + 1;
-        const unsigned __int128 held = static_cast<unsigned __int128>(screenBytes) * screens + m_callerBytes;
+        const unsigned __int128 held =
+            static_cast<unsigned __int128>(screenBytes) * screens + m_callerBytes + m_callerBytesAfter;
         if (held > RASTER_MAX_MEMORY) return Fail("IMAGE_MAX_MEMORY exceeded");
       }
       // The first background, or the true-colour picture, is the screen: its size is decided on

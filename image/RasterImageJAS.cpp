@@ -227,36 +227,75 @@ bool CRasterImageJAS::Decode(CRasterFile* file, DWORD type) {
   const OPJ_UINT32 numComps = image->numcomps;
   if (numComps == 0) return Fail("error: cannot load image data");
   if (numComps > 64) return Fail("error: too many components");
-  // The codec decodes every sample of every component, four bytes each, before the picture is
-  // made: those samples are held to the memory limit of one picture.
-  uint64_t samples = 0;
-  for (OPJ_UINT32 i = 0; i < numComps; ++i)
-    samples += static_cast<uint64_t>(image->comps[i].w) * image->comps[i].h;
-  if (samples * sizeof(OPJ_INT32) > RASTER_MAX_MEMORY) return Fail("IMAGE_MAX_MEMORY exceeded");
-  if (!opj_decode(st.codec, st.stream, image) || !opj_end_decompress(st.codec, st.stream))
-    return Fail("error: cannot load image data");
   for (OPJ_UINT32 i = 0; i < numComps; ++i) {
-    if (!image->comps[i].data || image->comps[i].prec == 0 || image->comps[i].prec > 31)
-      return Fail("error: cannot load image data");
+    if (image->comps[i].prec == 0 || image->comps[i].prec > 31) return Fail("error: cannot load image data");
   }
 
-  const opj_image_comp_t* c = image->comps;
+  // The picture is decided on from the header, before the codec decodes a sample.
+  const std::vector<opj_image_comp_t> declared(image->comps, image->comps + numComps);
+  const opj_image_comp_t* c = declared.data();
   const int precision = static_cast<int>(c[0].prec);
   const int shift = precision > 8 ? precision - 8 : 0;
   // Three or more components of at most 8 bits are brought to sRGB, which leaves three; three
-  // components of more bits are taken as they are.
+  // components of more bits are taken as they are. Every other layout shows each component as a
+  // frame of its own, a grey picture.
   const bool sameThree = numComps > 2 && SameGeometry(c[0], c[1]) && SameGeometry(c[0], c[2]);
-  bool colour = false;
-  if (sameThree && precision <= 8) {
-    ToSrgb(image);
-    colour = true;
-  } else if (sameThree && numComps == 3) {
-    colour = true;
+  const bool colour = sameThree && (precision <= 8 || numComps == 3);
+  const long frame = m_info.frame;
+  if (!colour) {
+    m_info.numFrames = static_cast<LONG>(numComps);
+    if (frame < 0 || frame >= static_cast<long>(numComps)) return Fail("wrong frame!");
   }
+  const opj_image_comp_t shown = c[colour ? 0 : frame];
+  const DWORD width = shown.w;
+  const DWORD height = shown.h;
+  const DWORD bpp = colour ? 24 : static_cast<DWORD>(precision < 8 ? precision : 8);
+  if (!CheckCreate(width, height, bpp)) return false;
+
+  // The codec holds every sample of every component, four bytes each, and the picture is made
+  // from them before they are let go of; a picture of more than one tile, or of one that is not
+  // the picture itself, decodes each tile's samples into buffers of their own first. Beside them
+  // it holds the codestream's data as it reads it and its code-blocks' and transforms' working
+  // rows. All of it is held to the memory limit with the picture before the codec makes any.
+  uint64_t samples = 0;
+  for (OPJ_UINT32 i = 0; i < numComps; ++i) samples += static_cast<uint64_t>(image->comps[i].w) * image->comps[i].h;
+  uint64_t tileSamples = 0;
+  if (opj_codestream_info_v2_t* info = opj_get_cstr_info(st.codec)) {
+    const uint64_t tiles = static_cast<uint64_t>(info->tw) * info->th;
+    const bool wholeTile = tiles == 1 && info->tx0 == 0 && info->ty0 == 0 && image->x0 == 0 && image->y0 == 0 &&
+                           info->tdx == image->x1 && info->tdy == image->y1;
+    if (!wholeTile) {
+      for (OPJ_UINT32 i = 0; i < numComps; ++i) {
+        const opj_image_comp_t& comp = image->comps[i];
+        const uint64_t dx = comp.dx ? comp.dx : 1, dy = comp.dy ? comp.dy : 1;
+        const uint64_t across = std::min<uint64_t>((info->tdx + dx - 1) / dx + 1, comp.w);
+        const uint64_t down = std::min<uint64_t>((info->tdy + dy - 1) / dy + 1, comp.h);
+        tileSamples += across * down;
+      }
+    }
+    opj_destroy_cstr_info(&info);
+  } else {
+    tileSamples = samples;
+  }
+  const uint64_t stream = m_streamBytes < 0 ? 0 : static_cast<uint64_t>(m_streamBytes);
+  const unsigned __int128 codec =
+      static_cast<unsigned __int128>(samples + tileSamples) * sizeof(OPJ_INT32) + stream + 1024 * 1024;
+  CRasterCharge working;
+  if (codec + PixelDataBytes(width, height, bpp) > raster::AvailableBytes() ||
+      !working.Take(static_cast<uint64_t>(codec)))
+    return Fail("IMAGE_MAX_MEMORY exceeded");
+
+  if (!opj_decode(st.codec, st.stream, image) || !opj_end_decompress(st.codec, st.stream))
+    return Fail("error: cannot load image data");
+  // The decoded components are those the header declared, which the picture was sized by.
+  if (image->numcomps != numComps) return Fail("error: cannot load image data");
+  for (OPJ_UINT32 i = 0; i < numComps; ++i) {
+    if (!image->comps[i].data || !SameGeometry(image->comps[i], declared[i])) return Fail("error: cannot load image data");
+  }
+  c = image->comps;
+  if (colour && precision <= 8) ToSrgb(image);
 
   if (colour) {
-    const DWORD width = c[0].w;
-    const DWORD height = c[0].h;
     if (!Create(width, height, 24, found)) return Fail("");
     for (DWORD y = 0; y < height; ++y) {
       BYTE* dst = GetBits(height - 1 - y);
@@ -270,15 +309,9 @@ bool CRasterImageJAS::Decode(CRasterFile* file, DWORD type) {
     return true;
   }
 
-  // Every other layout: each component is a frame, shown as a grey picture.
-  m_info.numFrames = static_cast<LONG>(numComps);
-  const long frame = m_info.frame;
-  if (frame < 0 || frame >= static_cast<long>(numComps)) return Fail("wrong frame!");
+  // Every other layout: the chosen component, as a grey picture.
   const opj_image_comp_t& comp = c[frame];
-  const DWORD width = comp.w;
-  const DWORD height = comp.h;
-  const int bits = precision < 8 ? precision : 8;
-  if (!Create(width, height, static_cast<DWORD>(bits), type ? type : found)) return Fail("");
+  if (!Create(width, height, bpp, type ? type : found)) return Fail("");
   SetGrayPalette();
   for (DWORD y = 0; y < height; ++y) {
     const size_t row = static_cast<size_t>(y) * width;

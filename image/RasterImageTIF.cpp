@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include <jpeglib.h>
+
+#include "image/RasterImageJPG.h"
 
 namespace {
 
@@ -121,12 +127,12 @@ bool ReadsRows(uint16_t compression) {
 }
 
 // The most the codec holds of its own while a strip or tile of `chunk` decoded bytes, `width`
-// pixels wide, is read: its tables and window; a JPEG's rows and the coefficients a progressive
-// or multi-scan stream keeps, two bytes a sample (whether a stream is one is known only once
-// libtiff's codec reads it); a zstd or LZMA window, which holds at most what it decodes; and for
-// the codecs that decode a whole strip or tile into a copy of their own (WebP, LERC, JBIG,
-// PixarLog and the others), that copy, counted twice for the codecs that keep it in wider
-// samples.
+// pixels wide, is read: its tables and window; a JPEG's rows (the coefficients a progressive or
+// multi-scan stream keeps come on top: see JpegCoefficientBytes), and for an old-style JPEG,
+// whose streams are not looked at, two bytes a sample of coefficients besides; a zstd or LZMA
+// window, which holds at most what it decodes; and for the codecs that decode a whole strip or
+// tile into a copy of their own (WebP, LERC, JBIG, PixarLog and the others), that copy, counted
+// twice for the codecs that keep it in wider samples.
 uint64_t CodecBytes(uint16_t compression, uint64_t chunk, uint64_t width) {
   switch (compression) {
     case COMPRESSION_NONE:
@@ -142,9 +148,10 @@ uint64_t CodecBytes(uint16_t compression, uint64_t chunk, uint64_t width) {
     case COMPRESSION_CCITTFAX4:
       return Saturated(static_cast<unsigned __int128>(width) * 16 + 64 * KIB);
     case COMPRESSION_OJPEG:
-    case COMPRESSION_JPEG:
       return Saturated(static_cast<unsigned __int128>(chunk) * 2 + static_cast<unsigned __int128>(width) * 4 * 16 * 3 +
                        256 * KIB);
+    case COMPRESSION_JPEG:
+      return Saturated(static_cast<unsigned __int128>(width) * 4 * 16 * 3 + 256 * KIB);
     case COMPRESSION_ZSTD:
       return Saturated(static_cast<unsigned __int128>(chunk) + 512 * KIB);
     case COMPRESSION_LZMA:
@@ -152,6 +159,104 @@ uint64_t CodecBytes(uint16_t compression, uint64_t chunk, uint64_t width) {
     default:
       return Saturated(static_cast<unsigned __int128>(chunk) * 2 + 256 * KIB);
   }
+}
+
+// A look at the header of one JPEG stream: libjpeg's errors end it, its warnings are not shown,
+// and the bytes given are all it reads (running out ends it too).
+struct JpegHeaderLook {
+  jpeg_error_mgr errors;
+  jpeg_source_mgr source;
+  jmp_buf jump;
+  bool ranOut = false;
+};
+
+[[noreturn]] void HeaderError(j_common_ptr cinfo) {
+  longjmp(static_cast<JpegHeaderLook*>(cinfo->client_data)->jump, 1);
+}
+void HeaderMessage(j_common_ptr) {}
+void HeaderSourceStart(j_decompress_ptr) {}
+boolean HeaderSourceFill(j_decompress_ptr cinfo) {
+  static_cast<JpegHeaderLook*>(cinfo->client_data)->ranOut = true;
+  HeaderError(reinterpret_cast<j_common_ptr>(cinfo));
+}
+void HeaderSourceSkip(j_decompress_ptr cinfo, long count) {
+  jpeg_source_mgr* src = cinfo->src;
+  if (count <= 0) return;
+  if (static_cast<unsigned long>(count) > src->bytes_in_buffer) HeaderSourceFill(cinfo);
+  src->next_input_byte += count;
+  src->bytes_in_buffer -= static_cast<size_t>(count);
+}
+void HeaderSourceEnd(j_decompress_ptr) {}
+
+// Reads the header of the JPEG stream whose first `size` bytes are `data`, up to its first scan:
+// true, with the coefficients libjpeg keeps to decode it (those of its whole picture for a
+// progressive or multi-scan stream, as the JPEG decoder counts them, none for a stream of one
+// scan, whose rows go out as they are decoded); false when the header does not end within the
+// bytes given (`ranOut`) or cannot be read.
+bool JpegStreamCoefficients(const BYTE* data, size_t size, uint64_t* coefficients, bool* ranOut) {
+  jpeg_decompress_struct cinfo;
+  JpegHeaderLook look;
+  cinfo.err = jpeg_std_error(&look.errors);
+  look.errors.error_exit = HeaderError;
+  look.errors.output_message = HeaderMessage;
+  cinfo.client_data = &look;
+  // Nothing with a destructor is made between here and the last libjpeg call.
+  if (setjmp(look.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    *ranOut = look.ranOut;
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.client_data = &look;
+  look.source.next_input_byte = data;
+  look.source.bytes_in_buffer = size;
+  look.source.init_source = HeaderSourceStart;
+  look.source.fill_input_buffer = HeaderSourceFill;
+  look.source.skip_input_data = HeaderSourceSkip;
+  look.source.resync_to_restart = jpeg_resync_to_restart;
+  look.source.term_source = HeaderSourceEnd;
+  cinfo.src = &look.source;
+  const bool read = jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
+  if (read) *coefficients = jpeg_has_multiple_scans(&cinfo) ? CRasterImageJPG::CoefficientBytes(&cinfo) : 0;
+  jpeg_destroy_decompress(&cinfo);
+  *ranOut = false;
+  return read;
+}
+
+// What libjpeg keeps beside its rows to decode the page's JPEG strips or tiles, one at a time:
+// the most any one of them keeps, learned from each stream's header (libtiff's codec hands each
+// stream to libjpeg as it stands). A header that does not end within the first 64 KiB of its
+// stored bytes, or cannot be read, counts as a stream that keeps two bytes a sample of its
+// `chunk` decoded bytes, as a progressive one would. Streams stored at the same place as the one
+// before are looked at once.
+uint64_t JpegCoefficientBytes(TIFF* tif, uint64_t chunk, uint64_t stream) {
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  const uint32_t chunks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  const uint64_t unknown = Saturated(static_cast<unsigned __int128>(chunk) * 2);
+  std::vector<BYTE> head;
+  uint64_t most = 0, lastOffset = UINT64_MAX, lastCount = UINT64_MAX;
+  for (uint32_t c = 0; c < chunks && most < unknown; ++c) {
+    const uint64_t offset = TIFFGetStrileOffset(tif, c);
+    const uint64_t count = TIFFGetStrileByteCount(tif, c);
+    if (offset == lastOffset && count == lastCount) continue;
+    lastOffset = offset;
+    lastCount = count;
+    const uint64_t stored = std::min(count, stream);
+    bool read = false;
+    uint64_t bytes = 0;
+    for (const uint64_t window : {4 * KIB, 64 * KIB}) {
+      const size_t n = static_cast<size_t>(std::min(stored, window));
+      if (n == 0) break;
+      head.resize(n);
+      const tmsize_t got = tiled ? TIFFReadRawTile(tif, c, head.data(), static_cast<tmsize_t>(n))
+                                 : TIFFReadRawStrip(tif, c, head.data(), static_cast<tmsize_t>(n));
+      bool ranOut = false;
+      read = got > 0 && JpegStreamCoefficients(head.data(), static_cast<size_t>(got), &bytes, &ranOut);
+      if (read || !ranOut || stored <= window) break;
+    }
+    most = std::max(most, read ? bytes : unknown);
+  }
+  return most;
 }
 
 }  // namespace
@@ -795,6 +900,9 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
     if (!fits(codec)) return Fail("IMAGE_MAX_MEMORY exceeded");
     if (!ChunksHoldTheirData(tif, height, spp, compression, &strips)) return Fail(RASTER_DECLARED_SIZE_ERROR);
   }
+  // Whether a JPEG stream keeps its coefficients is told by its own header, read before libjpeg
+  // makes them; a page whose rows alone do not fit is refused without reading one.
+  if (compression == COMPRESSION_JPEG && fits(codec)) codec = Saturated(static_cast<unsigned __int128>(codec) + JpegCoefficientBytes(tif, chunk, stream));
   if (!fits(codec)) return Fail("IMAGE_MAX_MEMORY exceeded");
   CRasterCharge working;
   if (!working.Take(Saturated(beside + codec))) return Fail("IMAGE_MAX_MEMORY exceeded");

@@ -1,9 +1,11 @@
 // What one decode holds at once. The image library's memory limit (RASTER_MAX_MEMORY) holds for
-// all of it together: the bytes the caller will hold beside the picture it asks for
+// all of it together: the bytes the caller holds while the decode runs
 // (CRasterImage::SetCallerBytes), every picture, alpha layer and selection mask made while the
 // decode runs (the picture it gives, and the canvases and copies a decoder composes with), and
 // the buffers a decoder charges for itself and for the codec libraries it drives (a TIFF's rows
-// and tiles, libtiff's buffers, a codec's dictionary, libjpeg's coefficients).
+// and tiles, libtiff's buffers, a codec's dictionary, libjpeg's coefficients, OpenJPEG's
+// samples). What is freed is given back at once, so that what one stage of a decode lets go of
+// is not counted beside what a later stage makes.
 //
 // A decode's accounting belongs to its thread from the start of CRasterImage::Decode to its end.
 // A decode that runs inside another (an icon's PNG entry) joins the outer one's. Outside a decode
@@ -44,7 +46,7 @@ class RASTER_EXPORT CRasterCharge {
 // The accounting of one decode, from construction to destruction, on the constructing thread.
 class RASTER_EXPORT CRasterDecodeScope {
  public:
-  // `callerBytes`: what the caller will hold beside the decoded picture. `declarationOnly`: the
+  // `callerBytes`: what the caller holds while the decode runs. `declarationOnly`: the
   // decode stops at the first picture a decoder is about to make, and only its size is kept (see
   // CRasterImage::ReadDeclaredSize).
   CRasterDecodeScope(uint64_t callerBytes, bool declarationOnly);

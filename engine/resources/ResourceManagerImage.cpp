@@ -68,12 +68,17 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
   };
 
   // The image library's memory limit is the one limit of a picture's size, and it holds for what
-  // the library and this record hold together, at every moment of the load. The record is sized
-  // from what the file declares (its width, height, depth and frames) before a pixel is decoded,
-  // and a record that cannot be held beside the library's picture is refused at once. The decode
-  // is then told the record's size, so that it holds its picture and everything it decodes with
-  // beside the record, and refuses before it makes what the limit cannot hold.
+  // is live at each moment of the load: the file's bytes, which the caller holds for the whole
+  // load; while the library decodes, its picture and what it decodes with; after that, the
+  // library's picture (with its kept frames) and this record, made once the decode's own buffers
+  // are gone. The record is sized from what the file declares (its width, height, depth and
+  // frames) before a pixel is decoded, and a picture whose record cannot be held beside it and
+  // the file is refused at once. The decode is told of the file's bytes, so that it holds its
+  // picture and everything it decodes with beside them, and refuses before it makes what the
+  // limit cannot hold.
+  const unsigned long long fileBytes = length;
   CRasterImage picture;
+  picture.SetCallerBytes(fileBytes);
   if (!picture.ReadDeclaredSize(bytes, length, format)) return 0;
   const DWORD declaredWidth = picture.GetWidth();
   const DWORD declaredHeight = picture.GetHeight();
@@ -85,11 +90,10 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
   // the decode shows), a true-colour one four.
   const unsigned long long declaredRecord =
       static_cast<unsigned long long>(declaredWidth) * declaredHeight * (picture.GetBpp() <= 8 ? 1 : 4) * recordFrames;
-  if (declaredRecord + static_cast<unsigned long long>(picture.GetSize()) > RASTER_MAX_MEMORY)
+  if (fileBytes + declaredRecord + static_cast<unsigned long long>(picture.GetSize()) > RASTER_MAX_MEMORY)
     return refuseSize(picture, declaredWidth, declaredHeight, recordFrames);
-  picture.SetCallerBytes(declaredRecord);
   if (!picture.Decode(bytes, length, format)) {
-    // The decode holds everything it decodes with beside the record: a picture refused for that
+    // The decode holds everything it decodes with beside the file: a picture refused for that
     // is one the engine cannot load within the limit either.
     if (std::strcmp(picture.GetLastError(), "IMAGE_MAX_MEMORY exceeded") == 0)
       return refuseSize(picture, declaredWidth, declaredHeight, recordFrames);
@@ -122,14 +126,14 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
   if (alpha && !keyedByAlpha) flags |= IMGFLAG_ALPHA;
   const DWORD bytesPerPixel = palettised ? (alpha ? 2 : 1) : 4;
   // The record as the decode gave the picture: every frame of it is charged against the limit
-  // with what the library holds before anything more is made, and made only once the library has
-  // decoded every frame. An animation's second decode, which keeps a copy of every frame, is
-  // given the record's size and refuses before it makes them. So an animation the library
+  // with the file before anything more is made, and made only once the library has decoded every
+  // frame. An animation's second decode, which keeps a copy of every frame, is told that the
+  // record will be held beside them and refuses before it makes them. So an animation the library
   // composes into one picture cannot ask for a record of its frame count times that picture in
   // the engine's four bytes a pixel.
   const unsigned long long frameBytes = static_cast<unsigned long long>(width) * height * bytesPerPixel;
   const unsigned long long total = frameBytes * frames;
-  if (total > RASTER_MAX_MEMORY) return refuseSize(picture, width, height, frames);
+  if (fileBytes + total > RASTER_MAX_MEMORY) return refuseSize(picture, width, height, frames);
 
   ImageRecord r = *image;
   r.width = static_cast<uint16_t>(width);
@@ -198,7 +202,7 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
     picture.Destroy();
     picture.SetRetrieveAllFrames(true);
     picture.SetFrame(last);
-    picture.SetCallerBytes(total);
+    picture.SetCallerBytesAfter(total);
     if (!picture.Decode(bytes, length, format)) return refuseAnimation(picture.GetLastError());
     // A frame the library kept no copy of shows the picture it decoded instead: an animation it
     // composes into one true-colour picture keeps no frames at all, and damaged data may end
@@ -210,10 +214,10 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
                static_cast<unsigned>(missing));
     }
   }
-  // The decode held what it made beside the record it was told of; the record as the picture
-  // came out (an alpha layer adds a byte to a palettised pixel) is held to the limit beside what
-  // the library keeps of it, for every format.
-  if (total + LibraryBytes(picture) > RASTER_MAX_MEMORY) {
+  // The decode's own buffers are gone: the record as the picture came out (an alpha layer adds a
+  // byte to a palettised pixel) is held to the limit beside the file and what the library keeps
+  // of the picture, for every format.
+  if (fileBytes + total + LibraryBytes(picture) > RASTER_MAX_MEMORY) {
     std::free(r.palette);
     std::free(r.durations);
     return refuseSize(picture, width, height, frames);

@@ -72,6 +72,10 @@ inline void SetCodecFields(TIFF* tif, const TiffPage& page) {
   if (page.compression == COMPRESSION_LZMA) TIFFSetField(tif, TIFFTAG_LZMAPRESET, page.level < 0 ? 0 : page.level);
   if (page.compression == COMPRESSION_ADOBE_DEFLATE) TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 9);
   if (page.predictor != PREDICTOR_NONE) TIFFSetField(tif, TIFFTAG_PREDICTOR, page.predictor);
+  // Colour written as YCbCr JPEG is given to libtiff as RGB rows, which its codec converts and
+  // subsamples, as tiffcp's "-c jpeg" does.
+  if (page.compression == COMPRESSION_JPEG && page.photometric == PHOTOMETRIC_YCBCR)
+    TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
 }
 
 inline std::string TempPath() {

@@ -109,6 +109,9 @@ TEST(MemoryLimit, JpegPngAndIconOfTheLargestPicture) {
   cases.push_back({"PNG", codectest::PngDeclaring(16384, 16384, false), RASTER_FORMAT_PNG, RASTER_DECLARED_SIZE_ERROR});
   cases.push_back({"icon of a PNG", codectest::IconOfPng(codectest::PngDeclaring(16384, 16384, false)),
                    RASTER_FORMAT_ICO, RASTER_DECLARED_SIZE_ERROR});
+  // OpenJPEG holds four bytes for every sample of 8192 x 8192 grey, the limit itself, before the
+  // picture is made from them.
+  cases.push_back({"JPEG 2000 of 8192 x 8192 grey", codectest::ReadData("jp2_grey_8192.jp2"), RASTER_FORMAT_JP2, LIMIT});
   ExpectDecodedOrRefusedWithinTheLimit(cases);
 }
 
@@ -134,6 +137,8 @@ TEST(MemoryLimit, GifBmpTgaAndWbmp) {
   ExpectDecodedOrRefusedWithinTheLimit(cases);
 }
 
+JSAMPLE Diagonals(uint32_t x, uint32_t y) { return static_cast<JSAMPLE>((x + y) % 256); }
+
 struct EdgeCase {
   std::string name;
   Bytes file;
@@ -148,13 +153,34 @@ TiffPage Page(uint32_t width, uint32_t height, uint16_t spp, uint16_t photometri
   return p;
 }
 
+// A JPEG strip of a TIFF holds what its stream keeps, which its header tells: a baseline stream
+// of one scan only rows of samples as they are decoded, a progressive one the coefficients of its
+// whole strip, two bytes a sample. Both decode the same pixels.
+TEST(MemoryLimit, WhatAJpegStreamKeepsDecidesWhatItsStripHolds) {
+  const TiffPage page = Page(1100, 1000, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_JPEG);
+  const uint64_t samples = 1100 * 1000;
+  Bytes baseline = codectest::FilledTiff(page, 90);
+  Bytes progressive = codectest::TiffOfSharedChunk(page, {codectest::Jpeg(1100, 1000, 1, true, Diagonals), {}});
+  CRasterImage rows, whole;
+  ASSERT_TRUE(codectest::DecodeBytes(rows, baseline, RASTER_FORMAT_TIF)) << rows.GetLastError();
+  ASSERT_TRUE(codectest::DecodeBytes(whole, progressive, RASTER_FORMAT_TIF)) << whole.GetLastError();
+  EXPECT_NEAR(rows.GetPixelIndex(700, 300), 90, 1);
+  EXPECT_NEAR(whole.GetPixelIndex(700, 999 - 300), Diagonals(700, 300), 2);
+  const uint64_t picture = rows.GetEffectiveWidth() * static_cast<uint64_t>(rows.GetHeight());
+  // Beside the picture: rows, libtiff's buffers and the stored strip, far less than the strip.
+  EXPECT_LT(rows.GetPeakBytes() - picture, samples / 2);
+  // 138 x 125 blocks of 64 coefficients of two bytes.
+  EXPECT_GE(whole.GetPeakBytes() - picture, 138u * 125 * 128);
+}
+
 // Pictures that fit decode at the very edge of the limit: told that the caller holds what the
 // limit leaves beside the most the decode holds, each decodes, and reports the limit as its peak;
 // told one byte more, it is refused, and holds no more than the limit (the TIFF and JPEG
 // decoders refuse before they make the picture). Every way a TIFF page is read is here (a large
 // strip a row at a time, small strips whole, tiles, colour strips by rows and in planes of their
-// own, colour tiles, a quarter turn and a mirror after the reading), and a progressive and a
-// baseline JPEG, a PNG with alpha and a GIF.
+// own, colour tiles, a quarter turn and a mirror after the reading, baseline JPEG strips of grey
+// and colour and a progressive one), a progressive and a baseline JPEG, JPEG 2000 in one tile and
+// in several, a PNG with alpha and a GIF.
 TEST(MemoryLimit, PicturesDecodeAtTheEdgeOfTheLimit) {
   std::vector<EdgeCase> cases;
   auto tiff = [&](const std::string& name, TiffPage page) {
@@ -176,9 +202,16 @@ TEST(MemoryLimit, PicturesDecodeAtTheEdgeOfTheLimit) {
   TiffPage mirrored = Page(300, 200, 2, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE);
   mirrored.orientation = ORIENTATION_TOPRIGHT;
   tiff("grey with alpha, mirrored", mirrored);
-  auto diagonals = [](uint32_t x, uint32_t y) { return static_cast<JSAMPLE>((x + y) % 256); };
-  cases.push_back({"progressive grey JPEG", codectest::Jpeg(320, 240, 1, true, diagonals), RASTER_FORMAT_JPG, true});
-  cases.push_back({"baseline colour JPEG", codectest::Jpeg(320, 240, 3, false, diagonals), RASTER_FORMAT_JPG, true});
+  tiff("grey JPEG strip of 1.1 MB, by rows", Page(1100, 1000, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_JPEG));
+  tiff("colour JPEG strip of 1.1 MB, by rows", Page(620, 600, 3, PHOTOMETRIC_RGB, COMPRESSION_JPEG));
+  const TiffPage progressiveStrip = Page(1100, 1000, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_JPEG);
+  cases.push_back({"progressive grey JPEG strip",
+                   codectest::TiffOfSharedChunk(progressiveStrip, {codectest::Jpeg(1100, 1000, 1, true, Diagonals), {}}),
+                   RASTER_FORMAT_TIF, true});
+  cases.push_back({"progressive grey JPEG", codectest::Jpeg(320, 240, 1, true, Diagonals), RASTER_FORMAT_JPG, true});
+  cases.push_back({"baseline colour JPEG", codectest::Jpeg(320, 240, 3, false, Diagonals), RASTER_FORMAT_JPG, true});
+  cases.push_back({"JPEG 2000 grey", codectest::ReadData("jp2_grey.jp2"), RASTER_FORMAT_JP2, true});
+  cases.push_back({"JPEG 2000 grey in tiles", codectest::ReadData("j2k_grey_tiles.j2k"), RASTER_FORMAT_JPC, true});
   cases.push_back({"grey PNG with alpha", codectest::PngDeclaring(16, 16, true), RASTER_FORMAT_PNG, false});
   cases.push_back({"GIF", codectest::OnePixelFramesWithOwnTables(320, 200, 5, true), RASTER_FORMAT_GIF, false});
   for (EdgeCase& c : cases) {

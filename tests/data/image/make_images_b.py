@@ -558,6 +558,15 @@ def make_jp2():
     pam = b"P7\nWIDTH 33\nHEIGHT 21\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n" + la.tobytes()
     write(path("j2k_two.pam"), pam)
     opj(path("j2k_two.pam"), path("j2k_two.j2k"))
+    # Tiles of 128 x 128 over 300 x 200, each decoded into buffers of its own first.
+    tiles = Image.new("L", (300, 200))
+    tiles.putdata([(x * 7 + y * 3) % 256 for y in range(200) for x in range(300)])
+    tiles.save(os.path.join(tmp, "tiles.pgm"), "PPM")
+    opj(os.path.join(tmp, "tiles.pgm"), path("j2k_grey_tiles.j2k"), "-t", "128,128")
+    # 8192 x 8192 black grey in a few hundred bytes: its samples alone, four bytes each, are the
+    # memory limit.
+    Image.new("L", (8192, 8192)).save(os.path.join(tmp, "black.pgm"), "PPM")
+    opj(os.path.join(tmp, "black.pgm"), path("jp2_grey_8192.jp2"))
 
     data = open(path("jp2_rgb.jp2"), "rb").read()
     write(os.path.join(MAL, "jp2_truncated.jp2"), data[: len(data) // 2])

@@ -3,6 +3,7 @@
 #include "engine/pictures/AlphaRuns.h"
 #include "engine/resources/Pps.h"
 #include "engine/resources/ResourceManager.h"
+#include "image/RasterImageJPG.h"
 #include "tests/engine/EngineResFixture.h"
 #include "tests/image/DeclaredPictures.h"
 #include "tests/image/GifBytes.h"
@@ -210,9 +211,7 @@ TEST_F(EngineResTest, PictureWhoseRecordTheLimitCannotHoldIsRefused) {
 // line naming the size: 16383 x 16383 grey TIFFs of one LZMA or deflate strip or one zstd tile,
 // and 9000 x 9000 colour in one LZMA strip, whose data fills them; a progressive 12000 x 12000
 // grey JPEG; an icon whose entry is a PNG of 16384 x 16384; 128 frames of one pixel on 2048 x
-// 1024, each frame with a table of its own. A progressive 9500 x 9000 grey JPEG, whose record
-// fits beside its picture, is refused by the decode with the same line: its coefficients (171 MB)
-// fit beside the picture (86 MB), not beside the picture and the record.
+// 1024, each frame with a table of its own.
 TEST_F(EngineResTest, DeclaredPicturesTheRecordCannotHoldAreRefusedBeforeDecoding) {
   using codectest::TiffPage;
   auto grey = [](uint16_t compression, uint32_t tile) {
@@ -247,8 +246,6 @@ TEST_F(EngineResTest, DeclaredPicturesTheRecordCannotHoldAreRefusedBeforeDecodin
        "图片16384 x 16384共1帧超出内存限制:IMAGE_MAX_MEMORY exceeded"},
       {"tables.gif", codectest::OnePixelFramesWithOwnTables(2048, 1024, 128, true),
        "图片2048 x 1024共128帧超出内存限制:IMAGE_MAX_MEMORY exceeded"},
-      {"coefficients.jpg", codectest::JpegDeclaring(9500, 9000, 1, true),
-       "图片9500 x 9000共1帧超出内存限制:IMAGE_MAX_MEMORY exceeded"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -258,6 +255,82 @@ TEST_F(EngineResTest, DeclaredPicturesTheRecordCannotHoldAreRefusedBeforeDecodin
     EXPECT_EQ(Manager()->GetImage(id), nullptr);
     const std::string log = ReadLog();
     EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    EXPECT_NE(log.find("图片" + path + "加载失败!"), std::string::npos) << log;
+  }
+}
+
+// The bytes a decode of a JPEG holds while it runs, as its decoder counts them: its picture, the
+// coefficients of a progressive picture and its rows.
+uint64_t JpegDecodeBytes(const std::vector<BYTE>& jpeg) {
+  jpeg_decompress_struct c;
+  jpeg_error_mgr errors;
+  c.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&c);
+  jpeg_mem_src(&c, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&c, TRUE);
+  jpeg_calc_output_dimensions(&c);
+  const uint64_t row = (static_cast<uint64_t>(c.output_width) * 8 * c.output_components + 31) / 32 * 4;
+  const uint64_t bytes = row * c.output_height + (jpeg_has_multiple_scans(&c) ? CRasterImageJPG::CoefficientBytes(&c) : 0) +
+                         CRasterImageJPG::RowBufferBytes(&c);
+  jpeg_destroy_decompress(&c);
+  return bytes;
+}
+
+// What is live at each moment of a load is held to the limit, each moment on its own: the file's
+// bytes for the whole load; while the library decodes, its picture and what it decodes with (not
+// the record, made later); after that, the picture and the record (not the decode's buffers, let
+// go of by then). Files of a few hundred bytes declare pictures on either side of the edge of
+// each moment. One that cannot fit is refused from its size, with the line naming it, before a
+// pixel is decoded; one that fits goes on to be decoded, and is refused by its data, which cannot
+// fill it.
+TEST_F(EngineResTest, EachMomentOfALoadIsHeldToTheLimit) {
+  struct Case {
+    std::string name;
+    std::vector<BYTE> file;
+    DWORD width, height;
+    bool fits;
+  };
+  std::vector<Case> cases;
+  // A grey PNG of 8192 x 16383: its picture and record leave 15,320 bytes of the limit, which the
+  // file fills, or passes by a byte (bytes behind its end, which the reader never looks at).
+  for (const bool fits : {true, false}) {
+    std::vector<BYTE> png = codectest::PngDeclaring(8192, 16383, false);
+    const uint64_t picture = 40 + 256 * 4 + 8192ull * 16383;
+    png.resize(RASTER_MAX_MEMORY - picture - 8192ull * 16383 + (fits ? 0 : 1), 0);
+    cases.push_back({fits ? "fits.png" : "beyond.png", png, 8192, 16383, fits});
+  }
+  // Progressive grey JPEGs 9000 wide: while decoding, the picture and its coefficients, two bytes
+  // a sample, hold more than the picture and its record do after; the tallest that fits, and one
+  // row more.
+  {
+    uint32_t height = 9000;
+    while (JpegDecodeBytes(codectest::JpegDeclaring(9000, height + 1, 1, true)) +
+               codectest::JpegDeclaring(9000, height + 1, 1, true).size() <=
+           RASTER_MAX_MEMORY)
+      ++height;
+    for (const uint32_t h : {height, height + 1}) {
+      cases.push_back({"grey" + std::to_string(h) + ".jpg", codectest::JpegDeclaring(9000, h, 1, true), 9000, h, h == height});
+    }
+  }
+  // Progressive colour JPEGs 6000 wide: the record of four bytes a pixel after decoding holds more
+  // than the coefficients of their subsampled colours while decoding; the tallest whose picture,
+  // record and file fit, and one row more. A picture of 6000 x 6000 fits.
+  {
+    const uint32_t size = static_cast<uint32_t>(codectest::JpegDeclaring(6000, 6000, 3, true).size());
+    const uint64_t perRow = 6000 * 3 + 6000 * 4;
+    const uint32_t height = static_cast<uint32_t>((RASTER_MAX_MEMORY - size - 40) / perRow);
+    for (const uint32_t h : {6000u, height, height + 1}) {
+      cases.push_back({"colour" + std::to_string(h) + ".jpg", codectest::JpegDeclaring(6000, h, 3, true), 6000, h, h <= height});
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Put(c.name, c.file);
+    const DWORD id = Manager()->RegisterFile(path.c_str(), nullptr, ".imge", 0, 0);
+    EXPECT_EQ(Manager()->GetImage(id), nullptr);
+    const std::string log = ReadLog();
+    const std::string refused = "图片" + std::to_string(c.width) + " x " + std::to_string(c.height) + "共1帧超出内存限制";
+    EXPECT_EQ(log.find(refused) == std::string::npos, c.fits) << log;
     EXPECT_NE(log.find("图片" + path + "加载失败!"), std::string::npos) << log;
   }
 }
