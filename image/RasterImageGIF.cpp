@@ -563,28 +563,22 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
 
   const bool keepFrames = m_info.retrieveAllFrames;
 
-  // The picture kept for "restore to previous" is copied only when a frame still to be drawn
-  // before the chosen one may ask for it, and the running picture moves from frame to frame
-  // instead of being copied: a large screen with small frames then costs what its frames hold,
-  // not a full screen per frame.
-  auto restoreAhead = [&](long from) {
-    for (long j = from; j < chosen; ++j) {
-      if (j < 0 || static_cast<size_t>(j) >= screen.frames.size()) return true;
-      if (screen.frames[static_cast<size_t>(j)].disposal == 3) return true;
-    }
-    return false;
-  };
+  // "Restore to previous" brings the screen back as it was just before the frame that asks for
+  // it was drawn. That screen is copied only when such a frame is drawn before the chosen one
+  // (after the chosen one nothing is restored), and the running picture moves from frame to
+  // frame instead of being copied: a large screen with small frames then costs what its frames
+  // hold, not a full screen per frame.
+  auto savesScreen = [&](long frameNo, int disposal) { return disposal == 3 && frameNo < chosen; };
   // What composing frame frameNo costs, in pixels, by the rules the composing below follows: its
   // own pixels; in true-colour mode the 24-bit screen, made at the first frame; otherwise a
   // screen for a background made (the first frame), cleared (after disposal 2: the clear works
   // on the running picture and only where the frame before drew, but is charged the most it can
-  // touch) or restored (after disposal 3, when a picture was saved), and one for the picture
-  // saved at the first frame when a later one will restore it; and a screen for the picture saved
-  // after a frame that keeps its drawing (disposal 0 or 1) when a later one will restore it.
-  // `saved` tells whether a picture has been saved so far; the cost of a save sets it.
-  // With every frame kept, a background cleared or restored and a picture saved for restoring
+  // touch) or restored (after disposal 3, when a screen was saved), and one for the screen saved
+  // before a frame of disposal 3, unless that screen was just restored from the one saved
+  // already. `saved` tells whether a screen has been saved so far; the cost of a save sets it.
+  // With every frame kept, a background cleared or restored and a screen saved for restoring
   // are not charged: each frame then costs a kept copy of the screen anyway, which the memory
-  // limit of the kept frames holds, and neither costs more than that copy (a saved picture is
+  // limit of the kept frames holds, and neither costs more than that copy (a saved screen is
   // replaced, never added to). Charging them would refuse small frames on a large screen cleared
   // or restored after each other, whose copies the same animation with "do not dispose" may make.
   // The frames of a screen composed in 24-bit colour cost as many pixels as those of an indexed
@@ -592,19 +586,11 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
   bool trueColorMode = false;
   auto frameCost = [&](long frameNo, uint64_t framePixels, int disposal, int previousDisposal, bool& saved) {
     uint64_t cost = framePixels;
-    const uint64_t savePixels = keepFrames ? 0 : screenPixels;
-    if (trueColorMode) {
-      if (frameNo == 0) cost += screenPixels;
-    } else {
-      const bool restored = previousDisposal == 2 || (previousDisposal == 3 && saved);
-      if (frameNo == 0 || (restored && !keepFrames)) cost += screenPixels;
-      if (frameNo == 0 && restoreAhead(0)) {
-        cost += savePixels;
-        saved = true;
-      }
-    }
-    if ((disposal == 0 || disposal == 1) && restoreAhead(frameNo + 1)) {
-      cost += savePixels;
+    if (trueColorMode) return frameNo == 0 ? cost + screenPixels : cost;
+    const bool restored = previousDisposal == 2 || (previousDisposal == 3 && saved);
+    if (frameNo == 0 || (restored && !keepFrames)) cost += screenPixels;
+    if (savesScreen(frameNo, disposal) && !(frameNo > 0 && previousDisposal == 3 && saved)) {
+      if (!keepFrames) cost += screenPixels;
       saved = true;
     }
     return cost;
@@ -716,8 +702,27 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
     // Each frame is charged as it comes too: damaged data can make this pass see other frames
     // than the counting pass saw.
     const uint64_t framePixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-    if (!charge(frameCost(frameNo, framePixels, (m_gce.flags >> 2) & 7, previousDisposal, savedCharged)))
+    const int frameDisposal = (m_gce.flags >> 2) & 7;
+    if (!charge(frameCost(frameNo, framePixels, frameDisposal, previousDisposal, savedCharged)))
       return Fail(RASTER_DECLARED_SIZE_ERROR);
+    // The screen as it stands before this frame is drawn, kept for the "restore to previous"
+    // that follows it: the saved one still, when it was just restored from it; with every frame
+    // kept and nothing cleared since, the kept copy of the frame before, which holds the same
+    // pixels; otherwise a copy of its own, made once the old one is gone.
+    auto saveScreen = [&](const CRasterImage& current) {
+      if (frameNo > 0 && previousDisposal == 3 && saved && saved->IsValid()) return;
+      CRasterImage* kept = keepFrames && frameNo > 0 && previousDisposal != 2 && frameNo - 1 < m_keptFrames && m_frames
+                               ? m_frames[frameNo - 1]
+                               : nullptr;
+      saved = nullptr;
+      savedCopy.reset();
+      if (kept && kept->IsValid()) {
+        saved = kept;
+        return;
+      }
+      savedCopy = std::make_unique<CRasterImage>(current);
+      saved = savedCopy.get();
+    };
 
     // The background may come from an earlier frame's copy; this frame's own values stay.
     const DWORD frameDelay = m_info.frameDelay;
@@ -732,10 +737,6 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
         firstTrans = m_info.transIndex;
         // A new picture starts zeroed, so a fill with index 0 has nothing to do.
         if (m_gce.transIndex != 0) background.Clear(m_gce.transIndex);
-        if (restoreAhead(0)) {
-          savedCopy = std::make_unique<CRasterImage>(background);
-          saved = savedCopy.get();
-        }
       } else if (previousDisposal == 3 && saved && saved->IsValid()) {
         // The saved picture is copied into the running picture's block, which has its size.
         const RasterInfo info = m_info;
@@ -759,6 +760,7 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
         if (previousDisposal == 2) FillIndex(background, previousArea, clearIndex(static_cast<BYTE>(firstTrans)));
       }
       if (!background.IsValid()) return Fail(background.GetLastError());
+      if (savesScreen(frameNo, frameDisposal)) saveScreen(background);
     }
 
     if (!Create(static_cast<DWORD>(width), static_cast<DWORD>(height), bpp, RASTER_FORMAT_GIF))
@@ -798,18 +800,16 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
         composedRgb->Info().transIndex = -1;
         FillColour(*composedRgb, {0, 0, screen.width, screen.height}, GetPaletteColor(clearIndex(m_gce.transIndex)),
                    firstTrans >= 0 ? 0 : 255);
-        if (restoreAhead(0)) {
-          savedCopy = std::make_unique<CRasterImage>(*composedRgb);
-          saved = savedCopy.get();
-        }
       } else if (previousDisposal == 2) {
-        FillColour(*composedRgb, previousArea, GetPaletteColor(clearIndex(static_cast<BYTE>(firstTrans))),
-                   firstTrans >= 0 ? 0 : 255);
+        // What a restore to the background clears shows through, as on a screen the first frame
+        // left transparent, whether or not the first frame names a transparent index.
+        FillColour(*composedRgb, previousArea, GetPaletteColor(clearIndex(static_cast<BYTE>(firstTrans))), 0);
       } else if (previousDisposal == 3 && saved && saved->IsValid()) {
         composedRgb->Copy(*saved);
         composedRgb->Info().retrieveAllFrames = keepFrames;
         if (!composedRgb->IsValid()) return Fail(composedRgb->GetLastError());
       }
+      if (savesScreen(frameNo, frameDisposal)) saveScreen(*composedRgb);
       MixFrame(*composedRgb, left, top, screen.height);
       composedRgb->Info().frameDelay = frameDelay;
       composedRgb->Info().disposalMethod = disposal;
@@ -853,16 +853,6 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
         CRasterImage* copy = new CRasterImage(rgbMode ? static_cast<CRasterImage&>(*composedRgb) : *this);
         copy->SetRetrieveAllFrames(false);
         m_frames[frameNo] = copy;
-      }
-    }
-    if ((previousDisposal == 0 || previousDisposal == 1) && restoreAhead(frameNo + 1)) {
-      CRasterImage* kept = keepFrames && frameNo < m_keptFrames && m_frames ? m_frames[frameNo] : nullptr;
-      if (kept && kept->IsValid()) {
-        savedCopy.reset();
-        saved = kept;
-      } else {
-        savedCopy = std::make_unique<CRasterImage>(rgbMode ? static_cast<CRasterImage&>(*composedRgb) : *this);
-        saved = savedCopy.get();
       }
     }
     if (frameNo == chosen) {

@@ -87,13 +87,18 @@ TEST(RasterImageGIF, DisposalMethods) {
   std::vector<BYTE> bytes = ReadData("gif_dispose.gif");
   // Expected index of screen point (x, y from the top) after each frame.
   auto expected = [](long frame, long x, long y) -> int {
+    const bool cleared = x >= 2 && x < 5 && y >= 2 && y < 5;
     switch (frame) {
       case 0: return 1;
-      case 1: return (x >= 2 && x < 5 && y >= 2 && y < 5) ? 2 : 1;
+      case 1: return cleared ? 2 : 1;
       case 2:  // disposal 2 cleared frame 1's area to index 7; frame 0 stays around it
         if (x < 2 && y < 2) return 3;
-        return (x >= 2 && x < 5 && y >= 2 && y < 5) ? 7 : 1;
-      default: return (x >= 6 && y >= 6) ? 4 : 1;  // disposal 3 went back to frame 0
+        return cleared ? 7 : 1;
+      default:
+        // Disposal 3 went back to the screen as it was before frame 2 was drawn, frame 1's area
+        // still cleared.
+        if (x >= 6 && y >= 6) return 4;
+        return cleared ? 7 : 1;
     }
   };
   CRasterImage all;

@@ -104,6 +104,29 @@ def cleared_sprites(first):
     return arguments, frames
 
 
+def cleared_then_restored(first):
+    """Over the picture `first` on 64 x 48: a blue square shown and then cleared ("restore to
+    background"), a green one that overlaps where it was, shown and then taken back ("restore to
+    previous"), and a yellow one that stays. What the green one takes back is the screen as it was
+    just before it was drawn: the blue square's area cleared. Returns the ImageMagick arguments and
+    the frames a viewer shows."""
+    arguments = ["-dispose", "none", first]
+    frames = [first]
+    screen = first.copy()
+    for k, (x, y, colour, dispose) in enumerate([(5, 8, (0, 0, 255, 255), "background"),
+                                                  (10, 12, (0, 200, 0, 255), "previous"),
+                                                  (40, 30, (255, 220, 0, 255), "none")]):
+        arguments += ["-dispose", dispose, "-page", "64x48+%d+%d" % (x, y), Image.new("RGBA", (10, 10), colour)]
+        before = screen.copy()
+        screen.paste(colour, (x, y, x + 10, y + 10))
+        frames.append(screen.copy())
+        if dispose == "background":
+            screen.paste(CLEAR, (x, y, x + 10, y + 10))
+        elif dispose == "previous":
+            screen = before
+    return arguments, frames
+
+
 def coalesced(path, count, width, height):
     raw = subprocess.run([CONVERT, path, "-coalesce", "-depth", "8", "rgba:-"], capture_output=True,
                          check=True).stdout
@@ -197,6 +220,13 @@ def main():
                                ("im_cleared_shape", shape, []),
                                ("im_cleared_shape_one_table", shape, ["+map"])]:
         arguments, frames = cleared_sprites(first)
+        magick(name, arguments + after)
+        save(name, frames)
+
+    # The same shape, a square cleared after it was shown, and then a square that overlaps it
+    # and is taken back: the screen it brings back keeps the cleared area.
+    for name, after in [("im_cleared_then_restored", []), ("im_cleared_then_restored_one_table", ["+map"])]:
+        arguments, frames = cleared_then_restored(shape)
         magick(name, arguments + after)
         save(name, frames)
 

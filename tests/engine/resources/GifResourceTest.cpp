@@ -87,8 +87,9 @@ TEST_F(EngineResTest, ToolWrittenAnimationsShowTheirSourceFrames) {
     const char* name;
     bool palettised;
     int delayMs;
-    // The file names no transparent index where a viewer shows a point transparent, so the
-    // record there holds the index a clear leaves: only the other points are compared.
+    // The file names no transparent index where a viewer shows a point transparent, so a
+    // palettised record there holds the index a clear leaves: only the other points are
+    // compared. (A record of 32 bits holds a cleared point transparent whatever the file names.)
     bool anyWhereClear = false;
   } cases[] = {
       {"im_local_tables", false, 100},
@@ -107,11 +108,15 @@ TEST_F(EngineResTest, ToolWrittenAnimationsShowTheirSourceFrames) {
       // its own area with it: over an opaque picture the picture stays around it, and on a
       // transparent screen so does the part of the first frame's shape outside it, while the
       // part the square covered is cleared.
-      {"im_cleared_sprite", false, 100, true},
+      {"im_cleared_sprite", false, 100},
       {"im_cleared_sprite_one_table", true, 100, true},
-      {"im_cleared_sprite_interlaced", false, 100, true},
+      {"im_cleared_sprite_interlaced", false, 100},
       {"im_cleared_shape", false, 100},
       {"im_cleared_shape_one_table", true, 100},
+      // A square cleared once it has been shown, then one that overlaps its area and is taken
+      // back ("restore to previous"): the screen it takes back to keeps the cleared area clear.
+      {"im_cleared_then_restored", false, 100},
+      {"im_cleared_then_restored_one_table", true, 100},
       {"pil_own_palettes", false, 70},
       {"pil_own_palettes_not_interlaced", false, 70},
       {"pil_one_palette", true, 70},
