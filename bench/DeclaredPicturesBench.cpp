@@ -68,7 +68,8 @@ Bytes ColourJpegOfRamps(uint32_t width, uint32_t height, bool progressive) {
                          [](uint32_t x, uint32_t y) { return static_cast<JSAMPLE>((x / 64 + y / 64) * 16 + (x ^ y) % 8); });
 }
 
-// One frame of `side` x `side` covering its screen, of 16 colours in bands, written by giflib.
+// One frame of `side` x `side` covering its screen, in bands of a table of 256 colours (a picture
+// of a byte a pixel), written by giflib.
 Bytes OneFrameGif(int side) {
   Bytes out;
   int error = 0;
@@ -78,14 +79,14 @@ Bytes OneFrameGif(int side) {
     return n;
   }, &error);
   if (!gif) return out;
-  GifColorType colours[16];
-  for (int i = 0; i < 16; ++i) colours[i] = {static_cast<GifByteType>(i * 16), 80, 160};
-  ColorMapObject* map = GifMakeMapObject(16, colours);
+  GifColorType colours[256];
+  for (int i = 0; i < 256; ++i) colours[i] = {static_cast<GifByteType>(i), 80, 160};
+  ColorMapObject* map = GifMakeMapObject(256, colours);
   EGifPutScreenDesc(gif, side, side, 8, 0, map);
   EGifPutImageDesc(gif, 0, 0, side, side, false, nullptr);
   std::vector<GifPixelType> row(static_cast<size_t>(side));
   for (int y = 0; y < side; ++y) {
-    std::fill(row.begin(), row.end(), static_cast<GifPixelType>(y / 64 % 16));
+    std::fill(row.begin(), row.end(), static_cast<GifPixelType>(y / 64 % 256));
     EGifPutLine(gif, row.data(), side);
   }
   EGifCloseFile(gif, &error);
@@ -362,8 +363,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 3 && std::strcmp(argv[1], "--load") == 0) {
-    std::ifstream in(argv[2], std::ios::binary);
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in one piece, as the engine reads a file: the time is the loader's, not the reading's.
+    std::ifstream in(argv[2], std::ios::binary | std::ios::ate);
+    Bytes bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const std::string name = argv[2];
     const int loaded = Load(bytes, name);
     std::printf("%s: %s\n", argv[2], loaded ? "loaded" : "refused");
