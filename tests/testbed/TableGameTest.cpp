@@ -825,7 +825,9 @@ TEST_P(StalledPlayerTest, APlayerWhoFloodsAndReadsNothingHoldsUpNobodyAndComesBa
       return logged(sessionText + "ended as a lost connection: its socket took none");
     })) << server.Wire().Waiting(session) << " bytes still wait";
     EXPECT_EQ(awayOrBack(watcher), LEFT_GAME) << "his chair is kept for him";
-    EXPECT_TRUE(logged("chair 1 is kept for user 7"));
+    // The table tells the onlooker before the server logs that it kept the chair, and the
+    // notice may be read first: the line is waited for.
+    EXPECT_TRUE(testsupport::WaitFor([&] { return logged("chair 1 is kept for user 7"); }));
   }
   ScriptedClient back;
   ASSERT_EQ(tables.Enter(back, seat), RESULT_ENTERED_WITH_PLAYERS);
