@@ -349,8 +349,12 @@ TEST_F(SameNameProcessTest, AConnectionThatFloodsAndNeverReadsHoldsUpNobody) {
     return Logged("session " + std::to_string(session) + ": ended as a lost connection: ", "its socket took none");
   };
   ASSERT_TRUE(RunServerUntil([&] { return lost(flooderSession) && lost(onlookerSession); })) << Terminals({"player"});
-  EXPECT_TRUE(Logged("room 1 table 1: chair 3 is kept for user 90001")) << "the player was taken for lost";
-  EXPECT_TRUE(Logged("user 90002 leaves room 1 table 0 chair 0")) << "the onlooker was taken for lost";
+  // The wire logs why it ended a connection before the table hears of it: what the table made
+  // of it is waited for.
+  EXPECT_TRUE(testsupport::WaitFor([&] { return Logged("room 1 table 1: chair 3 is kept for user 90001"); }))
+      << "the player was taken for lost";
+  EXPECT_TRUE(testsupport::WaitFor([&] { return Logged("user 90002 leaves room 1 table 0 chair 0"); }))
+      << "the onlooker was taken for lost";
   EXPECT_TRUE(flooder.ReadToTheEnd());
   EXPECT_TRUE(onlooker.ReadToTheEnd());
   // The player comes back to his chair, as one whose game crashed does.

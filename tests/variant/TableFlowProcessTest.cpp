@@ -256,6 +256,9 @@ class TableFlowProcessTest : public testsupport::ClientTableFixture {
   // that the server closed the table after it says that the data did not come.
   void ExpectTheClosedTableEndedTheGameAfterTheAsks(const ClosedBehindARefusedDraw& state) const {
     EXPECT_TRUE(state.closedSent.load());
+    // The reply to the table's data goes out in its place among the notifications, before the
+    // server has recorded the request it answers: the last ask's record is waited for.
+    testsupport::WaitFor([&] { return RequestsOf(testbed::REQ_GAME_DATA).size() >= 3; });
     EXPECT_EQ(3u, RequestsOf(testbed::REQ_GAME_DATA).size());
     const std::string log = ClientLog();
     const size_t gaveUp = log.find("the table's data did not come: the game ends");

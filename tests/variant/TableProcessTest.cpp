@@ -334,7 +334,11 @@ TEST_F(TableProcessTest, AtATableOfComputersALeaveRequestLetsThePlayerGo) {
       << ChatText(asker);
   ASSERT_TRUE(PostMessageA(m_halls[0]->GameWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(0, WaitForExit(*m_halls[0])) << "the window did not close";
-  EXPECT_NE(ASKER.userId, Server().Core().TableUsers(ROOM, TABLE)[ASKER.chair]) << "he left the table";
+  // The client sends its leave without waiting for the answer and may be gone before the server
+  // has read it: the server's table is waited for.
+  EXPECT_TRUE(testsupport::WaitFor([&] {
+    return Server().Core().TableUsers(ROOM, TABLE)[ASKER.chair] != ASKER.userId;
+  })) << "he left the table";
 }
 
 // A table whose turns are short, so that the test's clock plays a hand to its end in few steps:
