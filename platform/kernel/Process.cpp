@@ -200,7 +200,13 @@ BOOL Spawn(LPCSTR applicationName, LPSTR commandLine, void* environment, LPCSTR 
     env.emplace_back(*e);
   }
   if (startupInfo && (startupInfo->dwFlags & STARTF_USESHOWWINDOW)) {
-    env.push_back(std::string(platform::SHOW_WINDOW_VARIABLE) + "=" + std::to_string(startupInfo->wShowWindow));
+    // Built up in one string rather than as `std::string(name) + "=" + ...`: GCC 12 at -O2 sees
+    // the short-string path of appending to that temporary, which a 16-character name never
+    // takes, and warns that the copy would write past the string object.
+    std::string entry = platform::SHOW_WINDOW_VARIABLE;
+    entry += '=';
+    entry += std::to_string(startupInfo->wShowWindow);
+    env.push_back(std::move(entry));
   }
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
