@@ -64,6 +64,8 @@ class CHeaderCtrl : public CWnd {
   // Owner-drawn items draw here, called through the parent's reflected WM_DRAWITEM.
   virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+ private:
+  using CWnd::Create;  // hidden from callers on purpose: see CWnd::Create
 };
 
 class CListCtrl : public CWnd {
@@ -133,6 +135,7 @@ class CListCtrl : public CWnd {
   // The header's wrapper when no CHeaderCtrl object owns the header window: it only names the
   // window (it is in no handle map) and never destroys it.
   mutable CHeaderCtrl* m_pHeaderWrapper = nullptr;
+  using CWnd::Create;  // hidden from callers on purpose: see CWnd::Create
 };
 
 class CToolTipCtrl : public CWnd {
@@ -153,4 +156,6 @@ class CToolTipCtrl : public CWnd {
   void SetDelayTime(UINT nDelay) { ::SendMessage(m_hWnd, TTM_SETDELAYTIME, TTDT_AUTOMATIC, nDelay); }
   int GetToolCount() const { return (int)::SendMessage(m_hWnd, TTM_GETTOOLCOUNT, 0, 0); }
   void Pop() { ::SendMessage(m_hWnd, TTM_POP, 0, 0); }
+ private:
+  using CWnd::Create;  // hidden from callers on purpose: see CWnd::Create
 };

@@ -51,4 +51,6 @@ class CDialogBar : public CControlBar {
   CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
 
   CSize m_sizeDefault;
+ private:
+  using CControlBar::Create;  // hidden from callers on purpose: see CWnd::Create
 };

@@ -24,6 +24,8 @@ class CButton : public CWnd {
   // Owner-drawn buttons draw here, called through the parent's reflected WM_DRAWITEM.
   virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+ private:
+  using CWnd::Create;  // hidden from callers on purpose: see CWnd::Create
 };
 
 class CStatic : public CWnd {
@@ -36,6 +38,8 @@ class CStatic : public CWnd {
   HICON GetIcon() const { return (HICON)::SendMessage(m_hWnd, STM_GETICON, 0, 0); }
   HBITMAP SetBitmap(HBITMAP hBitmap) { return (HBITMAP)::SendMessage(m_hWnd, STM_SETIMAGE, IMAGE_BITMAP, (LPARAM)hBitmap); }
   HBITMAP GetBitmap() const { return (HBITMAP)::SendMessage(m_hWnd, STM_GETIMAGE, IMAGE_BITMAP, 0); }
+ private:
+  using CWnd::Create;  // hidden from callers on purpose: see CWnd::Create
 };
 
 class CEdit : public CWnd {
@@ -73,6 +77,8 @@ class CEdit : public CWnd {
   int GetLine(int nIndex, LPTSTR lpszBuffer, int nMaxLength) const;
   void LineScroll(int nLines, int nChars = 0) { ::SendMessage(m_hWnd, EM_LINESCROLL, nChars, nLines); }
   void SetPasswordChar(TCHAR ch) { ::SendMessage(m_hWnd, EM_SETPASSWORDCHAR, (BYTE)ch, 0); }
+ private:
+  using CWnd::Create;  // hidden from callers on purpose: see CWnd::Create
 };
 
 class CListBox : public CWnd {
@@ -100,6 +106,8 @@ class CListBox : public CWnd {
   int GetItemHeight(int nIndex) const { return (int)::SendMessage(m_hWnd, LB_GETITEMHEIGHT, nIndex, 0); }
   int GetTopIndex() const { return (int)::SendMessage(m_hWnd, LB_GETTOPINDEX, 0, 0); }
   int SetTopIndex(int nIndex) { return (int)::SendMessage(m_hWnd, LB_SETTOPINDEX, nIndex, 0); }
+ private:
+  using CWnd::Create;  // hidden from callers on purpose: see CWnd::Create
 };
 
 class CComboBox : public CWnd {
@@ -133,6 +141,8 @@ class CComboBox : public CWnd {
   void ShowDropDown(BOOL bShowIt = TRUE) { ::SendMessage(m_hWnd, CB_SHOWDROPDOWN, bShowIt, 0); }
   BOOL GetDroppedState() const { return (BOOL)::SendMessage(m_hWnd, CB_GETDROPPEDSTATE, 0, 0); }
   void GetDroppedControlRect(LPRECT lprect) const { ::SendMessage(m_hWnd, CB_GETDROPPEDCONTROLRECT, 0, (LPARAM)lprect); }
+ private:
+  using CWnd::Create;  // hidden from callers on purpose: see CWnd::Create
 };
 
 class CScrollBar : public CWnd {
@@ -153,4 +163,6 @@ class CScrollBar : public CWnd {
     return (BOOL)::SendMessage(m_hWnd, SBM_SETSCROLLINFO, bRedraw, (LPARAM)lpScrollInfo);
   }
   BOOL GetScrollInfo(LPSCROLLINFO lpScrollInfo) { return (BOOL)::SendMessage(m_hWnd, SBM_GETSCROLLINFO, 0, (LPARAM)lpScrollInfo); }
+ private:
+  using CWnd::Create;  // hidden from callers on purpose: see CWnd::Create
 };

@@ -94,6 +94,7 @@ class CDialog : public CWnd {
 
  private:
   BOOL CreateFromTemplate(LPCTSTR lpszTemplateName, HWND hWndParent);
+  using CWnd::Create;  // hidden from callers on purpose: see CWnd::Create
 };
 
 // Shows a message box owned by the application's main window, with the application's name as

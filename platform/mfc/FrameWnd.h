@@ -136,4 +136,6 @@ class CFrameWnd : public CWnd {
   afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
   afx_msg void OnFileExit();
   DECLARE_MESSAGE_MAP()
+ private:
+  using CWnd::Create;  // hidden from callers on purpose: see CWnd::Create
 };

@@ -73,4 +73,6 @@ class CRichEditCtrl : public CWnd {
   DWORD SetEventMask(DWORD dwEventMask) { return (DWORD)::SendMessage(m_hWnd, EM_SETEVENTMASK, 0, dwEventMask); }
   // The control's OLE interface with a reference the caller releases, or null.
   IRichEditOle* GetIRichEditOle() const;
+ private:
+  using CWnd::Create;  // hidden from callers on purpose: see CWnd::Create
 };

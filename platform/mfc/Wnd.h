@@ -86,7 +86,10 @@ class CWnd : public CCmdTarget {
   BOOL Attach(HWND hWndNew);
   HWND Detach();
 
-  // Creation.
+  // Creation. A class that makes a window of its own kind (a control, a dialog, a frame) declares
+  // its own Create, which hides this general one from its callers, as in the class library; it
+  // names this one in a private using-declaration, so that the hiding is plainly meant and a
+  // compiler that warns of hidden virtual functions sees that it is.
   virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                       CWnd* pParentWnd, UINT nID, void* pContext = nullptr);
   BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x, int y,
