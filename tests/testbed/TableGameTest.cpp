@@ -576,12 +576,13 @@ TEST(TableGame, APlayerWhoSitsDownMidHandSeesItEndAndPlaysTheNext) {
   std::vector<ScriptedClient::Notice> firstSeats;
   ScriptedClient::Bytes result;
   bool newcomerSeated = false;
+  auto keepFirst = [&](const ScriptedClient::Notice& n) {
+    firstCodes.push_back(n.code);
+    if (n.code == NTF_PLAYER_SEATED || n.code == NTF_PLAYER_LEFT) firstSeats.push_back(n);
+  };
   auto takeFirst = [&] {
     ScriptedClient::Notice n;
-    while (player.Next(&n, 0)) {
-      firstCodes.push_back(n.code);
-      if (n.code == NTF_PLAYER_SEATED || n.code == NTF_PLAYER_LEFT) firstSeats.push_back(n);
-    }
+    while (player.Next(&n, 0)) keepFirst(n);
   };
   for (int step = 0; step < 3000 && result.empty(); ++step) {
     now += 1000;
@@ -618,6 +619,13 @@ TEST(TableGame, APlayerWhoSitsDownMidHandSeesItEndAndPlaysTheNext) {
   ASSERT_TRUE(record);
   EXPECT_EQ(std::count(record->ownHand.begin(), record->ownHand.end(), 200), 0) << "his own tiles";
   EXPECT_FALSE(newcomerSeated) << "the newcomer is not told of himself";
+  // The newcomer's deal may be read before the first player's notices of the same steps have come
+  // in: his are taken up to his own deal of the next hand, which the server sends him after them.
+  ScriptedClient::Notice n;
+  while (std::find(firstCodes.begin(), firstCodes.end(), static_cast<DWORD>(NTF_NEW_HAND)) == firstCodes.end() &&
+         player.Next(&n)) {
+    keepFirst(n);
+  }
   // The first player: the computer player left and the newcomer sat down, both after the result.
   const auto resultAt = std::find(firstCodes.begin(), firstCodes.end(), static_cast<DWORD>(NTF_HAND_RESULT));
   ASSERT_NE(resultAt, firstCodes.end());
