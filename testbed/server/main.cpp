@@ -243,6 +243,11 @@ int main(int argc, char** argv) {
   }
   // The log lines name players in GBK; the terminal shows them in its own encoding.
   server.Core().SetLogSink([](const std::string& line) { fprintf(stderr, "%s\n", testbed::ToTerminal(line).c_str()); });
+  // The signals are taken before the server says that it listens: whoever started it may signal
+  // it as soon as it has read that line.
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  std::signal(SIGUSR1, OnEndWhenEmpty);
   std::string error;
   std::string database = folder + "/accounts.db";
   if (!server.Start(database, static_cast<uint16_t>(port), &error)) {
@@ -251,9 +256,6 @@ int main(int argc, char** argv) {
   }
   printf("listening on 127.0.0.1:%u, accounts in %s\n", server.Port(), database.c_str());
   fflush(stdout);
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
-  std::signal(SIGUSR1, OnEndWhenEmpty);
   bool ending = false;
   while (!g_stop) {
     if (g_endWhenEmpty && !ending) {
