@@ -125,10 +125,23 @@ TableOutput MahjongTable::Leave(int userId) {
     // A player who leaves during a hand (the others let him go, or he quit by force) did not
     // drop out: the table plays his chair, absent, to the hand's end without telling the others
     // that his connection dropped. They learn that he left once the hand is over and his chair
-    // is free.
+    // is free. Since their clients do not know that his chair is absent, none of them plays it
+    // in his name: the table does, at the pace at which they play an absent chair.
+    TableOutput out;
     Chair& c = m_chairs[chair];
-    if (!c.bot) c.absent = true;
-    return TableOutput{};
+    if (c.bot) return out;
+    c.absent = true;
+    c.left = true;
+    if ((m_phase == Phase::CLAIMS || m_phase == Phase::ROB) && m_claims.words[chair] != 0 &&
+        m_claims.answers[chair].state == Answer::UNDECIDED) {
+      // Nobody will answer the claim he was offered: he passes, rather than hold up the window
+      // to its deadline.
+      m_claims.answers[chair].state = Answer::PASSED;
+      out.Append(ResolveClaims(-1));
+    } else if ((m_phase == Phase::AWAIT_DRAW || m_phase == Phase::AWAIT_DISCARD) && m_current == chair) {
+      ScheduleLeftTurn(out);
+    }
+    return out;
   }
   m_chairs[chair] = Chair{};
   return TableOutput{};
@@ -145,6 +158,7 @@ TableOutput MahjongTable::OnReturnToGame(int chair) {
   Chair& c = m_chairs[chair];
   if (!c.absent) return out;
   c.absent = false;
+  c.left = false;
   Notify(out, NTF_PLAYER_BACK_OR_LEFT,
          [&](int) { return ChairNote{IdentityOf(chair), BACK_IN_GAME}.Write(); }, c.userId);
   return out;
@@ -1079,6 +1093,7 @@ TableOutput MahjongTable::EnterAwaitDraw(int chair) {
     out.timers.push_back(Schedule(TimerKind::BOT, chair, BotQuickMs()));
   } else {
     out.timers.push_back(Schedule(TimerKind::TURN_DEADLINE, chair, m_config.claimTimeS * 1000 + m_config.turnGraceMs));
+    if (m_chairs[chair].left) ScheduleLeftTurn(out);
   }
   return out;
 }
@@ -1093,8 +1108,33 @@ TableOutput MahjongTable::EnterAwaitDiscard(int chair, int dealDelayMs) {
   } else {
     out.timers.push_back(
         Schedule(TimerKind::TURN_DEADLINE, chair, dealDelayMs + m_config.discardTimeS * 1000 + m_config.turnGraceMs));
+    if (dealDelayMs > 0) {
+      // Should the banker leave before the clients have opened the hand, his discard waits for
+      // the opening's end as theirs would.
+      m_opening = true;
+      out.timers.push_back(Schedule(TimerKind::OPENING_END, chair, dealDelayMs));
+    }
+    if (m_chairs[chair].left) ScheduleLeftTurn(out);
   }
   return out;
+}
+
+void MahjongTable::ScheduleLeftTurn(TableOutput& out) {
+  if (m_opening) return;
+  out.timers.push_back(Schedule(TimerKind::LEFT_TURN, m_current, AbsentTurnWaitMs(m_current)));
+}
+
+int MahjongTable::AbsentTurnWaitMs(int chair) const {
+  int seconds = 3;
+  int c = chair;
+  for (int step = 0; step < 3; ++step) {
+    c = NextInTurn(c);
+    const Chair& next = m_chairs[c];
+    if (!next.seated || next.absent) continue;
+    if (!next.bot) break;
+    seconds += 3;
+  }
+  return seconds * 1000;
 }
 
 int MahjongTable::BotPauseMs() {
@@ -1182,6 +1222,14 @@ TableOutput MahjongTable::HandleTimer(uint64_t token) {
     case TimerKind::TURN_DEADLINE:
     case TimerKind::CLAIM_DEADLINE:
       return Deadline(t.chair);
+    case TimerKind::LEFT_TURN:
+      // A player who came back into his chair meanwhile plays his turn himself.
+      if (ValidChair(t.chair) && m_chairs[t.chair].left) return ServerActsFor(t.chair);
+      return out;
+    case TimerKind::OPENING_END:
+      m_opening = false;
+      if (m_chairs[m_current].left) ScheduleLeftTurn(out);
+      return out;
     case TimerKind::BOT_READY:
     case TimerKind::BOT_LEAVE_ANSWER:
       break;
@@ -1359,6 +1407,7 @@ TableOutput MahjongTable::RunBotAction(int chair, const BotAction& a) {
 
 void MahjongTable::SetPhase(Phase phase) {
   m_phase = phase;
+  m_opening = false;
   ++m_epoch;
 }
 

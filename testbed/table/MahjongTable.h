@@ -112,7 +112,9 @@ class MahjongTable {
   TableOutput Reconnect(int userId);
   // A player leaves the chair: between hands the chair is free again; during a hand it stays
   // his, marked absent without the others being told of a dropped connection, until the hand
-  // ends (the shell may then seat someone else and tell the others that he left).
+  // ends (the shell may then seat someone else and tell the others that he left). The table
+  // passes his open claim and plays his turns itself, each after the wait that the clients give
+  // an absent chair (AbsentTurnWaitMs), since no client knows that his chair is absent.
   TableOutput Leave(int userId);
 
   // Leave requests during a hand. A player asks the others to let him go (the shell passes the
@@ -160,6 +162,7 @@ class MahjongTable {
     bool bot = false;
     bool ready = false;
     bool absent = false;
+    bool left = false;  // he left during the hand: the table plays his turns (absent too)
     std::unique_ptr<BotBrain> brain;
     std::vector<int> hand;
     std::vector<TableMeld> melds;
@@ -188,7 +191,9 @@ class MahjongTable {
     std::array<int, 3> addedGang{};  // the rob window's gang, to finish when nobody robs
   };
 
-  enum class TimerKind { BOT, CLAIM_DEADLINE, TURN_DEADLINE, BOT_READY, BOT_LEAVE_ANSWER };
+  // LEFT_TURN plays the turn of a player who left; OPENING_END marks the end of the clients'
+  // opening of a hand (dice, deal, flowers), before which nobody plays the banker's first discard.
+  enum class TimerKind { BOT, CLAIM_DEADLINE, TURN_DEADLINE, BOT_READY, BOT_LEAVE_ANSWER, LEFT_TURN, OPENING_END };
   struct Timer {
     TimerKind kind;
     int chair;
@@ -239,6 +244,14 @@ class MahjongTable {
   TableOutput BotAnswersLeave(int chair, int asker);
   bool BotAgreesToLeave(int chair) const;
   TableOutput Deadline(int chair);
+  // The timer that plays the current turn of a player who left, unless the clients' opening of
+  // the hand still runs (its end starts it then).
+  void ScheduleLeftTurn(TableOutput& out);
+  // How long the clients wait before they play an absent chair's draw or discard in its name: 3
+  // seconds, and 3 more for every present chair between it and the first present player after
+  // it in turn order, whose client plays it first. A computer player is present; a chair whose
+  // player is away adds nothing.
+  int AbsentTurnWaitMs(int chair) const;
   int DealDelayMs() const;
   // A computer player's pause before a decision, and before a draw or a retry.
   int BotPauseMs();
@@ -294,6 +307,7 @@ class MahjongTable {
   int m_joker1 = TILE_NONE;
   int m_drawnTile = TILE_NONE;  // the current chair's last drawn or replacement tile
   bool m_afterGang = false;     // the current chair's tile came from a gang's tail draw
+  bool m_opening = false;       // the banker's first discard waits for the clients' opening
   ClaimWindow m_claims;
   std::vector<GangPayment> m_gangs;
   std::optional<RoundResultRecord> m_lastResult;

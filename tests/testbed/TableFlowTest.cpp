@@ -3,6 +3,7 @@
 // resync, onlookers, absent chairs and malformed requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "tests/testbed/TableFixture.h"
@@ -488,6 +489,101 @@ TEST_F(TableFlow, APlayerWhoLeavesMidHandIsAbsentWithoutADropNotice) {
   EXPECT_TRUE(m_table->IsAbsent(3));
   ASSERT_EQ(Discard(0, h.five), RESULT_SUCCESS);
   EXPECT_EQ(TileDiscardedNote::Read(Last(NTF_TILE_DISCARDED, UserOf(1))->body)->words[3], 0);
+  ExpectLogConsistent();
+}
+
+// The clients learn that a chair is absent only from the notice that his connection dropped, so
+// nobody plays the turns of a player who left: the table plays them itself, each draw and each
+// discard after the wait the clients give an absent chair. That is 3 seconds, and 3 more for each
+// present chair between his and the first present player's after it; a computer player is
+// present, a player whose connection dropped is not. The banker discards a 1, which nobody may
+// claim, and chair 3, whose player left, is to draw; chairs 2, 1 and 0 follow in turn.
+TEST_F(TableFlow, TheTurnsOfAPlayerWhoLeftGoAtAnAbsentChairsPace) {
+  const struct {
+    const char* name;
+    std::array<bool, 4> bots;
+    int away;          // a player whose connection dropped, -1: none
+    int leavesAtMs;    // after the banker's discard, -1: before it
+    int waitMs;
+  } cases[] = {
+      {"the next player is present", {false, false, false, false}, -1, -1, 3000},
+      {"a computer player between", {false, false, true, false}, -1, -1, 6000},
+      {"two computer players between", {false, true, true, false}, -1, -1, 9000},
+      {"a player away between adds nothing", {false, false, false, false}, 2, -1, 3000},
+      {"a player away and a computer player between", {false, true, false, false}, 2, -1, 6000},
+      {"he leaves in his turn: counted from his leaving", {false, false, true, false}, -1, 2000, 6000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClaimHands h;
+    Start(h.wall, c.bots);
+    if (c.away >= 0) m_runner->Take(m_table->Disconnect(UserOf(c.away)));
+    if (c.leavesAtMs < 0) m_runner->Take(m_table->Leave(UserOf(3)));
+    ASSERT_EQ(Discard(0, TileSet::FirstIdOfCode(1)), RESULT_SUCCESS);
+    ASSERT_EQ(m_table->CurrentPhase(), MahjongTable::Phase::AWAIT_DRAW) << "nobody may claim the 1";
+    if (c.leavesAtMs >= 0) {
+      m_runner->Advance(c.leavesAtMs);
+      m_runner->Take(m_table->Leave(UserOf(3)));
+    }
+    ClearMessages();
+    m_runner->Advance(c.waitMs - 1);
+    EXPECT_EQ(m_table->Hand(3).size(), 13u) << "drawn before the wait";
+    m_runner->Advance(1);
+    EXPECT_EQ(m_table->Hand(3).size(), 14u) << "not drawn after the wait";
+    EXPECT_NE(Last(NTF_TILE_DRAWN, UserOf(0)), nullptr) << "the others hear of the draw";
+    m_runner->Advance(c.waitMs - 1);
+    EXPECT_TRUE(m_table->River(3).empty()) << "discarded before the wait";
+    m_runner->Advance(1);
+    EXPECT_EQ(m_table->River(3).size(), 1u) << "not discarded after the wait";
+    EXPECT_TRUE(Received(NTF_PLAYER_BACK_OR_LEFT).empty());
+    ExpectLogConsistent();
+  }
+}
+
+// The banker who leaves while the clients still open the hand (dice, deal and flowers: 9.2 s with
+// two throws and no flowers) is played once the opening is over, as the clients would play an
+// absent banker; one who leaves later is played the wait after he left.
+TEST_F(TableFlow, ABankerWhoLeavesDuringTheOpeningIsPlayedAfterIt) {
+  constexpr int OPENING_MS = 9200;
+  for (int leavesAtMs : {0, OPENING_MS - 1, OPENING_MS + 2000}) {
+    SCOPED_TRACE(leavesAtMs);
+    ClaimHands h;
+    Start(h.wall);
+    m_runner->Advance(leavesAtMs);
+    m_runner->Take(m_table->Leave(UserOf(0)));
+    const int playedAt = std::max(leavesAtMs, OPENING_MS) + 3000;
+    m_runner->Advance(playedAt - leavesAtMs - 1);
+    EXPECT_TRUE(m_table->River(0).empty()) << "discarded too early";
+    m_runner->Advance(1);
+    EXPECT_EQ(m_table->River(0).size(), 1u) << "not discarded at " << playedAt;
+  }
+}
+
+// A player who leaves with a claim offered to him passes it: the others' passes already closed
+// the window but for his answer, so it closes at once instead of at its deadline. A player who
+// left and came back into his chair plays his turn himself.
+TEST_F(TableFlow, APlayerWhoLeavesPassesHisClaimAndPlaysAgainWhenHeComesBack) {
+  ClaimHands h;
+  Start(h.wall);
+  ASSERT_EQ(Discard(0, h.five), RESULT_SUCCESS);
+  for (int c : {3, 2}) Pass(c, 0, h.five);
+  ASSERT_EQ(m_table->CurrentPhase(), MahjongTable::Phase::CLAIMS) << "chair 1 may win with the 5";
+  ClearMessages();
+  m_runner->Take(m_table->Leave(UserOf(1)));
+  EXPECT_EQ(m_table->CurrentPhase(), MahjongTable::Phase::AWAIT_DRAW);
+  EXPECT_EQ(m_table->CurrentChair(), 3);
+  EXPECT_EQ(UsersOf(NTF_TIME_UP).size(), 4u);
+
+  // He leaves in his turn to draw, and is back before the table would draw for him.
+  ClaimHands again;
+  Start(again.wall);
+  ASSERT_EQ(Discard(0, TileSet::FirstIdOfCode(1)), RESULT_SUCCESS);
+  m_runner->Take(m_table->Leave(UserOf(3)));
+  m_runner->Advance(1000);
+  m_runner->Take(m_table->Reconnect(UserOf(3)));
+  m_runner->Advance(10000);
+  EXPECT_EQ(m_table->Hand(3).size(), 13u) << "the table drew for a player who is back";
+  EXPECT_EQ(Draw(3), RESULT_SUCCESS);
   ExpectLogConsistent();
 }
 
