@@ -1,18 +1,20 @@
 // Two players at one table, each in a pxqd process of his own launched by a hall stand-in
 // against a game server of the test's own, headless. The test looks at the clients' windows and
 // clicks in them through their automation sockets, as a player would: the names of the other
-// player, the leave request and its answer, a chat face, and an onlooker's request to see the
-// tiles. The server's clock is the test's: a hand, once dealt, stays in its first turns until
-// the test is done with it.
+// player, the leave request and its answer, the pace of a player's turns once the others let him
+// go, a chat face, and an onlooker's request to see the tiles. The server's clock is the test's:
+// a hand, once dealt, stays in its first turns until the test is done with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -25,10 +27,12 @@
 #include "testbed/server/GameServer.h"
 #include "testbed/server/ProtocolCodes.h"
 #include "testbed/table/MahjongTableGame.h"
+#include "testbed/table/TableBodies.h"
 #include "testbed/table/TableCodes.h"
 #include "tests/support/AutomationClient.h"
 #include "tests/support/ClientTableFixture.h"
 #include "tests/support/ScriptedClient.h"
+#include "tests/support/WaitFor.h"
 #include "tests/testbed/RequestBodies.h"
 
 namespace {
@@ -162,6 +166,37 @@ class TableProcessTest : public testsupport::ClientTableFixture {
         },
         limitMs);
     return found;
+  }
+
+  // The asker closes his window in the middle of the hand and asks to leave; the answerer agrees
+  // in his pop-up, the two computer players after their pause on the server's clock, and the
+  // asker, let go by everyone, closes his window without the box that would cost him silver.
+  void LetTheAskerGo(AutomationClient& asker, AutomationClient& answerer) {
+    ASSERT_TRUE(PostMessageA(m_halls[0]->GameWindow(), WM_CLOSE, 0, 0));
+    std::optional<ShownWindow> ask = asker.WaitForWindow(testsupport::VisibleWithText("请求退出(2)"), SEEN_MS);
+    ASSERT_TRUE(ask) << "the leave dialog did not come up";
+    ASSERT_TRUE(asker.Click(*ask));
+    std::optional<ShownWindow> agree = PopupLabel(answerer, "同意", 105);
+    ASSERT_TRUE(agree) << "no answer pop-up";
+    ASSERT_TRUE(answerer.Click(*agree));
+    const std::string agreed = std::string("答应") + ASKER.name + "的退出请求";
+    auto agreements = [&] {
+      const std::string chat = ChatText(asker);
+      int n = 0;
+      for (size_t at = chat.find(agreed); at != std::string::npos; at = chat.find(agreed, at + 1)) ++n;
+      return n;
+    };
+    ASSERT_TRUE(AutomationClient::WaitUntil(
+        [&] {
+          m_now += 100;
+          Server().Core().RunDueTimers();
+          return agreements() == 3;
+        },
+        SEEN_MS))
+        << ChatText(asker);
+    ASSERT_TRUE(PostMessageA(m_halls[0]->GameWindow(), WM_CLOSE, 0, 0));
+    EXPECT_EQ(0, WaitForExit(*m_halls[0])) << "the window did not close";
+    ASSERT_TRUE(Server().Core().TablePlaying(ROOM, TABLE));
   }
 
   // Both clients list both humans by name.
@@ -364,33 +399,7 @@ TEST_F(QuickTableProcessTest, ALeaveByAgreementReachesTheOthersAsALeave) {
   DealAHand();
   const Player watcher{3003, ASKER.chair, "王五"};
   AutomationClient& onlooker = Launch(watcher, true);
-  ASSERT_TRUE(PostMessageA(m_halls[0]->GameWindow(), WM_CLOSE, 0, 0));
-  std::optional<ShownWindow> ask = asker.WaitForWindow(testsupport::VisibleWithText("请求退出(2)"), SEEN_MS);
-  ASSERT_TRUE(ask) << "the leave dialog did not come up";
-  ASSERT_TRUE(asker.Click(*ask));
-  std::optional<ShownWindow> agree = PopupLabel(answerer, "同意", 105);
-  ASSERT_TRUE(agree) << "no answer pop-up";
-  ASSERT_TRUE(answerer.Click(*agree));
-  // The two computer players agree after their pause on the server's clock.
-  const std::string agreed = std::string("答应") + ASKER.name + "的退出请求";
-  auto agreements = [&] {
-    const std::string chat = ChatText(asker);
-    int n = 0;
-    for (size_t at = chat.find(agreed); at != std::string::npos; at = chat.find(agreed, at + 1)) ++n;
-    return n;
-  };
-  ASSERT_TRUE(AutomationClient::WaitUntil(
-      [&] {
-        m_now += 100;
-        Server().Core().RunDueTimers();
-        return agreements() == 3;
-      },
-      SEEN_MS))
-      << ChatText(asker);
-  // Let go by everyone, he closes his window without the box that would cost him silver.
-  ASSERT_TRUE(PostMessageA(m_halls[0]->GameWindow(), WM_CLOSE, 0, 0));
-  EXPECT_EQ(0, WaitForExit(*m_halls[0])) << "the window did not close";
-  ASSERT_TRUE(Server().Core().TablePlaying(ROOM, TABLE));
+  ASSERT_NO_FATAL_FAILURE(LetTheAskerGo(asker, answerer));
 
   // The table plays his chair to the hand's end; then the others learn that he left the table.
   const std::string left = std::string(ASKER.name) + "离开第" + std::to_string(TABLE + 1) + "桌";
@@ -415,6 +424,133 @@ TEST_F(QuickTableProcessTest, ALeaveByAgreementReachesTheOthersAsALeave) {
   ASSERT_TRUE(ok);
   ASSERT_TRUE(onlooker.Click(*ok));
   EXPECT_EQ(0, WaitForExit(*m_halls[2])) << "the onlooker's window stayed";
+}
+
+// A table whose count-downs are long (twenty seconds to discard or to claim) beside the steps of
+// the test's clock: while the test moves the server's clock through a turn, the clients' own
+// count-downs, on their own clocks, are far from running out, so that no client plays a turn in
+// another's name after its count-down.
+class LongTurnsTableProcessTest : public TableProcessTest {
+ protected:
+  void Configure(testbed::TableConfig& table) override {
+    table.discardTimeS = 20;
+    table.claimTimeS = 20;
+    table.turnGraceMs = 500;
+    table.claimGraceMs = 500;
+  }
+};
+
+// A player whom the others let go in the middle of a hand is gone, and his turns go on at the
+// pace at which the clients play an absent chair: each draw and each discard of his chair reaches
+// the other player the wait after his turn began, measured on the server's clock. For the other
+// player in chair 1 that wait is 3 seconds and 3 more for each of the two computer players between
+// the asker's chair 0 and his own. Nobody plays those turns in the asker's name, and nobody's chat
+// says that he dropped out.
+TEST_F(LongTurnsTableProcessTest, ThePlayerLetGoIsPlayedAtAnAbsentChairsPace) {
+  // What the server sent to and heard from each connection, stamped with the server's clock; kept
+  // apart from the test's body, which the server's threads may outlive.
+  struct Seen {
+    bool request = false;
+    int session = 0;
+    DWORD code = 0;
+    int word0 = 0;  // a request's user id; a draw's or a discard's chair
+    int64_t at = 0;
+  };
+  struct Record {
+    std::mutex lock;
+    std::vector<Seen> items;
+    std::vector<Seen> All() {
+      std::lock_guard<std::mutex> g(lock);
+      return items;
+    }
+  };
+  auto record = std::make_shared<Record>();
+  std::atomic<int64_t>* now = &m_now;
+  Server().SetRequestObserver([record, now](const testbed::Request& r, const testbed::Reply&) {
+    Seen s{true, r.session, r.code, 0, now->load()};
+    if (r.data.size() >= 4) std::memcpy(&s.word0, r.data.data(), 4);
+    std::lock_guard<std::mutex> g(record->lock);
+    record->items.push_back(s);
+  });
+  Server().SetNoticeEditor([record, now](int session, DWORD code, testbed::Bytes* body) {
+    Seen s{false, session, code, -1, now->load()};
+    if (code == static_cast<DWORD>(testbed::NTF_TILE_DRAWN)) {
+      if (const auto d = testbed::DrawRecord::Read(*body)) s.word0 = d->chair;
+    } else if (code == static_cast<DWORD>(testbed::NTF_TILE_DISCARDED)) {
+      if (const auto d = testbed::TileDiscardedNote::Read(*body)) s.word0 = d->chair;
+    } else if (code != static_cast<DWORD>(testbed::NTF_TIME_UP)) {
+      return;
+    }
+    std::lock_guard<std::mutex> g(record->lock);
+    record->items.push_back(s);
+  });
+
+  AutomationClient& asker = Launch(ASKER);
+  AutomationClient& answerer = Launch(ANSWERER);
+  // The server sees a request after it answered it, so the entry may be seen after the client sat.
+  int answererSession = -1;
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    for (const Seen& s : record->All()) {
+      if (s.request && s.code == testbed::REQ_ENTER && s.word0 == ANSWERER.userId) answererSession = s.session;
+    }
+    return answererSession > 0;
+  })) << "the other player's entry was not seen";
+  DealAHand();
+  ASSERT_NO_FATAL_FAILURE(LetTheAskerGo(asker, answerer));
+  const size_t leftAt = record->All().size();
+
+  // The other player's view of the asker's turns: a draw's turn begins with the discard before it
+  // (or the time-up that closed that discard's claims), a discard's with the draw.
+  constexpr int64_t WAIT_MS = 9000;
+  constexpr int STEP_MS = 100;
+  std::vector<int64_t> drawWaits, discardWaits;
+  auto measure = [&] {
+    drawWaits.clear();
+    discardWaits.clear();
+    const std::vector<Seen> all = record->All();
+    int64_t turnBegan = -1, drawnAt = -1;
+    for (size_t i = leftAt; i < all.size(); ++i) {
+      const Seen& s = all[i];
+      if (s.request || s.session != answererSession) continue;
+      const bool his = s.word0 == ASKER.chair;
+      const bool drawn = s.code == static_cast<DWORD>(testbed::NTF_TILE_DRAWN);
+      const bool discarded = s.code == static_cast<DWORD>(testbed::NTF_TILE_DISCARDED);
+      if (drawn && his) {
+        if (turnBegan >= 0) drawWaits.push_back(s.at - turnBegan);
+        drawnAt = s.at;
+      } else if (discarded && his && drawnAt >= 0) {
+        discardWaits.push_back(s.at - drawnAt);
+      }
+      if (discarded || s.code == static_cast<DWORD>(testbed::NTF_TIME_UP)) turnBegan = s.at;
+      if (discarded && his) drawnAt = -1;
+    }
+  };
+  // Three of his turns, or as many as the hand has left.
+  const bool played = testsupport::WaitFor(
+      [&] {
+        for (int k = 0; k < 10; ++k) {
+          m_now += STEP_MS;
+          Server().Core().RunDueTimers();
+        }
+        measure();
+        return discardWaits.size() >= 3 || !Server().Core().TablePlaying(ROOM, TABLE);
+      },
+      120000, 1);
+  ASSERT_TRUE(played);
+  measure();
+  ASSERT_FALSE(drawWaits.empty()) << "the hand ended before the asker drew again";
+  ASSERT_FALSE(discardWaits.empty());
+  // A turn that a client began is stamped when its notification went out, which may be a step of
+  // the clock after the table started the turn.
+  for (int64_t waited : drawWaits) EXPECT_NEAR(waited, WAIT_MS, STEP_MS) << "a draw";
+  for (int64_t waited : discardWaits) EXPECT_NEAR(waited, WAIT_MS, STEP_MS) << "a discard";
+  for (const Seen& s : record->All()) {
+    const bool play =
+        s.code == static_cast<DWORD>(testbed::REQ_DRAW) || s.code == static_cast<DWORD>(testbed::REQ_DISCARD);
+    const bool inHisName = s.request && play && s.session == answererSession && s.word0 == ASKER.userId;
+    EXPECT_FALSE(inHisName) << "the other client played request " << s.code << " in the asker's name";
+  }
+  EXPECT_FALSE(Contains(ChatText(answerer), std::string(ASKER.name) + "断线了!")) << ChatText(answerer);
 }
 
 // The chat pane's face button opens the face picker with its bottom right corner on the
