@@ -18,12 +18,14 @@ if [ $# -gt 0 ]; then
 else
   # The network library and its connection, the platform's threads, queues, sockets and child
   # processes, the SDL display's thread (under Xvfb, skipped without it), and the framework with
-  # its communication thread and wait dialog.
+  # its communication thread and wait dialog; the test server with its connections' threads and
+  # tables, and the hall stand-in with its window thread.
   programs=(net_tests net_connection_tests
             platform_kernel_tests platform_user_tests platform_winsock_tests platform_process_tests
             platform_display_sdl_tests
             framework_tests framework_connection_tests framework_process_tests framework_pane_tests
-            framework_bank_tests)
+            framework_bank_tests
+            testbed_server_tests testbed_table_game_tests testbed_table_tests testbed_hall_tests)
 fi
 
 # shellcheck source=scripts/build-steps.sh

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -484,9 +485,13 @@ LRESULT CALLBACK HallStandIn::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
 }
 
 void HallStandIn::Log(HallEvent event) {
-  auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  // Both the hall's thread and its caller's log: the time is taken apart into a buffer of this
+  // call's own, not std::localtime's one shared buffer.
+  const time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm parts{};
+  localtime_r(&now, &parts);
   char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &parts);
   std::string line = std::string(stamp) + "  " + event.kind + "  " + event.line + "\n";
   if (!m_options.logPath.empty()) {
     if (FILE* f = std::fopen(m_options.logPath.c_str(), "ab")) {
