@@ -25,6 +25,7 @@
 // with every other time; 0:0 plays at once). SIGINT and SIGTERM end the server at once; SIGUSR1
 // ends it as soon as nobody sits at a table or looks on at one (at once when nobody does), which
 // is how the play command stops a server it started while other players may still be playing.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -51,10 +52,15 @@
 #include "testbed/table/WallScript.h"
 
 namespace {
-volatile std::sig_atomic_t g_stop = 0;
-volatile std::sig_atomic_t g_endWhenEmpty = 0;
-void OnSignal(int) { g_stop = 1; }
-void OnEndWhenEmpty(int) { g_endWhenEmpty = 1; }
+// SIGINT and SIGTERM end the server; SIGUSR1 asks it to end once nobody is at a table.
+sigset_t EndSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGUSR1);
+  return set;
+}
 
 const long DEFAULT_PORT = 31380;
 
@@ -108,6 +114,13 @@ bool ParsePort(const char* text, long* port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The signals that end the server are blocked here, before any thread starts, so that in every
+  // thread they stay pending until the main loop takes them with sigtimedwait. A handler would run
+  // on whichever thread a signal reaches, and under ThreadSanitizer one that reached a thread it
+  // defers signals on was at times never run (13 of 200 starts signalled at their listening line
+  // went on serving).
+  const sigset_t endSignals = EndSignals();
+  pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
   long port = DEFAULT_PORT;
   std::string folder = DefaultDataFolder();
   uint64_t seed = std::random_device{}();
@@ -243,11 +256,6 @@ int main(int argc, char** argv) {
   }
   // The log lines name players in GBK; the terminal shows them in its own encoding.
   server.Core().SetLogSink([](const std::string& line) { fprintf(stderr, "%s\n", testbed::ToTerminal(line).c_str()); });
-  // The signals are taken before the server says that it listens: whoever started it may signal
-  // it as soon as it has read that line.
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
-  std::signal(SIGUSR1, OnEndWhenEmpty);
   std::string error;
   std::string database = folder + "/accounts.db";
   if (!server.Start(database, static_cast<uint16_t>(port), &error)) {
@@ -256,9 +264,12 @@ int main(int argc, char** argv) {
   }
   printf("listening on 127.0.0.1:%u, accounts in %s\n", server.Port(), database.c_str());
   fflush(stdout);
+  // Whoever started the server may signal it as soon as it has read the line above: the signal
+  // waits, blocked, for the loop.
+  bool endWhenEmpty = false;
   bool ending = false;
-  while (!g_stop) {
-    if (g_endWhenEmpty && !ending) {
+  for (;;) {
+    if (endWhenEmpty && !ending) {
       ending = true;
       printf("asked to end once nobody is at a table\n");
       fflush(stdout);
@@ -268,7 +279,10 @@ int main(int argc, char** argv) {
       fflush(stdout);
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const timespec wait{0, 100 * 1000 * 1000};
+    const int taken = sigtimedwait(&endSignals, nullptr, &wait);
+    if (taken == SIGINT || taken == SIGTERM) break;
+    if (taken == SIGUSR1) endWhenEmpty = true;
   }
   server.Stop();
   if (withFaults) printf("faults: %d replies delayed, %d connections dropped, %d notifications repeated\n", plan->Delayed(),
