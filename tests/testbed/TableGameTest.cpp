@@ -584,15 +584,18 @@ TEST(TableGame, APlayerWhoSitsDownMidHandSeesItEndAndPlaysTheNext) {
     ScriptedClient::Notice n;
     while (player.Next(&n, 0)) keepFirst(n);
   };
-  for (int step = 0; step < 3000 && result.empty(); ++step) {
+  // The clock runs the hand to its end on the server; its notices go out on the connections'
+  // own threads and may come in later, and are waited for.
+  for (int step = 0; step < 3000 && server.Core().TablePlaying(1, 0); ++step) {
     now += 1000;
     server.Core().RunDueTimers();
     takeFirst();
-    ScriptedClient::Notice n;
-    while (result.empty() && newcomer.Next(&n, 0)) {
-      if (n.code == NTF_HAND_RESULT) result = n.data;
-      newcomerSeated = newcomerSeated || n.code == NTF_PLAYER_SEATED;
-    }
+  }
+  ASSERT_FALSE(server.Core().TablePlaying(1, 0)) << "the hand did not end";
+  ScriptedClient::Notice n;
+  while (result.empty() && newcomer.Next(&n)) {
+    if (n.code == NTF_HAND_RESULT) result = n.data;
+    newcomerSeated = newcomerSeated || n.code == NTF_PLAYER_SEATED;
   }
   ASSERT_FALSE(result.empty()) << "the newcomer follows the hand to its end";
   const auto r = RoundResultRecord::Read(result);
@@ -603,16 +606,17 @@ TEST(TableGame, APlayerWhoSitsDownMidHandSeesItEndAndPlaysTheNext) {
   ASSERT_EQ(tables.ResultUsers().size(), 1u);
   EXPECT_EQ(tables.ResultUsers()[0], (std::vector<int>{7, computer, computer - 1, computer - 2}));
 
-  ScriptedClient::Bytes dealt;
-  for (int step = 0; step < 100 && dealt.empty(); ++step) {
-    now += 1000;  // the computer players get ready a little after the hand
+  // The computer players get ready a little after the hand, and the next one is dealt.
+  for (int step = 0; step < 100 && !server.Core().TablePlaying(1, 0); ++step) {
+    now += 1000;
     server.Core().RunDueTimers();
     takeFirst();
-    ScriptedClient::Notice n;
-    while (dealt.empty() && newcomer.Next(&n, 0)) {
-      if (n.code == NTF_NEW_HAND) dealt = n.data;
-      newcomerSeated = newcomerSeated || n.code == NTF_PLAYER_SEATED;
-    }
+  }
+  ASSERT_TRUE(server.Core().TablePlaying(1, 0)) << "the next hand did not start";
+  ScriptedClient::Bytes dealt;
+  while (dealt.empty() && newcomer.Next(&n)) {
+    if (n.code == NTF_NEW_HAND) dealt = n.data;
+    newcomerSeated = newcomerSeated || n.code == NTF_PLAYER_SEATED;
   }
   ASSERT_FALSE(dealt.empty()) << "the next hand starts with the newcomer in the chair";
   const auto record = TableInfoRecord::ReadNewHand(dealt);
@@ -621,7 +625,6 @@ TEST(TableGame, APlayerWhoSitsDownMidHandSeesItEndAndPlaysTheNext) {
   EXPECT_FALSE(newcomerSeated) << "the newcomer is not told of himself";
   // The newcomer's deal may be read before the first player's notices of the same steps have come
   // in: his are taken up to his own deal of the next hand, which the server sends him after them.
-  ScriptedClient::Notice n;
   while (std::find(firstCodes.begin(), firstCodes.end(), static_cast<DWORD>(NTF_NEW_HAND)) == firstCodes.end() &&
          player.Next(&n)) {
     keepFirst(n);
