@@ -56,7 +56,7 @@ void CStyledSplitterWnd::RecalcLayout() {
         CRect now;
         pane->GetWindowRect(&now);
         ScreenToClient(&now);
-        if (now != wanted && batch) {
+        if (!::EqualRect(&now, &wanted) && batch) {
           batch = DeferWindowPos(batch, pane->GetSafeHwnd(), nullptr, wanted.left, wanted.top, wanted.Width(),
                                  wanted.Height(), SWP_NOACTIVATE | SWP_NOZORDER);
         }

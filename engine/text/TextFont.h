@@ -106,8 +106,6 @@ class TextFont {
   HDC m_glyphDC = nullptr;
   HBITMAP m_glyphBitmap = nullptr;
   BYTE* m_glyphPixels = nullptr;
-  int m_glyphHalfWidth = GLYPH_AREA / 2;
-  int m_maxHeight = MAX_HEIGHT;
   HFONT m_font = nullptr;
   DWORD m_drawColour = 0;
 

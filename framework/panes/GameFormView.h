@@ -48,7 +48,7 @@ class CGameDoc : public CDocument {
  public:
   CGameDoc() = default;
   BOOL OnNewDocument() override { return CDocument::OnNewDocument(); }
-  virtual void Serialize(CArchive& ar) {}
+  void Serialize(CArchive& ar) override {}
 };
 
 class CGameView : public CView {

@@ -72,4 +72,6 @@ class CMJGameConnection : public CGameConnection {
 
  private:
   Hooks m_hooks;
+  // The socket's Send stays hidden behind the request-sending one above, on purpose.
+  using CGameConnection::Send;
 };

@@ -130,7 +130,13 @@ void CompositeRow(DeviceContext& dc, Surface& ds, int y, int x0, int n, const ui
 // (Measured on copies out of a wide sheet: stores that straddle cache lines, and 32-byte blocks at
 // some alignments of the two rows, cost up to twice the time of this; taking four blocks a turn,
 // all four loaded before any is stored, made a 64x96 piece 12 % faster.)
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) void CopyRows(uint8_t* dRow, ptrdiff_t dStride,
+// GCC would turn the loop back into a memcpy call; clang has no such pass to turn off.
+#if defined(__clang__)
+#define KEEP_THE_LOOP
+#else
+#define KEEP_THE_LOOP __attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
+KEEP_THE_LOOP void CopyRows(uint8_t* dRow, ptrdiff_t dStride,
                                                                            const uint8_t* sRow, ptrdiff_t sStride,
                                                                            size_t bytes, int rows) {
   typedef uint8_t Block __attribute__((vector_size(16)));

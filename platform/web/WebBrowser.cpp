@@ -134,7 +134,7 @@ std::string FilePath(const std::string& url) {
 
 // The layout engine's drawing and loading callbacks: fonts and text through the drawing layer,
 // pictures fetched and decoded once per address.
-class WebBrowser::Painter : public litehtml::document_container {
+class WebBrowser::Painter final : public litehtml::document_container {
  public:
   explicit Painter(WebBrowser* owner) : m_owner(owner), m_measure(CreateCompatibleDC(nullptr)) {}
   ~Painter() {

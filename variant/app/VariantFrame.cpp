@@ -164,7 +164,7 @@ int CVariantFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   };
   hooks.isStarted = [app](int side) { return side >= 0 && side < 4 && app->Painter().GetSeat(side).started != 0; };
   if (const char* hands = std::getenv("PXQD_HEADLESS_HANDS")) m_headlessHands = std::atoi(hands);
-  hooks.handEnded = [this, app] {
+  hooks.handEnded = [this] {
     if (m_headlessHands <= 0 || m_scene == nullptr || m_scene->HandsEnded() < m_headlessHands) return;
     // The summary line of a headless run; its format is read by scripts.
     std::printf("hands %d refused %d\n", m_scene->HandsEnded(), m_turn != nullptr ? m_turn->Refused() : 0);

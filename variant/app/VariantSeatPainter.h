@@ -16,7 +16,7 @@ class CVariantSeatPainter : public CSeatPainter {
   void SetDialectVoice(int flag) { m_dialect = flag; }
   int GetDialectVoice() const { return m_dialect; }
   // The side's plate shows this text (at most 31 bytes, cut on a character boundary).
-  void SetSeatName(int side, const char* text);
+  void SetSeatName(int side, const char* text) override;
   const std::string& GetDialectFolder(int side) const { return m_dialectFolders[side >= 0 && side < 4 ? side : 0]; }
 
  private:

@@ -23,7 +23,7 @@ class AdvancedButton;
 class CMJTableModel;
 class Entity;
 class GameBase;
-struct ControlRecord;
+class ControlRecord;
 
 class CTableBars {
  public:

@@ -11,10 +11,7 @@ namespace {
 
 constexpr uint32_t SLOT_ENTER = CTRL_EVENT_ENTER;
 constexpr uint32_t SLOT_LEAVE = CTRL_EVENT_LEAVE;
-constexpr uint32_t SLOT_RDOWN = CTRL_EVENT_RDOWN;
-constexpr uint32_t SLOT_RUP = CTRL_EVENT_RUP;
 constexpr uint32_t SLOT_CLICK = CTRL_EVENT_CLICK;
-constexpr uint32_t SLOT_RDRAG = CTRL_EVENT_RDRAG;
 constexpr int CLICK_INDEX = 4;  // the click slot's place in SLOTS
 
 }  // namespace
