@@ -29,7 +29,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +38,6 @@
 #include <sstream>
 #include <random>
 #include <string>
-#include <thread>
 
 #include "testbed/server/ConsoleText.h"
 #include "testbed/server/FaultPlan.h"
