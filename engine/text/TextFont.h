@@ -44,7 +44,10 @@ struct TextFontInfo {
 
 class TextFont {
  public:
+  // The glyph surface is a square of GLYPH_AREA pixels, and the font's state keeps its half width
+  // beside it. Heights are clamped to MAX_HEIGHT, and a font of that height lays out nothing.
   static constexpr int GLYPH_AREA = 300;
+  static constexpr int GLYPH_HALF_WIDTH = GLYPH_AREA / 2;
   static constexpr int MAX_HEIGHT = 300;
   static constexpr DWORD DEFAULT_COLOUR = 0xff7d327d;
 
