@@ -8,8 +8,9 @@
 
 namespace {
 
-// Written only by the UI thread, which starts and stops the thread.
-CGameCommThread* g_commThread = nullptr;
+// Written only by the UI thread, which starts and stops the thread; other threads may read it
+// (the wait dialog's handle) while it runs.
+std::atomic<CGameCommThread*> g_commThread{nullptr};
 
 void FreePacket(WPARAM wParam, LPARAM lParam) {
   delete reinterpret_cast<PacketEnvelope*>(wParam);
@@ -84,16 +85,15 @@ void CGameCommThread::OnShowWait(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL StartCommThread() {
-  if (g_commThread != nullptr) return TRUE;
+  if (g_commThread.load() != nullptr) return TRUE;
   CWinThread* thread = AfxBeginThread(RUNTIME_CLASS(CGameCommThread), THREAD_PRIORITY_NORMAL, 0, 0, nullptr);
-  g_commThread = static_cast<CGameCommThread*>(thread);
-  return g_commThread != nullptr;
+  g_commThread.store(static_cast<CGameCommThread*>(thread));
+  return thread != nullptr;
 }
 
 void StopCommThread() {
-  if (g_commThread == nullptr) return;
-  CGameCommThread* thread = g_commThread;
-  g_commThread = nullptr;
+  CGameCommThread* thread = g_commThread.exchange(nullptr);
+  if (thread == nullptr) return;
   thread->PostThreadMessage(WM_COMM_QUIT, 0, 0);
   // The thread leaves its message loop by itself; nothing on it blocks for long, so the join
   // ends, and the object is deleted only once the thread no longer runs.
@@ -101,21 +101,28 @@ void StopCommThread() {
   delete thread;
 }
 
-CGameCommThread* GetCommThread() { return g_commThread; }
+CGameCommThread* GetCommThread() { return g_commThread.load(); }
 
-DWORD GetCommThreadId() { return g_commThread != nullptr ? g_commThread->m_nThreadID : 0; }
+DWORD GetCommThreadId() {
+  CGameCommThread* thread = g_commThread.load();
+  return thread != nullptr ? thread->m_nThreadID : 0;
+}
 
-HWND GetCommWaitWindow() { return g_commThread != nullptr ? g_commThread->WaitDialog().GetSafeHwnd() : nullptr; }
+HWND GetCommWaitWindow() {
+  CGameCommThread* thread = g_commThread.load();
+  return thread != nullptr ? thread->WaitDialog().SharedHandle() : nullptr;
+}
 
 BOOL PostCommThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (g_commThread == nullptr) return FALSE;
-  return g_commThread->PostThreadMessage(message, wParam, lParam);
+  CGameCommThread* thread = g_commThread.load();
+  return thread != nullptr ? thread->PostThreadMessage(message, wParam, lParam) : FALSE;
 }
 
 void PostWaitText(LPCSTR text, int seconds) {
-  if (g_commThread == nullptr || text == nullptr) return;
+  CGameCommThread* thread = g_commThread.load();
+  if (thread == nullptr || text == nullptr) return;
   size_t length = std::strlen(text);
   char* copy = new char[length + 1];
   std::memcpy(copy, text, length + 1);
-  if (!g_commThread->PostThreadMessage(WM_COMM_SHOW_WAIT, reinterpret_cast<WPARAM>(copy), seconds)) delete[] copy;
+  if (!thread->PostThreadMessage(WM_COMM_SHOW_WAIT, reinterpret_cast<WPARAM>(copy), seconds)) delete[] copy;
 }

@@ -43,6 +43,8 @@ BOOL StartCommThread();
 void StopCommThread();
 CGameCommThread* GetCommThread();
 DWORD GetCommThreadId();
+// The wait dialog's handle, null until the dialog has been made and again once it is being
+// destroyed; any thread may ask while the communication thread runs.
 HWND GetCommWaitWindow();
 BOOL PostCommThreadMessage(UINT message, WPARAM wParam, LPARAM lParam);
 // Posts a heap copy of the text (the thread frees it) with the auto-hide time.

@@ -41,6 +41,8 @@ BOOL CWaitDialog::OnInitDialog() {
   char* copy = new char[path.GetLength() + 1];
   std::memcpy(copy, static_cast<LPCSTR>(path), path.GetLength() + 1);
   SendMessage(WM_SKIN_CHANGED, reinterpret_cast<WPARAM>(copy), 0);
+  // Made whole: from here other threads may address the dialog.
+  m_sharedHandle.store(m_hWnd, std::memory_order_release);
   return TRUE;
 }
 
@@ -156,6 +158,7 @@ HBRUSH CWaitDialog::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
 }
 
 void CWaitDialog::OnDestroy() {
+  m_sharedHandle.store(nullptr, std::memory_order_release);
   if (m_autoHideTimer != 0) {
     KillTimer(WAIT_AUTO_HIDE_TIMER);
     m_autoHideTimer = 0;

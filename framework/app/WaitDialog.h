@@ -3,6 +3,8 @@
 // hall's sign answers, so that they arrive while the UI thread waits for them.
 #pragma once
 
+#include <atomic>
+
 #include "controls/ColorBar.h"
 #include "platform/mfc/Afx.h"
 #include "platform/mfc/Dialog.h"
@@ -27,6 +29,11 @@ class CWaitDialog : public CDialog {
   // Reads the skin's background picture and bar colours from the skin.ini at that path.
   void ApplySkin(LPCSTR skinIniPath);
 
+  // The dialog's handle as other threads may read it: null until the dialog has been made on its
+  // own thread, and again from the moment it is being destroyed. (The window object's own handle
+  // is written by its thread while it is made and may be read only there.)
+  HWND SharedHandle() const { return m_sharedHandle.load(std::memory_order_acquire); }
+
   const CColorBar& Bar() const { return m_bar; }
   HBITMAP Background() const { return m_background; }
   UINT_PTR AutoHideTimer() const { return m_autoHideTimer; }
@@ -50,4 +57,5 @@ class CWaitDialog : public CDialog {
   HBITMAP m_background = nullptr;
   CColorBar m_bar;
   CString m_skinPath;
+  std::atomic<HWND> m_sharedHandle{nullptr};
 };
