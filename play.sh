@@ -3,8 +3,10 @@
 # game server on 127.0.0.1 (its accounts and hand logs in the user's data folder), starts the hall,
 # which launches the client, and ends the hall when the client is closed, and the server too once
 # nobody else plays at it. It ends with the client's status: 0 for a game that was played and
-# closed, 3 when the table did not let the player in (his name already plays there). The player is the user that his name makes: every name is a user of
-# its own with his own account, whichever machine he plays from.
+# closed, 3 when the table did not let the player in (his name already plays there), 4 when the
+# hall could not give the client's window its session data and ended it. The player is the user
+# that his name makes: every name is a user of its own with his own account, whichever machine he
+# plays from.
 #
 #   ./play.sh [--player NAME] [--server HOST[:PORT]] [--port N] [--web-port N]
 #             [--proxy KIND://[USER:PASSWORD@]HOST:PORT] [--headless N] [--wall FILE] [--chair N]
@@ -237,7 +239,8 @@ fi
 build/bin/pxqd-hall "${hall_args[@]}" --client "$top/$client" > >(tee -a "$logs/hall.out") 2>&1 &
 hall_pid=$!
 # The hall ends with the client's status, and so does the play command: 0 for a game that was
-# played and closed, 3 when the table did not let the player in (the hall has said why above).
+# played and closed, 3 when the table did not let the player in, 4 when the hall could not give the
+# client its session data (the hall has said why above).
 status=0
 wait "$hall_pid" || status=$?
 hall_pid=""
@@ -247,6 +250,7 @@ release_server
 case $status in
   0) say "the game has ended; logs are in $logs" ;;
   3) say "the table did not let $player in (see above); logs are in $logs" ;;
+  4) say "the game window could not be given its session data (see above); logs are in $logs" ;;
   *) say "the game ended with status $status; logs are in $logs" ;;
 esac
 exit "$status"

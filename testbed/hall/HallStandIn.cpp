@@ -27,6 +27,11 @@ const UINT WM_APP_SEND_SESSION = WM_APP + 1;
 const UINT_PTR TIMER_SESSION_COPY = 1;
 const UINT WM_APP_ANSWER_SIGN = WM_APP + 2;
 const UINT WM_APP_SEND_DETAILS = WM_APP + 3;
+// The session data sent again to the game window in wParam, which did not answer in time.
+const UINT WM_APP_RESEND_SESSION = WM_APP + 4;
+// The status of a client that the hall ended because its game window could not be given the
+// session data (a refused entry ends with 3).
+const DWORD SESSION_UNDELIVERED_STATUS = 4;
 
 std::string Hex(uint64_t v) {
   char buffer[24];
@@ -228,6 +233,10 @@ std::string ClientEndingNote(const std::string& clientLog, unsigned long process
 }
 
 std::string HallStandIn::ClientEnding() const {
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (!m_undelivered.empty()) return m_undelivered;
+  }
   if (m_clientId == 0) return std::string();
   // The log moves to <file>.1 when it grows too large; the client's last lines may be in either.
   const std::string file = LogDefaultUserFile();
@@ -254,9 +263,14 @@ bool HallStandIn::StartClient() {
     return false;
   }
   CloseHandle(pi.hThread);
-  if (m_client) CloseHandle(m_client);
-  m_client = pi.hProcess;
-  m_clientId = pi.dwProcessId;
+  {
+    // The hall's thread looks at the client while it delivers the session data.
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_client) CloseHandle(m_client);
+    m_client = pi.hProcess;
+    m_clientId = pi.dwProcessId;
+    m_undelivered.clear();
+  }
   Log(HallEvent{"client-started", "client " + std::to_string(pi.dwProcessId) + " started with " + line});
   return true;
 }
@@ -267,7 +281,8 @@ HWND HallStandIn::GameWindow() const {
 }
 
 bool HallStandIn::SendRecord(ULONG_PTR kind, const Bytes& plain, const char* eventKind, const std::string& what,
-                             const char* failKind) {
+                             const char* failKind, DWORD* error, const char* lateKind) {
+  if (error) *error = ERROR_INVALID_WINDOW_HANDLE;
   HWND target = GameWindow();
   if (!target) {
     Log(HallEvent{failKind, std::string("no game window for ") + what});
@@ -276,10 +291,19 @@ bool HallStandIn::SendRecord(ULONG_PTR kind, const Bytes& plain, const char* eve
   Bytes sent = EncryptHallRecord(plain);
   COPYDATASTRUCT data{kind, static_cast<DWORD>(sent.size()), sent.data()};
   DWORD_PTR result = 0;
+  SetLastError(0);
   bool ok = SendMessageTimeoutA(target, WM_COPYDATA, reinterpret_cast<WPARAM>(m_window),
                                 reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, m_options.sendLimitMs, &result) != 0;
-  Log(HallEvent{ok ? eventKind : failKind, what + " (" + std::to_string(plain.size()) + " bytes, sent as " +
-                                                std::to_string(sent.size()) + ")" + (ok ? "" : " not delivered")});
+  const DWORD failure = ok ? 0 : GetLastError();
+  if (error) *error = failure;
+  std::string outcome;
+  if (!ok) {
+    outcome = failure == ERROR_TIMEOUT ? " not answered within " + std::to_string(m_options.sendLimitMs) + " ms"
+                                       : " not delivered (error " + std::to_string(failure) + ")";
+  }
+  const char* logged = ok ? eventKind : failure == ERROR_TIMEOUT && lateKind != nullptr ? lateKind : failKind;
+  Log(HallEvent{logged,
+                what + " (" + std::to_string(plain.size()) + " bytes, sent as " + std::to_string(sent.size()) + ")" + outcome});
   return ok;
 }
 
@@ -314,6 +338,53 @@ bool HallStandIn::SendSession() {
   std::string what;
   const Bytes record = SessionRecord(&what);
   return SendRecord(HALL_SESSION_DATA, record, "session-sent", what);
+}
+
+bool HallStandIn::ClientRunsLocked() const {
+  return m_client == nullptr || WaitForSingleObject(m_client, 0) == WAIT_TIMEOUT;
+}
+
+bool HallStandIn::DeliverSession() {
+  const HWND target = GameWindow();
+  std::string what;
+  const Bytes record = SessionRecord(&what);
+  DWORD error = 0;
+  if (SendRecord(HALL_SESSION_DATA, record, "session-sent", what, "refused", &error, "session-late")) return true;
+  // Without the session data the client never enters its table: it waits for it, connected and
+  // silent. A window that is slow to answer (a busy machine, a client still loading) is sent it
+  // again for as long as the client runs. A send withdraws its message when it was not taken in
+  // time, so a client that was only slow to look is given it once; one that took it and answered
+  // late is given it again, and keeps the first.
+  bool runs = false;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    runs = ClientRunsLocked();
+  }
+  if (!runs) {
+    Log(HallEvent{"session-undelivered", "the client ended before it took the session data"});
+    return false;
+  }
+  if (target != nullptr && error == ERROR_TIMEOUT && IsWindow(target)) {
+    PostMessageA(m_window, WM_APP_RESEND_SESSION, reinterpret_cast<WPARAM>(target), 0);
+    return false;
+  }
+  // The game window is gone, or took no records at all, while its client runs on: that client
+  // can never enter the table, so it is ended rather than left waiting, and says why.
+  const std::string window = std::to_string(reinterpret_cast<uintptr_t>(target));
+  std::string reason = "the hall could not deliver the session data to the game window " + window +
+                       (target != nullptr && !IsWindow(target) ? " (the window is gone)"
+                                                               : " (error " + std::to_string(error) + ")") +
+                       ": the client was ended";
+  bool ended = false;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_client != nullptr && ClientRunsLocked()) {
+      ended = TerminateProcess(m_client, SESSION_UNDELIVERED_STATUS) != FALSE;
+      if (ended) m_undelivered = reason;
+    }
+  }
+  Log(HallEvent{"session-undelivered", ended ? reason : "the hall could not deliver the session data to the game window " + window});
+  return false;
 }
 
 bool HallStandIn::SendOnlooker(const HallPlayer& player) {
@@ -367,6 +438,11 @@ void HallStandIn::AnswerSign(HWND waitDialog, LPARAM queryAddress) {
   e.wParam = reinterpret_cast<WPARAM>(waitDialog);
   e.lParam = queryAddress;
   Log(e);
+}
+
+void HallStandIn::StartSessionCopies() {
+  m_sessionCopiesLeft = m_options.sessionCopies > 1 ? m_options.sessionCopies - 1 : 0;
+  if (m_sessionCopiesLeft > 0) SetTimer(m_window, TIMER_SESSION_COPY, m_options.sessionCopyIntervalMs, nullptr);
 }
 
 void HallStandIn::OnCopyData(HWND sender, const COPYDATASTRUCT* data) {
@@ -429,9 +505,11 @@ LRESULT HallStandIn::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       for (const auto& damage : m_options.damagedSessions) {
         SendRecord(HALL_SESSION_DATA, damage(SessionRecord(nullptr)), "damaged-session-sent", "damaged session data");
       }
-      SendSession();
-      m_sessionCopiesLeft = m_options.sessionCopies > 1 ? m_options.sessionCopies - 1 : 0;
-      if (m_sessionCopiesLeft > 0) SetTimer(m_window, TIMER_SESSION_COPY, m_options.sessionCopyIntervalMs, nullptr);
+      if (DeliverSession()) StartSessionCopies();
+      return 0;
+    case WM_APP_RESEND_SESSION:
+      // A client that announced another window since has been sent its data there.
+      if (reinterpret_cast<HWND>(wParam) == GameWindow() && DeliverSession()) StartSessionCopies();
       return 0;
     case WM_TIMER:
       if (wParam == TIMER_SESSION_COPY) {

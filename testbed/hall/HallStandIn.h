@@ -66,7 +66,9 @@ struct HallOptions {
   // one, each made by its function from the whole record's plain bytes (cut short, a count
   // spoiled), as a hall that damaged its record would send them.
   std::vector<std::function<Bytes(const Bytes& session)>> damagedSessions;
-  // How long each record may wait for the client (SendMessageTimeout); the hall waits 5 s.
+  // How long each record may wait for the client (SendMessageTimeout); the hall waits 5 s. The
+  // session data is sent again, as often as it takes, while the client runs and its window
+  // stays.
   DWORD sendLimitMs = 5000;
   // The user id the sign answers carry; 0 means the launch user id.
   int signUserId = 0;
@@ -124,7 +126,9 @@ class HallStandIn {
   // Starts the client program of the options with the launch line. False when it cannot start.
   bool StartClient();
   HANDLE ClientProcess() const { return m_client; }
-  // ClientEndingNote of the client started last, from the user's client log (GBK).
+  // Why the client started last ended without the player closing it: the hall's own reason when
+  // it ended the client (its game window could not be given the session data, status 4), else
+  // ClientEndingNote from the user's client log (GBK).
   std::string ClientEnding() const;
 
   // The game window the client announced, null before.
@@ -143,7 +147,9 @@ class HallStandIn {
   // Waits until an event of that kind has been logged (the first one not yet taken by an earlier
   // wait of the same kind) or the time runs out. Kinds: "game-window", "session-sent",
   // "damaged-session-sent",
-  // "onlooker-sent", "quit-sent", "sign-query", "sign-answer", "exit-report", "text-record",
+  // "session-late" (a send of the session data the game window did not answer in time; it is
+  // sent again), "session-undelivered" (given up: the client ended, or its window is gone and the
+  // hall ended the client), "onlooker-sent", "quit-sent", "sign-query", "sign-answer", "exit-report", "text-record",
   // "forward-notice", "show-player", "change-clothing", "become-member", "refused",
   // "client-started".
   bool WaitForEvent(const std::string& kind, DWORD timeoutMs, HallEvent* out = nullptr);
@@ -155,9 +161,16 @@ class HallStandIn {
   // Tells the game server's accounts the names of the players the hall knows.
   void ShareNames();
   void Log(HallEvent event);
-  // (A record that could not be delivered is logged as failKind.)
+  // (A record that could not be delivered is logged as failKind, or as lateKind when one is given
+  // and the window did not answer in time; `error` is why.)
   bool SendRecord(ULONG_PTR kind, const Bytes& plain, const char* eventKind, const std::string& what,
-                  const char* failKind = "refused");
+                  const char* failKind = "refused", DWORD* error = nullptr, const char* lateKind = nullptr);
+  // Sends the session data from the hall's thread, and again later while the game window is
+  // slow to take it; true once it was taken.
+  bool DeliverSession();
+  void StartSessionCopies();
+  // Whether the client started last still runs (true when none was started here). Under m_lock.
+  bool ClientRunsLocked() const;
   // The session data's plain bytes, and what they hold for the log.
   Bytes SessionRecord(std::string* what) const;
   void OnCopyData(HWND sender, const COPYDATASTRUCT* data);
@@ -175,6 +188,7 @@ class HallStandIn {
   bool m_failed = false;
   HWND m_gameWindow = nullptr;
   int m_sessionCopiesLeft = 0;  // the hall window's thread only
+  std::string m_undelivered;    // why the hall ended the client, when it did
   std::vector<HallEvent> m_events;
   std::vector<size_t> m_taken;  // events already handed out by WaitForEvent
 };

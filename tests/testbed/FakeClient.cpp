@@ -3,7 +3,10 @@
 // to the file named by $PXQD_FAKE_CLIENT_REPORT. Flow: announce the game window, take the session
 // data, then (unless $PXQD_FAKE_CLIENT_SHORT is set) an onlooker and a player who quit, ask for a
 // sign, send a text record, ask to show a player, send the exit report, end with 0. Anything
-// missing within a minute ends it with 3.
+// missing within a minute ends it with 3. Two ways to be a slow or broken client for the hall:
+// with $PXQD_FAKE_CLIENT_HOLD naming a file, its window takes no message after the announcement
+// until that file is there (a client too busy to answer); with $PXQD_FAKE_CLIENT_GONE_WINDOW set,
+// it announces a window it has already destroyed and then waits, taking nothing.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -171,7 +174,33 @@ int main() {
   if (!frame || !wait) return 5;
 
   DWORD_PTR result = 0;
-  SendMessageTimeoutA(g_hall, 0x9105, reinterpret_cast<WPARAM>(frame), g_table, SMTO_NORMAL, LIMIT_MS, &result);
+  if (std::getenv("PXQD_FAKE_CLIENT_GONE_WINDOW")) {
+    DestroyWindow(frame);
+    PostMessageA(g_hall, 0x9105, reinterpret_cast<WPARAM>(frame), g_table);
+    Sleep(LIMIT_MS);
+    Report("not ended by the hall");
+    return 3;
+  }
+  if (const char* hold = std::getenv("PXQD_FAKE_CLIENT_HOLD")) {
+    // Announced with a post, whose answer comes before the hall acts on it (a send's wait would
+    // take the hall's record meanwhile); then busy: nothing is taken from the queue, so the
+    // hall's sends wait and are withdrawn.
+    PostMessageA(g_hall, 0x9105, reinterpret_cast<WPARAM>(frame), g_table);
+    const DWORD held = GetTickCount();
+    for (;;) {
+      if (std::FILE* there = std::fopen(hold, "r")) {
+        std::fclose(there);
+        break;
+      }
+      if (GetTickCount() - held > LIMIT_MS) {
+        Report("held too long");
+        return 3;
+      }
+      Sleep(10);
+    }
+  } else {
+    SendMessageTimeoutA(g_hall, 0x9105, reinterpret_cast<WPARAM>(frame), g_table, SMTO_NORMAL, LIMIT_MS, &result);
+  }
   if (!PumpUntil(1, "the session data")) return 3;
   if (!std::getenv("PXQD_FAKE_CLIENT_SHORT")) {
     if (!PumpUntil(4, "the onlooker") || !PumpUntil(6, "the player who quit")) return 3;

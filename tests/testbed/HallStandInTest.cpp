@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <set>
@@ -175,6 +176,60 @@ TEST_F(HallStandIn, ProgramRunsTheClientAndLogs) {
   }
   EXPECT_NE(std::string::npos, text.find("exit report 2: window")) << text;
   EXPECT_NE(std::string::npos, ClientReport().find("|1002|0|0|0|0|")) << ClientReport();
+}
+
+// A client too busy to take the session data within the hall's limit is sent it again until it
+// takes it, and then plays on: here its window takes nothing until the hall has found it slow
+// twice. (Before, the one send that was not answered was the last, and the client sat waiting.)
+TEST_F(HallStandIn, SessionDataReachesAWindowThatAnswersOnlyAfterTheLimit) {
+  m_options.sendLimitMs = 200;
+  const std::string hold = m_dir.File("answer-now");
+  m_env.Set("PXQD_FAKE_CLIENT_SHORT", "1");
+  m_env.Set("PXQD_FAKE_CLIENT_HOLD", hold);
+  testbed::HallStandIn hall(m_options);
+  ASSERT_TRUE(hall.Start());
+  ASSERT_TRUE(hall.StartClient());
+  m_env.Unset("PXQD_FAKE_CLIENT_HOLD");
+  ASSERT_TRUE(hall.WaitForEvent("game-window", GENEROUS_MS));
+  testbed::HallEvent late;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(hall.WaitForEvent("session-late", GENEROUS_MS, &late)) << i;
+  EXPECT_NE(std::string::npos, late.line.find("not answered within 200 ms")) << late.line;
+  EXPECT_TRUE(ClientReport().find("session ") == std::string::npos) << ClientReport();
+  m_dir.Write("answer-now", "");
+  ASSERT_TRUE(hall.WaitForEvent("session-sent", GENEROUS_MS));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hall.ClientProcess(), GENEROUS_MS));
+  DWORD code = 1;
+  GetExitCodeProcess(hall.ClientProcess(), &code);
+  EXPECT_EQ(0u, code) << ClientReport();
+  EXPECT_NE(std::string::npos, ClientReport().find("session 1264 seats 2 onlookers 0 own-found")) << ClientReport();
+  EXPECT_NE(std::string::npos, ClientReport().find("done")) << ClientReport();
+  for (const testbed::HallEvent& event : hall.Events()) {
+    EXPECT_NE("session-undelivered", event.kind) << event.line;
+    EXPECT_NE("refused", event.kind) << event.line;
+  }
+}
+
+// A client whose game window is gone while it runs on can never be given its session data: the
+// program ends it, says why, and ends with its status (4), as it does for a refused entry.
+TEST_F(HallStandIn, ProgramEndsAClientWhoseWindowCannotTakeTheSessionData) {
+  m_env.Set("PXQD_FAKE_CLIENT_GONE_WINDOW", "1");
+  const std::string errors = m_dir.File("hall.err");
+  const std::string log = m_dir.File("hall.log");
+  std::string command = std::string(PXQD_HALL_PROGRAM) + " --hall-dir " + m_dir.File("hall5") + " --client " +
+                        PXQD_FAKE_CLIENT + " --port 31998 --user 1005 --log " + log + " 2>" + errors;
+  const int status = std::system(command.c_str());
+  m_env.Unset("PXQD_FAKE_CLIENT_GONE_WINDOW");
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(4, WEXITSTATUS(status));
+  const std::string said = testsupport::TempDir::Read(errors);
+  const size_t ended = said.find(" ended: status 4\n");
+  const size_t why = said.find(": the hall could not deliver the session data to the game window ");
+  EXPECT_NE(std::string::npos, ended) << said;
+  EXPECT_NE(std::string::npos, why) << said;
+  EXPECT_LT(ended, why) << said;
+  EXPECT_NE(std::string::npos, said.find("(the window is gone): the client was ended")) << said;
+  EXPECT_EQ(std::string::npos, ClientReport().find("not ended by the hall")) << ClientReport();
+  EXPECT_NE(std::string::npos, testsupport::TempDir::Read(log).find("  session-undelivered  ")) << testsupport::TempDir::Read(log);
 }
 
 // Without --user the player is the user his name makes: the launch line carries that id, and the
