@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "engine/pictures/AlphaRuns.h"
 #include "engine/resources/Pps.h"
@@ -349,6 +353,78 @@ TEST_F(EngineResTest, TheRecordIsDecidedOnAtTheEdgeOfTheLimit) {
     const bool refusedBySize = log.find("图片8192 x " + std::to_string(height) + "共1帧超出内存限制") != std::string::npos;
     EXPECT_EQ(refusedBySize, height == 16384u) << log;
     EXPECT_NE(log.find("图片" + path + "加载失败!"), std::string::npos) << log;
+  }
+}
+
+// The loader's decode of `file` by a caller that holds `held` bytes for it: the file's bytes begin
+// a zeroed mapping of that many, whose pages past the file the decoders have no need to read and
+// which so cost nothing, so that a small picture meets the limit as a large one does.
+int DecodeHeld(ResourceManager* manager, const std::vector<BYTE>& file, uint64_t held, const char* extension,
+               ImageRecord* image) {
+  void* mapping = mmap(nullptr, static_cast<size_t>(held), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) return -1;
+  BYTE* bytes = static_cast<BYTE*>(mapping);
+  std::memcpy(bytes, file.data(), file.size());
+  image->transparent = DEFAULT_KEY_COLOR;
+  const int loaded = manager->DecodeImage(bytes, static_cast<DWORD>(held), extension, image);
+  munmap(mapping, static_cast<size_t>(held));
+  return loaded;
+}
+
+// An old-style JPEG page loads at the edge of the limit, and the same page a row taller is
+// refused with the line naming its size. A grey page holds the most while the library decodes it
+// (its picture, its strip, which libtiff's codec gives only whole, and the codec's rows, no
+// coefficients), a colour one once its record is made (four bytes a pixel beside the library's
+// three); the caller holds the file in what the limit leaves beside that moment.
+TEST_F(EngineResTest, OldStyleJpegPagesLoadAtTheEdgeOfTheLimit) {
+  const uint32_t width = 1024, height = 1024;
+  for (const int components : {1, 3}) {
+    SCOPED_TRACE(components == 1 ? "grey" : "colour");
+    auto page = [&](uint32_t rows) {
+      return codectest::OldStyleJpegPage(width, rows, components, [](uint32_t x, uint32_t y, int k) {
+        return static_cast<JSAMPLE>(k == 0 ? x / 4 : k == 1 ? y / 4 : (x + y) / 8);
+      });
+    };
+    std::vector<BYTE> file = page(height);
+    CRasterImage alone;
+    ASSERT_TRUE(alone.Decode(file.data(), static_cast<DWORD>(file.size()), RASTER_FORMAT_TIF)) << alone.GetLastError();
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
+    const uint64_t afterwards = components == 1 ? pixels + 40 + 1024 + pixels : 4 * pixels + 40 + 3 * pixels;
+    if (components == 1) {
+      ASSERT_GT(alone.GetPeakBytes(), afterwards);
+    } else {
+      ASSERT_LT(alone.GetPeakBytes(), afterwards);
+    }
+    const uint64_t held = RASTER_MAX_MEMORY - std::max(alone.GetPeakBytes(), afterwards);
+    for (const uint32_t rows : {height, height + 1}) {
+      SCOPED_TRACE(rows);
+      const size_t before = ReadLog().size();
+      ImageRecord image = {};
+      ASSERT_EQ(DecodeHeld(Manager(), rows == height ? file : page(rows), held, ".tif", &image), rows == height ? 1 : 0);
+      if (rows != height) {
+        const std::string log = ReadLog().substr(before);
+        EXPECT_NE(log.find("图片1024 x 1025共1帧超出内存限制"), std::string::npos) << log;
+        continue;
+      }
+      ASSERT_EQ(image.width, width);
+      ASSERT_EQ(image.height, height);
+      int wrong = 0;
+      for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+          const long row = static_cast<long>(height - 1 - y);
+          const size_t at = static_cast<size_t>(y) * width + x;
+          if (components == 1) {
+            wrong += image.pixels[at] != alone.GetPixelIndex(static_cast<long>(x), row);
+          } else {
+            const RGBQUAD c = alone.GetPixelColor(static_cast<long>(x), row, false);
+            const BYTE* p = image.pixels + at * 4;
+            wrong += p[0] != c.rgbBlue || p[1] != c.rgbGreen || p[2] != c.rgbRed;
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+      FreePps(&image);
+    }
   }
 }
 
