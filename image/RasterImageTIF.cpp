@@ -815,10 +815,11 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
     bpp = 8;
   }
 
-  // Before anything of the picture's size is made, it must be one creation can make, it must be
-  // readable within the memory limit, and the strips or tiles must be able to fill it at their
-  // codec's largest expansion.
-  if (!CheckCreate(width, height, bpp)) return Fail("CRasterImageTIF can't create image");
+  // Before anything of the picture's size is made, it must be one creation can make (with its
+  // alpha layer, for an alpha sample), it must be readable within the memory limit, and the
+  // strips or tiles must be able to fill it at their codec's largest expansion.
+  const bool alpha = isRGB ? spp == 4 || (spp == 2 && bps == 8) : spp == 2 || spp == 4;
+  if (!CheckCreate(width, height, bpp, alpha)) return Fail("CRasterImageTIF can't create image");
   const bool tiled = TIFFIsTiled(tif) != 0;
   uint16_t planar = PLANARCONFIG_CONTIG;
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
@@ -864,7 +865,6 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
     ours += static_cast<unsigned __int128>(width) * spp + 1 + (bps == 16 ? height : 0);
     ours += (bigPalette ? (uint64_t(1) << (bps < 24 ? bps : 24)) : 256) * sizeof(RGBQUAD);
   }
-  const bool alpha = isRGB ? spp == 4 || (spp == 2 && bps == 8) : spp == 2 || spp == 4;
   const uint64_t layer = alpha ? static_cast<uint64_t>(width) * height : 0;
   const uint64_t picture = PixelDataBytes(width, height, bpp) + layer;
   // Bringing a picture upright by a quarter turn makes a second copy of it once the reading's

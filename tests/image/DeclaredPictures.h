@@ -1,7 +1,7 @@
 // Small files that declare large pictures, made by the codecs' own writers, for the tests and the
 // benchmarks of the memory limit: a TIFF whose strips or tiles are a few stored chunks (shared by
-// any number of them), a JPEG or PNG whose header declares more than its data holds, an icon
-// whose entry is such a PNG, and an old-style JPEG TIFF page around a JPEG stream.
+// any number of them), a JPEG, PNG, TGA or BMP whose header declares more than its data holds, an
+// icon whose entry is such a PNG, and an old-style JPEG TIFF page around a JPEG stream.
 #pragma once
 
 // jpeglib.h uses size_t and FILE without declaring them.
@@ -285,9 +285,9 @@ inline Bytes JpegDeclaring(uint32_t width, uint32_t height, int components, bool
   return b;
 }
 
-// A PNG of 16 x 16 grey pixels (8-bit, `alpha` adds an alpha channel) whose header declares
-// `width` x `height`, its header's check sum made anew.
-inline Bytes PngDeclaring(uint32_t width, uint32_t height, bool alpha) {
+// A PNG of 16 x 16 grey pixels (8-bit, `alpha` adds an alpha channel; `colour`: R, G, B instead
+// of grey) whose header declares `width` x `height`, its header's check sum made anew.
+inline Bytes PngDeclaring(uint32_t width, uint32_t height, bool alpha, bool colour = false) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -298,10 +298,11 @@ inline Bytes PngDeclaring(uint32_t width, uint32_t height, bool alpha) {
         o->insert(o->end(), data, data + n);
       },
       nullptr);
-  png_set_IHDR(png, info, 16, 16, 8, alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const int type = colour ? (alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB)
+                          : (alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY);
+  png_set_IHDR(png, info, 16, 16, 8, type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  std::vector<png_byte> row(alpha ? 32 : 16, 77);
+  std::vector<png_byte> row(16 * static_cast<size_t>((colour ? 3 : 1) + (alpha ? 1 : 0)), 77);
   for (int y = 0; y < 16; ++y) png_write_row(png, row.data());
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
@@ -313,6 +314,39 @@ inline Bytes PngDeclaring(uint32_t width, uint32_t height, bool alpha) {
   const uLong crc = crc32(0, out.data() + 12, 17);
   for (int i = 0; i < 4; ++i) out[29 + i] = static_cast<BYTE>(crc >> (24 - 8 * i));
   return out;
+}
+
+// A TGA of `bits` bits a pixel (24 or 32, with 8 alpha bits in its descriptor) whose header
+// declares `width` x `height`, stored or in run-length packets, and whose data is one packet of a
+// pixel.
+inline Bytes TgaDeclaring(uint32_t width, uint32_t height, int bits, bool runLength) {
+  Bytes b(18, 0);
+  b[2] = runLength ? 10 : 2;
+  b[12] = static_cast<BYTE>(width);
+  b[13] = static_cast<BYTE>(width >> 8);
+  b[14] = static_cast<BYTE>(height);
+  b[15] = static_cast<BYTE>(height >> 8);
+  b[16] = static_cast<BYTE>(bits);
+  b[17] = bits == 32 ? 8 : 0;
+  if (runLength) b.push_back(0);  // a raw packet of one pixel
+  b.insert(b.end(), static_cast<size_t>(bits / 8), 77);
+  return b;
+}
+
+// A BMP of stored rows of `bits` bits a pixel (24, or 32 without bit fields) whose header
+// declares `width` x `height`, and which holds no row.
+inline Bytes BmpDeclaring(uint32_t width, uint32_t height, int bits) {
+  Bytes b = {'B', 'M'};
+  tiffdetail::Put32(b, 54);
+  tiffdetail::Put32(b, 0);
+  tiffdetail::Put32(b, 54);
+  tiffdetail::Put32(b, 40);
+  tiffdetail::Put32(b, width);
+  tiffdetail::Put32(b, height);
+  tiffdetail::Put16(b, 1);
+  tiffdetail::Put16(b, static_cast<uint32_t>(bits));
+  for (int i = 0; i < 6; ++i) tiffdetail::Put32(b, 0);  // BI_RGB, its size, resolution, colours
+  return b;
 }
 
 // An old-style JPEG TIFF page (compression 6) of one strip, as older scanners and writers made

@@ -177,13 +177,13 @@ TEST(MemoryLimit, WhatAJpegStreamKeepsDecidesWhatItsStripHolds) {
 
 // Pictures that fit decode at the very edge of the limit: told that the caller holds what the
 // limit leaves beside the most the decode holds, each decodes, and reports the limit as its peak;
-// told one byte more, it is refused, and holds no more than the limit (the TIFF and JPEG
-// decoders refuse before they make the picture). Every way a TIFF page is read is here (a large
-// strip a row at a time, small strips whole, tiles, colour strips by rows and in planes of their
-// own, colour tiles, a quarter turn and a mirror after the reading, baseline JPEG strips of grey
-// and colour and a progressive one, old-style JPEG pages of colour and of grey, whose strips are
-// read whole), a progressive and a baseline JPEG, JPEG 2000 in one tile and in several, a PNG
-// with alpha and a GIF.
+// told one byte more, it is refused, and holds no more than the limit (the TIFF, JPEG, PNG and
+// BMP decoders refuse before they make the picture, its alpha layer counted with it). Every way
+// a TIFF page is read is here (a large strip a row at a time, small strips whole, tiles, colour
+// strips by rows and in planes of their own, colour tiles, a quarter turn and a mirror after the
+// reading, baseline JPEG strips of grey and colour and a progressive one, old-style JPEG pages of
+// colour and of grey, whose strips are read whole), a progressive and a baseline JPEG, JPEG 2000
+// in one tile and in several, PNGs and a BMP with alpha, and a GIF.
 TEST(MemoryLimit, PicturesDecodeAtTheEdgeOfTheLimit) {
   std::vector<EdgeCase> cases;
   auto tiff = [&](const std::string& name, TiffPage page) {
@@ -219,7 +219,9 @@ TEST(MemoryLimit, PicturesDecodeAtTheEdgeOfTheLimit) {
   cases.push_back({"baseline colour JPEG", codectest::Jpeg(320, 240, 3, false, Diagonals), RASTER_FORMAT_JPG, true});
   cases.push_back({"JPEG 2000 grey", codectest::ReadData("jp2_grey.jp2"), RASTER_FORMAT_JP2, true});
   cases.push_back({"JPEG 2000 grey in tiles", codectest::ReadData("j2k_grey_tiles.j2k"), RASTER_FORMAT_JPC, true});
-  cases.push_back({"grey PNG with alpha", codectest::PngDeclaring(16, 16, true), RASTER_FORMAT_PNG, false});
+  cases.push_back({"grey PNG with alpha", codectest::PngDeclaring(16, 16, true), RASTER_FORMAT_PNG, true});
+  cases.push_back({"colour PNG with alpha", codectest::ReadData("png_rgba_8.png"), RASTER_FORMAT_PNG, true});
+  cases.push_back({"32-bit BMP with alpha", codectest::ReadData("bmp_32_alpha.bmp"), RASTER_FORMAT_BMP, true});
   cases.push_back({"GIF", codectest::OnePixelFramesWithOwnTables(320, 200, 5, true), RASTER_FORMAT_GIF, false});
   for (EdgeCase& c : cases) {
     SCOPED_TRACE(c.name);
