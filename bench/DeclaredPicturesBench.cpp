@@ -7,8 +7,10 @@
 // that fit beside their record; pictures whose worst moment fits or does not (a progressive
 // colour JPEG, colour TIFFs of one baseline JPEG strip, one GIF frame, BMPs whose file is held
 // beside their picture and record, and JPEG 2000, which the engine does not load, decoded by the
-// image library alone); then one file of each format and layout the loader takes that declares
-// the largest picture with a few stored bytes. The goal: each that does not fit is refused in a
+// image library alone); old-style JPEG TIFF pages of colour and grey that fit or do not; PNGs and
+// a run-length TGA whose headers declare an alpha layer that does not fit, or fits; then one file
+// of each format and layout the loader takes that declares the largest picture with a few stored
+// bytes. The goal: each that does not fit is refused in a
 // fraction of a second, holding less than the limit (256 MiB) and the process's own 32 MB, and
 // what fits loads within them.
 //
@@ -23,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -92,6 +95,77 @@ Bytes OneFrameGif(int side) {
   EGifCloseFile(gif, &error);
   GifFreeMapObject(map);
   return out;
+}
+
+// Sample k of `samples` of pixel (x, y) of a picture in bands of 64 rows crossed by dark columns
+// every 256 pixels; with `alpha` the last sample is alpha, opaque and half by turns of bands.
+BYTE BandSample(uint32_t x, uint32_t y, int k, int samples, bool alpha) {
+  if (alpha && k == samples - 1) return (y / 64) % 2 ? 255 : 128;
+  if (x % 256 < 3) return 0;
+  return static_cast<BYTE>((y / 64 * 37 + 80 * k) % 256);
+}
+
+// A PNG of `side` x `side` pixels in bands, of colour or grey with alpha, written by libpng.
+Bytes PngOfBands(uint32_t side, bool colour) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, size_t n) {
+        Bytes* o = static_cast<Bytes*>(png_get_io_ptr(p));
+        o->insert(o->end(), data, data + n);
+      },
+      nullptr);
+  png_set_compression_level(png, 9);
+  const int samples = colour ? 4 : 2;
+  png_set_IHDR(png, info, side, side, 8, colour ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_GRAY_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(static_cast<size_t>(side) * samples);
+  for (uint32_t y = 0; y < side; ++y) {
+    for (uint32_t x = 0; x < side; ++x)
+      for (int k = 0; k < samples; ++k) row[static_cast<size_t>(x) * samples + k] = BandSample(x, y, k, samples, true);
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// A 32-bit TGA of `side` x `side` pixels in bands (8 alpha bits in its descriptor, top row first),
+// in run-length packets of up to 128 equal pixels.
+Bytes RleTgaOfBands(uint32_t side) {
+  Bytes b(18, 0);
+  b[2] = 10;
+  b[12] = static_cast<BYTE>(side);
+  b[13] = static_cast<BYTE>(side >> 8);
+  b[14] = static_cast<BYTE>(side);
+  b[15] = static_cast<BYTE>(side >> 8);
+  b[16] = 32;
+  b[17] = 0x28;
+  auto pixel = [](uint32_t x, uint32_t y) {
+    std::array<BYTE, 4> p;
+    for (int k = 0; k < 4; ++k) p[static_cast<size_t>(k)] = BandSample(x, y, k, 4, true);
+    return p;
+  };
+  for (uint32_t y = 0; y < side; ++y) {
+    for (uint32_t x = 0; x < side;) {
+      const std::array<BYTE, 4> p = pixel(x, y);
+      uint32_t n = 1;
+      while (n < 128 && x + n < side && pixel(x + n, y) == p) ++n;
+      b.push_back(static_cast<BYTE>(0x80 | (n - 1)));
+      b.insert(b.end(), p.begin(), p.end());
+      x += n;
+    }
+  }
+  return b;
+}
+
+// An old-style JPEG TIFF page of `side` x `side` pixels in bands, of colour or grey.
+Bytes OldStyleJpegOfBands(uint32_t side, int components) {
+  return codectest::OldStyleJpegPage(side, side, components,
+                                     [components](uint32_t x, uint32_t y, int k) { return BandSample(x, y, k, components, false); });
 }
 
 void PutLE(Bytes& b, size_t at, uint32_t v, int bytes) {
@@ -182,6 +256,20 @@ const std::vector<DeclaredFile>& Files() {
     f.push_back({"file-and-record-8bit-11500.bmp", [] { return Bmp(11500, 11500, 8); }});
     f.push_back({"file-and-record-24bit-6100.bmp", [] { return Bmp(6100, 6100, 24); }});
     f.push_back({"library-grey-8192.jp2", [] { return ReadFile(PXQD_TEST_DATA "/image/jp2_grey_8192.jp2"); }});
+    // Old-style JPEG pages, whose codec holds rows, not coefficients, and whose one strip is read
+    // whole: colour of 6000 x 6000 fits beside its record, grey of 9000 x 9000 while it decodes.
+    for (const uint32_t side : {5000u, 6000u}) {
+      f.push_back({"fits-old-style-colour-jpeg-" + std::to_string(side) + ".tif", [side] { return OldStyleJpegOfBands(side, 3); }});
+    }
+    for (const uint32_t side : {8000u, 9000u}) {
+      f.push_back({"fits-old-style-grey-jpeg-" + std::to_string(side) + ".tif", [side] { return OldStyleJpegOfBands(side, 1); }});
+    }
+    // Pictures whose headers declare an alpha layer that, with the record, does not fit: refused
+    // before a pixel is decoded; and a colour PNG with alpha that fits.
+    f.push_back({"alpha-colour-6100.png", [] { return PngOfBands(6100, true); }});
+    f.push_back({"alpha-grey-11000.png", [] { return PngOfBands(11000, false); }});
+    f.push_back({"alpha-rle-6100.tga", [] { return RleTgaOfBands(6100); }});
+    f.push_back({"fits-alpha-colour-4000.png", [] { return PngOfBands(4000, true); }});
     // One file of each format and layout that declares the largest picture with a few bytes.
     for (uint16_t compression : {uint16_t(COMPRESSION_NONE), uint16_t(COMPRESSION_PACKBITS), uint16_t(COMPRESSION_LZW),
                                  uint16_t(COMPRESSION_ADOBE_DEFLATE), uint16_t(COMPRESSION_ZSTD),

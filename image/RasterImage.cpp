@@ -75,7 +75,7 @@ uint64_t CRasterImage::PixelDataBytes(DWORD width, DWORD height, DWORD bpp) {
   return PaddedRow(width, NormalDepth(bpp)) * height;
 }
 
-bool CRasterImage::CheckCreate(DWORD width, DWORD height, DWORD bpp) {
+bool CRasterImage::CheckCreate(DWORD width, DWORD height, DWORD bpp, bool alpha) {
   if (width == 0 || height == 0) return Fail("CRasterImage::Create : width and height must be greater than zero");
   bpp = NormalDepth(bpp);
   // The limit holds for the pixel bits and, so that row padding cannot multiply a narrow image's
@@ -87,9 +87,12 @@ bool CRasterImage::CheckCreate(DWORD width, DWORD height, DWORD bpp) {
     return Fail("IMAGE_MAX_MEMORY exceeded");
   }
   // A decode that reads the declaration stops at the first picture it would make.
-  if (raster::DeclarePicture(width, height, bpp)) return false;
-  // The picture is held together with everything else the decode holds and the caller will hold.
-  if (PixelDataBytes(width, height, bpp) > raster::AvailableBytes() + m_dibCharge.Bytes()) {
+  if (raster::DeclarePicture(width, height, bpp, alpha)) return false;
+  // The picture, and its alpha layer, are held together with everything else the decode holds
+  // and the caller will hold.
+  const uint64_t layer = alpha ? static_cast<uint64_t>(width) * height : 0;
+  const uint64_t replaced = m_dibCharge.Bytes() + m_alphaCharge.Bytes();
+  if (PixelDataBytes(width, height, bpp) + layer > raster::AvailableBytes() + replaced) {
     return Fail("IMAGE_MAX_MEMORY exceeded");
   }
   return true;

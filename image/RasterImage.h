@@ -134,10 +134,14 @@ class RASTER_EXPORT CRasterImage {
   bool Load(const char* path, DWORD type = 0);
   // Reads what the buffer declares of the picture a decode with this type would give, without
   // making it or decoding a pixel: afterwards GetWidth, GetHeight, GetBpp, GetSize (the bytes the
-  // picture would take) and GetNumFrames tell it, and IsValid is false. The image's picture and
-  // kept frames are let go. False when the buffer is no picture of the type, or one creation
-  // refuses (with the decoder's text).
+  // picture would take), GetNumFrames and AlphaDeclared tell it, and IsValid is false. The
+  // image's picture and kept frames are let go. False when the buffer is no picture of the type,
+  // or one creation refuses (with the decoder's text).
   bool ReadDeclaredSize(BYTE* buffer, DWORD size, DWORD type);
+  // After ReadDeclaredSize: whether the decode makes an alpha layer beside the picture (a byte a
+  // pixel), as the file's header tells it (a PNG of grey or colour with alpha, a 32-bit TGA or
+  // BMP of stored rows, a TIFF with an alpha sample, a GIF composed in 24-bit colour).
+  bool AlphaDeclared() const { return m_declaredAlpha; }
 
   // Accessors and small setters.
   bool IsValid() const { return m_dib != nullptr; }
@@ -337,12 +341,14 @@ class RASTER_EXPORT CRasterImage {
   bool Rotate(CRasterImage* destination, bool left);
   // Whether Create would make a picture of this size and depth: false with Create's own text
   // when a side is 0 or the picture is beyond the memory limit, alone or beside what the running
-  // decode holds already (this image's own picture aside, which creation replaces). Nothing is
-  // allocated, so that a decoder decides on a declared size, in the order of Create's checks and
-  // then of its data's (CheckDeclaredData), before the picture costs memory. In a decode that
-  // reads only what a file declares (ReadDeclaredSize) the first picture asked for is kept as
-  // the declaration, and the answer is false, so that the decoder stops there.
-  bool CheckCreate(DWORD width, DWORD height, DWORD bpp);
+  // decode holds already (this image's own picture and alpha layer aside, which creation
+  // replaces). `alpha`: the decoder makes an alpha layer beside the picture, which is held with
+  // it. Nothing is allocated, so that a decoder decides on a declared size, in the order of
+  // Create's checks and then of its data's (CheckDeclaredData), before the picture costs memory.
+  // In a decode that reads only what a file declares (ReadDeclaredSize) the first picture asked
+  // for is kept as the declaration, with its alpha layer, and the answer is false, so that the
+  // decoder stops there.
+  bool CheckCreate(DWORD width, DWORD height, DWORD bpp, bool alpha = false);
   // The pixel rows of a picture of this size and depth, padded as creation makes them: what the
   // memory limit counts of a picture (its header and palette, at most 1,064 bytes, are not
   // counted, so that a picture of exactly the limit can be made).
@@ -403,4 +409,6 @@ class RASTER_EXPORT CRasterImage {
   uint64_t m_peakBytes = 0;
   // Set while ReadDeclaredSize decodes.
   bool m_declarationOnly = false;
+  // See AlphaDeclared.
+  bool m_declaredAlpha = false;
 };

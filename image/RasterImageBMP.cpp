@@ -107,10 +107,12 @@ bool CRasterImageBMP::Decode(CRasterFile* file) {
   }
 
   // The declared size is decided on before the picture costs memory: first by creation's own
-  // rules, then by what the pixel data can fill.
+  // rules (with the alpha layer that 32-bit stored rows always get, whatever their fourth bytes
+  // turn out to hold), then by what the pixel data can fill.
   const DWORD width = static_cast<DWORD>(info.biWidth);
   const DWORD height = static_cast<DWORD>(info.biHeight);
-  if (!CheckCreate(width, height, info.biBitCount)) return false;
+  const bool alphaLayer = info.biBitCount == 32 && info.biCompression == BI_RGB;
+  if (!CheckCreate(width, height, info.biBitCount, alphaLayer)) return false;
   const bool runLength = info.biBitCount <= 8 && (info.biCompression == BI_RLE8 || info.biCompression == BI_RLE4);
   {
     const uint64_t pixels = static_cast<uint64_t>(width) * height;
@@ -213,7 +215,7 @@ bool CRasterImageBMP::Decode(CRasterFile* file) {
       const size_t storedRow = bitCount == 16 ? static_cast<size_t>((width + 1) / 2) * 4 : static_cast<size_t>(width) * 4;
       BYTE* stored = static_cast<BYTE*>(malloc(storedRow));
       if (!stored) return Fail("can't allocate memory");
-      const bool withAlpha = bitCount == 32 && info.biCompression == BI_RGB && AlphaCreate();
+      const bool withAlpha = alphaLayer && AlphaCreate();
       bool anyAlpha = false;
       for (DWORD y = 0; y < height; y++) {
         const size_t got = file->Read(stored, 1, storedRow);

@@ -27,11 +27,14 @@ CRasterImage::CodecResult CRasterImage::RunCodec(CRasterFile* file, bool allForm
   const uint64_t refusals = scope.Refusals();
   bool decoded = codec.Decode(file, args...);
   DWORD width = 0, height = 0, bpp = 0;
-  if (m_declarationOnly && scope.Declared(&width, &height, &bpp)) {
-    // The decoder stopped at the picture it would make: its size, and the frames the file has.
+  bool alpha = false;
+  if (m_declarationOnly && scope.Declared(&width, &height, &bpp, &alpha)) {
+    // The decoder stopped at the picture it would make: its size, its alpha layer, and the
+    // frames the file has.
     DestroyFrames();
     Destroy();
     SetHeader(width, height, bpp);
+    m_declaredAlpha = alpha;
     m_info.type = codec.m_info.type;
     m_info.numFrames = codec.m_info.numFrames;
     return CodecResult::Decoded;
@@ -104,6 +107,7 @@ bool CRasterImage::Decode(CRasterFile* file, DWORD type) {
 
 bool CRasterImage::ReadDeclaredSize(BYTE* buffer, DWORD size, DWORD type) {
   m_declarationOnly = true;
+  m_declaredAlpha = false;
   const bool read = Decode(buffer, size, type);
   m_declarationOnly = false;
   return read && !IsValid() && GetWidth() != 0 && GetHeight() != 0;

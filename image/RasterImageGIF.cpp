@@ -684,8 +684,10 @@ bool CRasterImageGIF::Decode(CRasterFile* file) {
         if (held > RASTER_MAX_MEMORY) return Fail("IMAGE_MAX_MEMORY exceeded");
       }
       // The first background, or the true-colour picture, is the screen: its size is decided on
-      // before anything is made, first by the memory limit.
-      if (!CheckCreate(static_cast<DWORD>(screen.width), static_cast<DWORD>(screen.height), screenDepth)) return false;
+      // before anything is made, first by the memory limit (a screen composed in 24-bit colour
+      // with its alpha layer).
+      if (!CheckCreate(static_cast<DWORD>(screen.width), static_cast<DWORD>(screen.height), screenDepth, rgbMode))
+        return false;
       // Then by what composing every frame up to the chosen one will cost. The frames are those
       // the counting pass saw, so a file whose frames cost more than its data can fill is refused
       // here, before it has made, saved and copied the screens that the limit would allow.

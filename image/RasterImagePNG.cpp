@@ -71,13 +71,15 @@ bool CRasterImagePNG::Decode(CRasterFile* file) {
     case PNG_COLOR_TYPE_GRAY_ALPHA: depth = 8; break;
     default: depth = 24; break;
   }
-  // The declared size is decided on before the picture is made, by creation's rules and then by
-  // the data: the deflate stream must be able to fill the rows (the pixels' bits; a pass's rows
-  // and the filter bytes only add to what it has to hold). Each refusal leaves its text.
+  // The declared size is decided on before the picture is made, by creation's rules (with the
+  // alpha layer of grey or colour with alpha) and then by the data: the deflate stream must be
+  // able to fill the rows (the pixels' bits; a pass's rows and the filter bytes only add to what
+  // it has to hold). Each refusal leaves its text.
+  const bool alpha = channels == 2 || channels == 4;
   {
     const uint64_t pixels = static_cast<uint64_t>(width) * height;
     const uint64_t rowBits = pixels * static_cast<uint64_t>(pixelDepth);
-    if (!CheckCreate(width, height, static_cast<DWORD>(depth)) ||
+    if (!CheckCreate(width, height, static_cast<DWORD>(depth), alpha) ||
         !CheckDeclaredData(pixels, rowBits / 8, rowBits / 8, RASTER_DEFLATE_EXPANSION)) {
       png_longjmp(png, 1);
     }
@@ -146,7 +148,6 @@ bool CRasterImagePNG::Decode(CRasterFile* file) {
     }
   }
 
-  const bool alpha = channels == 2 || channels == 4;
   if (alpha && !AlphaCreate()) png_error(png, "can't allocate memory");
   if (colorType & PNG_COLOR_MASK_COLOR) png_set_bgr(png);
 

@@ -47,10 +47,11 @@ bool CRasterImageTGA::Decode(CRasterFile* file) {
   }
 
   if (!raster::Skip(file, header.idLength)) return Fail("corrupted TGA");
-  // The declared size is decided on before the picture is made: by creation's rules, then by
-  // the stream, which must be able to fill the picture: stored pixels a byte a byte, a run
-  // packet of a count and one pixel value at most 128 pixels.
-  if (!CheckCreate(header.width, header.height, header.pixelDepth)) return Fail("TGA Create failed");
+  // The declared size is decided on before the picture is made: by creation's rules (with the
+  // alpha layer of 32-bit pixels), then by the stream, which must be able to fill the picture:
+  // stored pixels a byte a byte, a run packet of a count and one pixel value at most 128 pixels.
+  const bool alpha = header.pixelDepth == 32;
+  if (!CheckCreate(header.width, header.height, header.pixelDepth, alpha)) return Fail("TGA Create failed");
   const uint64_t pixels = static_cast<uint64_t>(header.width) * header.height;
   const uint64_t pixelBytes = static_cast<uint64_t>(PixelBytes(header));
   if (!CheckDeclaredData(pixels, pixels * pixelBytes, pixels,
@@ -60,7 +61,7 @@ bool CRasterImageTGA::Decode(CRasterFile* file) {
   if (!Create(header.width, header.height, header.pixelDepth, RASTER_FORMAT_TGA)) {
     return Fail("TGA Create failed");
   }
-  if (header.pixelDepth == 32 && !AlphaCreate()) return Fail("TGA Create failed");
+  if (alpha && !AlphaCreate()) return Fail("TGA Create failed");
 
   if (header.colorMapType) {
     // Entries are three bytes, blue, green, red; those beyond the image's palette are dropped.

@@ -106,6 +106,8 @@ constexpr uint64_t FIRST_PIECE = 64 * KIB;
 uint64_t Saturated(unsigned __int128 v) { return v > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(v); }
 
 // The codecs whose strips libtiff decodes a row at a time, holding no more than their own state.
+// Not the old-style JPEG codec: it takes every read for a whole strip, and ends the page's stream
+// after the first row read alone, so its strips are read whole.
 bool ReadsRows(uint16_t compression) {
   switch (compression) {
     case COMPRESSION_NONE:
@@ -128,11 +130,11 @@ bool ReadsRows(uint16_t compression) {
 
 // The most the codec holds of its own while a strip or tile of `chunk` decoded bytes, `width`
 // pixels wide, is read: its tables and window; a JPEG's rows (the coefficients a progressive or
-// multi-scan stream keeps come on top: see JpegCoefficientBytes), and for an old-style JPEG,
-// whose streams are not looked at, two bytes a sample of coefficients besides; a zstd or LZMA
-// window, which holds at most what it decodes; and for the codecs that decode a whole strip or
-// tile into a copy of their own (WebP, LERC, JBIG, PixarLog and the others), that copy, counted
-// twice for the codecs that keep it in wider samples.
+// multi-scan stream keeps come on top: see JpegCoefficientBytes); an old-style JPEG's rows, as a
+// new-style one's, and the codec's own block row of raw samples; a zstd or LZMA window, which
+// holds at most what it decodes; and for the codecs that decode a whole strip or tile into a copy
+// of their own (WebP, LERC, JBIG, PixarLog and the others), that copy, counted twice for the
+// codecs that keep it in wider samples.
 uint64_t CodecBytes(uint16_t compression, uint64_t chunk, uint64_t width) {
   switch (compression) {
     case COMPRESSION_NONE:
@@ -148,8 +150,14 @@ uint64_t CodecBytes(uint16_t compression, uint64_t chunk, uint64_t width) {
     case COMPRESSION_CCITTFAX4:
       return Saturated(static_cast<unsigned __int128>(width) * 16 + 64 * KIB);
     case COMPRESSION_OJPEG:
-      return Saturated(static_cast<unsigned __int128>(chunk) * 2 + static_cast<unsigned __int128>(width) * 4 * 16 * 3 +
-                       256 * KIB);
+      // libtiff's old-style codec gives libjpeg a stream of its own making from the file's: one
+      // sequential scan of every sample of the page (or of its plane), of 8-bit samples; it
+      // refuses any other (a progressive stream, a scan of some of the samples). So libjpeg keeps
+      // no coefficients, only the rows a new-style strip's stream does. Beside them the codec
+      // keeps, for subsampled colour, a block row of raw samples (at most 32 rows of luma and 8
+      // of each chroma, 48 bytes a pixel of the width), a row it skips strips into (at most 6
+      // bytes a pixel), and its state and tables.
+      return Saturated(static_cast<unsigned __int128>(width) * (4 * 16 * 3 + 64) + 256 * KIB);
     case COMPRESSION_JPEG:
       return Saturated(static_cast<unsigned __int128>(width) * 4 * 16 * 3 + 256 * KIB);
     case COMPRESSION_ZSTD:
@@ -807,10 +815,11 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
     bpp = 8;
   }
 
-  // Before anything of the picture's size is made, it must be one creation can make, it must be
-  // readable within the memory limit, and the strips or tiles must be able to fill it at their
-  // codec's largest expansion.
-  if (!CheckCreate(width, height, bpp)) return Fail("CRasterImageTIF can't create image");
+  // Before anything of the picture's size is made, it must be one creation can make (with its
+  // alpha layer, for an alpha sample), it must be readable within the memory limit, and the
+  // strips or tiles must be able to fill it at their codec's largest expansion.
+  const bool alpha = isRGB ? spp == 4 || (spp == 2 && bps == 8) : spp == 2 || spp == 4;
+  if (!CheckCreate(width, height, bpp, alpha)) return Fail("CRasterImageTIF can't create image");
   const bool tiled = TIFFIsTiled(tif) != 0;
   uint16_t planar = PLANARCONFIG_CONTIG;
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
@@ -856,7 +865,6 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
     ours += static_cast<unsigned __int128>(width) * spp + 1 + (bps == 16 ? height : 0);
     ours += (bigPalette ? (uint64_t(1) << (bps < 24 ? bps : 24)) : 256) * sizeof(RGBQUAD);
   }
-  const bool alpha = isRGB ? spp == 4 || (spp == 2 && bps == 8) : spp == 2 || spp == 4;
   const uint64_t layer = alpha ? static_cast<uint64_t>(width) * height : 0;
   const uint64_t picture = PixelDataBytes(width, height, bpp) + layer;
   // Bringing a picture upright by a quarter turn makes a second copy of it once the reading's
@@ -869,14 +877,17 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
       turned ? static_cast<unsigned __int128>(picture) * 2 + (mirrored ? layer : 0) : 0;
   // libtiff keeps the offsets and counts of every strip or tile, tables for its RGBA conversion,
   // and reads a strip's or tile's stored bytes whole, at most what the file holds (a count that
-  // the file cannot fill costs it at most ten times the file, in chunks that grow).
+  // the file cannot fill costs it at most ten times the file, in chunks that grow); its
+  // old-style JPEG codec reads none of them, but the file itself through a buffer of its own.
   // The offsets and counts first: a page of more strips or tiles than the limit can list is
   // refused before they are looked at.
   const uint32_t chunks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
   unsigned __int128 libtiff = static_cast<unsigned __int128>(chunks) * 16 + KIB + (isRGB ? MIB : 0);
   if (picture + ours + libtiff > raster::AvailableBytes()) return Fail("IMAGE_MAX_MEMORY exceeded");
   uint64_t largestStored = 0;
-  for (uint32_t c = 0; c < chunks; ++c) largestStored = std::max(largestStored, TIFFGetStrileByteCount(tif, c));
+  if (compression != COMPRESSION_OJPEG) {
+    for (uint32_t c = 0; c < chunks; ++c) largestStored = std::max(largestStored, TIFFGetStrileByteCount(tif, c));
+  }
   const uint64_t stream = m_streamBytes < 0 ? UINT64_MAX : static_cast<uint64_t>(m_streamBytes);
   libtiff += std::min(largestStored, Saturated(static_cast<unsigned __int128>(stream) * 10 + MIB));
   uint64_t codec = CodecBytes(compression, chunk, across);

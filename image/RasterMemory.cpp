@@ -15,6 +15,7 @@ struct CRasterDecodeScope::State {
   DWORD width = 0;
   DWORD height = 0;
   DWORD bpp = 0;
+  bool alpha = false;
 };
 
 namespace {
@@ -51,11 +52,12 @@ uint64_t CRasterDecodeScope::Peak() const { return m_state->peak; }
 
 uint64_t CRasterDecodeScope::Refusals() const { return m_state->refusals; }
 
-bool CRasterDecodeScope::Declared(DWORD* width, DWORD* height, DWORD* bpp) const {
+bool CRasterDecodeScope::Declared(DWORD* width, DWORD* height, DWORD* bpp, bool* alpha) const {
   if (!m_state->declared) return false;
   *width = m_state->width;
   *height = m_state->height;
   *bpp = m_state->bpp;
+  *alpha = m_state->alpha;
   return true;
 }
 
@@ -111,7 +113,7 @@ uint64_t AvailableBytes() {
   return used >= RASTER_MAX_MEMORY ? 0 : RASTER_MAX_MEMORY - used;
 }
 
-bool DeclarePicture(DWORD width, DWORD height, DWORD bpp) {
+bool DeclarePicture(DWORD width, DWORD height, DWORD bpp, bool alpha) {
   CRasterDecodeScope::State* d = t_decode;
   if (!d || !d->declarationOnly) return false;
   if (!d->declared) {
@@ -119,6 +121,7 @@ bool DeclarePicture(DWORD width, DWORD height, DWORD bpp) {
     d->width = width;
     d->height = height;
     d->bpp = bpp;
+    d->alpha = alpha;
   }
   return true;
 }

@@ -60,8 +60,9 @@ class RASTER_EXPORT CRasterDecodeScope {
   uint64_t Peak() const;
   // How many charges the decode has refused so far.
   uint64_t Refusals() const;
-  // The picture the decode stopped at in a declaration-only decode: false when none was reached.
-  bool Declared(DWORD* width, DWORD* height, DWORD* bpp) const;
+  // The picture the decode stopped at in a declaration-only decode, and whether the decoder
+  // would make an alpha layer beside it: false when none was reached.
+  bool Declared(DWORD* width, DWORD* height, DWORD* bpp, bool* alpha) const;
 
   // The accounting itself, shared by the scopes of one decode and by the charges made in it.
   struct State;
@@ -75,8 +76,9 @@ namespace raster {
 
 // What the running decode may still take within the limit (the whole limit outside a decode).
 RASTER_EXPORT uint64_t AvailableBytes();
-// In a declaration-only decode, keeps the first picture asked for and returns true: the decoder
-// then stops without making it. False otherwise.
-RASTER_EXPORT bool DeclarePicture(DWORD width, DWORD height, DWORD bpp);
+// In a declaration-only decode, keeps the first picture asked for, with whether its decoder makes
+// an alpha layer beside it, and returns true: the decoder then stops without making it. False
+// otherwise.
+RASTER_EXPORT bool DeclarePicture(DWORD width, DWORD height, DWORD bpp, bool alpha);
 
 }  // namespace raster

@@ -70,12 +70,12 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
   // The image library's memory limit is the one limit of a picture's size, and it holds for what
   // is live at each moment of the load: the file's bytes, which the caller holds for the whole
   // load; while the library decodes, its picture and what it decodes with; after that, the
-  // library's picture (with its kept frames) and this record, made once the decode's own buffers
-  // are gone. The record is sized from what the file declares (its width, height, depth and
-  // frames) before a pixel is decoded, and a picture whose record cannot be held beside it and
-  // the file is refused at once. The decode is told of the file's bytes, so that it holds its
-  // picture and everything it decodes with beside them, and refuses before it makes what the
-  // limit cannot hold.
+  // library's picture (with its kept frames and its alpha layer) and this record, made once the
+  // decode's own buffers are gone. The record is sized from what the file declares (its width,
+  // height, depth, alpha layer and frames) before a pixel is decoded, and a picture whose record
+  // cannot be held beside it and the file is refused at once. The decode is told of the file's
+  // bytes, so that it holds its picture and everything it decodes with beside them, and refuses
+  // before it makes what the limit cannot hold.
   const unsigned long long fileBytes = length;
   CRasterImage picture;
   picture.SetCallerBytes(fileBytes);
@@ -86,11 +86,17 @@ int ResourceManager::DecodeImage(BYTE* bytes, DWORD length, const char* extensio
   const long declaredFrames = picture.GetNumFrames();
   const DWORD recordFrames =
       separatePictures || declaredFrames <= 1 || declaredFrames > 0xffff ? 1 : static_cast<DWORD>(declaredFrames);
-  // A palettised picture takes a byte a pixel in the record (two with an alpha layer, which only
-  // the decode shows), a true-colour one four.
+  // A palettised picture takes a byte a pixel in the record, two with an alpha layer, a
+  // true-colour one four; the alpha layer the file's header declares (a PNG of grey or colour
+  // with alpha, a 32-bit TGA or BMP of stored rows, a TIFF with an alpha sample, a GIF composed
+  // in 24-bit colour) is a byte a pixel in the library too.
+  const bool declaredAlpha = picture.AlphaDeclared();
+  const unsigned long long declaredPixels = static_cast<unsigned long long>(declaredWidth) * declaredHeight;
   const unsigned long long declaredRecord =
-      static_cast<unsigned long long>(declaredWidth) * declaredHeight * (picture.GetBpp() <= 8 ? 1 : 4) * recordFrames;
-  if (fileBytes + declaredRecord + static_cast<unsigned long long>(picture.GetSize()) > RASTER_MAX_MEMORY)
+      declaredPixels * (picture.GetBpp() <= 8 ? (declaredAlpha ? 2 : 1) : 4) * recordFrames;
+  const unsigned long long declaredLibrary =
+      static_cast<unsigned long long>(picture.GetSize()) + (declaredAlpha ? declaredPixels : 0);
+  if (fileBytes + declaredRecord + declaredLibrary > RASTER_MAX_MEMORY)
     return refuseSize(picture, declaredWidth, declaredHeight, recordFrames);
   if (!picture.Decode(bytes, length, format)) {
     // The decode holds everything it decodes with beside the file: a picture refused for that

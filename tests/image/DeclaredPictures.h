@@ -1,7 +1,7 @@
 // Small files that declare large pictures, made by the codecs' own writers, for the tests and the
 // benchmarks of the memory limit: a TIFF whose strips or tiles are a few stored chunks (shared by
-// any number of them), a JPEG or PNG whose header declares more than its data holds, and an icon
-// whose entry is such a PNG.
+// any number of them), a JPEG, PNG, TGA or BMP whose header declares more than its data holds, an
+// icon whose entry is such a PNG, and an old-style JPEG TIFF page around a JPEG stream.
 #pragma once
 
 // jpeglib.h uses size_t and FILE without declaring them.
@@ -231,9 +231,9 @@ inline Bytes FilledTiff(const TiffPage& page, BYTE value) {
 }
 
 // A JPEG of `width` x `height` pixels of `components` components (1 or 3), baseline or
-// progressive, at quality 90, every sample of pixel (x, y) `sample(x, y)`.
+// progressive, at quality 90, component k of pixel (x, y) `sample(x, y, k)`.
 inline Bytes Jpeg(uint32_t width, uint32_t height, int components, bool progressive,
-                  const std::function<JSAMPLE(uint32_t, uint32_t)>& sample) {
+                  const std::function<JSAMPLE(uint32_t, uint32_t, int)>& sample) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -253,7 +253,7 @@ inline Bytes Jpeg(uint32_t width, uint32_t height, int components, bool progress
   JSAMPROW rows[1] = {row.data()};
   while (c.next_scanline < c.image_height) {
     for (uint32_t x = 0; x < width; ++x) {
-      for (int k = 0; k < components; ++k) row[static_cast<size_t>(x) * components + k] = sample(x, c.next_scanline);
+      for (int k = 0; k < components; ++k) row[static_cast<size_t>(x) * components + k] = sample(x, c.next_scanline, k);
     }
     jpeg_write_scanlines(&c, rows, 1);
   }
@@ -262,6 +262,12 @@ inline Bytes Jpeg(uint32_t width, uint32_t height, int components, bool progress
   jpeg_destroy_compress(&c);
   free(out);
   return bytes;
+}
+
+// The same, every sample of pixel (x, y) `sample(x, y)`.
+inline Bytes Jpeg(uint32_t width, uint32_t height, int components, bool progressive,
+                  const std::function<JSAMPLE(uint32_t, uint32_t)>& sample) {
+  return Jpeg(width, height, components, progressive, [&](uint32_t x, uint32_t y, int) { return sample(x, y); });
 }
 
 // A JPEG of 16 x 16 pixels whose frame header declares `width` x `height`.
@@ -279,9 +285,9 @@ inline Bytes JpegDeclaring(uint32_t width, uint32_t height, int components, bool
   return b;
 }
 
-// A PNG of 16 x 16 grey pixels (8-bit, `alpha` adds an alpha channel) whose header declares
-// `width` x `height`, its header's check sum made anew.
-inline Bytes PngDeclaring(uint32_t width, uint32_t height, bool alpha) {
+// A PNG of 16 x 16 grey pixels (8-bit, `alpha` adds an alpha channel; `colour`: R, G, B instead
+// of grey) whose header declares `width` x `height`, its header's check sum made anew.
+inline Bytes PngDeclaring(uint32_t width, uint32_t height, bool alpha, bool colour = false) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -292,10 +298,11 @@ inline Bytes PngDeclaring(uint32_t width, uint32_t height, bool alpha) {
         o->insert(o->end(), data, data + n);
       },
       nullptr);
-  png_set_IHDR(png, info, 16, 16, 8, alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const int type = colour ? (alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB)
+                          : (alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY);
+  png_set_IHDR(png, info, 16, 16, 8, type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  std::vector<png_byte> row(alpha ? 32 : 16, 77);
+  std::vector<png_byte> row(16 * static_cast<size_t>((colour ? 3 : 1) + (alpha ? 1 : 0)), 77);
   for (int y = 0; y < 16; ++y) png_write_row(png, row.data());
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
@@ -307,6 +314,104 @@ inline Bytes PngDeclaring(uint32_t width, uint32_t height, bool alpha) {
   const uLong crc = crc32(0, out.data() + 12, 17);
   for (int i = 0; i < 4; ++i) out[29 + i] = static_cast<BYTE>(crc >> (24 - 8 * i));
   return out;
+}
+
+// A TGA of `bits` bits a pixel (24 or 32, with 8 alpha bits in its descriptor) whose header
+// declares `width` x `height`, stored or in run-length packets, and whose data is one packet of a
+// pixel.
+inline Bytes TgaDeclaring(uint32_t width, uint32_t height, int bits, bool runLength) {
+  Bytes b(18, 0);
+  b[2] = runLength ? 10 : 2;
+  b[12] = static_cast<BYTE>(width);
+  b[13] = static_cast<BYTE>(width >> 8);
+  b[14] = static_cast<BYTE>(height);
+  b[15] = static_cast<BYTE>(height >> 8);
+  b[16] = static_cast<BYTE>(bits);
+  b[17] = bits == 32 ? 8 : 0;
+  if (runLength) b.push_back(0);  // a raw packet of one pixel
+  b.insert(b.end(), static_cast<size_t>(bits / 8), 77);
+  return b;
+}
+
+// A BMP of stored rows of `bits` bits a pixel (24, or 32 without bit fields) whose header
+// declares `width` x `height`, and which holds no row.
+inline Bytes BmpDeclaring(uint32_t width, uint32_t height, int bits) {
+  Bytes b = {'B', 'M'};
+  tiffdetail::Put32(b, 54);
+  tiffdetail::Put32(b, 0);
+  tiffdetail::Put32(b, 54);
+  tiffdetail::Put32(b, 40);
+  tiffdetail::Put32(b, width);
+  tiffdetail::Put32(b, height);
+  tiffdetail::Put16(b, 1);
+  tiffdetail::Put16(b, static_cast<uint32_t>(bits));
+  for (int i = 0; i < 6; ++i) tiffdetail::Put32(b, 0);  // BI_RGB, its size, resolution, colours
+  return b;
+}
+
+// An old-style JPEG TIFF page (compression 6) of one strip, as older scanners and writers made
+// them: the page's JPEG interchange format stream, the baseline JPEG `jfif` whole, is named by
+// its tags 513 and 514, and its one strip is that stream's entropy-coded data after its scan
+// header. `components` 3 is YCbCr subsampled 2 x 2 (as libjpeg codes colour by default), 1 grey.
+inline Bytes OldStyleJpegTiff(const Bytes& jfif, uint32_t width, uint32_t height, int components) {
+  using tiffdetail::Put16;
+  using tiffdetail::Put32;
+  // The scan's data follows the first scan header (SOS); markers before it are FF, a code and a
+  // two-byte length that counts itself.
+  size_t data = jfif.size();
+  for (size_t i = 2; i + 4 <= jfif.size() && jfif[i] == 0xFF;) {
+    const size_t length = static_cast<size_t>(jfif[i + 2]) << 8 | jfif[i + 3];
+    if (jfif[i + 1] == 0xDA) {
+      data = i + 2 + length;
+      break;
+    }
+    i += 2 + length;
+  }
+  const bool colour = components == 3;
+  Bytes b = {'I', 'I', 42, 0};
+  Put32(b, 0);
+  const uint32_t jfifAt = static_cast<uint32_t>(b.size());
+  b.insert(b.end(), jfif.begin(), jfif.end());
+  if (b.size() % 2) b.push_back(0);
+  const uint32_t bitsAt = static_cast<uint32_t>(b.size());
+  for (int s = 0; s < components; ++s) Put16(b, 8);
+  const uint32_t directoryAt = static_cast<uint32_t>(b.size());
+  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<BYTE>(directoryAt >> (8 * i));
+  struct Entry {
+    uint16_t tag, type;
+    uint32_t count, value;
+  };
+  std::vector<Entry> entries = {
+      {256, 4, 1, width},
+      {257, 4, 1, height},
+      {258, 3, static_cast<uint32_t>(components), colour ? bitsAt : 8},
+      {259, 3, 1, COMPRESSION_OJPEG},
+      {262, 3, 1, static_cast<uint32_t>(colour ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_MINISBLACK)},
+      {273, 4, 1, jfifAt + static_cast<uint32_t>(data)},
+      {277, 3, 1, static_cast<uint32_t>(components)},
+      {278, 4, 1, height},
+      {279, 4, 1, static_cast<uint32_t>(jfif.size() - data)},
+      {284, 3, 1, PLANARCONFIG_CONTIG},
+      {513, 4, 1, jfifAt},
+      {514, 4, 1, static_cast<uint32_t>(jfif.size())},
+  };
+  if (colour) entries.push_back({530, 3, 2, 2 | 2u << 16});
+  Put16(b, static_cast<uint32_t>(entries.size()));
+  for (const Entry& e : entries) {
+    Put16(b, e.tag);
+    Put16(b, e.type);
+    Put32(b, e.count);
+    Put32(b, e.value);
+  }
+  Put32(b, 0);
+  return b;
+}
+
+// An old-style JPEG TIFF page of `width` x `height` pixels of `components` components, component
+// k of pixel (x, y) `sample(x, y, k)`, around a baseline stream of libjpeg's making.
+inline Bytes OldStyleJpegPage(uint32_t width, uint32_t height, int components,
+                              const std::function<JSAMPLE(uint32_t, uint32_t, int)>& sample) {
+  return OldStyleJpegTiff(Jpeg(width, height, components, false, sample), width, height, components);
 }
 
 // An icon of one entry stored as the PNG stream (its directory's size 0 x 0, as large entries

@@ -139,6 +139,8 @@ TEST(MemoryLimit, GifBmpTgaAndWbmp) {
 
 JSAMPLE Diagonals(uint32_t x, uint32_t y) { return static_cast<JSAMPLE>((x + y) % 256); }
 
+JSAMPLE OldStyleSamples(uint32_t x, uint32_t y, int k) { return static_cast<JSAMPLE>((x * (k + 1) + y * 3) % 256); }
+
 struct EdgeCase {
   std::string name;
   Bytes file;
@@ -175,12 +177,13 @@ TEST(MemoryLimit, WhatAJpegStreamKeepsDecidesWhatItsStripHolds) {
 
 // Pictures that fit decode at the very edge of the limit: told that the caller holds what the
 // limit leaves beside the most the decode holds, each decodes, and reports the limit as its peak;
-// told one byte more, it is refused, and holds no more than the limit (the TIFF and JPEG
-// decoders refuse before they make the picture). Every way a TIFF page is read is here (a large
-// strip a row at a time, small strips whole, tiles, colour strips by rows and in planes of their
-// own, colour tiles, a quarter turn and a mirror after the reading, baseline JPEG strips of grey
-// and colour and a progressive one), a progressive and a baseline JPEG, JPEG 2000 in one tile and
-// in several, a PNG with alpha and a GIF.
+// told one byte more, it is refused, and holds no more than the limit (the TIFF, JPEG, PNG and
+// BMP decoders refuse before they make the picture, its alpha layer counted with it). Every way
+// a TIFF page is read is here (a large strip a row at a time, small strips whole, tiles, colour
+// strips by rows and in planes of their own, colour tiles, a quarter turn and a mirror after the
+// reading, baseline JPEG strips of grey and colour and a progressive one, old-style JPEG pages of
+// colour and of grey, whose strips are read whole), a progressive and a baseline JPEG, JPEG 2000
+// in one tile and in several, PNGs and a BMP with alpha, and a GIF.
 TEST(MemoryLimit, PicturesDecodeAtTheEdgeOfTheLimit) {
   std::vector<EdgeCase> cases;
   auto tiff = [&](const std::string& name, TiffPage page) {
@@ -208,11 +211,17 @@ TEST(MemoryLimit, PicturesDecodeAtTheEdgeOfTheLimit) {
   cases.push_back({"progressive grey JPEG strip",
                    codectest::TiffOfSharedChunk(progressiveStrip, {codectest::Jpeg(1100, 1000, 1, true, Diagonals), {}}),
                    RASTER_FORMAT_TIF, true});
+  cases.push_back({"old-style colour JPEG page", codectest::OldStyleJpegPage(620, 600, 3, OldStyleSamples), RASTER_FORMAT_TIF,
+                   true});
+  cases.push_back({"old-style grey JPEG page of 1.1 MB", codectest::OldStyleJpegPage(1100, 1000, 1, OldStyleSamples),
+                   RASTER_FORMAT_TIF, true});
   cases.push_back({"progressive grey JPEG", codectest::Jpeg(320, 240, 1, true, Diagonals), RASTER_FORMAT_JPG, true});
   cases.push_back({"baseline colour JPEG", codectest::Jpeg(320, 240, 3, false, Diagonals), RASTER_FORMAT_JPG, true});
   cases.push_back({"JPEG 2000 grey", codectest::ReadData("jp2_grey.jp2"), RASTER_FORMAT_JP2, true});
   cases.push_back({"JPEG 2000 grey in tiles", codectest::ReadData("j2k_grey_tiles.j2k"), RASTER_FORMAT_JPC, true});
-  cases.push_back({"grey PNG with alpha", codectest::PngDeclaring(16, 16, true), RASTER_FORMAT_PNG, false});
+  cases.push_back({"grey PNG with alpha", codectest::PngDeclaring(16, 16, true), RASTER_FORMAT_PNG, true});
+  cases.push_back({"colour PNG with alpha", codectest::ReadData("png_rgba_8.png"), RASTER_FORMAT_PNG, true});
+  cases.push_back({"32-bit BMP with alpha", codectest::ReadData("bmp_32_alpha.bmp"), RASTER_FORMAT_BMP, true});
   cases.push_back({"GIF", codectest::OnePixelFramesWithOwnTables(320, 200, 5, true), RASTER_FORMAT_GIF, false});
   for (EdgeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,6 +245,46 @@ TEST(MemoryLimit, PicturesDecodeAtTheEdgeOfTheLimit) {
                 alone.GetEffectiveWidth() * static_cast<uint64_t>(alone.GetHeight()));
     }
     EXPECT_LE(beyond.GetPeakBytes(), RASTER_MAX_MEMORY);
+  }
+}
+
+// libtiff's old-style JPEG codec takes only baseline streams of one scan, which libjpeg decodes a
+// few rows at a time without coefficients, and gives a strip only whole: a page holds its
+// picture, its strip and the codec's rows. Beside the picture and the strip it holds less than
+// the strip again (two bytes a sample of coefficients would be twice the strip's bytes). Told
+// that the caller holds what the limit leaves beside that, a page decodes as it does alone, and
+// the same page a row taller is refused before its picture is made.
+TEST(MemoryLimit, AnOldStyleJpegPageHoldsItsStripAndTheCodecsRows) {
+  struct Case {
+    const char* name;
+    uint32_t height;
+    int components;
+    uint64_t strip;  // the decoded strip: subsampled YCbCr, 1.5 bytes a pixel, or grey
+  } cases[] = {{"colour", 2048, 3, 1024 * 2048 * 3 / 2}, {"grey", 1024, 1, 1024 * 1024}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes page = codectest::OldStyleJpegPage(1024, c.height, c.components, OldStyleSamples);
+    CRasterImage alone;
+    ASSERT_TRUE(codectest::DecodeBytes(alone, page, RASTER_FORMAT_TIF)) << alone.GetLastError();
+    const uint64_t picture = alone.GetEffectiveWidth() * static_cast<uint64_t>(c.height);
+    EXPECT_LT(alone.GetPeakBytes() - picture - c.strip, c.strip);
+    const uint64_t caller = RASTER_MAX_MEMORY - alone.GetPeakBytes();
+    for (const uint32_t rows : {c.height, c.height + 1}) {
+      SCOPED_TRACE(rows);
+      Bytes file = rows == c.height ? page : codectest::OldStyleJpegPage(1024, rows, c.components, OldStyleSamples);
+      CRasterImage image;
+      image.SetCallerBytes(caller);
+      const bool decoded = codectest::DecodeBytes(image, file, RASTER_FORMAT_TIF);
+      EXPECT_EQ(decoded, rows == c.height) << image.GetLastError();
+      EXPECT_LE(image.GetPeakBytes(), RASTER_MAX_MEMORY);
+      if (decoded) {
+        EXPECT_EQ(image.GetPeakBytes(), RASTER_MAX_MEMORY);
+        EXPECT_EQ(codectest::TopDown(image, 700, 300).rgbBlue, codectest::TopDown(alone, 700, 300).rgbBlue);
+      } else {
+        EXPECT_STREQ(image.GetLastError(), LIMIT);
+        EXPECT_LT(image.GetPeakBytes() - caller, picture);
+      }
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "image/RasterImageTIF.h"
 #include "tests/image/CodecTestSupport.h"
+#include "tests/image/DeclaredPictures.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -229,6 +230,30 @@ TEST(RasterImageTIF, ColourTilesAndRowsAsLibtiffReadsThem) {
     TIFFClose(tif);
     EXPECT_EQ(CountMismatchesAt(path), 0);
   }
+}
+
+// Old-style JPEG pages (compression 6), as older scanners and writers made them: the page's
+// baseline JPEG stream is named by its JPEG interchange format tags, and its strip is the stream's
+// entropy-coded data. Colour (YCbCr subsampled 2 x 2) and grey pages whose sides are no whole
+// number of blocks, and a grey strip of 1.1 MB, which libtiff's old-style codec cannot give a row
+// at a time and is read whole, decode as libtiff reads them.
+TEST(RasterImageTIF, OldStyleJpegPagesAsLibtiffReadsThem) {
+  struct Page {
+    uint32_t width, height;
+    int components;
+  } pages[] = {{301, 203, 3}, {301, 203, 1}, {1100, 1000, 1}};
+  testsupport::TempDir dir;
+  // libtiff warns of every old-style page it opens, here the reference reading's.
+  const TIFFErrorHandler warnings = TIFFSetWarningHandler(nullptr);
+  for (const Page& p : pages) {
+    SCOPED_TRACE(testing::Message() << p.width << " x " << p.height << ", " << p.components << " components");
+    const std::vector<BYTE> page = codectest::OldStyleJpegPage(p.width, p.height, p.components, [](uint32_t x, uint32_t y, int k) {
+      return static_cast<JSAMPLE>(k == 0 ? x * 255 / 1100 : k == 1 ? y * 255 / 1000 : (x + y) % 256);
+    });
+    const std::string path = dir.Write("old.tif", std::string(page.begin(), page.end()));
+    EXPECT_EQ(CountMismatchesAt(path), 0);
+  }
+  TIFFSetWarningHandler(warnings);
 }
 
 TEST(RasterImageTIF, Pages) {

@@ -472,6 +472,37 @@ def big_palette_tiff():
     return out + struct.pack("<I", 0) + data + cmap
 
 
+def old_style_jpeg_tiff(img):
+    """An old-style JPEG TIFF page (compression 6), as older scanners wrote them: tag 513 names the
+    page's whole baseline JFIF stream (colour subsampled 2 x 2, or grey), tag 514 its length, and
+    the one strip is the stream's entropy-coded data after its scan header."""
+    colour = img.mode == "RGB"
+    buf = io.BytesIO()
+    img.save(buf, "JPEG", quality=85, **({"subsampling": 2} if colour else {}))
+    jfif = buf.getvalue()
+    i = 2
+    while jfif[i + 1] != 0xDA:
+        i += 2 + struct.unpack(">H", jfif[i + 2:i + 4])[0]
+    data = i + 2 + struct.unpack(">H", jfif[i + 2:i + 4])[0]
+    w, h = img.size
+    spp = 3 if colour else 1
+    out = bytearray(b"II*\0\0\0\0\0") + jfif
+    if len(out) % 2:
+        out += b"\0"
+    bits = len(out)
+    out += struct.pack("<3H", 8, 8, 8) if colour else b""
+    struct.pack_into("<I", out, 4, len(out))
+    entries = [(256, 4, 1, w), (257, 4, 1, h), (258, 3, spp, bits if colour else 8), (259, 3, 1, 6),
+               (262, 3, 1, 6 if colour else 1), (273, 4, 1, 8 + data), (277, 3, 1, spp), (278, 4, 1, h),
+               (279, 4, 1, len(jfif) - data), (284, 3, 1, 1), (513, 4, 1, 8), (514, 4, 1, len(jfif))]
+    if colour:
+        entries.append((530, 3, 2, 2 | 2 << 16))
+    out += struct.pack("<H", len(entries))
+    for e in entries:
+        out += struct.pack("<HHII", *e)
+    return bytes(out + struct.pack("<I", 0))
+
+
 def make_tiff():
     src = photo(40, 30, 2)
     src_png = "/tmp/pxqd_tif_src.png"
@@ -518,6 +549,10 @@ def make_tiff():
     Image.new("LAB", (4, 3), (255, 128, 128)).save(path("tif_cielab.tif"))
 
     write(path("tif_palette9.tif"), big_palette_tiff())
+    # Old-style JPEG pages, read by libtiff's codec for them; the tests make their own, these are
+    # seeds for the fuzz target.
+    write(path("tif_ojpeg_ycbcr.tif"), old_style_jpeg_tiff(photo(24, 16, 6)))
+    write(path("tif_ojpeg_grey.tif"), old_style_jpeg_tiff(photo(16, 16, 7).convert("L")))
 
     data = open(path("tif_strip_rgb.tif"), "rb").read()
     write(os.path.join(MAL, "tif_truncated.tif"), data[: len(data) // 2])

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "engine/pictures/AlphaRuns.h"
 #include "engine/resources/Pps.h"
@@ -349,6 +353,177 @@ TEST_F(EngineResTest, TheRecordIsDecidedOnAtTheEdgeOfTheLimit) {
     const bool refusedBySize = log.find("图片8192 x " + std::to_string(height) + "共1帧超出内存限制") != std::string::npos;
     EXPECT_EQ(refusedBySize, height == 16384u) << log;
     EXPECT_NE(log.find("图片" + path + "加载失败!"), std::string::npos) << log;
+  }
+}
+
+// The loader's decode of `file` by a caller that holds `held` bytes for it: the file's bytes begin
+// a zeroed mapping of that many, whose pages past the file the decoders have no need to read and
+// which so cost nothing, so that a small picture meets the limit as a large one does.
+int DecodeHeld(ResourceManager* manager, const std::vector<BYTE>& file, uint64_t held, const char* extension,
+               ImageRecord* image) {
+  void* mapping = mmap(nullptr, static_cast<size_t>(held), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) return -1;
+  BYTE* bytes = static_cast<BYTE*>(mapping);
+  std::memcpy(bytes, file.data(), file.size());
+  image->transparent = DEFAULT_KEY_COLOR;
+  const int loaded = manager->DecodeImage(bytes, static_cast<DWORD>(held), extension, image);
+  munmap(mapping, static_cast<size_t>(held));
+  return loaded;
+}
+
+// The alpha layer a picture's header declares is counted with its record before a pixel is
+// decoded: colour with alpha takes four bytes a pixel in the record, and three and one in the
+// library; grey with alpha two, and one and one. Files of a few hundred bytes declare pictures at
+// the edge of that moment: the file fills what the limit leaves beside them, and the load goes on
+// to decode them and is refused by their data, which cannot fill them; a byte more, and the loader
+// refuses them from their size, with the line naming it, which a decode refused by its data would
+// not give. PNGs of colour and of grey with alpha, a 32-bit run-length TGA, a 32-bit BMP of stored
+// rows (whose fourth bytes become its alpha layer, unless they are all 0) and a TIFF of four
+// samples.
+TEST_F(EngineResTest, DeclaredAlphaLayersAreCountedBeforeDecoding) {
+  codectest::TiffPage rgba;
+  rgba.width = 8192;
+  rgba.height = rgba.rowsPerStrip = 4095;
+  rgba.samplesPerPixel = 4;
+  rgba.photometric = PHOTOMETRIC_RGB;
+  rgba.compression = COMPRESSION_ADOBE_DEFLATE;
+  // Colour of 8192 x 4095: the record, the picture (rows of 24,576 bytes and a header of 40) and
+  // the alpha layer leave 65,496 bytes of the limit; grey of 8192 x 8191 (with a table of 256
+  // colours in the picture's header) 31,704.
+  const uint64_t colour = RASTER_MAX_MEMORY - (4 + 3 + 1) * 8192ull * 4095 - 40;
+  const uint64_t grey = RASTER_MAX_MEMORY - (2 + 1 + 1) * 8192ull * 8191 - 40 - 1024;
+  struct Case {
+    const char* name;
+    std::vector<BYTE> file;
+    uint32_t height;
+    uint64_t left;
+  };
+  const Case cases[] = {
+      {"rgba.png", codectest::PngDeclaring(8192, 4095, true, true), 4095, colour},
+      {"grey-alpha.png", codectest::PngDeclaring(8192, 8191, true), 8191, grey},
+      {"rle.tga", codectest::TgaDeclaring(8192, 4095, 32, true), 4095, colour},
+      {"argb.bmp", codectest::BmpDeclaring(8192, 4095, 32), 4095, colour},
+      {"rgba.tif", codectest::TiffOfSharedChunk(rgba, codectest::EncodeChunk(rgba, 8192, 16, 0)), 4095, colour},
+  };
+  for (const Case& c : cases) {
+    for (const bool fits : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.name << (fits ? ", at the edge" : ", a byte over"));
+      std::vector<BYTE> file = c.file;
+      ASSERT_LT(file.size(), c.left);
+      file.resize(c.left + (fits ? 0 : 1), 0);
+      const std::string path = Put(std::string(fits ? "edge-" : "over-") + c.name, file);
+      const size_t before = ReadLog().size();
+      const DWORD id = Manager()->RegisterFile(path.c_str(), nullptr, ".imge", 0, 0);
+      EXPECT_EQ(Manager()->GetImage(id), nullptr);
+      const std::string log = ReadLog().substr(before);
+      const std::string refused = "图片8192 x " + std::to_string(c.height) + "共1帧超出内存限制";
+      EXPECT_EQ(log.find(refused) == std::string::npos, fits) << log;
+      EXPECT_NE(log.find("图片" + path + "加载失败!"), std::string::npos) << log;
+    }
+  }
+}
+
+// Pictures with alpha that fit load at the very edge of the limit: held by a caller that holds
+// the file in what the limit leaves beside their record, picture and alpha layer, each loads
+// with its alpha; a byte more, and it is refused with the line naming its size.
+TEST_F(EngineResTest, PicturesWithAlphaLoadAtTheEdgeOfTheLimit) {
+  const struct {
+    const char* file;
+    const char* extension;
+    bool palettised;
+  } cases[] = {{"png_rgba_8.png", ".png", false},
+               {"png_grey_alpha_8.png", ".png", true},
+               {"tga_32.tga", ".tga", false},
+               {"bmp_32_alpha.bmp", ".bmp", false}};
+  for (const auto& c : cases) {
+    std::vector<BYTE> bytes = ReadBytes(TestData(std::string("image/") + c.file));
+    CRasterImage library;
+    ASSERT_TRUE(library.Decode(bytes.data(), static_cast<DWORD>(bytes.size()), RASTER_FORMAT_UNKNOWN));
+    ASSERT_TRUE(library.AlphaIsValid());
+    const uint32_t width = library.GetWidth(), height = library.GetHeight();
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
+    const uint64_t picture = 40 + (c.palettised ? 1024 : 0) + (width * (c.palettised ? 8 : 24) + 31) / 32 * 4 * height;
+    const uint64_t edge = RASTER_MAX_MEMORY - pixels * (c.palettised ? 2 : 4) - picture - pixels;
+    for (const uint64_t more : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << c.file << (more ? ", a byte over" : ", at the edge"));
+      const size_t before = ReadLog().size();
+      ImageRecord image = {};
+      ASSERT_EQ(DecodeHeld(Manager(), bytes, edge + more, c.extension, &image), more ? 0 : 1);
+      if (more) {
+        const std::string log = ReadLog().substr(before);
+        const std::string refused = "图片" + std::to_string(width) + " x " + std::to_string(height) + "共1帧超出内存限制";
+        EXPECT_NE(log.find(refused), std::string::npos) << log;
+        continue;
+      }
+      ASSERT_TRUE(image.flags & IMGFLAG_ALPHA);
+      EXPECT_EQ(BytesPerPixel(image), c.palettised ? 2 : 4);
+      int wrong = 0;
+      for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+          const BYTE a = image.pixels[(static_cast<size_t>(y) * width + x) * BytesPerPixel(image) + (c.palettised ? 1 : 3)];
+          wrong += a != library.AlphaGet(static_cast<long>(x), static_cast<long>(height - 1 - y));
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+      FreePps(&image);
+    }
+  }
+}
+
+// An old-style JPEG page loads at the edge of the limit, and the same page a row taller is
+// refused with the line naming its size. A grey page holds the most while the library decodes it
+// (its picture, its strip, which libtiff's codec gives only whole, and the codec's rows, no
+// coefficients), a colour one once its record is made (four bytes a pixel beside the library's
+// three); the caller holds the file in what the limit leaves beside that moment.
+TEST_F(EngineResTest, OldStyleJpegPagesLoadAtTheEdgeOfTheLimit) {
+  const uint32_t width = 1024, height = 1024;
+  for (const int components : {1, 3}) {
+    SCOPED_TRACE(components == 1 ? "grey" : "colour");
+    auto page = [&](uint32_t rows) {
+      return codectest::OldStyleJpegPage(width, rows, components, [](uint32_t x, uint32_t y, int k) {
+        return static_cast<JSAMPLE>(k == 0 ? x / 4 : k == 1 ? y / 4 : (x + y) / 8);
+      });
+    };
+    std::vector<BYTE> file = page(height);
+    CRasterImage alone;
+    ASSERT_TRUE(alone.Decode(file.data(), static_cast<DWORD>(file.size()), RASTER_FORMAT_TIF)) << alone.GetLastError();
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
+    const uint64_t afterwards = components == 1 ? pixels + 40 + 1024 + pixels : 4 * pixels + 40 + 3 * pixels;
+    if (components == 1) {
+      ASSERT_GT(alone.GetPeakBytes(), afterwards);
+    } else {
+      ASSERT_LT(alone.GetPeakBytes(), afterwards);
+    }
+    const uint64_t held = RASTER_MAX_MEMORY - std::max(alone.GetPeakBytes(), afterwards);
+    for (const uint32_t rows : {height, height + 1}) {
+      SCOPED_TRACE(rows);
+      const size_t before = ReadLog().size();
+      ImageRecord image = {};
+      ASSERT_EQ(DecodeHeld(Manager(), rows == height ? file : page(rows), held, ".tif", &image), rows == height ? 1 : 0);
+      if (rows != height) {
+        const std::string log = ReadLog().substr(before);
+        EXPECT_NE(log.find("图片1024 x 1025共1帧超出内存限制"), std::string::npos) << log;
+        continue;
+      }
+      ASSERT_EQ(image.width, width);
+      ASSERT_EQ(image.height, height);
+      int wrong = 0;
+      for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+          const long row = static_cast<long>(height - 1 - y);
+          const size_t at = static_cast<size_t>(y) * width + x;
+          if (components == 1) {
+            wrong += image.pixels[at] != alone.GetPixelIndex(static_cast<long>(x), row);
+          } else {
+            const RGBQUAD c = alone.GetPixelColor(static_cast<long>(x), row, false);
+            const BYTE* p = image.pixels + at * 4;
+            wrong += p[0] != c.rgbBlue || p[1] != c.rgbGreen || p[2] != c.rgbRed;
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+      FreePps(&image);
+    }
   }
 }
 
