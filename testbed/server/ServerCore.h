@@ -218,7 +218,13 @@ class ServerCore {
   // The session's connection is gone: during a hand the game may keep his chair for him, absent;
   // otherwise he leaves.
   void LoseConnection(SessionState& s);
+  // Drops a table that nobody is at any more (no connected player, onlooker or player kept
+  // absent), once the running hand is played out.
   void DropTableIfEmpty(int32_t roomId, int32_t table);
+  void DropTable(int32_t roomId, int32_t table);
+  // Plays the rest of a table's running hand at once, through its game's time-outs in the order
+  // they are due, until the hand is over. False when it did not end on them.
+  bool PlayOutHand(int32_t roomId, int32_t table);
   int SendToTable(const Table& t, DWORD code, const Bytes& data, int exceptSession);
   void TellSilver(const SessionState& s, int kind, int64_t amount, int64_t silver, int target);
   bool SettleLocked(int32_t roomId, int32_t table, const std::array<int32_t, 4>& users,

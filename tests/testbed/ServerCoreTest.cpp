@@ -1135,3 +1135,136 @@ TEST_F(SecondEntryTest, ThePlayerOfARunningHandHasNoOtherPlaceAtItsTable) {
 
 }  // namespace
 
+
+namespace {
+
+// A game whose hand runs on time-outs: it starts when chair 0's player gets ready with two of
+// them, 10 s and 6 s away, and the second schedules a third 5 s after itself (due after the
+// first); the third ends the hand, and chair 0's player loses 300 silver and 3 points. A player
+// whose connection drops keeps his chair. `endless` hands schedule time-outs for ever instead, and
+// `stalled` ones schedule none.
+class TimedHandGame : public TableGame {
+ public:
+  std::vector<int>* timers;
+  bool endless = false;
+  bool stalled = false;
+  bool playing = false;
+  explicit TimedHandGame(std::vector<int>* t) : timers(t) {}
+  void OnReady(TableChannel& t, int) override {
+    playing = true;
+    if (stalled) return;
+    t.Schedule(10000, 1);
+    t.Schedule(6000, 2);
+  }
+  void OnTimer(TableChannel& t, int token) override {
+    timers->push_back(token);
+    if (endless) {
+      t.Schedule(1000, token);
+    } else if (token == 2) {
+      t.Schedule(5000, 3);
+    } else if (token == 3) {
+      playing = false;
+      t.Settle({101, 0, 0, 0}, {-300, 0, 0, 0}, {-3, 0, 0, 0});
+    }
+  }
+  bool HoldChairOnDisconnect(TableChannel&, int) override { return playing; }
+  bool HandInProgress() const override { return playing; }
+};
+
+// The last person leaves a table whose hand runs. With nobody left to watch it, the hand is played
+// to its end at once (its time-outs in the order they are due, each counting from the one before,
+// while the clock stands still) and settled, and the table goes; a hand that does not end on its
+// time-outs goes with the table. A player kept absent keeps the table, and its hand waits on the
+// clock.
+TEST_F(CoreTest, ATableWhoseLastPersonLeavesPlaysItsHandOutAndGoes) {
+  struct Case {
+    const char* name;
+    std::function<void(CoreTest&)> leave;  // session 1 sits in chair 0, session 2 watches him
+    bool endless;
+    bool stalled;
+    std::vector<int> timers;  // those run before the clock moves
+    int64_t silver;           // user 101's, afterwards
+    const char* logged;
+  };
+  auto leaveBoth = [](CoreTest& t) {
+    EXPECT_EQ(RESULT_SUCCESS, t.Ask(1, REQ_LEAVE, Leave(SeatOf(1, 0))).result);
+    EXPECT_EQ(RESULT_SUCCESS, t.Ask(2, REQ_LEAVE, Leave(SeatOf(2, 0))).result);
+  };
+  const std::vector<int> played = {2, 1, 3};
+  const Case cases[] = {
+      {"the player, then the onlooker", leaveBoth, false, false, played, 9700, "its hand was played to its end"},
+      {"the onlooker, then the player",
+       [](CoreTest& t) {
+         EXPECT_EQ(RESULT_SUCCESS, t.Ask(2, REQ_LEAVE, Leave(SeatOf(2, 0))).result);
+         EXPECT_EQ(RESULT_SUCCESS, t.Ask(1, REQ_LEAVE, Leave(SeatOf(1, 0))).result);
+       },
+       false, false, played, 9700, "its hand was played to its end"},
+      {"the onlooker's connection drops last",
+       [](CoreTest& t) {
+         EXPECT_EQ(RESULT_SUCCESS, t.Ask(1, REQ_LEAVE, Leave(SeatOf(1, 0))).result);
+         t.m_core->OnSessionClosed(2);
+       },
+       false, false, played, 9700, "its hand was played to its end"},
+      {"a player kept absent",
+       [](CoreTest& t) {
+         EXPECT_EQ(RESULT_SUCCESS, t.Ask(2, REQ_LEAVE, Leave(SeatOf(2, 0))).result);
+         t.m_core->OnSessionClosed(1);
+       },
+       false, false, {}, 10000, nullptr},
+      {"a hand that never ends", leaveBoth, true, false, {}, 10000, "its hand did not end on its time-outs"},
+      {"a hand without time-outs", leaveBoth, false, true, {}, 10000, "its hand did not end on its time-outs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> timers;
+    ServerConfig config;
+    config.tableGames = [&](int32_t, int32_t) {
+      auto g = std::make_unique<TimedHandGame>(&timers);
+      g->endless = c.endless;
+      g->stalled = c.stalled;
+      return g;
+    };
+    Make(config);
+    EnterAt(1, 0);
+    EnterAt(2, 0, 0, true);
+    ASSERT_EQ(RESULT_SUCCESS, Ask(1, REQ_READY, Common(SeatOf(1, 0))).result);
+    ASSERT_TRUE(m_core->TablePlaying(1, 0));
+    const int64_t start = m_now;
+    c.leave(*this);
+    EXPECT_EQ(start, m_now);
+    if (!c.endless) {
+      EXPECT_EQ(c.timers, timers);
+    }
+    EXPECT_EQ(c.silver, AccountOf(101).silver);
+    auto logged = [&](const std::string& text) {
+      for (const std::string& line : m_core->LogLines()) {
+        if (line.find("room 1 table 0: " + text) != std::string::npos) return true;
+      }
+      return false;
+    };
+    if (!c.logged) {
+      // The table waits for the absent player, and the hand for the clock.
+      EXPECT_TRUE(m_core->TablePlaying(1, 0));
+      EXPECT_EQ(101, m_core->TableUsers(1, 0)[0]);
+      m_now += 11000;
+      m_core->RunDueTimers();
+      EXPECT_EQ((std::vector<int>{2, 1}), timers) << "the third is not due yet";
+      m_now += 10000;
+      m_core->RunDueTimers();
+      EXPECT_EQ(played, timers);
+      EXPECT_EQ(9700, AccountOf(101).silver);
+      continue;
+    }
+    EXPECT_TRUE(logged("nobody is left at the table: the rest of its hand is played at once"));
+    EXPECT_TRUE(logged(c.logged));
+    EXPECT_FALSE(m_core->TablePlaying(1, 0));
+    EXPECT_EQ((std::array<int32_t, 4>{0, 0, 0, 0}), m_core->TableUsers(1, 0)) << "the table stayed";
+    // The table's time-outs went with it.
+    timers.clear();
+    m_now += 3600 * 1000;
+    m_core->RunDueTimers();
+    EXPECT_TRUE(timers.empty());
+  }
+}
+
+}  // namespace

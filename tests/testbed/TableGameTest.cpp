@@ -72,6 +72,11 @@ struct SeededTables {
     Account a;
     return server.Core().FindAccount(user, &a) ? a.silver : -1;
   }
+  Account AccountOf(int32_t user) {
+    Account a;
+    EXPECT_TRUE(server.Core().FindAccount(user, &a)) << "user " << user;
+    return a;
+  }
   // The users of the hand log's results, one list of four per hand.
   std::vector<std::vector<int>> ResultUsers() const {
     std::vector<std::vector<int>> out;
@@ -734,6 +739,75 @@ TEST(TableGame, ThePlayerOfARunningHandHasNoOtherPlaceAtItsTable) {
   watcher.Close();
   server.Stop();
 }
+
+// How a player alone with the computer players leaves the running hand.
+struct AloneLeaveCase {
+  const char* name;
+  bool letGo;  // by the leave of all three computer players, else by force
+};
+void PrintTo(const AloneLeaveCase& c, std::ostream* os) { *os << c.name; }
+
+class LeaveAloneTest : public ::testing::TestWithParam<AloneLeaveCase> {};
+
+// A player alone with the computer players leaves in the middle of a hand, let go by all three or
+// by force. Nobody is left at the table to watch the hand or to wait for: the table plays his chair
+// to the hand's end at once, while the clock stands still, and settles the hand as any other. Its
+// result is the hand log's last line, the log checks, and his silver and score move by it; then
+// the table is gone.
+TEST_P(LeaveAloneTest, TheHandIsPlayedToItsEndAtOnceAndSettled) {
+  SeededTables tables(6);
+  ASSERT_TRUE(tables.Started()) << tables.error;
+  GameServer& server = tables.server;
+  const requestbodies::Seat seat{7, 1, 0, 0};
+  ScriptedClient player;
+  ASSERT_EQ(tables.Enter(player, seat), RESULT_ENTERED_WITH_PLAYERS);
+  ASSERT_EQ(player.Ask(REQ_READY, requestbodies::Common(seat)).result, RESULT_SUCCESS);
+  ASSERT_TRUE(player.NextOf(NTF_NEW_HAND, nullptr));
+  const Account before = tables.AccountOf(7);
+  if (GetParam().letGo) {
+    requestbodies::Bytes ask = requestbodies::Common(seat, 80);
+    requestbodies::PutText(&ask, 16, "bye");
+    ASSERT_EQ(player.Ask(REQ_ASK_LEAVE, ask).result, RESULT_SUCCESS);
+    // The computer players answer after their pause of 100 ms, before anything else is due.
+    tables.now += 1000;
+    server.Core().RunDueTimers();
+    ASSERT_EQ(player.Ask(REQ_GAME_RUNNING, requestbodies::Common(seat)).result, RESULT_SUCCESS) << "not let go";
+    ASSERT_EQ(player.Ask(REQ_LEAVE_CHECKED, requestbodies::Leave(seat)).result, RESULT_SUCCESS);
+  } else {
+    ASSERT_EQ(player.Ask(REQ_LEAVE_CHECKED, requestbodies::Leave(seat)).result, RESULT_KEEP_PLAYING);
+    ASSERT_EQ(player.Ask(REQ_LEAVE, requestbodies::Leave(seat)).result, RESULT_SUCCESS);
+  }
+  const int64_t leftAt = tables.now;
+  player.Close();
+
+  // The server answered the leave once the hand was over.
+  EXPECT_FALSE(server.Core().TablePlaying(1, 0));
+  EXPECT_EQ((std::array<int32_t, 4>{0, 0, 0, 0}), server.Core().TableUsers(1, 0)) << "the table stayed";
+  const std::vector<std::string> lines = tables.log.Lines();
+  ASSERT_FALSE(lines.empty());
+  const nlohmann::json last = nlohmann::json::parse(lines.back(), nullptr, false);
+  ASSERT_TRUE(last.is_object()) << lines.back();
+  ASSERT_EQ("result", last.value("ev", "")) << lines.back();
+  const int bot = MahjongTableGame::BOT_USER_BASE;
+  EXPECT_EQ((std::vector<int>{7, bot - 1, bot - 2, bot - 3}), last["users"].get<std::vector<int>>());
+  const int64_t silver = last["silver"][0].get<int64_t>();
+  const int64_t points = last["points"][0].get<int64_t>();
+  EXPECT_LT(silver, 0) << "the seed's hand should cost him silver";
+  const Account after = tables.AccountOf(7);
+  EXPECT_EQ(before.silver + silver, after.silver) << "his silver";
+  EXPECT_EQ(before.score + points, after.score) << "his score";
+  ReplayChecker checker;
+  for (const std::string& line : lines) checker.Feed(line);
+  checker.Finish();
+  EXPECT_EQ(1, checker.HandsChecked());
+  EXPECT_TRUE(checker.Errors().empty()) << checker.Errors().front();
+  EXPECT_EQ(leftAt, tables.now.load());
+  server.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaves, LeaveAloneTest,
+                         ::testing::Values(AloneLeaveCase{"LetGo", true}, AloneLeaveCase{"ByForce", false}),
+                         [](const ::testing::TestParamInfo<AloneLeaveCase>& info) { return std::string(info.param.name); });
 
 // How a player who floods the server and reads nothing comes back: after the server ended his
 // connection for taking nothing, or while it is still open, when his entry asks it whether it
