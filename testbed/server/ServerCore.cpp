@@ -64,6 +64,9 @@ struct ServerCore::Table {
   std::array<int32_t, CHAIRS> absentUser{};
   std::array<bool, CHAIRS> computer{};
   std::array<WirePlayer, CHAIRS> unconnected{};  // the absent or computer player of a chair
+  // The player who left a chair during the running hand, as the others saw him: the game plays
+  // the chair on in his name to the hand's end, and until then the table's data shows him there.
+  std::array<WirePlayer, CHAIRS> handLeaver{};
   std::unique_ptr<TableGame> game;
 
   bool Taken(int chair) const { return seats[chair] || absentUser[chair] || computer[chair]; }
@@ -184,6 +187,7 @@ class ServerCore::Channel : public TableChannel {
       t->computer[chair] = false;
       t->unconnected[chair] = WirePlayer{};
     }
+    t->handLeaver[chair] = WirePlayer{};
     // The newcomer's own client has known itself in the chair since it entered.
     if (handPlayer != 0) {
       m_core.SendToTable(*t, NTF_PLAYER_LEFT, WritePlayerLeft(handPlayer, chair, m_table), waiting ? waiting : -1);
@@ -560,6 +564,8 @@ void ServerCore::Seat(SessionState& s, int32_t roomId, int32_t table, int32_t ch
   }
   t.seats[chair] = s.id;
   t.ready[chair] = false;
+  // A player who left the chair during the running hand and is back in it is shown as he is now.
+  if (t.handLeaver[chair].userId == s.userId) t.handLeaver[chair] = WirePlayer{};
   if (!t.game && m_config.tableGames) t.game = m_config.tableGames(roomId, table);
   if (announce) SendToTable(t, NTF_PLAYER_SEATED, PlayerBytes(PlayerOf(s)), s.id);
   if (t.game) {
@@ -589,6 +595,10 @@ void ServerCore::RemoveFromTable(SessionState& s) {
     if (t->game) {
       Channel channel(*this, s.roomId, s.table, s.userId);
       t->game->OnLeft(channel, s.chair);
+      // The game plays his chair on in his name to the hand's end. The players at the table still
+      // see him there until then (their clients overlook a departure during a hand), and so does
+      // whoever enters the table meanwhile: the table's data names him in his chair.
+      if (t->Playing() && t->game->ChairOfHandPlayer(s.userId) == s.chair) t->handLeaver[s.chair] = PlayerOf(s);
     }
   }
   Logf("session %d: user %d leaves room %d table %d chair %d", s.id, s.userId, s.roomId, s.table, s.chair);
@@ -670,8 +680,14 @@ int32_t ServerCore::UserAt(const Table& t, int chair) {
 }
 
 WirePlayer ServerCore::PlayerAt(const Table& t, int chair) {
-  if (t.absentUser[chair] || t.computer[chair]) {
-    WirePlayer p = t.unconnected[chair];
+  SessionState* s = t.seats[chair] ? FindSession(t.seats[chair]) : nullptr;
+  // Until the running hand is over, the chair of a player who left during it is his, whether it
+  // stands free or a newcomer waits in it for the hand to end.
+  const WirePlayer& leaver = t.handLeaver[chair];
+  const bool leaverPlays = leaver.userId != 0 && (!s || s->userId != leaver.userId) && t.Playing() &&
+                           t.game->ChairOfHandPlayer(leaver.userId) == chair;
+  if (t.absentUser[chair] || t.computer[chair] || leaverPlays) {
+    WirePlayer p = t.absentUser[chair] || t.computer[chair] ? t.unconnected[chair] : leaver;
     Account account;
     if (m_accounts.Find(p.userId, &account)) {
       p.silver = ToWire(account.silver);
@@ -680,7 +696,6 @@ WirePlayer ServerCore::PlayerAt(const Table& t, int chair) {
     }
     return p;
   }
-  SessionState* s = t.seats[chair] ? FindSession(t.seats[chair]) : nullptr;
   return s ? PlayerOf(*s) : WirePlayer{};
 }
 

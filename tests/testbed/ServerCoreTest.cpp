@@ -1133,6 +1133,42 @@ TEST_F(SecondEntryTest, ThePlayerOfARunningHandHasNoOtherPlaceAtItsTable) {
   EXPECT_EQ((std::array<int32_t, 4>{0, 102, 101, 0}), m_core->TableUsers(1, 0));
 }
 
+// A player who left the table during the running hand is its player in his chair to its end, and
+// the table's players that an entry gets name him there, whether the chair stands free or a
+// newcomer waits in it (who sees himself there); back in it, he is there as he is now. The chair
+// itself is free: the framework's chairs are not the hand's.
+TEST_F(SecondEntryTest, APlayerWhoLeftDuringTheHandIsListedInHisChairUntilItEnds) {
+  Start(true);
+  ASSERT_EQ(RESULT_SUCCESS, Ask(1, REQ_LEAVE, Leave(SeatOf(1, 0)), false).result);
+  auto userIn = [](const Reply& r, int chair) { return Get(r.data, 60 + 136 * static_cast<size_t>(chair)); };
+  auto nameIn = [](const Reply& r, int chair) { return GetText(r.data, 60 + 136 * static_cast<size_t>(chair) + 36); };
+  Reply watching = EnterAgain(3, SeatOf(3, 1), true);
+  ASSERT_EQ(RESULT_ENTERED_WITH_PLAYERS, watching.result);
+  EXPECT_EQ(101, userIn(watching, 0)) << "the chair stands free";
+  EXPECT_EQ("玩家101", nameIn(watching, 0));
+  EXPECT_EQ(102, userIn(watching, 1));
+  EXPECT_EQ((std::array<int32_t, 4>{0, 102, 0, 0}), m_core->TableUsers(1, 0));
+
+  Reply newcomer = EnterAgain(4, SeatOf(4, 0));
+  ASSERT_EQ(RESULT_ENTERED_WITH_PLAYERS, newcomer.result);
+  EXPECT_EQ(104, userIn(newcomer, 0)) << "the newcomer's own record";
+  Reply another = EnterAgain(5, SeatOf(5, 1), true);
+  ASSERT_EQ(RESULT_ENTERED_WITH_PLAYERS, another.result);
+  EXPECT_EQ(101, userIn(another, 0)) << "a newcomer waits in the chair";
+  ASSERT_EQ(RESULT_SUCCESS, Ask(4, REQ_LEAVE, Leave(SeatOf(4, 0)), false).result);
+
+  // He is back in his chair, with a name of his own now.
+  ASSERT_EQ(RESULT_ENTERED_WITH_PLAYERS, Ask(6, REQ_ENTER, Enter(Seat{101, 1, 0, 0}, false, "back")).result);
+  Reply seen = EnterAgain(7, SeatOf(7, 1), true);
+  EXPECT_EQ(101, userIn(seen, 0));
+  EXPECT_EQ("back", nameIn(seen, 0)) << "as he is now";
+  // He leaves again, and the hand ends: the chair is free in the table's players.
+  ASSERT_EQ(RESULT_SUCCESS, Ask(6, REQ_LEAVE, Leave(Seat{101, 1, 0, 0}), false).result);
+  EXPECT_EQ(101, userIn(EnterAgain(8, SeatOf(8, 1), true), 0));
+  m_game->playing = false;
+  EXPECT_EQ(0, userIn(EnterAgain(9, SeatOf(9, 1), true), 0)) << "the hand is over";
+}
+
 }  // namespace
 
 

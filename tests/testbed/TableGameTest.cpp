@@ -39,10 +39,17 @@ struct SeededTables {
     started = server.Start(dir.File("accounts.db"), 0, &error);
   }
   bool Started() const { return started; }
-  // Connects a client and enters it at a seat; the enter's result, 0 when it got no answer.
-  DWORD Enter(ScriptedClient& c, const requestbodies::Seat& s, bool lookOn = false) {
+  // Connects a client and enters it at a seat, with the player's own record when a name is given;
+  // the enter's result, 0 when it got no answer. `players` gets the table's players of the reply.
+  DWORD Enter(ScriptedClient& c, const requestbodies::Seat& s, bool lookOn = false, const std::string& name = "",
+              std::array<WirePlayer, 4>* players = nullptr) {
     if (!c.Connect(server.Port()) || c.Ask(REQ_VERSION, {}).result != RESULT_SUCCESS) return 0;
-    return c.Ask(REQ_ENTER, requestbodies::Enter(s, lookOn)).result;
+    const ScriptedClient::Answer a = c.Ask(REQ_ENTER, requestbodies::Enter(s, lookOn, name));
+    for (size_t chair = 0; players && chair < 4; ++chair) {
+      BodyReader in(a.data);
+      if (!(*players)[chair].Read(in, 60 + 136 * chair)) (*players)[chair] = WirePlayer{};
+    }
+    return a.result;
   }
   // The hand log's lines, as the tables write them.
   struct HandLog {
@@ -808,6 +815,69 @@ TEST_P(LeaveAloneTest, TheHandIsPlayedToItsEndAtOnceAndSettled) {
 INSTANTIATE_TEST_SUITE_P(Leaves, LeaveAloneTest,
                          ::testing::Values(AloneLeaveCase{"LetGo", true}, AloneLeaveCase{"ByForce", false}),
                          [](const ::testing::TestParamInfo<AloneLeaveCase>& info) { return std::string(info.param.name); });
+
+// A player leaves in the middle of a hand that another player plays on; the table plays his chair
+// to the hand's end, and the other player's client still shows him there. So does the table's data
+// of a client that comes to the table meanwhile (the other player back after his connection
+// dropped, and an onlooker): his name and user id in his chair, as the others saw him. Once the
+// hand is over he has given the chair up, and the table's data shows it free.
+TEST(TableGame, APlayerWhoLeftMidHandIsListedInHisChairUntilTheHandEnds) {
+  SeededTables tables(23);
+  ASSERT_TRUE(tables.Started()) << tables.error;
+  GameServer& server = tables.server;
+  const requestbodies::Seat leaving{7, 1, 0, 0};
+  const requestbodies::Seat staying{11, 1, 0, 2};
+  const std::string leaverName = "张三丰";
+  ScriptedClient leaver, other;
+  ASSERT_EQ(tables.Enter(leaver, leaving, false, leaverName), RESULT_ENTERED_WITH_PLAYERS);
+  ASSERT_EQ(tables.Enter(other, staying, false, "李四娘"), RESULT_ENTERED_WITH_PLAYERS);
+  ASSERT_EQ(leaver.Ask(REQ_READY, requestbodies::Common(leaving)).result, RESULT_SUCCESS);
+  ASSERT_EQ(other.Ask(REQ_READY, requestbodies::Common(staying)).result, RESULT_SUCCESS);
+  ASSERT_TRUE(other.NextOf(NTF_NEW_HAND, nullptr));
+  ASSERT_EQ(leaver.Ask(REQ_LEAVE, requestbodies::Leave(leaving)).result, RESULT_SUCCESS);
+  leaver.Close();
+  ASSERT_TRUE(server.Core().TablePlaying(1, 0));
+
+  auto expectLeaver = [&](const std::array<WirePlayer, 4>& players, const char* who) {
+    EXPECT_EQ(7, players[0].userId) << who;
+    EXPECT_EQ(leaverName, players[0].name) << who;
+    EXPECT_EQ(0, players[0].chair) << who;
+    EXPECT_EQ(11, players[2].userId) << who;
+  };
+  // The other player's connection drops, and his client comes back into the hand.
+  other.Close();
+  ScriptedClient back;
+  std::array<WirePlayer, 4> players;
+  ASSERT_EQ(tables.Enter(back, staying, false, "李四娘", &players), RESULT_ENTERED_WITH_PLAYERS);
+  expectLeaver(players, "the player back in his chair");
+  const auto info = TableInfoRecord::Read(back.Ask(REQ_GET_GAME_DATA, requestbodies::Common(staying)).data);
+  ASSERT_TRUE(info);
+  EXPECT_GT(info->handCounts[0], 0) << "the leaver's hand is still at the table";
+  ScriptedClient watcher;
+  ASSERT_EQ(tables.Enter(watcher, requestbodies::Seat{8, 1, 0, 2}, true, "", &players), RESULT_ENTERED_WITH_PLAYERS);
+  expectLeaver(players, "an onlooker");
+  watcher.Close();
+
+  // The table plays both chairs to the hand's end; then the leaver gives his up.
+  for (int step = 0; step < 3000 && server.Core().TablePlaying(1, 0); ++step) {
+    tables.now += 1000;
+    server.Core().RunDueTimers();
+  }
+  ASSERT_FALSE(server.Core().TablePlaying(1, 0)) << "the hand did not end";
+  ScriptedClient::Bytes gone;
+  ASSERT_TRUE(back.NextOf(NTF_PLAYER_LEFT, &gone));
+  EXPECT_EQ(7, requestbodies::Get(gone, 0));
+  ASSERT_EQ(tables.ResultUsers().size(), 1u);
+  EXPECT_EQ(7, tables.ResultUsers()[0][0]) << "the hand was his";
+  ScriptedClient later;
+  ASSERT_EQ(tables.Enter(later, requestbodies::Seat{9, 1, 0, 2}, true, "", &players), RESULT_ENTERED_WITH_PLAYERS);
+  EXPECT_EQ(0, players[0].userId) << "the chair is free";
+  EXPECT_EQ("", players[0].name);
+  EXPECT_EQ(11, players[2].userId);
+  later.Close();
+  back.Close();
+  server.Stop();
+}
 
 // How a player who floods the server and reads nothing comes back: after the server ended his
 // connection for taking nothing, or while it is still open, when his entry asks it whether it

@@ -2,9 +2,10 @@
 // against a game server of the test's own, headless. The test looks at the clients' windows and
 // clicks in them through their automation sockets, as a player would: the names of the other
 // player, the leave request and its answer, the pace of a player's turns once the others let him
-// go, what a hand left at a table of computer players costs, a chat face, and an onlooker's
-// request to see the tiles. The server's clock is the test's: a hand, once dealt, stays in its
-// first turns until the test is done with it.
+// go, what a hand left at a table of computer players costs, a player who left as a client that
+// comes back into the hand shows him, a chat face, and an onlooker's request to see the tiles. The
+// server's clock is the test's: a hand, once dealt, stays in its first turns until the test is
+// done with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -621,6 +622,33 @@ TEST_F(LongTurnsTableProcessTest, ThePlayerLetGoIsPlayedAtAnAbsentChairsPace) {
     EXPECT_FALSE(inHisName) << "the other client played request " << s.code << " in the asker's name";
   }
   EXPECT_FALSE(Contains(ChatText(answerer), std::string(ASKER.name) + "断线了!")) << ChatText(answerer);
+}
+
+// A player whom the others let go in the middle of a hand stays listed in his chair to the hand's
+// end. The other player's game crashes and he starts it again, back in the running hand: the
+// table's data his client gets names the player who left, so its player list shows him and its
+// chat line of the hand names him as its banker.
+TEST_F(TableProcessTest, AClientBackInAHandAfterALeaveStillNamesThePlayerWhoLeft) {
+  AutomationClient& asker = Launch(ASKER);
+  AutomationClient& answerer = Launch(ANSWERER);
+  DealAHand();
+  ASSERT_NO_FATAL_FAILURE(LetTheAskerGo(asker, answerer));
+  ASSERT_TRUE(TerminateProcess(m_halls[1]->ClientProcess(), 9));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Server().Core().PlayersAtTables() == 0; }))
+      << "the asker's leave or the other player's lost connection was not seen";
+  ASSERT_TRUE(Server().Core().TablePlaying(ROOM, TABLE));
+
+  AutomationClient& back = Launch(ANSWERER);
+  std::vector<std::string> rows;
+  EXPECT_TRUE(AutomationClient::WaitUntil(
+      [&] {
+        rows = PlayerRows(back);
+        return std::find(rows.begin(), rows.end(), ASKER.name) != rows.end();
+      },
+      SEEN_MS))
+      << "the player list of the client back in the hand: " << rows.size() << " rows";
+  EXPECT_TRUE(ChatShows(back, std::string("【第1局】庄：") + ASKER.name)) << ChatText(back);
+  EXPECT_TRUE(Server().Core().TablePlaying(ROOM, TABLE));
 }
 
 // The chat pane's face button opens the face picker with its bottom right corner on the
