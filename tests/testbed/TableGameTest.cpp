@@ -750,7 +750,7 @@ TEST(TableGame, ThePlayerOfARunningHandHasNoOtherPlaceAtItsTable) {
 // How a player alone with the computer players leaves the running hand.
 struct AloneLeaveCase {
   const char* name;
-  bool letGo;  // by the leave of all three computer players, else by force
+  enum How { LET_GO, BY_FORCE, CONNECTION_LOST } how;
 };
 void PrintTo(const AloneLeaveCase& c, std::ostream* os) { *os << c.name; }
 
@@ -758,10 +758,12 @@ class LeaveAloneTest : public ::testing::TestWithParam<AloneLeaveCase> {};
 
 // A player alone with the computer players leaves in the middle of a hand, let go by all three or
 // by force. Nobody is left at the table to watch the hand or to wait for: the table plays his chair
-// to the hand's end at once, while the clock stands still, and settles the hand as any other. Its
-// result is the hand log's last line, the log checks, and his silver and score move by it; then
-// the table is gone.
-TEST_P(LeaveAloneTest, TheHandIsPlayedToItsEndAtOnceAndSettled) {
+// to the hand's end at once, while the clock stands still, and settles the hand as any other. A
+// player whose connection drops instead keeps his chair for his return, and his hand goes on by the
+// clock to its end. Either way its result is the hand log's last line, the log checks, and his
+// silver and score move by it; then the table is gone.
+TEST_P(LeaveAloneTest, TheHandIsPlayedToItsEndAndSettled) {
+  const AloneLeaveCase::How how = GetParam().how;
   SeededTables tables(6);
   ASSERT_TRUE(tables.Started()) << tables.error;
   GameServer& server = tables.server;
@@ -771,7 +773,7 @@ TEST_P(LeaveAloneTest, TheHandIsPlayedToItsEndAtOnceAndSettled) {
   ASSERT_EQ(player.Ask(REQ_READY, requestbodies::Common(seat)).result, RESULT_SUCCESS);
   ASSERT_TRUE(player.NextOf(NTF_NEW_HAND, nullptr));
   const Account before = tables.AccountOf(7);
-  if (GetParam().letGo) {
+  if (how == AloneLeaveCase::LET_GO) {
     requestbodies::Bytes ask = requestbodies::Common(seat, 80);
     requestbodies::PutText(&ask, 16, "bye");
     ASSERT_EQ(player.Ask(REQ_ASK_LEAVE, ask).result, RESULT_SUCCESS);
@@ -780,14 +782,25 @@ TEST_P(LeaveAloneTest, TheHandIsPlayedToItsEndAtOnceAndSettled) {
     server.Core().RunDueTimers();
     ASSERT_EQ(player.Ask(REQ_GAME_RUNNING, requestbodies::Common(seat)).result, RESULT_SUCCESS) << "not let go";
     ASSERT_EQ(player.Ask(REQ_LEAVE_CHECKED, requestbodies::Leave(seat)).result, RESULT_SUCCESS);
-  } else {
+  } else if (how == AloneLeaveCase::BY_FORCE) {
     ASSERT_EQ(player.Ask(REQ_LEAVE_CHECKED, requestbodies::Leave(seat)).result, RESULT_KEEP_PLAYING);
     ASSERT_EQ(player.Ask(REQ_LEAVE, requestbodies::Leave(seat)).result, RESULT_SUCCESS);
   }
   const int64_t leftAt = tables.now;
   player.Close();
+  if (how == AloneLeaveCase::CONNECTION_LOST) {
+    ASSERT_TRUE(testsupport::WaitFor([&] { return server.Core().PlayersAtTables() == 0; }));
+    EXPECT_TRUE(server.Core().TablePlaying(1, 0)) << "the hand waits on the clock for his return";
+    EXPECT_EQ(7, server.Core().TableUsers(1, 0)[0]) << "his chair is kept";
+    for (int step = 0; step < 3000 && server.Core().TablePlaying(1, 0); ++step) {
+      tables.now += 1000;
+      server.Core().RunDueTimers();
+    }
+  } else {
+    // The server answered the leave once the hand was over.
+    EXPECT_EQ(leftAt, tables.now.load());
+  }
 
-  // The server answered the leave once the hand was over.
   EXPECT_FALSE(server.Core().TablePlaying(1, 0));
   EXPECT_EQ((std::array<int32_t, 4>{0, 0, 0, 0}), server.Core().TableUsers(1, 0)) << "the table stayed";
   const std::vector<std::string> lines = tables.log.Lines();
@@ -808,13 +821,16 @@ TEST_P(LeaveAloneTest, TheHandIsPlayedToItsEndAtOnceAndSettled) {
   checker.Finish();
   EXPECT_EQ(1, checker.HandsChecked());
   EXPECT_TRUE(checker.Errors().empty()) << checker.Errors().front();
-  EXPECT_EQ(leftAt, tables.now.load());
   server.Stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Leaves, LeaveAloneTest,
-                         ::testing::Values(AloneLeaveCase{"LetGo", true}, AloneLeaveCase{"ByForce", false}),
-                         [](const ::testing::TestParamInfo<AloneLeaveCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(AloneLeaveCase{"LetGo", AloneLeaveCase::LET_GO},
+                                           AloneLeaveCase{"ByForce", AloneLeaveCase::BY_FORCE},
+                                           AloneLeaveCase{"ConnectionLost", AloneLeaveCase::CONNECTION_LOST}),
+                         [](const ::testing::TestParamInfo<AloneLeaveCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A player leaves in the middle of a hand that another player plays on; the table plays his chair
 // to the hand's end, and the other player's client still shows him there. So does the table's data
