@@ -610,7 +610,7 @@ void ServerCore::DropTableIfEmpty(int32_t roomId, int32_t table) {
   if (!t || !t->Empty()) return;
   // A hand is settled whoever leaves it: the game plays the chairs of the players who left, and
   // with nobody left to watch it there is nobody to wait for.
-  if (t->Playing()) PlayOutHand(roomId, table);
+  if (t->Playing()) PlayOutHand(roomId, table, "nobody is left at the table");
   DropTable(roomId, table);
 }
 
@@ -623,8 +623,8 @@ void ServerCore::DropTable(int32_t roomId, int32_t table) {
                  m_timers.end());
 }
 
-bool ServerCore::PlayOutHand(int32_t roomId, int32_t table) {
-  Logf("room %d table %d: nobody is left at the table: the rest of its hand is played at once", roomId, table);
+bool ServerCore::PlayOutHand(int32_t roomId, int32_t table, const char* why) {
+  Logf("room %d table %d: %s: the rest of its hand is played at once", roomId, table, why);
   int64_t at = Now();
   for (int run = 0; run < PLAY_OUT_LIMIT; ++run) {
     Table* t = FindTable(roomId, table);
@@ -1397,6 +1397,24 @@ int ServerCore::PlayersAtTables() {
   int players = 0;
   for (const auto& [id, s] : m_sessions) players += s && s->entered ? 1 : 0;
   return players;
+}
+
+int ServerCore::PlayOutUnwatchedHands() {
+  std::lock_guard<std::mutex> g(m_lock);
+  std::vector<std::pair<int32_t, int32_t>> unwatched;
+  for (const auto& [roomId, room] : m_rooms) {
+    for (const auto& [number, t] : room->tables) {
+      const bool watched =
+          !t.onlookers.empty() || std::any_of(t.seats.begin(), t.seats.end(), [](int id) { return id != 0; });
+      if (t.Playing() && !watched) unwatched.emplace_back(roomId, number);
+    }
+  }
+  for (const auto& [roomId, table] : unwatched) {
+    PlayOutHand(roomId, table, "the server ends and nobody watches the table");
+    // The game has given up the chairs it kept for the hand: the table goes.
+    DropTableIfEmpty(roomId, table);
+  }
+  return static_cast<int>(unwatched.size());
 }
 
 bool ServerCore::TablePlaying(int32_t roomId, int32_t table) {

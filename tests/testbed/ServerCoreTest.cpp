@@ -1176,9 +1176,9 @@ namespace {
 
 // A game whose hand runs on time-outs: it starts when chair 0's player gets ready with two of
 // them, 10 s and 6 s away, and the second schedules a third 5 s after itself (due after the
-// first); the third ends the hand, and chair 0's player loses 300 silver and 3 points. A player
-// whose connection drops keeps his chair. `endless` hands schedule time-outs for ever instead, and
-// `stalled` ones schedule none.
+// first); the third ends the hand, chair 0's player loses 300 silver and 3 points, and the chairs
+// kept for lost connections are given up. A player whose connection drops keeps his chair.
+// `endless` hands schedule time-outs for ever instead, and `stalled` ones schedule none.
 class TimedHandGame : public TableGame {
  public:
   std::vector<int>* timers;
@@ -1201,6 +1201,9 @@ class TimedHandGame : public TableGame {
     } else if (token == 3) {
       playing = false;
       t.Settle({101, 0, 0, 0}, {-300, 0, 0, 0}, {-3, 0, 0, 0});
+      for (int c = 0; c < 4; ++c) {
+        if (t.IsAbsent(c)) t.ReleaseChair(c);
+      }
     }
   }
   bool HoldChairOnDisconnect(TableChannel&, int) override { return playing; }
@@ -1211,7 +1214,7 @@ class TimedHandGame : public TableGame {
 // to its end at once (its time-outs in the order they are due, each counting from the one before,
 // while the clock stands still) and settled, and the table goes; a hand that does not end on its
 // time-outs goes with the table. A player kept absent keeps the table, and its hand waits on the
-// clock.
+// clock, unless the server is about to end: then it is played out as well.
 TEST_F(CoreTest, ATableWhoseLastPersonLeavesPlaysItsHandOutAndGoes) {
   struct Case {
     const char* name;
@@ -1220,6 +1223,7 @@ TEST_F(CoreTest, ATableWhoseLastPersonLeavesPlaysItsHandOutAndGoes) {
     bool stalled;
     std::vector<int> timers;  // those run before the clock moves
     int64_t silver;           // user 101's, afterwards
+    const char* why;          // the log's reason for playing the hand out; null when it waits
     const char* logged;
   };
   auto leaveBoth = [](CoreTest& t) {
@@ -1227,28 +1231,38 @@ TEST_F(CoreTest, ATableWhoseLastPersonLeavesPlaysItsHandOutAndGoes) {
     EXPECT_EQ(RESULT_SUCCESS, t.Ask(2, REQ_LEAVE, Leave(SeatOf(2, 0))).result);
   };
   const std::vector<int> played = {2, 1, 3};
+  const char* const nobody = "nobody is left at the table";
   const Case cases[] = {
-      {"the player, then the onlooker", leaveBoth, false, false, played, 9700, "its hand was played to its end"},
+      {"the player, then the onlooker", leaveBoth, false, false, played, 9700, nobody,
+       "its hand was played to its end"},
       {"the onlooker, then the player",
        [](CoreTest& t) {
          EXPECT_EQ(RESULT_SUCCESS, t.Ask(2, REQ_LEAVE, Leave(SeatOf(2, 0))).result);
          EXPECT_EQ(RESULT_SUCCESS, t.Ask(1, REQ_LEAVE, Leave(SeatOf(1, 0))).result);
        },
-       false, false, played, 9700, "its hand was played to its end"},
+       false, false, played, 9700, nobody, "its hand was played to its end"},
       {"the onlooker's connection drops last",
        [](CoreTest& t) {
          EXPECT_EQ(RESULT_SUCCESS, t.Ask(1, REQ_LEAVE, Leave(SeatOf(1, 0))).result);
          t.m_core->OnSessionClosed(2);
        },
-       false, false, played, 9700, "its hand was played to its end"},
+       false, false, played, 9700, nobody, "its hand was played to its end"},
       {"a player kept absent",
        [](CoreTest& t) {
          EXPECT_EQ(RESULT_SUCCESS, t.Ask(2, REQ_LEAVE, Leave(SeatOf(2, 0))).result);
          t.m_core->OnSessionClosed(1);
        },
-       false, false, {}, 10000, nullptr},
-      {"a hand that never ends", leaveBoth, true, false, {}, 10000, "its hand did not end on its time-outs"},
-      {"a hand without time-outs", leaveBoth, false, true, {}, 10000, "its hand did not end on its time-outs"},
+       false, false, {}, 10000, nullptr, nullptr},
+      {"a player kept absent, the server ending",
+       [](CoreTest& t) {
+         EXPECT_EQ(0, t.m_core->PlayOutUnwatchedHands()) << "the onlooker watches it";
+         EXPECT_EQ(RESULT_SUCCESS, t.Ask(2, REQ_LEAVE, Leave(SeatOf(2, 0))).result);
+         t.m_core->OnSessionClosed(1);
+         EXPECT_EQ(1, t.m_core->PlayOutUnwatchedHands());
+       },
+       false, false, played, 9700, "the server ends and nobody watches the table", "its hand was played to its end"},
+      {"a hand that never ends", leaveBoth, true, false, {}, 10000, nobody, "its hand did not end on its time-outs"},
+      {"a hand without time-outs", leaveBoth, false, true, {}, 10000, nobody, "its hand did not end on its time-outs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1278,7 +1292,7 @@ TEST_F(CoreTest, ATableWhoseLastPersonLeavesPlaysItsHandOutAndGoes) {
       }
       return false;
     };
-    if (!c.logged) {
+    if (!c.why) {
       // The table waits for the absent player, and the hand for the clock.
       EXPECT_TRUE(m_core->TablePlaying(1, 0));
       EXPECT_EQ(101, m_core->TableUsers(1, 0)[0]);
@@ -1291,7 +1305,7 @@ TEST_F(CoreTest, ATableWhoseLastPersonLeavesPlaysItsHandOutAndGoes) {
       EXPECT_EQ(9700, AccountOf(101).silver);
       continue;
     }
-    EXPECT_TRUE(logged("nobody is left at the table: the rest of its hand is played at once"));
+    EXPECT_TRUE(logged(std::string(c.why) + ": the rest of its hand is played at once"));
     EXPECT_TRUE(logged(c.logged));
     EXPECT_FALSE(m_core->TablePlaying(1, 0));
     EXPECT_EQ((std::array<int32_t, 4>{0, 0, 0, 0}), m_core->TableUsers(1, 0)) << "the table stayed";
