@@ -18,6 +18,9 @@ const size_t LOG_LINES_KEPT = 2000;
 const int64_t DAY_MS = 24LL * 60 * 60 * 1000;
 // Challenges are shown as eight digits.
 const uint32_t CHALLENGE_RANGE = 100000000;
+// The most time-outs a hand played out at once may take: far more than any hand's, so that a game
+// whose hand never ends cannot hold the server.
+const int PLAY_OUT_LIMIT = 100000;
 
 int32_t ToWire(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
@@ -61,11 +64,14 @@ struct ServerCore::Table {
   std::array<int32_t, CHAIRS> absentUser{};
   std::array<bool, CHAIRS> computer{};
   std::array<WirePlayer, CHAIRS> unconnected{};  // the absent or computer player of a chair
+  // The player who left a chair during the running hand, as the others saw him: the game plays
+  // the chair on in his name to the hand's end, and until then the table's data shows him there.
+  std::array<WirePlayer, CHAIRS> handLeaver{};
   std::unique_ptr<TableGame> game;
 
   bool Taken(int chair) const { return seats[chair] || absentUser[chair] || computer[chair]; }
-  // A table lives while it has a connected player, an onlooker or a player kept absent;
-  // computer players alone do not keep it.
+  // Whether the table has a connected player, an onlooker or a player kept absent; computer
+  // players alone do not keep it. An empty table goes once its running hand is over.
   bool Empty() const {
     for (int chair = 0; chair < CHAIRS; ++chair) {
       if (seats[chair] || absentUser[chair]) return false;
@@ -90,8 +96,11 @@ struct ServerCore::Room {
 // The channel a table's game gets; valid only during the call that hands it over.
 class ServerCore::Channel : public TableChannel {
  public:
-  Channel(ServerCore& core, int32_t roomId, int32_t table, int32_t requestUser = 0)
-      : m_core(core), m_roomId(roomId), m_table(table), m_requestUser(requestUser) {}
+  // `at` is the time the game's time-outs count from, when it is not the clock's: a hand played
+  // out at once goes by the time of the time-out being run.
+  Channel(ServerCore& core, int32_t roomId, int32_t table, int32_t requestUser = 0,
+          std::optional<int64_t> at = std::nullopt)
+      : m_core(core), m_roomId(roomId), m_table(table), m_requestUser(requestUser), m_at(at) {}
   int32_t RoomId() const override { return m_roomId; }
   int32_t TableNumber() const override { return m_table; }
   int32_t UserAt(int chair) const override {
@@ -178,6 +187,7 @@ class ServerCore::Channel : public TableChannel {
       t->computer[chair] = false;
       t->unconnected[chair] = WirePlayer{};
     }
+    t->handLeaver[chair] = WirePlayer{};
     // The newcomer's own client has known itself in the chair since it entered.
     if (handPlayer != 0) {
       m_core.SendToTable(*t, NTF_PLAYER_LEFT, WritePlayerLeft(handPlayer, chair, m_table), waiting ? waiting : -1);
@@ -192,8 +202,8 @@ class ServerCore::Channel : public TableChannel {
     return m_core.SettleLocked(m_roomId, m_table, users, silver, score);
   }
   void Schedule(int64_t delayMs, int token) override {
-    m_core.m_timers.push_back({m_core.Now() + std::max<int64_t>(delayMs, 0), m_core.m_timerOrder++, m_roomId, m_table,
-                               token});
+    const int64_t from = m_at ? *m_at : m_core.Now();
+    m_core.m_timers.push_back({from + std::max<int64_t>(delayMs, 0), m_core.m_timerOrder++, m_roomId, m_table, token});
   }
 
  private:
@@ -201,6 +211,7 @@ class ServerCore::Channel : public TableChannel {
   int32_t m_roomId;
   int32_t m_table;
   int32_t m_requestUser;
+  std::optional<int64_t> m_at;
 };
 
 ServerCore::ServerCore(ServerConfig config, Outbox* outbox) : m_config(std::move(config)), m_outbox(outbox) {
@@ -553,6 +564,8 @@ void ServerCore::Seat(SessionState& s, int32_t roomId, int32_t table, int32_t ch
   }
   t.seats[chair] = s.id;
   t.ready[chair] = false;
+  // A player who left the chair during the running hand and is back in it is shown as he is now.
+  if (t.handLeaver[chair].userId == s.userId) t.handLeaver[chair] = WirePlayer{};
   if (!t.game && m_config.tableGames) t.game = m_config.tableGames(roomId, table);
   if (announce) SendToTable(t, NTF_PLAYER_SEATED, PlayerBytes(PlayerOf(s)), s.id);
   if (t.game) {
@@ -582,6 +595,10 @@ void ServerCore::RemoveFromTable(SessionState& s) {
     if (t->game) {
       Channel channel(*this, s.roomId, s.table, s.userId);
       t->game->OnLeft(channel, s.chair);
+      // The game plays his chair on in his name to the hand's end. The players at the table still
+      // see him there until then (their clients overlook a departure during a hand), and so does
+      // whoever enters the table meanwhile: the table's data names him in his chair.
+      if (t->Playing() && t->game->ChairOfHandPlayer(s.userId) == s.chair) t->handLeaver[s.chair] = PlayerOf(s);
     }
   }
   Logf("session %d: user %d leaves room %d table %d chair %d", s.id, s.userId, s.roomId, s.table, s.chair);
@@ -589,14 +606,48 @@ void ServerCore::RemoveFromTable(SessionState& s) {
 }
 
 void ServerCore::DropTableIfEmpty(int32_t roomId, int32_t table) {
+  Table* t = FindTable(roomId, table);
+  if (!t || !t->Empty()) return;
+  // A hand is settled whoever leaves it: the game plays the chairs of the players who left, and
+  // with nobody left to watch it there is nobody to wait for.
+  if (t->Playing()) PlayOutHand(roomId, table, "nobody is left at the table");
+  DropTable(roomId, table);
+}
+
+void ServerCore::DropTable(int32_t roomId, int32_t table) {
   auto room = m_rooms.find(roomId);
   if (room == m_rooms.end()) return;
-  auto t = room->second->tables.find(table);
-  if (t == room->second->tables.end() || !t->second.Empty()) return;
-  room->second->tables.erase(t);
+  room->second->tables.erase(table);
   m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
                                 [&](const Timer& x) { return x.roomId == roomId && x.table == table; }),
                  m_timers.end());
+}
+
+bool ServerCore::PlayOutHand(int32_t roomId, int32_t table, const char* why) {
+  Logf("room %d table %d: %s: the rest of its hand is played at once", roomId, table, why);
+  int64_t at = Now();
+  for (int run = 0; run < PLAY_OUT_LIMIT; ++run) {
+    Table* t = FindTable(roomId, table);
+    if (!t || !t->Playing()) {
+      Logf("room %d table %d: its hand was played to its end", roomId, table);
+      return true;
+    }
+    // The table's next time-out, in the order RunDueTimers keeps, run as if the clock had come to
+    // it: what the game schedules from it counts from there.
+    auto next = m_timers.end();
+    for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
+      if (it->roomId != roomId || it->table != table) continue;
+      if (next == m_timers.end() || it->due < next->due || (it->due == next->due && it->order < next->order)) next = it;
+    }
+    if (next == m_timers.end()) break;
+    const Timer timer = *next;
+    m_timers.erase(next);
+    at = std::max(at, timer.due);
+    Channel channel(*this, roomId, table, 0, at);
+    t->game->OnTimer(channel, timer.token);
+  }
+  Logf("room %d table %d: its hand did not end on its time-outs and goes with the table", roomId, table);
+  return false;
 }
 
 int ServerCore::HandChairOf(const Table& t, int32_t userId) const {
@@ -629,8 +680,14 @@ int32_t ServerCore::UserAt(const Table& t, int chair) {
 }
 
 WirePlayer ServerCore::PlayerAt(const Table& t, int chair) {
-  if (t.absentUser[chair] || t.computer[chair]) {
-    WirePlayer p = t.unconnected[chair];
+  SessionState* s = t.seats[chair] ? FindSession(t.seats[chair]) : nullptr;
+  // Until the running hand is over, the chair of a player who left during it is his, whether it
+  // stands free or a newcomer waits in it for the hand to end.
+  const WirePlayer& leaver = t.handLeaver[chair];
+  const bool leaverPlays = leaver.userId != 0 && (!s || s->userId != leaver.userId) && t.Playing() &&
+                           t.game->ChairOfHandPlayer(leaver.userId) == chair;
+  if (t.absentUser[chair] || t.computer[chair] || leaverPlays) {
+    WirePlayer p = t.absentUser[chair] || t.computer[chair] ? t.unconnected[chair] : leaver;
     Account account;
     if (m_accounts.Find(p.userId, &account)) {
       p.silver = ToWire(account.silver);
@@ -639,7 +696,6 @@ WirePlayer ServerCore::PlayerAt(const Table& t, int chair) {
     }
     return p;
   }
-  SessionState* s = t.seats[chair] ? FindSession(t.seats[chair]) : nullptr;
   return s ? PlayerOf(*s) : WirePlayer{};
 }
 
@@ -1279,11 +1335,8 @@ bool ServerCore::CloseTable(int32_t roomId, int32_t table, const TableDeparture&
   for (auto& [id, s] : m_sessions) {
     if (s->entered && s->roomId == roomId && s->table == table) s->entered = false;
   }
-  t->seats.fill(0);
-  t->absentUser.fill(0);
-  t->computer.fill(false);
-  t->onlookers.clear();
-  DropTableIfEmpty(roomId, table);
+  // A closed table's hand goes with it, unplayed.
+  DropTable(roomId, table);
   Logf("room %d table %d closed", roomId, table);
   return true;
 }
@@ -1344,6 +1397,24 @@ int ServerCore::PlayersAtTables() {
   int players = 0;
   for (const auto& [id, s] : m_sessions) players += s && s->entered ? 1 : 0;
   return players;
+}
+
+int ServerCore::PlayOutUnwatchedHands() {
+  std::lock_guard<std::mutex> g(m_lock);
+  std::vector<std::pair<int32_t, int32_t>> unwatched;
+  for (const auto& [roomId, room] : m_rooms) {
+    for (const auto& [number, t] : room->tables) {
+      const bool watched =
+          !t.onlookers.empty() || std::any_of(t.seats.begin(), t.seats.end(), [](int id) { return id != 0; });
+      if (t.Playing() && !watched) unwatched.emplace_back(roomId, number);
+    }
+  }
+  for (const auto& [roomId, table] : unwatched) {
+    PlayOutHand(roomId, table, "the server ends and nobody watches the table");
+    // The game has given up the chairs it kept for the hand: the table goes.
+    DropTableIfEmpty(roomId, table);
+  }
+  return static_cast<int>(unwatched.size());
 }
 
 bool ServerCore::TablePlaying(int32_t roomId, int32_t table) {

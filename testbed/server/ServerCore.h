@@ -151,6 +151,10 @@ class ServerCore {
   std::array<int32_t, 4> TableUsers(int32_t roomId, int32_t table);
   // Whether a hand is being played at the table.
   bool TablePlaying(int32_t roomId, int32_t table);
+  // Plays to its end at once, and settles, the running hand of every table that no connected
+  // player or onlooker is at (its players' chairs are kept for lost connections), as a server
+  // about to end does; the tables then go as their chairs are given up. Returns how many.
+  int PlayOutUnwatchedHands();
   // How many connected players sit at a table or look on at one.
   int PlayersAtTables();
   std::vector<int32_t> TableOnlookers(int32_t roomId, int32_t table);
@@ -218,7 +222,14 @@ class ServerCore {
   // The session's connection is gone: during a hand the game may keep his chair for him, absent;
   // otherwise he leaves.
   void LoseConnection(SessionState& s);
+  // Drops a table that nobody is at any more (no connected player, onlooker or player kept
+  // absent), once the running hand is played out.
   void DropTableIfEmpty(int32_t roomId, int32_t table);
+  void DropTable(int32_t roomId, int32_t table);
+  // Plays the rest of a table's running hand at once, through its game's time-outs in the order
+  // they are due, until the hand is over; `why` goes into the log. False when it did not end on
+  // them.
+  bool PlayOutHand(int32_t roomId, int32_t table, const char* why);
   int SendToTable(const Table& t, DWORD code, const Bytes& data, int exceptSession);
   void TellSilver(const SessionState& s, int kind, int64_t amount, int64_t silver, int target);
   bool SettleLocked(int32_t roomId, int32_t table, const std::array<int32_t, 4>& users,

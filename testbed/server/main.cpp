@@ -22,9 +22,11 @@
 // their settlement down and take the next hand by themselves. --bot-pace gives the computer
 // players' pause before each discard and claim, between MIN and MAX milliseconds of the server's
 // clock (1000:3000 by default, a person's pace that the eye can follow; --clock-scale shortens it
-// with every other time; 0:0 plays at once). SIGINT and SIGTERM end the server at once; SIGUSR1
-// ends it as soon as nobody sits at a table or looks on at one (at once when nobody does), which
-// is how the play command stops a server it started while other players may still be playing.
+// with every other time; 0:0 plays at once). SIGINT and SIGTERM end the server at once (a hand
+// still running is logged as abandoned); SIGUSR1 ends it as soon as nobody sits at a table or
+// looks on at one (at once when nobody does), after playing to the end and settling every hand
+// whose players' chairs are kept for lost connections, which is how the play command stops a
+// server it started while other players may still be playing.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -273,6 +275,10 @@ int main(int argc, char** argv) {
       fflush(stdout);
     }
     if (ending && server.Core().PlayersAtTables() == 0) {
+      // A hand whose players' chairs are kept for their lost connections is settled as it would
+      // have been had the server gone on, not dropped with the server.
+      const int played = server.Core().PlayOutUnwatchedHands();
+      if (played > 0) printf("played out and settled %d hand%s that nobody was at\n", played, played == 1 ? "" : "s");
       printf("nobody is at a table: the server ends\n");
       fflush(stdout);
       break;

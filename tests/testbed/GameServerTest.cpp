@@ -13,6 +13,9 @@
 #include <memory>
 #include <numeric>
 
+#include <nlohmann/json.hpp>
+
+#include "testbed/server/AccountStore.h"
 #include "testbed/server/GameServer.h"
 #include "testbed/server/ProtectionAnswer.h"
 #include "testbed/server/ProtocolCodes.h"
@@ -426,6 +429,48 @@ TEST(ServerProgram, AskedToEndItServesThePlayersStillThereUntilTheyHaveGone) {
   watcher.Close();
   EXPECT_EQ(0, server.WaitForExit(testsupport::PROCESS_WAIT_MS)) << "the last one gone, it ends";
   EXPECT_NE(server.Output().find("nobody is at a table: the server ends"), std::string::npos) << server.Output();
+}
+
+// Asked to end while a hand runs at a table that only the chair kept for its player's lost
+// connection is left at, the server plays that hand to its end and settles it before it ends, as
+// it would have had it gone on: the hand log's last line is its result, and the player's silver and
+// score moved by it.
+TEST(ServerProgram, AskedToEndItSettlesTheHandsOfPlayersWhoseConnectionsWereLost) {
+  testsupport::TempDir dir;
+  const std::string data = dir.File("data");
+  testsupport::ServerProgram server(PXQD_SERVER, data, {"--seed", "6"});
+  ASSERT_TRUE(server.Running()) << server.Errors();
+  {
+    ScriptedClient client;
+    ASSERT_TRUE(client.Connect(server.Port()));
+    ASSERT_EQ(RESULT_ENTERED_WITH_PLAYERS, client.Ask(REQ_ENTER, Enter(A)).result);
+    ASSERT_TRUE(client.Tell(REQ_READY, Common(A)));
+    ASSERT_TRUE(client.NextOf(211040, nullptr)) << "no new hand";
+  }
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    return server.Errors().find("chair 0 is kept for user 7") != std::string::npos;
+  })) << server.Errors();
+  ASSERT_TRUE(server.Signal(SIGUSR1));
+  EXPECT_EQ(0, server.WaitForExit(testsupport::PROCESS_WAIT_MS));
+  EXPECT_NE(server.Output().find("played out and settled 1 hand that nobody was at"), std::string::npos)
+      << server.Output();
+
+  std::string last;
+  {
+    std::ifstream in(data + "/hands-6-1-0.jsonl");
+    for (std::string line; std::getline(in, line);) last = line;
+  }
+  const nlohmann::json result = nlohmann::json::parse(last, nullptr, false);
+  ASSERT_TRUE(result.is_object()) << last;
+  ASSERT_EQ("result", result.value("ev", "")) << last;
+  EXPECT_EQ(7, result["users"][0].get<int>());
+  AccountStore accounts;
+  std::string error;
+  ASSERT_TRUE(accounts.Open(data + "/accounts.db", &error)) << error;
+  Account account;
+  ASSERT_TRUE(accounts.Find(7, &account));
+  EXPECT_EQ(ServerConfig{}.startingSilver + result["silver"][0].get<int64_t>(), account.silver) << last;
+  EXPECT_EQ(result["points"][0].get<int64_t>(), account.score) << last;
 }
 
 // The computer players' pace is MIN:MAX milliseconds; anything else is refused with the usage.

@@ -1133,5 +1133,188 @@ TEST_F(SecondEntryTest, ThePlayerOfARunningHandHasNoOtherPlaceAtItsTable) {
   EXPECT_EQ((std::array<int32_t, 4>{0, 102, 101, 0}), m_core->TableUsers(1, 0));
 }
 
+// A player who left the table during the running hand is its player in his chair to its end, and
+// the table's players that an entry gets name him there, whether the chair stands free or a
+// newcomer waits in it (who sees himself there); back in it, he is there as he is now. The chair
+// itself is free: the framework's chairs are not the hand's.
+TEST_F(SecondEntryTest, APlayerWhoLeftDuringTheHandIsListedInHisChairUntilItEnds) {
+  Start(true);
+  ASSERT_EQ(RESULT_SUCCESS, Ask(1, REQ_LEAVE, Leave(SeatOf(1, 0)), false).result);
+  auto userIn = [](const Reply& r, int chair) { return Get(r.data, 60 + 136 * static_cast<size_t>(chair)); };
+  auto nameIn = [](const Reply& r, int chair) { return GetText(r.data, 60 + 136 * static_cast<size_t>(chair) + 36); };
+  Reply watching = EnterAgain(3, SeatOf(3, 1), true);
+  ASSERT_EQ(RESULT_ENTERED_WITH_PLAYERS, watching.result);
+  EXPECT_EQ(101, userIn(watching, 0)) << "the chair stands free";
+  EXPECT_EQ("玩家101", nameIn(watching, 0));
+  EXPECT_EQ(102, userIn(watching, 1));
+  EXPECT_EQ((std::array<int32_t, 4>{0, 102, 0, 0}), m_core->TableUsers(1, 0));
+
+  Reply newcomer = EnterAgain(4, SeatOf(4, 0));
+  ASSERT_EQ(RESULT_ENTERED_WITH_PLAYERS, newcomer.result);
+  EXPECT_EQ(104, userIn(newcomer, 0)) << "the newcomer's own record";
+  Reply another = EnterAgain(5, SeatOf(5, 1), true);
+  ASSERT_EQ(RESULT_ENTERED_WITH_PLAYERS, another.result);
+  EXPECT_EQ(101, userIn(another, 0)) << "a newcomer waits in the chair";
+  ASSERT_EQ(RESULT_SUCCESS, Ask(4, REQ_LEAVE, Leave(SeatOf(4, 0)), false).result);
+
+  // He is back in his chair, with a name of his own now.
+  ASSERT_EQ(RESULT_ENTERED_WITH_PLAYERS, Ask(6, REQ_ENTER, Enter(Seat{101, 1, 0, 0}, false, "back")).result);
+  Reply seen = EnterAgain(7, SeatOf(7, 1), true);
+  EXPECT_EQ(101, userIn(seen, 0));
+  EXPECT_EQ("back", nameIn(seen, 0)) << "as he is now";
+  // He leaves again, and the hand ends: the chair is free in the table's players.
+  ASSERT_EQ(RESULT_SUCCESS, Ask(6, REQ_LEAVE, Leave(Seat{101, 1, 0, 0}), false).result);
+  EXPECT_EQ(101, userIn(EnterAgain(8, SeatOf(8, 1), true), 0));
+  m_game->playing = false;
+  EXPECT_EQ(0, userIn(EnterAgain(9, SeatOf(9, 1), true), 0)) << "the hand is over";
+}
+
 }  // namespace
 
+
+namespace {
+
+// A game whose hand runs on time-outs: it starts when chair 0's player gets ready with two of
+// them, 10 s and 6 s away, and the second schedules a third 5 s after itself (due after the
+// first); the third ends the hand, chair 0's player loses 300 silver and 3 points, and the chairs
+// kept for lost connections are given up. A player whose connection drops keeps his chair.
+// `endless` hands schedule time-outs for ever instead, and `stalled` ones schedule none.
+class TimedHandGame : public TableGame {
+ public:
+  std::vector<int>* timers;
+  bool endless = false;
+  bool stalled = false;
+  bool playing = false;
+  explicit TimedHandGame(std::vector<int>* t) : timers(t) {}
+  void OnReady(TableChannel& t, int) override {
+    playing = true;
+    if (stalled) return;
+    t.Schedule(10000, 1);
+    t.Schedule(6000, 2);
+  }
+  void OnTimer(TableChannel& t, int token) override {
+    timers->push_back(token);
+    if (endless) {
+      t.Schedule(1000, token);
+    } else if (token == 2) {
+      t.Schedule(5000, 3);
+    } else if (token == 3) {
+      playing = false;
+      t.Settle({101, 0, 0, 0}, {-300, 0, 0, 0}, {-3, 0, 0, 0});
+      for (int c = 0; c < 4; ++c) {
+        if (t.IsAbsent(c)) t.ReleaseChair(c);
+      }
+    }
+  }
+  bool HoldChairOnDisconnect(TableChannel&, int) override { return playing; }
+  bool HandInProgress() const override { return playing; }
+};
+
+// The last person leaves a table whose hand runs. With nobody left to watch it, the hand is played
+// to its end at once (its time-outs in the order they are due, each counting from the one before,
+// while the clock stands still) and settled, and the table goes; a hand that does not end on its
+// time-outs goes with the table. A player kept absent keeps the table, and its hand waits on the
+// clock, unless the server is about to end: then it is played out as well.
+TEST_F(CoreTest, ATableWhoseLastPersonLeavesPlaysItsHandOutAndGoes) {
+  struct Case {
+    const char* name;
+    std::function<void(CoreTest&)> leave;  // session 1 sits in chair 0, session 2 watches him
+    bool endless;
+    bool stalled;
+    std::vector<int> timers;  // those run before the clock moves
+    int64_t silver;           // user 101's, afterwards
+    const char* why;          // the log's reason for playing the hand out; null when it waits
+    const char* logged;
+  };
+  auto leaveBoth = [](CoreTest& t) {
+    EXPECT_EQ(RESULT_SUCCESS, t.Ask(1, REQ_LEAVE, Leave(SeatOf(1, 0))).result);
+    EXPECT_EQ(RESULT_SUCCESS, t.Ask(2, REQ_LEAVE, Leave(SeatOf(2, 0))).result);
+  };
+  const std::vector<int> played = {2, 1, 3};
+  const char* const nobody = "nobody is left at the table";
+  const Case cases[] = {
+      {"the player, then the onlooker", leaveBoth, false, false, played, 9700, nobody,
+       "its hand was played to its end"},
+      {"the onlooker, then the player",
+       [](CoreTest& t) {
+         EXPECT_EQ(RESULT_SUCCESS, t.Ask(2, REQ_LEAVE, Leave(SeatOf(2, 0))).result);
+         EXPECT_EQ(RESULT_SUCCESS, t.Ask(1, REQ_LEAVE, Leave(SeatOf(1, 0))).result);
+       },
+       false, false, played, 9700, nobody, "its hand was played to its end"},
+      {"the onlooker's connection drops last",
+       [](CoreTest& t) {
+         EXPECT_EQ(RESULT_SUCCESS, t.Ask(1, REQ_LEAVE, Leave(SeatOf(1, 0))).result);
+         t.m_core->OnSessionClosed(2);
+       },
+       false, false, played, 9700, nobody, "its hand was played to its end"},
+      {"a player kept absent",
+       [](CoreTest& t) {
+         EXPECT_EQ(RESULT_SUCCESS, t.Ask(2, REQ_LEAVE, Leave(SeatOf(2, 0))).result);
+         t.m_core->OnSessionClosed(1);
+       },
+       false, false, {}, 10000, nullptr, nullptr},
+      {"a player kept absent, the server ending",
+       [](CoreTest& t) {
+         EXPECT_EQ(0, t.m_core->PlayOutUnwatchedHands()) << "the onlooker watches it";
+         EXPECT_EQ(RESULT_SUCCESS, t.Ask(2, REQ_LEAVE, Leave(SeatOf(2, 0))).result);
+         t.m_core->OnSessionClosed(1);
+         EXPECT_EQ(1, t.m_core->PlayOutUnwatchedHands());
+       },
+       false, false, played, 9700, "the server ends and nobody watches the table", "its hand was played to its end"},
+      {"a hand that never ends", leaveBoth, true, false, {}, 10000, nobody, "its hand did not end on its time-outs"},
+      {"a hand without time-outs", leaveBoth, false, true, {}, 10000, nobody, "its hand did not end on its time-outs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> timers;
+    ServerConfig config;
+    config.tableGames = [&](int32_t, int32_t) {
+      auto g = std::make_unique<TimedHandGame>(&timers);
+      g->endless = c.endless;
+      g->stalled = c.stalled;
+      return g;
+    };
+    Make(config);
+    EnterAt(1, 0);
+    EnterAt(2, 0, 0, true);
+    ASSERT_EQ(RESULT_SUCCESS, Ask(1, REQ_READY, Common(SeatOf(1, 0))).result);
+    ASSERT_TRUE(m_core->TablePlaying(1, 0));
+    const int64_t start = m_now;
+    c.leave(*this);
+    EXPECT_EQ(start, m_now);
+    if (!c.endless) {
+      EXPECT_EQ(c.timers, timers);
+    }
+    EXPECT_EQ(c.silver, AccountOf(101).silver);
+    auto logged = [&](const std::string& text) {
+      for (const std::string& line : m_core->LogLines()) {
+        if (line.find("room 1 table 0: " + text) != std::string::npos) return true;
+      }
+      return false;
+    };
+    if (!c.why) {
+      // The table waits for the absent player, and the hand for the clock.
+      EXPECT_TRUE(m_core->TablePlaying(1, 0));
+      EXPECT_EQ(101, m_core->TableUsers(1, 0)[0]);
+      m_now += 11000;
+      m_core->RunDueTimers();
+      EXPECT_EQ((std::vector<int>{2, 1}), timers) << "the third is not due yet";
+      m_now += 10000;
+      m_core->RunDueTimers();
+      EXPECT_EQ(played, timers);
+      EXPECT_EQ(9700, AccountOf(101).silver);
+      continue;
+    }
+    EXPECT_TRUE(logged(std::string(c.why) + ": the rest of its hand is played at once"));
+    EXPECT_TRUE(logged(c.logged));
+    EXPECT_FALSE(m_core->TablePlaying(1, 0));
+    EXPECT_EQ((std::array<int32_t, 4>{0, 0, 0, 0}), m_core->TableUsers(1, 0)) << "the table stayed";
+    // The table's time-outs went with it.
+    timers.clear();
+    m_now += 3600 * 1000;
+    m_core->RunDueTimers();
+    EXPECT_TRUE(timers.empty());
+  }
+}
+
+}  // namespace

@@ -39,10 +39,17 @@ struct SeededTables {
     started = server.Start(dir.File("accounts.db"), 0, &error);
   }
   bool Started() const { return started; }
-  // Connects a client and enters it at a seat; the enter's result, 0 when it got no answer.
-  DWORD Enter(ScriptedClient& c, const requestbodies::Seat& s, bool lookOn = false) {
+  // Connects a client and enters it at a seat, with the player's own record when a name is given;
+  // the enter's result, 0 when it got no answer. `players` gets the table's players of the reply.
+  DWORD Enter(ScriptedClient& c, const requestbodies::Seat& s, bool lookOn = false, const std::string& name = "",
+              std::array<WirePlayer, 4>* players = nullptr) {
     if (!c.Connect(server.Port()) || c.Ask(REQ_VERSION, {}).result != RESULT_SUCCESS) return 0;
-    return c.Ask(REQ_ENTER, requestbodies::Enter(s, lookOn)).result;
+    const ScriptedClient::Answer a = c.Ask(REQ_ENTER, requestbodies::Enter(s, lookOn, name));
+    for (size_t chair = 0; players && chair < 4; ++chair) {
+      BodyReader in(a.data);
+      if (!(*players)[chair].Read(in, 60 + 136 * chair)) (*players)[chair] = WirePlayer{};
+    }
+    return a.result;
   }
   // The hand log's lines, as the tables write them.
   struct HandLog {
@@ -71,6 +78,11 @@ struct SeededTables {
   int64_t Silver(int32_t user) {
     Account a;
     return server.Core().FindAccount(user, &a) ? a.silver : -1;
+  }
+  Account AccountOf(int32_t user) {
+    Account a;
+    EXPECT_TRUE(server.Core().FindAccount(user, &a)) << "user " << user;
+    return a;
   }
   // The users of the hand log's results, one list of four per hand.
   std::vector<std::vector<int>> ResultUsers() const {
@@ -732,6 +744,154 @@ TEST(TableGame, ThePlayerOfARunningHandHasNoOtherPlaceAtItsTable) {
   EXPECT_EQ(second.Ask(REQ_ENTER, requestbodies::Enter(other)).result, RESULT_ENTERED_WITH_PLAYERS);
   second.Close();
   watcher.Close();
+  server.Stop();
+}
+
+// How a player alone with the computer players leaves the running hand.
+struct AloneLeaveCase {
+  const char* name;
+  enum How { LET_GO, BY_FORCE, CONNECTION_LOST } how;
+};
+void PrintTo(const AloneLeaveCase& c, std::ostream* os) { *os << c.name; }
+
+class LeaveAloneTest : public ::testing::TestWithParam<AloneLeaveCase> {};
+
+// A player alone with the computer players leaves in the middle of a hand, let go by all three or
+// by force. Nobody is left at the table to watch the hand or to wait for: the table plays his chair
+// to the hand's end at once, while the clock stands still, and settles the hand as any other. A
+// player whose connection drops instead keeps his chair for his return, and his hand goes on by the
+// clock to its end. Either way its result is the hand log's last line, the log checks, and his
+// silver and score move by it; then the table is gone.
+TEST_P(LeaveAloneTest, TheHandIsPlayedToItsEndAndSettled) {
+  const AloneLeaveCase::How how = GetParam().how;
+  SeededTables tables(6);
+  ASSERT_TRUE(tables.Started()) << tables.error;
+  GameServer& server = tables.server;
+  const requestbodies::Seat seat{7, 1, 0, 0};
+  ScriptedClient player;
+  ASSERT_EQ(tables.Enter(player, seat), RESULT_ENTERED_WITH_PLAYERS);
+  ASSERT_EQ(player.Ask(REQ_READY, requestbodies::Common(seat)).result, RESULT_SUCCESS);
+  ASSERT_TRUE(player.NextOf(NTF_NEW_HAND, nullptr));
+  const Account before = tables.AccountOf(7);
+  if (how == AloneLeaveCase::LET_GO) {
+    requestbodies::Bytes ask = requestbodies::Common(seat, 80);
+    requestbodies::PutText(&ask, 16, "bye");
+    ASSERT_EQ(player.Ask(REQ_ASK_LEAVE, ask).result, RESULT_SUCCESS);
+    // The computer players answer after their pause of 100 ms, before anything else is due.
+    tables.now += 1000;
+    server.Core().RunDueTimers();
+    ASSERT_EQ(player.Ask(REQ_GAME_RUNNING, requestbodies::Common(seat)).result, RESULT_SUCCESS) << "not let go";
+    ASSERT_EQ(player.Ask(REQ_LEAVE_CHECKED, requestbodies::Leave(seat)).result, RESULT_SUCCESS);
+  } else if (how == AloneLeaveCase::BY_FORCE) {
+    ASSERT_EQ(player.Ask(REQ_LEAVE_CHECKED, requestbodies::Leave(seat)).result, RESULT_KEEP_PLAYING);
+    ASSERT_EQ(player.Ask(REQ_LEAVE, requestbodies::Leave(seat)).result, RESULT_SUCCESS);
+  }
+  const int64_t leftAt = tables.now;
+  player.Close();
+  if (how == AloneLeaveCase::CONNECTION_LOST) {
+    ASSERT_TRUE(testsupport::WaitFor([&] { return server.Core().PlayersAtTables() == 0; }));
+    EXPECT_TRUE(server.Core().TablePlaying(1, 0)) << "the hand waits on the clock for his return";
+    EXPECT_EQ(7, server.Core().TableUsers(1, 0)[0]) << "his chair is kept";
+    for (int step = 0; step < 3000 && server.Core().TablePlaying(1, 0); ++step) {
+      tables.now += 1000;
+      server.Core().RunDueTimers();
+    }
+  } else {
+    // The server answered the leave once the hand was over.
+    EXPECT_EQ(leftAt, tables.now.load());
+  }
+
+  EXPECT_FALSE(server.Core().TablePlaying(1, 0));
+  EXPECT_EQ((std::array<int32_t, 4>{0, 0, 0, 0}), server.Core().TableUsers(1, 0)) << "the table stayed";
+  const std::vector<std::string> lines = tables.log.Lines();
+  ASSERT_FALSE(lines.empty());
+  const nlohmann::json last = nlohmann::json::parse(lines.back(), nullptr, false);
+  ASSERT_TRUE(last.is_object()) << lines.back();
+  ASSERT_EQ("result", last.value("ev", "")) << lines.back();
+  const int bot = MahjongTableGame::BOT_USER_BASE;
+  EXPECT_EQ((std::vector<int>{7, bot - 1, bot - 2, bot - 3}), last["users"].get<std::vector<int>>());
+  const int64_t silver = last["silver"][0].get<int64_t>();
+  const int64_t points = last["points"][0].get<int64_t>();
+  EXPECT_LT(silver, 0) << "the seed's hand should cost him silver";
+  const Account after = tables.AccountOf(7);
+  EXPECT_EQ(before.silver + silver, after.silver) << "his silver";
+  EXPECT_EQ(before.score + points, after.score) << "his score";
+  ReplayChecker checker;
+  for (const std::string& line : lines) checker.Feed(line);
+  checker.Finish();
+  EXPECT_EQ(1, checker.HandsChecked());
+  EXPECT_TRUE(checker.Errors().empty()) << checker.Errors().front();
+  server.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaves, LeaveAloneTest,
+                         ::testing::Values(AloneLeaveCase{"LetGo", AloneLeaveCase::LET_GO},
+                                           AloneLeaveCase{"ByForce", AloneLeaveCase::BY_FORCE},
+                                           AloneLeaveCase{"ConnectionLost", AloneLeaveCase::CONNECTION_LOST}),
+                         [](const ::testing::TestParamInfo<AloneLeaveCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A player leaves in the middle of a hand that another player plays on; the table plays his chair
+// to the hand's end, and the other player's client still shows him there. So does the table's data
+// of a client that comes to the table meanwhile (the other player back after his connection
+// dropped, and an onlooker): his name and user id in his chair, as the others saw him. Once the
+// hand is over he has given the chair up, and the table's data shows it free.
+TEST(TableGame, APlayerWhoLeftMidHandIsListedInHisChairUntilTheHandEnds) {
+  SeededTables tables(23);
+  ASSERT_TRUE(tables.Started()) << tables.error;
+  GameServer& server = tables.server;
+  const requestbodies::Seat leaving{7, 1, 0, 0};
+  const requestbodies::Seat staying{11, 1, 0, 2};
+  const std::string leaverName = "张三丰";
+  ScriptedClient leaver, other;
+  ASSERT_EQ(tables.Enter(leaver, leaving, false, leaverName), RESULT_ENTERED_WITH_PLAYERS);
+  ASSERT_EQ(tables.Enter(other, staying, false, "李四娘"), RESULT_ENTERED_WITH_PLAYERS);
+  ASSERT_EQ(leaver.Ask(REQ_READY, requestbodies::Common(leaving)).result, RESULT_SUCCESS);
+  ASSERT_EQ(other.Ask(REQ_READY, requestbodies::Common(staying)).result, RESULT_SUCCESS);
+  ASSERT_TRUE(other.NextOf(NTF_NEW_HAND, nullptr));
+  ASSERT_EQ(leaver.Ask(REQ_LEAVE, requestbodies::Leave(leaving)).result, RESULT_SUCCESS);
+  leaver.Close();
+  ASSERT_TRUE(server.Core().TablePlaying(1, 0));
+
+  auto expectLeaver = [&](const std::array<WirePlayer, 4>& players, const char* who) {
+    EXPECT_EQ(7, players[0].userId) << who;
+    EXPECT_EQ(leaverName, players[0].name) << who;
+    EXPECT_EQ(0, players[0].chair) << who;
+    EXPECT_EQ(11, players[2].userId) << who;
+  };
+  // The other player's connection drops, and his client comes back into the hand.
+  other.Close();
+  ScriptedClient back;
+  std::array<WirePlayer, 4> players;
+  ASSERT_EQ(tables.Enter(back, staying, false, "李四娘", &players), RESULT_ENTERED_WITH_PLAYERS);
+  expectLeaver(players, "the player back in his chair");
+  const auto info = TableInfoRecord::Read(back.Ask(REQ_GET_GAME_DATA, requestbodies::Common(staying)).data);
+  ASSERT_TRUE(info);
+  EXPECT_GT(info->handCounts[0], 0) << "the leaver's hand is still at the table";
+  ScriptedClient watcher;
+  ASSERT_EQ(tables.Enter(watcher, requestbodies::Seat{8, 1, 0, 2}, true, "", &players), RESULT_ENTERED_WITH_PLAYERS);
+  expectLeaver(players, "an onlooker");
+  watcher.Close();
+
+  // The table plays both chairs to the hand's end; then the leaver gives his up.
+  for (int step = 0; step < 3000 && server.Core().TablePlaying(1, 0); ++step) {
+    tables.now += 1000;
+    server.Core().RunDueTimers();
+  }
+  ASSERT_FALSE(server.Core().TablePlaying(1, 0)) << "the hand did not end";
+  ScriptedClient::Bytes gone;
+  ASSERT_TRUE(back.NextOf(NTF_PLAYER_LEFT, &gone));
+  EXPECT_EQ(7, requestbodies::Get(gone, 0));
+  ASSERT_EQ(tables.ResultUsers().size(), 1u);
+  EXPECT_EQ(7, tables.ResultUsers()[0][0]) << "the hand was his";
+  ScriptedClient later;
+  ASSERT_EQ(tables.Enter(later, requestbodies::Seat{9, 1, 0, 2}, true, "", &players), RESULT_ENTERED_WITH_PLAYERS);
+  EXPECT_EQ(0, players[0].userId) << "the chair is free";
+  EXPECT_EQ("", players[0].name);
+  EXPECT_EQ(11, players[2].userId);
+  later.Close();
+  back.Close();
   server.Stop();
 }
 

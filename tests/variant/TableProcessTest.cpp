@@ -2,8 +2,10 @@
 // against a game server of the test's own, headless. The test looks at the clients' windows and
 // clicks in them through their automation sockets, as a player would: the names of the other
 // player, the leave request and its answer, the pace of a player's turns once the others let him
-// go, a chat face, and an onlooker's request to see the tiles. The server's clock is the test's:
-// a hand, once dealt, stays in its first turns until the test is done with it.
+// go, what a hand left at a table of computer players costs, a player who left as a client that
+// comes back into the hand shows him, a chat face, and an onlooker's request to see the tiles. The
+// server's clock is the test's: a hand, once dealt, stays in its first turns until the test is
+// done with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/Process.h"
@@ -66,8 +70,11 @@ class TableProcessTest : public testsupport::ClientTableFixture {
     tableConfig.seed = 11;
     tableConfig.botReadyMs = 100;
     Configure(tableConfig);
-    config.tableGames = [tableConfig](int32_t room, int32_t table) {
-      return std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig);
+    config.tableGames = [tableConfig, log = m_handLog](int32_t room, int32_t table) {
+      return std::make_unique<testbed::MahjongTableGame>(room, table, tableConfig, [log](const std::string& line) {
+        std::lock_guard<std::mutex> g(log->lock);
+        log->lines.push_back(line);
+      });
     };
     ASSERT_TRUE(StartServer(std::move(config)));
   }
@@ -241,6 +248,36 @@ class TableProcessTest : public testsupport::ClientTableFixture {
     return (folder / "pxqd").string();
   }
 
+  static testbed::Account AccountOf(TableProcessTest& test, int32_t userId) {
+    testbed::Account account;
+    EXPECT_TRUE(test.Server().Core().FindAccount(userId, &account)) << "user " << userId;
+    return account;
+  }
+  // The hand is over and settled: the hand log's last line is its result, which books the player's
+  // chair to him, and his silver and score moved by it from what they were before.
+  void ExpectTheHandSettledFor(const Player& p, const testbed::Account& before) {
+    EXPECT_FALSE(Server().Core().TablePlaying(ROOM, TABLE));
+    std::string line;
+    {
+      std::lock_guard<std::mutex> g(m_handLog->lock);
+      ASSERT_FALSE(m_handLog->lines.empty());
+      line = m_handLog->lines.back();
+    }
+    const nlohmann::json last = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_TRUE(last.is_object()) << line;
+    ASSERT_EQ("result", last.value("ev", "")) << line;
+    EXPECT_EQ(p.userId, last["users"][p.chair].get<int>()) << line;
+    const testbed::Account after = AccountOf(*this, p.userId);
+    EXPECT_EQ(before.silver + last["silver"][p.chair].get<int64_t>(), after.silver) << line;
+    EXPECT_EQ(before.score + last["points"][p.chair].get<int64_t>(), after.score) << line;
+  }
+
+  // The tables' hand log, as JSON lines; the server writes to it until it stops.
+  struct HandLog {
+    std::mutex lock;
+    std::vector<std::string> lines;
+  };
+  std::shared_ptr<HandLog> m_handLog = std::make_shared<HandLog>();
   // The path of the client program the next launch starts; the build's when empty.
   std::string m_clientPath;
   // The room's options as the hall gives them, and whether the hall tells the server its
@@ -332,7 +369,8 @@ INSTANTIATE_TEST_SUITE_P(AgreeOrRefuse, TwoClientsLeaveTest,
 
 // A player alone with three computer players asks for leave in the middle of a hand: each of
 // them answers in his chat after its pause, and once all three agreed his window closes without
-// the box that would cost him silver.
+// the box that would cost him silver. Nobody is left at the table, and the hand is played to its
+// end at once: he pays what his chair lost in it, as a player let go who has others with him.
 TEST_F(TableProcessTest, AtATableOfComputersALeaveRequestLetsThePlayerGo) {
   Launch(ASKER);
   AutomationClient& asker = *m_uis.back();
@@ -345,6 +383,7 @@ TEST_F(TableProcessTest, AtATableOfComputersALeaveRequestLetsThePlayerGo) {
       },
       SEEN_MS))
       << "no hand was dealt";
+  const testbed::Account before = AccountOf(*this, ASKER.userId);
   ASSERT_TRUE(PostMessageA(m_halls[0]->GameWindow(), WM_CLOSE, 0, 0));
   std::optional<ShownWindow> ask = asker.WaitForWindow(testsupport::VisibleWithText("请求退出(2)"), SEEN_MS);
   ASSERT_TRUE(ask) << "the leave dialog did not come up";
@@ -371,9 +410,41 @@ TEST_F(TableProcessTest, AtATableOfComputersALeaveRequestLetsThePlayerGo) {
   EXPECT_EQ(0, WaitForExit(*m_halls[0])) << "the window did not close";
   // The client sends its leave without waiting for the answer and may be gone before the server
   // has read it: the server's table is waited for.
+  const int64_t leftAt = m_now;
   EXPECT_TRUE(testsupport::WaitFor([&] {
     return Server().Core().TableUsers(ROOM, TABLE)[ASKER.chair] != ASKER.userId;
   })) << "he left the table";
+  ExpectTheHandSettledFor(ASKER, before);
+  EXPECT_EQ(leftAt, m_now.load());
+}
+
+// A player alone with three computer players leaves the hand by force, with the leave dialog's
+// button. Nobody is left at the table, and the hand is played to its end at once: he pays what his
+// chair lost in it.
+TEST_F(TableProcessTest, AtATableOfComputersAPlayerWhoLeavesByForcePaysForTheHand) {
+  Launch(ASKER);
+  AutomationClient& asker = *m_uis.back();
+  ASSERT_TRUE(Server().Core().MakeReady(ASKER.userId));
+  ASSERT_TRUE(AutomationClient::WaitUntil(
+      [&] {
+        m_now += 1000;
+        Server().Core().RunDueTimers();
+        return Server().Core().TablePlaying(ROOM, TABLE);
+      },
+      SEEN_MS))
+      << "no hand was dealt";
+  const testbed::Account before = AccountOf(*this, ASKER.userId);
+  const int64_t leftAt = m_now;
+  ASSERT_TRUE(PostMessageA(m_halls[0]->GameWindow(), WM_CLOSE, 0, 0));
+  std::optional<ShownWindow> force = asker.WaitForWindow(testsupport::VisibleWithText("强行退出"), SEEN_MS);
+  ASSERT_TRUE(force) << "the leave dialog did not come up";
+  ASSERT_TRUE(asker.Click(*force));
+  EXPECT_EQ(0, WaitForExit(*m_halls[0])) << "the window did not close";
+  EXPECT_TRUE(testsupport::WaitFor([&] {
+    return Server().Core().TableUsers(ROOM, TABLE)[ASKER.chair] != ASKER.userId;
+  })) << "he left the table";
+  ExpectTheHandSettledFor(ASKER, before);
+  EXPECT_EQ(leftAt, m_now.load());
 }
 
 // A table whose turns are short, so that the test's clock plays a hand to its end in few steps:
@@ -551,6 +622,33 @@ TEST_F(LongTurnsTableProcessTest, ThePlayerLetGoIsPlayedAtAnAbsentChairsPace) {
     EXPECT_FALSE(inHisName) << "the other client played request " << s.code << " in the asker's name";
   }
   EXPECT_FALSE(Contains(ChatText(answerer), std::string(ASKER.name) + "断线了!")) << ChatText(answerer);
+}
+
+// A player whom the others let go in the middle of a hand stays listed in his chair to the hand's
+// end. The other player's game crashes and he starts it again, back in the running hand: the
+// table's data his client gets names the player who left, so its player list shows him and its
+// chat line of the hand names him as its banker.
+TEST_F(TableProcessTest, AClientBackInAHandAfterALeaveStillNamesThePlayerWhoLeft) {
+  AutomationClient& asker = Launch(ASKER);
+  AutomationClient& answerer = Launch(ANSWERER);
+  DealAHand();
+  ASSERT_NO_FATAL_FAILURE(LetTheAskerGo(asker, answerer));
+  ASSERT_TRUE(TerminateProcess(m_halls[1]->ClientProcess(), 9));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Server().Core().PlayersAtTables() == 0; }))
+      << "the asker's leave or the other player's lost connection was not seen";
+  ASSERT_TRUE(Server().Core().TablePlaying(ROOM, TABLE));
+
+  AutomationClient& back = Launch(ANSWERER);
+  std::vector<std::string> rows;
+  EXPECT_TRUE(AutomationClient::WaitUntil(
+      [&] {
+        rows = PlayerRows(back);
+        return std::find(rows.begin(), rows.end(), ASKER.name) != rows.end();
+      },
+      SEEN_MS))
+      << "the player list of the client back in the hand: " << rows.size() << " rows";
+  EXPECT_TRUE(ChatShows(back, std::string("【第1局】庄：") + ASKER.name)) << ChatText(back);
+  EXPECT_TRUE(Server().Core().TablePlaying(ROOM, TABLE));
 }
 
 // The chat pane's face button opens the face picker with its bottom right corner on the
