@@ -58,6 +58,23 @@ inline void Put32(Bytes& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(v >> (8 * i)));
 }
 
+// One field of a directory: its tag, type, count and value (or where its values lie).
+struct IfdEntry {
+  uint16_t tag, type;
+  uint32_t count, value;
+};
+// The directory of these fields, in their order, and no directory after it.
+inline void PutDirectory(Bytes& b, const std::vector<IfdEntry>& entries) {
+  Put16(b, static_cast<uint32_t>(entries.size()));
+  for (const IfdEntry& e : entries) {
+    Put16(b, e.tag);
+    Put16(b, e.type);
+    Put32(b, e.count);
+    Put32(b, e.value);
+  }
+  Put32(b, 0);
+}
+
 // A file of libtiff's own making, read back whole and removed.
 inline Bytes ReadAndRemove(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -157,11 +174,7 @@ inline Bytes TiffOfSharedChunk(const TiffPage& page, const StoredChunk& chunk) {
   for (uint64_t i = 0; i < count; ++i) Put32(b, static_cast<uint32_t>(chunk.data.size()));
   const uint32_t directoryAt = static_cast<uint32_t>(b.size());
   for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<BYTE>(directoryAt >> (8 * i));
-  struct Entry {
-    uint16_t tag, type;
-    uint32_t count, value;
-  };
-  std::vector<Entry> entries = {
+  std::vector<tiffdetail::IfdEntry> entries = {
       {256, 4, 1, page.width},
       {257, 4, 1, page.height},
       {258, 3, page.samplesPerPixel, page.samplesPerPixel <= 2 ? page.bitsPerSample * (page.samplesPerPixel == 2 ? 0x10001u : 1u) : bitsAt},
@@ -183,14 +196,7 @@ inline Bytes TiffOfSharedChunk(const TiffPage& page, const StoredChunk& chunk) {
     entries.push_back({325, 4, static_cast<uint32_t>(count), count == 1 ? static_cast<uint32_t>(chunk.data.size()) : countsAt});
   }
   if (!chunk.jpegTables.empty()) entries.push_back({347, 7, static_cast<uint32_t>(chunk.jpegTables.size()), tablesAt});
-  Put16(b, static_cast<uint32_t>(entries.size()));
-  for (const Entry& e : entries) {
-    Put16(b, e.tag);
-    Put16(b, e.type);
-    Put32(b, e.count);
-    Put32(b, e.value);
-  }
-  Put32(b, 0);
+  tiffdetail::PutDirectory(b, entries);
   return b;
 }
 
@@ -377,11 +383,7 @@ inline Bytes OldStyleJpegTiff(const Bytes& jfif, uint32_t width, uint32_t height
   for (int s = 0; s < components; ++s) Put16(b, 8);
   const uint32_t directoryAt = static_cast<uint32_t>(b.size());
   for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<BYTE>(directoryAt >> (8 * i));
-  struct Entry {
-    uint16_t tag, type;
-    uint32_t count, value;
-  };
-  std::vector<Entry> entries = {
+  std::vector<tiffdetail::IfdEntry> entries = {
       {256, 4, 1, width},
       {257, 4, 1, height},
       {258, 3, static_cast<uint32_t>(components), colour ? bitsAt : 8},
@@ -396,14 +398,7 @@ inline Bytes OldStyleJpegTiff(const Bytes& jfif, uint32_t width, uint32_t height
       {514, 4, 1, static_cast<uint32_t>(jfif.size())},
   };
   if (colour) entries.push_back({530, 3, 2, 2 | 2u << 16});
-  Put16(b, static_cast<uint32_t>(entries.size()));
-  for (const Entry& e : entries) {
-    Put16(b, e.tag);
-    Put16(b, e.type);
-    Put32(b, e.count);
-    Put32(b, e.value);
-  }
-  Put32(b, 0);
+  tiffdetail::PutDirectory(b, entries);
   return b;
 }
 

@@ -116,9 +116,12 @@ class TableProcessTest : public testsupport::ClientTableFixture {
 
   // Both players get ready; the test's clock lets the computer players get ready too and the
   // hand be dealt, and then stands still.
-  void DealAHand() {
+  // `alone`: the asker is the one player at the table, with the computer players.
+  void DealAHand(bool alone = false) {
     ASSERT_TRUE(Server().Core().MakeReady(ASKER.userId));
-    ASSERT_TRUE(Server().Core().MakeReady(ANSWERER.userId));
+    if (!alone) {
+      ASSERT_TRUE(Server().Core().MakeReady(ANSWERER.userId));
+    }
     ASSERT_TRUE(AutomationClient::WaitUntil(
         [&] {
           m_now += 1000;
@@ -374,15 +377,7 @@ INSTANTIATE_TEST_SUITE_P(AgreeOrRefuse, TwoClientsLeaveTest,
 TEST_F(TableProcessTest, AtATableOfComputersALeaveRequestLetsThePlayerGo) {
   Launch(ASKER);
   AutomationClient& asker = *m_uis.back();
-  ASSERT_TRUE(Server().Core().MakeReady(ASKER.userId));
-  ASSERT_TRUE(AutomationClient::WaitUntil(
-      [&] {
-        m_now += 1000;
-        Server().Core().RunDueTimers();
-        return Server().Core().TablePlaying(ROOM, TABLE);
-      },
-      SEEN_MS))
-      << "no hand was dealt";
+  ASSERT_NO_FATAL_FAILURE(DealAHand(true));
   const testbed::Account before = AccountOf(*this, ASKER.userId);
   ASSERT_TRUE(PostMessageA(m_halls[0]->GameWindow(), WM_CLOSE, 0, 0));
   std::optional<ShownWindow> ask = asker.WaitForWindow(testsupport::VisibleWithText("请求退出(2)"), SEEN_MS);
@@ -424,15 +419,7 @@ TEST_F(TableProcessTest, AtATableOfComputersALeaveRequestLetsThePlayerGo) {
 TEST_F(TableProcessTest, AtATableOfComputersAPlayerWhoLeavesByForcePaysForTheHand) {
   Launch(ASKER);
   AutomationClient& asker = *m_uis.back();
-  ASSERT_TRUE(Server().Core().MakeReady(ASKER.userId));
-  ASSERT_TRUE(AutomationClient::WaitUntil(
-      [&] {
-        m_now += 1000;
-        Server().Core().RunDueTimers();
-        return Server().Core().TablePlaying(ROOM, TABLE);
-      },
-      SEEN_MS))
-      << "no hand was dealt";
+  ASSERT_NO_FATAL_FAILURE(DealAHand(true));
   const testbed::Account before = AccountOf(*this, ASKER.userId);
   const int64_t leftAt = m_now;
   ASSERT_TRUE(PostMessageA(m_halls[0]->GameWindow(), WM_CLOSE, 0, 0));
