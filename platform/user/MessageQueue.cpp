@@ -179,6 +179,7 @@ bool ProcessIncomingSent() {
       sent = q->incoming.front();
       q->incoming.pop_front();
       q->processing.push_back(sent);
+      sent->begun = true;
     }
     any = true;
     LRESULT result = CallWindowProcedure(sent->hwnd, sent->message, sent->wParam, sent->lParam);
@@ -211,6 +212,14 @@ BOOL SendToForeignWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, 
 
 // Queues a message to a window of another thread and waits for its result, running the sent
 // messages that reach this thread meanwhile (two threads may send to each other).
+//
+// What a message points to is the receiver's to read until its procedure returns, also when the
+// sender's time runs out meanwhile. A WM_COPYDATA takes a copy of its block and bytes along, so
+// its sender is free to return at its limit and let its own go. Every other message's pointers
+// (a text to set, a buffer to fill, a structure) are the sender's own memory, whose layout only
+// the message's handler knows: a sender whose limit passes after the receiver has begun such a
+// message waits for the procedure to return, and then reports the time-out. A message not begun
+// by the limit is withdrawn, so that it is never read at all.
 SendOutcome SendToOtherThread(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeout,
                               LRESULT* result, std::function<void()> handled = {}) {
   auto sent = std::make_shared<SentMessage>();
@@ -219,6 +228,19 @@ SendOutcome SendToOtherThread(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
   sent->wParam = wParam;
   sent->lParam = lParam;
   sent->handled = std::move(handled);
+  if (message == WM_COPYDATA && lParam != 0) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    sent->carriesCopy = true;
+    sent->copy = *data;
+    if (data->cbData != 0 && data->lpData != nullptr) {
+      const BYTE* bytes = static_cast<const BYTE*>(data->lpData);
+      sent->copyBytes.assign(bytes, bytes + data->cbData);
+      sent->copy.lpData = sent->copyBytes.data();
+    } else {
+      sent->copy.lpData = nullptr;
+    }
+    sent->lParam = reinterpret_cast<LPARAM>(&sent->copy);
+  }
   std::shared_ptr<ThreadQueue> me = CurrentQueue();
   std::shared_ptr<ThreadQueue> target;
   {
@@ -235,6 +257,7 @@ SendOutcome SendToOtherThread(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
   }
   NotifyMessageWaiters();
   const ULONGLONG start = WaitClockMs();
+  bool late = false;  // the limit passed while the receiver ran the message
   for (;;) {
     ProcessIncomingSent();
     DWORD waitMs = INFINITE;
@@ -247,19 +270,32 @@ SendOutcome SendToOtherThread(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
           SetLastError(ERROR_INVALID_WINDOW_HANDLE);
           return SendOutcome::FAILED;
         }
-        return SendOutcome::DONE;
-      }
-      if (timeout != INFINITE) {
-        ULONGLONG now = WaitClockMs();
-        if (now >= start + timeout) {
-          // Withdraw a message the receiver has not begun, so that it never reads parameters
-          // (a WM_COPYDATA block, a text buffer) that belong to a sender who has given up.
-          auto& in = target->incoming;
-          in.erase(std::remove(in.begin(), in.end(), sent), in.end());
+        if (late) {
           *result = 0;
           return SendOutcome::TIMED_OUT;
         }
-        waitMs = static_cast<DWORD>(start + timeout - now);
+        return SendOutcome::DONE;
+      }
+      if (timeout != INFINITE && !late) {
+        ULONGLONG now = WaitClockMs();
+        if (now >= start + timeout) {
+          if (!sent->begun) {
+            // Withdrawn: the receiver never sees it.
+            auto& in = target->incoming;
+            in.erase(std::remove(in.begin(), in.end(), sent), in.end());
+            *result = 0;
+            return SendOutcome::TIMED_OUT;
+          }
+          if (sent->carriesCopy) {
+            // The receiver reads the message's own copy: nothing of the sender's is in use.
+            *result = 0;
+            return SendOutcome::TIMED_OUT;
+          }
+          // The receiver reads the sender's memory now: it stays until the procedure returns.
+          late = true;
+        } else {
+          waitMs = static_cast<DWORD>(start + timeout - now);
+        }
       }
     }
     WaitForObjectsOr(0, nullptr, FALSE, waitMs, [&]() {
@@ -721,13 +757,14 @@ BOOL SendNotingResult(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UIN
 
 bool WaitWhileReceivingSent(const std::function<bool()>& done, DWORD timeout) {
   CurrentQueue();  // so that other threads can send to this one while it waits
-  const ULONGLONG start = MonotonicMs();
+  // A send's limit is real time, as SendMessageTimeout's own is, whatever a test does to the clock.
+  const ULONGLONG start = WaitClockMs();
   for (;;) {
     ProcessIncomingSent();
     DWORD waitMs = INFINITE;
     if (done()) return true;
     if (timeout != INFINITE) {
-      ULONGLONG now = MonotonicMs();
+      ULONGLONG now = WaitClockMs();
       if (now >= start + timeout) return false;
       waitMs = static_cast<DWORD>(start + timeout - now);
     }

@@ -28,8 +28,11 @@ BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // SMTO_NORMAL is what the program uses; the other flags are accepted and change nothing. A message
 // that the receiver has not begun when the time runs out is withdrawn, so that it never reads
-// the sender's parameters after the sender has returned; on time-out the result is 0 and
-// GetLastError gives ERROR_TIMEOUT.
+// the sender's parameters after the sender has returned. What a message begun in time points to
+// stays the receiver's to read until its procedure returns: a WM_COPYDATA carries a copy of its
+// block and bytes, and the sender returns at its limit; for any other message the sender waits
+// until the procedure has returned. Either way, on time-out the result is 0 and GetLastError
+// gives ERROR_TIMEOUT.
 LRESULT SendMessageTimeoutA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                             UINT timeout, PDWORD_PTR result);
 void PostQuitMessage(int exitCode);

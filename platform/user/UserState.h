@@ -75,8 +75,15 @@ struct SentMessage {
   WPARAM wParam = 0;
   LPARAM lParam = 0;
   LRESULT result = 0;
+  bool begun = false;    // the receiving thread has taken it from its queue and runs it
   bool done = false;     // the result is there (the procedure returned or ReplyMessage was called)
   bool receiverGone = false;  // done because the receiving thread ended before it handled it
+  // A WM_COPYDATA travels with its own copy of the block and its bytes, which the receiver reads
+  // through lParam: the message holds them for as long as the receiver runs it, whether or not
+  // its sender still waits.
+  bool carriesCopy = false;
+  COPYDATASTRUCT copy{};
+  std::vector<BYTE> copyBytes;
   // Run by the receiving thread, with the lock held, as it sets `done`; see SendNotingResult.
   std::function<void()> handled;
 };

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "platform/kernel/KernelObject.h"
@@ -334,6 +337,117 @@ TEST(Send, ASenderIsReleasedWhenTheReceiverThreadEnds) {
   EXPECT_FALSE(IsWindow(remote));
   CloseHandle(ready);
   CloseHandle(finish);
+}
+
+// A timed send whose receiver begins the message just before the sender's limit: the receiver
+// reads the sender's data whole after the limit has passed. A WM_COPYDATA carries a copy, so its
+// sender returns at the limit and frees its own; any other message's sender is held until the
+// procedure has returned. Either way the send reports the time-out.
+struct LateReader {
+  HANDLE begun = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE marker = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> readDone{false};
+  std::string read;
+  ~LateReader() {
+    CloseHandle(begun);
+    CloseHandle(go);
+    CloseHandle(marker);
+  }
+};
+LateReader* g_lateReader = nullptr;
+const UINT WM_TEXT_BY_POINTER = WM_USER + 21;
+const UINT WM_MARKER = WM_USER + 22;
+
+LRESULT CALLBACK LateReaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  LateReader& r = *g_lateReader;
+  if (message == WM_MARKER) {
+    SetEvent(r.marker);
+    return 0;
+  }
+  if (message != WM_COPYDATA && message != WM_TEXT_BY_POINTER) return DefWindowProcA(hwnd, message, wParam, lParam);
+  SetEvent(r.begun);
+  WaitForSingleObject(r.go, 60000);
+  if (message == WM_COPYDATA) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    r.read = std::to_string(data->dwData) + ":" + std::string(static_cast<const char*>(data->lpData), data->cbData);
+  } else {
+    r.read = reinterpret_cast<const char*>(lParam);
+  }
+  r.readDone = true;
+  return 1;
+}
+
+TEST(Send, AReceiverThatBeginsAtTheLimitReadsWholeData) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = LateReaderProc;
+  wc.lpszClassName = "LateReader";
+  ASSERT_NE(0, RegisterClassA(&wc));
+  const std::string text(4096, 'q');
+  const struct {
+    const char* what;
+    UINT message;
+    bool senderHeld;  // the sender returns only once the receiver has read
+  } cases[] = {{"WM_COPYDATA", WM_COPYDATA, false}, {"a pointer to text", WM_TEXT_BY_POINTER, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool tried = false;
+    // The receiver must begin before the limit; on a machine too busy for that the message is
+    // withdrawn, which is tried again with a longer limit.
+    for (DWORD limit = 20; limit <= 12500 && !tried; limit *= 5) {
+      LateReader reader;
+      g_lateReader = &reader;
+      HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+      HWND remote = nullptr;
+      std::thread receiver([&] {
+        remote = CreateWindowExA(0, "LateReader", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        SetEvent(ready);
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+        DestroyWindow(remote);
+      });
+      WaitForSingleObject(ready, INFINITE);
+      // A held sender cannot let the receiver go: a watcher does, once the limit has passed.
+      std::thread watcher([&] {
+        if (!c.senderHeld) return;
+        HANDLE both[] = {reader.begun, reader.marker};
+        if (WaitForMultipleObjects(2, both, FALSE, 60000) != WAIT_OBJECT_0) return;
+        Sleep(limit);  // the send started before the receiver began
+        SetEvent(reader.go);
+      });
+      auto data = std::make_unique<std::string>(text);
+      COPYDATASTRUCT copy{7, static_cast<DWORD>(data->size()), data->data()};
+      const LPARAM lParam = c.message == WM_COPYDATA ? reinterpret_cast<LPARAM>(&copy)
+                                                     : reinterpret_cast<LPARAM>(data->c_str());
+      DWORD_PTR result = 99;
+      SetLastError(0);
+      EXPECT_EQ(0, SendMessageTimeoutA(remote, c.message, 0, lParam, SMTO_NORMAL, limit, &result));
+      EXPECT_EQ((DWORD)ERROR_TIMEOUT, GetLastError());
+      EXPECT_EQ(0u, result);
+      const bool readAtReturn = reader.readDone.load();
+      // The sender's data goes the moment it has returned.
+      std::fill(data->begin(), data->end(), 'x');
+      data.reset();
+      // Begun, or withdrawn: a withdrawn message leaves the receiver free to take a later one.
+      PostMessageA(remote, WM_MARKER, 0, 0);
+      HANDLE either[] = {reader.begun, reader.marker};
+      const DWORD which = WaitForMultipleObjects(2, either, FALSE, 60000);
+      ASSERT_TRUE(which == WAIT_OBJECT_0 || which == WAIT_OBJECT_0 + 1);
+      if (which == WAIT_OBJECT_0) {
+        tried = true;
+        EXPECT_EQ(c.senderHeld, readAtReturn);
+        SetEvent(reader.go);
+      }
+      PostThreadMessageA(GetWindowThreadProcessId(remote, nullptr), WM_QUIT, 0, 0);
+      receiver.join();
+      SetEvent(reader.begun);
+      watcher.join();
+      CloseHandle(ready);
+      g_lateReader = nullptr;
+      if (tried) EXPECT_EQ(c.message == WM_COPYDATA ? "7:" + text : text, reader.read);
+    }
+    EXPECT_TRUE(tried) << "the receiver never began the message before the limit";
+  }
 }
 
 TEST(Timers, IdZeroTicksOnlyWhenTheQueueIsOtherwiseEmptyAndNeverPilesUp) {
