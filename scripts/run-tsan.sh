@@ -22,7 +22,7 @@ else
   # tables, and the hall stand-in with its window thread.
   programs=(net_tests net_connection_tests
             platform_kernel_tests platform_user_tests platform_winsock_tests platform_process_tests
-            platform_display_sdl_tests
+            platform_display_sdl_tests platform_hall_tests
             framework_tests framework_connection_tests framework_process_tests framework_pane_tests
             framework_bank_tests
             testbed_server_tests testbed_table_game_tests testbed_table_tests testbed_hall_tests)

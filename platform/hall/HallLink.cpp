@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -68,7 +69,18 @@ std::string HallDirectoryAt(bool create) {
 
 // ---- socket helpers ----------------------------------------------------------------------------
 
-ULONGLONG NowMs() { return GetTickCount64(); }
+// The link's time limits are real time, as every wait's is: a test that stops or speeds up the
+// clock the tick count and the timers read must not stretch or shrink them.
+ULONGLONG NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<ULONGLONG>(ts.tv_sec) * 1000u + static_cast<ULONGLONG>(ts.tv_nsec) / 1000000u;
+}
+
+// How a transfer on a connection ended: a peer that is silent past the deadline is told apart
+// from one that closed the connection or sent what is no frame, since only the first may still
+// be there, merely slow (a stopped or busy process).
+enum class Transfer { DONE, SILENT, CLOSED };
 
 // Waits for the socket to become ready; false at the deadline (0 = no deadline).
 bool WaitReady(int fd, short events, ULONGLONG deadline) {
@@ -86,37 +98,46 @@ bool WaitReady(int fd, short events, ULONGLONG deadline) {
   }
 }
 
-bool WriteAll(int fd, const std::vector<BYTE>& bytes, ULONGLONG deadline) {
+Transfer WriteAll(int fd, const std::vector<BYTE>& bytes, ULONGLONG deadline) {
   size_t done = 0;
   while (done < bytes.size()) {
-    if (!WaitReady(fd, POLLOUT, deadline)) return false;
+    if (!WaitReady(fd, POLLOUT, deadline)) return Transfer::SILENT;
     ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return false;
+    if (n <= 0) return Transfer::CLOSED;
     done += static_cast<size_t>(n);
   }
-  return true;
+  return Transfer::DONE;
 }
 
-bool ReadAll(int fd, BYTE* out, size_t size, ULONGLONG deadline) {
+Transfer ReadAll(int fd, BYTE* out, size_t size, ULONGLONG deadline) {
   size_t done = 0;
   while (done < size) {
-    if (!WaitReady(fd, POLLIN, deadline)) return false;
+    if (!WaitReady(fd, POLLIN, deadline)) return Transfer::SILENT;
     ssize_t n = ::recv(fd, out + done, size - done, MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return false;
+    if (n <= 0) return Transfer::CLOSED;
     done += static_cast<size_t>(n);
   }
-  return true;
+  return Transfer::DONE;
 }
 
-// Reads one frame; false for a closed, slow or malformed peer.
-bool ReadFrame(int fd, Frame* frame, ULONGLONG deadline) {
+// Reads one frame; a malformed one counts as a closed connection.
+Transfer ReadFrame(int fd, Frame* frame, ULONGLONG deadline) {
   BYTE head[hall::FRAME_HEAD_BYTES];
   uint32_t length = 0;
-  if (!ReadAll(fd, head, sizeof head, deadline) || !hall::DecodeFrameHead(head, frame, &length)) return false;
+  Transfer t = ReadAll(fd, head, sizeof head, deadline);
+  if (t != Transfer::DONE) return t;
+  if (!hall::DecodeFrameHead(head, frame, &length)) return Transfer::CLOSED;
   frame->payload.resize(length);
-  return length == 0 || ReadAll(fd, frame->payload.data(), length, deadline);
+  return length == 0 ? Transfer::DONE : ReadAll(fd, frame->payload.data(), length, deadline);
+}
+
+// Whether the other end of a served connection has given up on it (closed or shut it down): a
+// sender whose time ran out before this process took up its message.
+bool PeerHasLeft(int fd) {
+  pollfd p{fd, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 bool MakeSocketAddress(const std::string& path, sockaddr_un* address) {
@@ -275,7 +296,13 @@ class HallServer {
 
   void Serve(int fd) {
     Frame request;
-    if (!ReadFrame(fd, &request, NowMs() + EXCHANGE_LIMIT_MS) || request.kind == FrameKind::REPLY) return;
+    if (ReadFrame(fd, &request, NowMs() + EXCHANGE_LIMIT_MS) != Transfer::DONE || request.kind == FrameKind::REPLY) {
+      return;
+    }
+    // A process that was stopped or busy finds, once it runs again, the requests of senders who
+    // have given up since; their messages are withdrawn, as a message not begun in time is within
+    // a process, so that a window is not handed the same record once for every try.
+    if ((request.kind == FrameKind::SEND || request.kind == FrameKind::POST) && PeerHasLeft(fd)) return;
     Frame reply;
     reply.kind = FrameKind::REPLY;
     reply.timeoutOrStatus = static_cast<uint32_t>(ReplyStatus::OK);
@@ -388,44 +415,69 @@ class HallServer {
 
 // ---- reaching other processes' windows ----------------------------------------------------------
 
-// Connects to the server that owns the window: -1 when no process has published it, when it is
-// this process's own (which the window layer has already looked for), or when the owner is gone
-// (its stale link is then removed).
-int ConnectToOwner(HWND hwnd) {
+// How an attempt to reach a window's owner ended.
+enum class Reach {
+  ANSWERED,  // the owner answered
+  NO_OWNER,  // no process publishes the window (any more): no link, or a socket nobody serves
+  SILENT,    // the owner took no connection, or gave no answer, before the deadline
+  CLOSED,    // the owner closed the connection without a whole answer
+};
+
+// Connects to the server that owns the window. NO_OWNER when no process has published it, when
+// it is this process's own (which the window layer has already looked for), or when the owner is
+// gone (its stale link is then removed). A live owner that takes no new connections (stopped,
+// with its queue of them full) is tried again until the deadline (0: none) and is then SILENT.
+Reach ConnectToOwner(HWND hwnd, ULONGLONG deadline, int* out) {
+  *out = -1;
   std::string directory = HallDirectoryAt(false);
-  if (directory.empty() || !hwnd) return -1;
+  if (directory.empty() || !hwnd) return Reach::NO_OWNER;
   std::string link = directory + "/" + WindowLinkName(hwnd);
   char target[128];
   ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-  if (n <= 0) return -1;
+  if (n <= 0) return Reach::NO_OWNER;
   target[n] = '\0';
-  if (OwnSocketName() == target) return -1;
+  if (OwnSocketName() == target) return Reach::NO_OWNER;
   sockaddr_un address;
-  if (!MakeSocketAddress(link, &address)) return -1;
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    int error = errno;
+  if (!MakeSocketAddress(link, &address)) return Reach::NO_OWNER;
+  for (;;) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return Reach::CLOSED;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      if (!PeerIsSameUser(fd)) {
+        ::close(fd);
+        return Reach::NO_OWNER;
+      }
+      *out = fd;
+      return Reach::ANSWERED;
+    }
+    const int error = errno;
     ::close(fd);
-    if (error == ECONNREFUSED || error == ENOENT) ::unlink(link.c_str());
-    return -1;
+    if (error == ECONNREFUSED || error == ENOENT) {
+      ::unlink(link.c_str());
+      return Reach::NO_OWNER;
+    }
+    if (error != EAGAIN && error != EINTR) return Reach::CLOSED;
+    // The owner's queue of connections is full: it runs no accept loop just now.
+    if (deadline != 0 && NowMs() >= deadline) return Reach::SILENT;
+    ::poll(nullptr, 0, 20);
   }
-  if (!PeerIsSameUser(fd)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+}
+
+Reach FromTransfer(Transfer t) {
+  return t == Transfer::DONE ? Reach::ANSWERED : t == Transfer::SILENT ? Reach::SILENT : Reach::CLOSED;
 }
 
 // One request and its reply on a new connection to the window's owner.
-bool Exchange(HWND hwnd, const Frame& request, Frame* reply, DWORD limitMs) {
-  int fd = ConnectToOwner(hwnd);
-  if (fd < 0) return false;
+Reach Exchange(HWND hwnd, const Frame& request, Frame* reply, DWORD limitMs) {
   ULONGLONG deadline = limitMs == INFINITE ? 0 : NowMs() + limitMs;
-  bool ok = WriteAll(fd, hall::EncodeFrame(request), deadline) && ReadFrame(fd, reply, deadline) &&
-            reply->kind == FrameKind::REPLY;
+  int fd = -1;
+  Reach reach = ConnectToOwner(hwnd, deadline, &fd);
+  if (reach != Reach::ANSWERED) return reach;
+  Transfer t = WriteAll(fd, hall::EncodeFrame(request), deadline);
+  if (t == Transfer::DONE) t = ReadFrame(fd, reply, deadline);
   ::close(fd);
-  return ok;
+  if (t == Transfer::DONE && reply->kind != FrameKind::REPLY) t = Transfer::CLOSED;
+  return FromTransfer(t);
 }
 
 Frame RequestFor(FrameKind kind, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -438,18 +490,40 @@ Frame RequestFor(FrameKind kind, HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   return f;
 }
 
-BOOL RouteIsWindow(HWND hwnd) {
+WindowPresence AskPresence(HWND hwnd, DWORD limitMs) {
   Frame reply;
-  return Exchange(hwnd, RequestFor(FrameKind::IS_WINDOW, hwnd, 0, 0, 0), &reply, EXCHANGE_LIMIT_MS) &&
-                 reply.wParam == 1
-             ? TRUE
-             : FALSE;
+  switch (Exchange(hwnd, RequestFor(FrameKind::IS_WINDOW, hwnd, 0, 0, 0), &reply, limitMs)) {
+    case Reach::ANSWERED:
+      return reply.wParam == 1 ? WindowPresence::THERE : WindowPresence::GONE;
+    case Reach::NO_OWNER:
+      return WindowPresence::GONE;
+    case Reach::SILENT:
+      return WindowPresence::SILENT;
+    case Reach::CLOSED:
+      break;
+  }
+  // Closed unanswered: the owner ended just then (its socket now refuses), or it had no room to
+  // serve one more connection.
+  int fd = -1;
+  Reach again = ConnectToOwner(hwnd, NowMs(), &fd);
+  if (fd >= 0) ::close(fd);
+  return again == Reach::NO_OWNER ? WindowPresence::GONE : WindowPresence::SILENT;
 }
+
+// A window whose owner does not answer is still there as far as anyone can tell: a stopped or
+// busy process keeps its windows, and only an owner that has ended, closed its link or says so
+// has none.
+BOOL RouteIsWindow(HWND hwnd) { return AskPresence(hwnd, EXCHANGE_LIMIT_MS) != WindowPresence::GONE ? TRUE : FALSE; }
 
 BOOL RoutePost(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Frame reply;
-  if (!Exchange(hwnd, RequestFor(FrameKind::POST, hwnd, message, wParam, lParam), &reply, EXCHANGE_LIMIT_MS) ||
-      reply.timeoutOrStatus == static_cast<uint32_t>(ReplyStatus::NO_WINDOW)) {
+  const Reach reach = Exchange(hwnd, RequestFor(FrameKind::POST, hwnd, message, wParam, lParam), &reply, EXCHANGE_LIMIT_MS);
+  if (reach == Reach::SILENT) {
+    // Not queued: the owner withdraws a post whose poster has stopped waiting for its answer.
+    SetLastError(ERROR_TIMEOUT);
+    return FALSE;
+  }
+  if (reach != Reach::ANSWERED || reply.timeoutOrStatus == static_cast<uint32_t>(ReplyStatus::NO_WINDOW)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
@@ -462,6 +536,9 @@ BOOL RoutePost(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // The send runs on a helper thread so that the caller can go on receiving the messages other
 // threads and processes send to it meanwhile (the hall may answer with a send of its own).
+// An owner that does not answer within the time (a stopped or busy process) makes a time-out,
+// whichever side notices first; only an owner that is gone, or closes the connection while it
+// holds the message (it ended), makes a failure of a window that is not there.
 BOOL RouteSend(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeout, LRESULT* result) {
   Frame request = RequestFor(FrameKind::SEND, hwnd, message, wParam, lParam);
   request.timeoutOrStatus = timeout;
@@ -478,22 +555,25 @@ BOOL RouteSend(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD time
       if (data->cbData) request.payload.assign(bytes, bytes + data->cbData);
     }
   }
-  int fd = ConnectToOwner(hwnd);
-  if (fd < 0) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  const DWORD limit = timeout == INFINITE ? INFINITE : timeout + REPLY_SLACK_MS;
+  const ULONGLONG deadline = limit == INFINITE ? 0 : NowMs() + limit;
+  int fd = -1;
+  const Reach reach = ConnectToOwner(hwnd, deadline, &fd);
+  if (reach != Reach::ANSWERED) {
+    SetLastError(reach == Reach::SILENT ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
   struct Shared {
     std::atomic<bool> done{false};
-    bool ok = false;
+    Transfer transfer = Transfer::CLOSED;
     Frame reply;
   };
   auto shared = std::make_shared<Shared>();
-  const DWORD limit = timeout == INFINITE ? INFINITE : timeout + REPLY_SLACK_MS;
-  std::thread worker([fd, request = std::move(request), shared, limit] {
-    ULONGLONG deadline = limit == INFINITE ? 0 : NowMs() + limit;
-    shared->ok = WriteAll(fd, hall::EncodeFrame(request), deadline) && ReadFrame(fd, &shared->reply, deadline) &&
-                 shared->reply.kind == FrameKind::REPLY;
+  std::thread worker([fd, request = std::move(request), shared, deadline] {
+    Transfer t = WriteAll(fd, hall::EncodeFrame(request), deadline);
+    if (t == Transfer::DONE) t = ReadFrame(fd, &shared->reply, deadline);
+    if (t == Transfer::DONE && shared->reply.kind != FrameKind::REPLY) t = Transfer::CLOSED;
+    shared->transfer = t;
     shared->done.store(true);
     NotifyWaiters();
   });
@@ -501,9 +581,13 @@ BOOL RouteSend(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD time
   if (!finished) ::shutdown(fd, SHUT_RDWR);  // the worker returns at once
   worker.join();
   ::close(fd);
-  if (!finished || !shared->ok) {
+  if (!finished || shared->transfer == Transfer::SILENT) {
+    SetLastError(ERROR_TIMEOUT);
+    return FALSE;
+  }
+  if (shared->transfer != Transfer::DONE) {
     // A peer that went away while it held the message ends the send like a destroyed window.
-    SetLastError(finished ? ERROR_INVALID_WINDOW_HANDLE : ERROR_TIMEOUT);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
   switch (static_cast<ReplyStatus>(shared->reply.timeoutOrStatus)) {
@@ -549,7 +633,7 @@ HWND RouteFind(LPCSTR className, LPCSTR windowName) {
   request.payload = hall::EncodeFindNames(className, windowName);
   for (HWND via : candidates) {
     Frame reply;
-    if (Exchange(via, request, &reply, EXCHANGE_LIMIT_MS) && reply.wParam) {
+    if (Exchange(via, request, &reply, EXCHANGE_LIMIT_MS) == Reach::ANSWERED && reply.wParam) {
       return reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(reply.wParam)));
     }
   }
@@ -567,6 +651,11 @@ const bool g_routerInstalled = [] {
 }  // namespace
 
 std::string HallDirectory() { return HallDirectoryAt(true); }
+
+WindowPresence AskWindowPresence(HWND hwnd, DWORD limitMs) {
+  if (HallServer::IsLocalWindow(hwnd)) return WindowPresence::THERE;
+  return AskPresence(hwnd, limitMs);
+}
 
 BOOL PublishWindow(HWND hwnd) {
   EnableForeignWindows();

@@ -33,4 +33,12 @@ void EnableForeignWindows();
 // The hall folder as described above (created when missing); empty when it cannot be used.
 std::string HallDirectory();
 
+// What can be told of a window of this or another process. A window of another process is gone
+// when its owner's process has ended, its link has been withdrawn, or its owner answers that the
+// window is gone; an owner that does not answer within the limit (a process stopped or too busy
+// to take the question) is SILENT, which is no sign that the window went. IsWindow is true for
+// THERE and SILENT alike.
+enum class WindowPresence { THERE, GONE, SILENT };
+WindowPresence AskWindowPresence(HWND hwnd, DWORD limitMs);
+
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -272,6 +273,42 @@ TEST_F(HallLink, APeerThatEndsRightAfterHandlingStillAnswers) {
     CloseHandle(m_peer.hThread);
     m_peer = PROCESS_INFORMATION{};
   }
+}
+
+// A peer whose process is stopped answers nothing: its window is slow, not gone. A send to it
+// times out (it does not fail as one to a window that is not there), and the sends that gave up
+// meanwhile never reach the window once the peer runs again. Killed while stopped, the peer has
+// no window at once.
+TEST_F(HallLink, AStoppedPeerIsSlowNotGone) {
+  HWND peer = StartPeer();
+  ASSERT_TRUE(peer);
+  const pid_t pid = static_cast<pid_t>(m_peer.dwProcessId);
+  ASSERT_EQ(0, ::kill(pid, SIGSTOP));
+  EXPECT_EQ(platform::WindowPresence::SILENT, platform::AskWindowPresence(peer, 200));
+  EXPECT_TRUE(IsWindow(peer));
+  for (int i = 0; i < 2; ++i) {
+    DWORD_PTR result = 7;
+    SetLastError(0);
+    EXPECT_EQ(0, SendMessageTimeoutA(peer, WM_USER + 6, 0, 0, SMTO_NORMAL, 100, &result)) << i;
+    EXPECT_EQ((DWORD)ERROR_TIMEOUT, GetLastError()) << i;
+    EXPECT_EQ(0u, result);
+  }
+  ASSERT_EQ(0, ::kill(pid, SIGCONT));
+  DWORD_PTR result = 0;
+  EXPECT_EQ(1, SendMessageTimeoutA(peer, WM_USER + 6, 0, 0, SMTO_NORMAL, GENEROUS_MS, &result));
+  EXPECT_EQ(1u, result) << "a send that had given up reached the window";
+  EXPECT_EQ(platform::WindowPresence::THERE, platform::AskWindowPresence(peer, GENEROUS_MS));
+
+  ASSERT_EQ(0, ::kill(pid, SIGSTOP));
+  ASSERT_TRUE(TerminateProcess(m_peer.hProcess, 1));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_peer.hProcess, GENEROUS_MS));
+  EXPECT_EQ(platform::WindowPresence::GONE, platform::AskWindowPresence(peer, GENEROUS_MS));
+  EXPECT_FALSE(IsWindow(peer));
+  SetLastError(0);
+  EXPECT_EQ(0, SendMessageTimeoutA(peer, WM_USER + 6, 0, 0, SMTO_NORMAL, GENEROUS_MS, &result));
+  EXPECT_EQ((DWORD)ERROR_INVALID_WINDOW_HANDLE, GetLastError());
+  // The windows of this process are there without asking anybody.
+  EXPECT_EQ(platform::WindowPresence::THERE, platform::AskWindowPresence(m_own, 0));
 }
 
 // Raw bytes on a published window's socket: nothing malformed is answered, and the server goes on

@@ -7,6 +7,7 @@
 //   WM_USER + 3 (sent)     sends WM_USER + 4 with lParam to the window in wParam and answers
 //                          that result plus 1, while the first sender still waits;
 //   WM_USER + 5 (sent)     lParam + 1, and the process ends as soon as the message is handled;
+//   WM_USER + 6 (sent)     how many WM_USER + 6 it has handled, this one included;
 //   WM_CLOSE               ends the process.
 #include <cstdio>
 
@@ -39,6 +40,10 @@ LRESULT CALLBACK PeerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_USER + 5:
       PostQuitMessage(0);
       return lParam + 1;
+    case WM_USER + 6: {
+      static LRESULT counted = 0;
+      return ++counted;
+    }
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
