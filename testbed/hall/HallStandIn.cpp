@@ -32,6 +32,11 @@ const UINT WM_APP_RESEND_SESSION = WM_APP + 4;
 // The status of a client that the hall ended because its game window could not be given the
 // session data (a refused entry ends with 3).
 const DWORD SESSION_UNDELIVERED_STATUS = 4;
+// The timer that sends the session data again after a send that failed other than by time.
+const UINT_PTR TIMER_SESSION_RETRY = 2;
+const UINT SESSION_RETRY_MS = 1000;
+// How long a client whose window is gone may take to end on its own before the hall ends it.
+const DWORD CLIENT_ENDING_GRACE_MS = 1000;
 
 std::string Hex(uint64_t v) {
   char buffer[24];
@@ -235,7 +240,13 @@ std::string ClientEndingNote(const std::string& clientLog, unsigned long process
 std::string HallStandIn::ClientEnding() const {
   {
     std::lock_guard<std::mutex> g(m_lock);
-    if (!m_undelivered.empty()) return m_undelivered;
+    // The hall's reason is the client's ending only when the hall's ending is the one it had: a
+    // client that died of its own just then ended otherwise.
+    DWORD code = 0;
+    if (!m_undelivered.empty() && m_client != nullptr && GetExitCodeProcess(m_client, &code) &&
+        code == SESSION_UNDELIVERED_STATUS) {
+      return m_undelivered;
+    }
   }
   if (m_clientId == 0) return std::string();
   // The log moves to <file>.1 when it grows too large; the client's last lines may be in either.
@@ -351,30 +362,47 @@ bool HallStandIn::DeliverSession() {
   DWORD error = 0;
   if (SendRecord(HALL_SESSION_DATA, record, "session-sent", what, "refused", &error, "session-late")) return true;
   // Without the session data the client never enters its table: it waits for it, connected and
-  // silent. A window that is slow to answer (a busy machine, a client still loading) is sent it
-  // again for as long as the client runs. A send withdraws its message when it was not taken in
-  // time, so a client that was only slow to look is given it once; one that took it and answered
-  // late is given it again, and keeps the first.
-  bool runs = false;
-  {
-    std::lock_guard<std::mutex> g(m_lock);
-    runs = ClientRunsLocked();
-  }
-  if (!runs) {
+  // silent. A window that is slow to answer (a busy machine, a client still loading, a process
+  // stopped for a while) is sent it again for as long as the client runs. A send withdraws its
+  // message when it was not taken in time, so a client that was only slow to look is given it
+  // once; one that took it and answered late is given it again, and keeps the first.
+  if (!ClientRuns()) {
     Log(HallEvent{"session-undelivered", "the client ended before it took the session data"});
     return false;
   }
-  if (target != nullptr && error == ERROR_TIMEOUT && IsWindow(target)) {
+  if (target != nullptr && error == ERROR_TIMEOUT) {
     PostMessageA(m_window, WM_APP_RESEND_SESSION, reinterpret_cast<WPARAM>(target), 0);
     return false;
   }
-  // The game window is gone, or took no records at all, while its client runs on: that client
-  // can never enter the table, so it is ended rather than left waiting, and says why.
+  // The send failed otherwise. Only the window's owner can say that the window is gone, and a
+  // process that does not answer is slow, not gone: the question waits as long as a send does.
+  std::string why = "error " + std::to_string(error);
+  if (target != nullptr && error == ERROR_INVALID_WINDOW_HANDLE) {
+    const platform::WindowPresence presence = platform::AskWindowPresence(target, m_options.sendLimitMs);
+    if (presence != platform::WindowPresence::GONE) {
+      // There after all, or silent: tried again in a moment, not at once, so that a window that
+      // keeps failing this way does not keep the hall busy.
+      Log(HallEvent{"session-late", what + " not delivered (error " + std::to_string(error) + "), and the window is " +
+                                        (presence == platform::WindowPresence::THERE ? "there" : "not answering") +
+                                        ": it is sent again"});
+      SetTimer(m_window, TIMER_SESSION_RETRY, SESSION_RETRY_MS, nullptr);
+      m_retryWindow = target;
+      return false;
+    }
+    // A client whose window went as it ended is no client whose window is gone: it is given the
+    // moment its ending takes.
+    if (ClientEndsWithin(CLIENT_ENDING_GRACE_MS)) {
+      Log(HallEvent{"session-undelivered", "the client ended before it took the session data"});
+      return false;
+    }
+    why = "the window is gone";
+  }
+  // The game window is gone, or refuses the record, while its client runs on: that client can
+  // never enter the table, so it is ended rather than left waiting, and says why: the answer that
+  // decided it.
   const std::string window = std::to_string(reinterpret_cast<uintptr_t>(target));
-  std::string reason = "the hall could not deliver the session data to the game window " + window +
-                       (target != nullptr && !IsWindow(target) ? " (the window is gone)"
-                                                               : " (error " + std::to_string(error) + ")") +
-                       ": the client was ended";
+  std::string reason = "the hall could not deliver the session data to the game window " + window + " (" + why +
+                       "): the client was ended";
   bool ended = false;
   {
     std::lock_guard<std::mutex> g(m_lock);
@@ -385,6 +413,26 @@ bool HallStandIn::DeliverSession() {
   }
   Log(HallEvent{"session-undelivered", ended ? reason : "the hall could not deliver the session data to the game window " + window});
   return false;
+}
+
+bool HallStandIn::ClientRuns() const {
+  std::lock_guard<std::mutex> g(m_lock);
+  return ClientRunsLocked();
+}
+
+bool HallStandIn::ClientEndsWithin(DWORD milliseconds) const {
+  // Looked at under the lock, a little at a time: another thread may start the next client and
+  // close this one's handle meanwhile.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      if (m_client == nullptr) return false;
+      if (!ClientRunsLocked()) return true;
+    }
+    if (std::chrono::steady_clock::now() >= end) return false;
+    Sleep(20);
+  }
 }
 
 bool HallStandIn::SendOnlooker(const HallPlayer& player) {
@@ -512,6 +560,11 @@ LRESULT HallStandIn::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (reinterpret_cast<HWND>(wParam) == GameWindow() && DeliverSession()) StartSessionCopies();
       return 0;
     case WM_TIMER:
+      if (wParam == TIMER_SESSION_RETRY) {
+        KillTimer(m_window, TIMER_SESSION_RETRY);
+        if (m_retryWindow == GameWindow() && DeliverSession()) StartSessionCopies();
+        return 0;
+      }
       if (wParam == TIMER_SESSION_COPY) {
         if (m_sessionCopiesLeft > 0) {
           --m_sessionCopiesLeft;

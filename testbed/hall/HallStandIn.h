@@ -169,8 +169,13 @@ class HallStandIn {
   // slow to take it; true once it was taken.
   bool DeliverSession();
   void StartSessionCopies();
-  // Whether the client started last still runs (true when none was started here). Under m_lock.
+  // Whether the client started last still runs (true when none was started here); the first
+  // under m_lock.
   bool ClientRunsLocked() const;
+  bool ClientRuns() const;
+  // Whether the client started last has ended or ends within the time (false when none was
+  // started here).
+  bool ClientEndsWithin(DWORD milliseconds) const;
   // The session data's plain bytes, and what they hold for the log.
   Bytes SessionRecord(std::string* what) const;
   void OnCopyData(HWND sender, const COPYDATASTRUCT* data);
@@ -188,6 +193,7 @@ class HallStandIn {
   bool m_failed = false;
   HWND m_gameWindow = nullptr;
   int m_sessionCopiesLeft = 0;  // the hall window's thread only
+  HWND m_retryWindow = nullptr;  // the game window a retry timer is for; the hall's thread only
   std::string m_undelivered;    // why the hall ended the client, when it did
   std::vector<HallEvent> m_events;
   std::vector<size_t> m_taken;  // events already handed out by WaitForEvent

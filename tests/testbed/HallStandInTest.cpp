@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "testbed/hall/HallStandIn.h"
 #include "tests/support/Program.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -207,6 +210,97 @@ TEST_F(HallStandIn, SessionDataReachesAWindowThatAnswersOnlyAfterTheLimit) {
     EXPECT_NE("session-undelivered", event.kind) << event.line;
     EXPECT_NE("refused", event.kind) << event.line;
   }
+}
+
+// The process number of the client the hall started last, from its log line.
+int StartedClientId(const std::vector<testbed::HallEvent>& events) {
+  int pid = 0;
+  for (const testbed::HallEvent& e : events) {
+    if (e.kind == "client-started") pid = std::atoi(e.line.c_str() + std::strlen("client "));
+  }
+  return pid;
+}
+
+// A client stopped just after it announced its window (a process stopped by its user, a machine
+// that froze) answers nothing for longer than the hall's sends and questions wait: its window is
+// slow, not gone. The hall sends again for as long as the client runs; the client, let go, takes
+// the session data and plays on, and the sends it missed meanwhile do not reach it.
+class StoppedClient : public HallStandIn, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StoppedClient, IsServedWhenItRunsAgain) {
+  const int stoppedMs = GetParam();
+  m_options.sendLimitMs = 5000;  // the hall's own
+  const std::string hold = m_dir.File("answer-now");
+  m_env.Set("PXQD_FAKE_CLIENT_SHORT", "1");
+  m_env.Set("PXQD_FAKE_CLIENT_HOLD", hold);
+  testbed::HallStandIn hall(m_options);
+  ASSERT_TRUE(hall.Start());
+  ASSERT_TRUE(hall.StartClient());
+  m_env.Unset("PXQD_FAKE_CLIENT_HOLD");
+  ASSERT_TRUE(hall.WaitForEvent("game-window", GENEROUS_MS));
+  const int pid = StartedClientId(hall.Events());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(0, ::kill(pid, SIGSTOP));
+  // Once it runs again, its window takes what comes.
+  m_dir.Write("answer-now", "");
+  Sleep(static_cast<DWORD>(stoppedMs));
+  size_t late = 0;
+  for (const testbed::HallEvent& e : hall.Events()) late += e.kind == "session-late" ? 1 : 0;
+  ASSERT_EQ(0, ::kill(pid, SIGCONT));
+  ASSERT_TRUE(hall.WaitForEvent("session-sent", GENEROUS_MS));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hall.ClientProcess(), GENEROUS_MS));
+  DWORD code = 1;
+  GetExitCodeProcess(hall.ClientProcess(), &code);
+  EXPECT_EQ(0u, code) << ClientReport();
+  EXPECT_GE(late, 2u) << "the hall tried while the client was stopped";
+  const std::string report = ClientReport();
+  EXPECT_NE(std::string::npos, report.find("session 1264 seats 2 onlookers 0 own-found")) << report;
+  EXPECT_NE(std::string::npos, report.find("done")) << report;
+  // Its window was never taken for one that is not there. (The player's details it asks for as
+  // it ends may find it gone: that is no fault.)
+  for (const testbed::HallEvent& event : hall.Events()) {
+    EXPECT_NE("session-undelivered", event.kind) << event.line;
+    if (event.line.find("session data") != std::string::npos) {
+      EXPECT_EQ(std::string::npos, event.line.find("error 1400")) << event.line;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HallStandIn, StoppedClient, ::testing::Values(20000, 30000),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "For" + std::to_string(info.param / 1000) + "Seconds";
+                         });
+
+// A client killed while it was stopped, before it took the session data, ends the hall as any
+// crash of the client does: with the signal, and no word of a window that could not be given
+// its data.
+TEST_F(HallStandIn, ProgramEndsAsTheClientKilledWhileStoppedDid) {
+  m_env.Set("PXQD_FAKE_CLIENT_SHORT", "1");
+  m_env.Set("PXQD_FAKE_CLIENT_HOLD", m_dir.File("never"));
+  const std::string log = m_dir.File("hall.log");
+  testsupport::Program::Options options;
+  options.errorPath = m_dir.File("hall.err");
+  testsupport::Program program({PXQD_HALL_PROGRAM, "--hall-dir", m_dir.File("hall6"), "--client", PXQD_FAKE_CLIENT,
+                                "--port", "31998", "--user", "1006", "--log", log},
+                               options);
+  m_env.Unset("PXQD_FAKE_CLIENT_HOLD");
+  ASSERT_TRUE(program.Started());
+  auto logged = [&log](const std::string& kind) {
+    return testsupport::TempDir::Read(log).find("  " + kind + "  ") != std::string::npos;
+  };
+  ASSERT_TRUE(testsupport::WaitFor([&] { return logged("game-window"); }, GENEROUS_MS));
+  const std::string text = testsupport::TempDir::Read(log);
+  const size_t at = text.find("  client-started  client ");
+  ASSERT_NE(std::string::npos, at);
+  const int pid = std::atoi(text.c_str() + at + std::strlen("  client-started  client "));
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(0, ::kill(pid, SIGSTOP));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return logged("session-late"); }, GENEROUS_MS));
+  ASSERT_EQ(0, ::kill(pid, SIGKILL));
+  EXPECT_EQ(128 + SIGKILL, program.WaitForExit(GENEROUS_MS));
+  const std::string said = program.Errors();
+  EXPECT_NE(std::string::npos, said.find("client " + std::to_string(pid) + " ended: signal 9\n")) << said;
+  EXPECT_EQ(std::string::npos, said.find("could not deliver")) << said;
 }
 
 // A client whose game window is gone while it runs on can never be given its session data: the
