@@ -4,7 +4,9 @@
 # which launches the client, and ends the hall when the client is closed, and the server too once
 # nobody else plays at it. It ends with the client's status: 0 for a game that was played and
 # closed, 3 when the table did not let the player in (his name already plays there), 4 when the
-# hall could not give the client's window its session data and ended it. The player is the user
+# hall could not give the client's window its session data and ended it, 5 when the client got
+# no connection to the game server (it does not run, or the proxy did not answer), 6 when the
+# client found the hall's session data unfit for its launch line. The player is the user
 # that his name makes: every name is a user of its own with his own account, whichever machine he
 # plays from.
 #
@@ -239,8 +241,8 @@ fi
 build/bin/pxqd-hall "${hall_args[@]}" --client "$top/$client" > >(tee -a "$logs/hall.out") 2>&1 &
 hall_pid=$!
 # The hall ends with the client's status, and so does the play command: 0 for a game that was
-# played and closed, 3 when the table did not let the player in, 4 when the hall could not give the
-# client its session data (the hall has said why above).
+# played and closed, and for a start that never reached its table the status that says why (the
+# hall has said why above).
 status=0
 wait "$hall_pid" || status=$?
 hall_pid=""
@@ -251,6 +253,8 @@ case $status in
   0) say "the game has ended; logs are in $logs" ;;
   3) say "the table did not let $player in (see above); logs are in $logs" ;;
   4) say "the game window could not be given its session data (see above); logs are in $logs" ;;
+  5) say "the client could not connect to the game server at $join_host:$port (see above); logs are in $logs" ;;
+  6) say "the client did not take the hall's session data (see above); logs are in $logs" ;;
   *) say "the game ended with status $status; logs are in $logs" ;;
 esac
 exit "$status"

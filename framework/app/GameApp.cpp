@@ -241,6 +241,8 @@ BOOL CGameApp::ConnectServer() {
   }
   LogPrintf("no connection to the game server %s:%d: %s", m_launch.serverAddress, m_launch.port,
             static_cast<LPCSTR>(failure));
+  // Nothing was played: the program's exit status says so to whoever started it.
+  SetExitStatus(EXIT_NO_CONNECTION);
   ShowStartFailure(failure);
   ReportExitToHall(0);
   return FALSE;

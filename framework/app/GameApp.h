@@ -32,6 +32,12 @@ class CGameFrameWnd;
 // which whoever started it (the hall, a script) can then tell from a game that was played and
 // closed, which ends with 0.
 constexpr int EXIT_ENTRY_REFUSED = 3;
+// The statuses of the other starts that never reached their table: no connection to the game
+// server (it, or the proxy, did not answer, or the server refused the client's version), and
+// session data from the hall that does not fit the launch line. (4 is the hall's own: it ends a
+// client whose window it could not give the session data.)
+constexpr int EXIT_NO_CONNECTION = 5;
+constexpr int EXIT_SESSION_REFUSED = 6;
 
 // What the browser thread needs: the window to report to and the URL it opens.
 struct BrowserJob {
@@ -116,7 +122,8 @@ class CGameApp : public CWinApp {
   void SetGameDataFlag(int flag) { m_hasGameData = flag; }
   int GetExitKind() const { return m_exitKind; }
   void SetExitKind(int kind) { m_exitKind = kind; }
-  // The program's exit status when not 0 (EXIT_ENTRY_REFUSED); otherwise the message loop's.
+  // The program's exit status when not 0 (EXIT_ENTRY_REFUSED and the others above); otherwise the
+  // message loop's.
   void SetExitStatus(int status) { m_exitStatus = status; }
   int* ServerVersionMajor() { return &m_serverMajor; }
   int* ServerVersionMinor() { return &m_serverMinor; }

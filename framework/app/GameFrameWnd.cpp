@@ -321,6 +321,7 @@ LRESULT CGameFrameWnd::OnEnterGame(WPARAM, LPARAM) {
 LRESULT CGameFrameWnd::OnSessionRefused(WPARAM, LPARAM) {
   CGameApp* app = GetGameApp();
   LogPrintf("the game ends: the hall's session data does not fit the launch line");
+  app->SetExitStatus(EXIT_SESSION_REFUSED);
   app->CloseConnection();
   const HWND window = m_hWnd;
   app->ReportExitToHall(reinterpret_cast<WPARAM>(window));

@@ -216,7 +216,9 @@ bool ClientLeftOnLostConnection(const std::vector<HallEvent>& events) {
 std::string ClientEndingNote(const std::string& clientLog, unsigned long processId) {
   // The client's own words for the ways a game ends without the player closing it that a player
   // who started it from a terminal needs to hear of there.
-  static const char* const ENDINGS[] = {"entering the table failed: ", "the connection to the game server was lost"};
+  static const char* const ENDINGS[] = {"entering the table failed: ", "the connection to the game server was lost",
+                                        "no connection to the game server ",
+                                        "the game ends: the hall's session data does not fit the launch line"};
   // Each line: "YYYY/MM/DD  hh:mm:ss  [process]  message".
   const std::string mark = "  [" + std::to_string(processId) + "]  ";
   std::string note;

@@ -96,9 +96,10 @@ int UserIdForName(const std::string& utf8Name);
 bool ClientLeftOnLostConnection(const std::vector<HallEvent>& events);
 
 // What a client process wrote in the client's log (its text, `clientLog`) about why its game
-// ended on its own: its line saying that entering the table failed, with the text the server
-// gave, or that the connection to the game server was lost; the last of them, without its stamp
-// (GBK). Empty when that process wrote neither.
+// ended on its own: its line saying that it got no connection to the game server, that entering
+// the table failed (with the text the server gave), that the hall's session data did not fit its
+// launch line, or that the connection to the game server was lost; the last of them, without its
+// stamp (GBK). Empty when that process wrote none.
 std::string ClientEndingNote(const std::string& clientLog, unsigned long processId);
 
 class HallStandIn {

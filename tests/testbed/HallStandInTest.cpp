@@ -427,6 +427,12 @@ TEST(HallClientEnding, TheClientsOwnLastWordOnHowItsGameEnded) {
       {"a line cut short at the end of the log", line(42, refused), refused},
       {"another client's", line(7, refused) + "\n" + line(420, lost) + "\n", ""},
       {"the word inside another line", line(42, "notification: " + refused) + "\n", ""},
+      {"no connection",
+       line(42, "connecting to the game server 127.0.0.1:31380") + "\n" +
+           line(42, "no connection to the game server 127.0.0.1:31380: \xCE\xDE") + "\n",
+       "no connection to the game server 127.0.0.1:31380: \xCE\xDE"},
+      {"session data refused", line(42, "the game ends: the hall's session data does not fit the launch line") + "\n",
+       "the game ends: the hall's session data does not fit the launch line"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/app/GameApp.h"
 #include "framework/protocol/PlayerRecords.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/Process.h"
@@ -196,7 +197,8 @@ class PxqdBadLaunch : public testsupport::ClientTableFixture {
 // A launch line that disagrees with the hall's session data about the player (a user id beyond
 // an int, one the data does not hold, a chair that is not his or no chair at all, a look-on flag
 // that is neither): the client says what disagrees in its log, tells the hall that it ends,
-// shows why in its error box and ends once the box has counted down; it never sits down.
+// shows why in its error box and ends once the box has counted down, with the status of a start
+// whose session data was refused; it never sits down.
 TEST_F(PxqdBadLaunch, ALaunchLineThatDisagreesWithTheSessionDataEndsTheGame) {
   const struct {
     int field;
@@ -221,7 +223,9 @@ TEST_F(PxqdBadLaunch, ALaunchLineThatDisagreesWithTheSessionDataEndsTheGame) {
     testbed::HallEvent report;
     EXPECT_TRUE(hall->WaitForEvent("exit-report", WAIT_MS, &report)) << "the hall heard nothing";
     EXPECT_NE(0u, report.exit.frameWindow) << "the report names the main window";
-    EXPECT_EQ(0, WaitForExit(*hall)) << "the client did not end";
+    // It reached no table: its status says why, and the hall repeats the client's word on it.
+    EXPECT_EQ(EXIT_SESSION_REFUSED, WaitForExit(*hall)) << "the client did not end";
+    EXPECT_EQ("the game ends: the hall's session data does not fit the launch line", hall->ClientEnding());
     const std::string log = ClientLog().substr(logStart);
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     EXPECT_NE(log.find("the game ends: the hall's session data does not fit the launch line"), std::string::npos) << log;

@@ -289,6 +289,26 @@ INSTANTIATE_TEST_SUITE_P(Crashes, CrashProcessTest,
                          ::testing::Values(CrashCase{"ProcessEnded", false}, CrashCase{"ConnectionLeftOpen", true}),
                          [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
 
+// A player who starts his game once the server has ended (his host closed his play command, and
+// its server with it) reaches no table: his window says that the server cannot be reached, and
+// he ends with the status of no connection, not with that of a game played and closed; his
+// terminal says so and why.
+TEST_F(SameNameProcessTest, AStartThatReachesNoServerEndsWithTheStatusOfNoConnection) {
+  StartTableServer();
+  const std::string port = std::to_string(Server().Port());
+  Server().Stop();
+  std::unique_ptr<Program> late = Launch("late", "alice", 0, 1);
+  ASSERT_TRUE(late->Started());
+  ASSERT_TRUE(testsupport::WaitFor([&] { return late->Ended(); })) << Terminals({"late"});
+  EXPECT_EQ(EXIT_NO_CONNECTION, late->WaitForExit(0));
+  const std::string terminal = late->Errors();
+  EXPECT_TRUE(Contains(terminal, " ended: status " + std::to_string(EXIT_NO_CONNECTION) + "\n")) << terminal;
+  EXPECT_TRUE(Contains(terminal, ": no connection to the game server 127.0.0.1:" + port + ": " +
+                                     GbkToUtf8("无法连接游戏服务器，请稍后再试。") + "\n"))
+      << terminal;
+  EXPECT_FALSE(Contains(late->Output(), "hands ")) << "he played nothing";
+}
+
 // Two connections flood the server with requests for the table's data and never read, each with
 // a small receive buffer, as a client that misbehaves does: a player in chair 3 of another table,
 // who got ready there, and an onlooker at alice's table, who gets every notification of her
