@@ -342,7 +342,8 @@ TEST(Send, ASenderIsReleasedWhenTheReceiverThreadEnds) {
 // A timed send whose receiver begins the message just before the sender's limit: the receiver
 // reads the sender's data whole after the limit has passed. A WM_COPYDATA carries a copy, so its
 // sender returns at the limit and frees its own; any other message's sender is held until the
-// procedure has returned. Either way the send reports the time-out.
+// procedure has returned, and reports the time-out unless it finds the answer there as it looks
+// at its limit.
 struct LateReader {
   HANDLE begun = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   HANDLE go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
@@ -412,7 +413,7 @@ TEST(Send, AReceiverThatBeginsAtTheLimitReadsWholeData) {
         if (!c.senderHeld) return;
         HANDLE both[] = {reader.begun, reader.marker};
         if (WaitForMultipleObjects(2, both, FALSE, 60000) != WAIT_OBJECT_0) return;
-        Sleep(limit);  // the send started before the receiver began
+        Sleep(2 * limit);  // the send started before the receiver began
         SetEvent(reader.go);
       });
       auto data = std::make_unique<std::string>(text);
@@ -421,10 +422,17 @@ TEST(Send, AReceiverThatBeginsAtTheLimitReadsWholeData) {
                                                      : reinterpret_cast<LPARAM>(data->c_str());
       DWORD_PTR result = 99;
       SetLastError(0);
-      EXPECT_EQ(0, SendMessageTimeoutA(remote, c.message, 0, lParam, SMTO_NORMAL, limit, &result));
-      EXPECT_EQ((DWORD)ERROR_TIMEOUT, GetLastError());
-      EXPECT_EQ(0u, result);
+      const LRESULT sent = SendMessageTimeoutA(remote, c.message, 0, lParam, SMTO_NORMAL, limit, &result);
+      const DWORD error = GetLastError();
       const bool readAtReturn = reader.readDone.load();
+      if (sent == 0 || !c.senderHeld) {
+        EXPECT_EQ(0, sent);
+        EXPECT_EQ((DWORD)ERROR_TIMEOUT, error);
+        EXPECT_EQ(0u, result);
+      } else {
+        // A held sender that was slow to look at its limit may find the answer there first.
+        EXPECT_EQ(1u, result);
+      }
       // The sender's data goes the moment it has returned.
       std::fill(data->begin(), data->end(), 'x');
       data.reset();
