@@ -28,7 +28,9 @@ if [ -z "${PXQD_NO_SANITIZE:-}" ]; then
   # Line tables are all the sanitizers' reports need to name files and lines; full debug
   # information would make the build half as long again.
   options=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DPXQD_SANITIZE=ON)
-  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+  # A stack frame that has returned is poisoned too, so that a reader of another thread's data
+  # that outlived its function is caught; it costs the tests no time to speak of.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 else
   dir=build

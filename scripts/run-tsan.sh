@@ -17,7 +17,8 @@ if [ $# -gt 0 ]; then
   programs=("$@")
 else
   # The network library and its connection, the platform's threads, queues, sockets and child
-  # processes, the SDL display's thread (under Xvfb, skipped without it), and the framework with
+  # processes, the SDL display's thread (under Xvfb, skipped without it), the hall link's serving
+  # threads and the processes it reaches, and the framework with
   # its communication thread and wait dialog; the test server with its connections' threads and
   # tables, and the hall stand-in with its window thread.
   programs=(net_tests net_connection_tests
