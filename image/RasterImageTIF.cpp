@@ -868,13 +868,11 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
   const uint64_t layer = alpha ? static_cast<uint64_t>(width) * height : 0;
   const uint64_t picture = PixelDataBytes(width, height, bpp) + layer;
   // Bringing a picture upright by a quarter turn makes a second copy of it once the reading's
-  // buffers are gone, and a mirror one more alpha layer beside the two.
-  const bool turned = !isRGB && orientation != ORIENTATION_TOPLEFT && orientation != ORIENTATION_BOTLEFT &&
-                      orientation >= ORIENTATION_TOPRIGHT && orientation <= ORIENTATION_LEFTBOT;
-  const bool mirrored = orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_BOTRIGHT ||
-                        orientation == ORIENTATION_LEFTTOP || orientation == ORIENTATION_RIGHTBOT;
+  // buffers are gone: its rows are the old columns, padded as a picture of the turned size is, with
+  // an alpha layer of its own. A flip and a mirror move the pixels within the picture's own rows.
+  const bool turned = !isRGB && orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
   const unsigned __int128 turning =
-      turned ? static_cast<unsigned __int128>(picture) * 2 + (mirrored ? layer : 0) : 0;
+      turned ? static_cast<unsigned __int128>(picture) + PixelDataBytes(height, width, bpp) + layer : 0;
   // libtiff keeps the offsets and counts of every strip or tile, tables for its RGBA conversion,
   // and reads a strip's or tile's stored bytes whole, at most what the file holds (a count that
   // the file cannot fill costs it at most ten times the file, in chunks that grow); its

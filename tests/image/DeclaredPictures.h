@@ -1,7 +1,8 @@
 // Small files that declare large pictures, made by the codecs' own writers, for the tests and the
 // benchmarks of the memory limit: a TIFF whose strips or tiles are a few stored chunks (shared by
 // any number of them), a JPEG, PNG, TGA or BMP whose header declares more than its data holds, an
-// icon whose entry is such a PNG, and an old-style JPEG TIFF page around a JPEG stream.
+// icon whose entry is such a PNG, and an old-style JPEG TIFF page around a JPEG stream; and
+// whole 32-bit TGAs stored in each order of rows and of pixels.
 #pragma once
 
 // jpeglib.h uses size_t and FILE without declaring them.
@@ -14,6 +15,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -407,6 +409,42 @@ inline Bytes OldStyleJpegTiff(const Bytes& jfif, uint32_t width, uint32_t height
 inline Bytes OldStyleJpegPage(uint32_t width, uint32_t height, int components,
                               const std::function<JSAMPLE(uint32_t, uint32_t, int)>& sample) {
   return OldStyleJpegTiff(Jpeg(width, height, components, false, sample), width, height, components);
+}
+
+// A 32-bit TGA pixel: blue, green, red and alpha.
+using TgaPixel = std::array<BYTE, 4>;
+
+// A 32-bit TGA of `width` x `height` pixels (8 alpha bits in its descriptor), pixel (x, y) from
+// the top left `pixel(x, y)`: its rows stored bottom row first, or top row first (`topDown`, bit
+// 5 of the descriptor), each from its left end, or from its right end (`rightToLeft`, bit 4), as
+// stored pixels or in run-length packets of up to 128 equal pixels. Every order holds the same
+// picture.
+inline Bytes Tga32(uint32_t width, uint32_t height, bool topDown, bool rightToLeft, bool runLength,
+                   const std::function<TgaPixel(uint32_t, uint32_t)>& pixel) {
+  Bytes b(18, 0);
+  b[2] = runLength ? 10 : 2;
+  b[12] = static_cast<BYTE>(width);
+  b[13] = static_cast<BYTE>(width >> 8);
+  b[14] = static_cast<BYTE>(height);
+  b[15] = static_cast<BYTE>(height >> 8);
+  b[16] = 32;
+  b[17] = static_cast<BYTE>(8 | (rightToLeft ? 0x10 : 0) | (topDown ? 0x20 : 0));
+  if (!runLength) b.reserve(18 + static_cast<size_t>(width) * height * 4);
+  for (uint32_t r = 0; r < height; ++r) {
+    const uint32_t y = topDown ? r : height - 1 - r;
+    auto stored = [&](uint32_t column) { return pixel(rightToLeft ? width - 1 - column : column, y); };
+    for (uint32_t column = 0; column < width;) {
+      const TgaPixel p = stored(column);
+      uint32_t n = 1;
+      if (runLength) {
+        while (n < 128 && column + n < width && stored(column + n) == p) ++n;
+        b.push_back(static_cast<BYTE>(0x80 | (n - 1)));
+      }
+      b.insert(b.end(), p.begin(), p.end());
+      column += n;
+    }
+  }
+  return b;
 }
 
 // An icon of one entry stored as the PNG stream (its directory's size 0 x 0, as large entries

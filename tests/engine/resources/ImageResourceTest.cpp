@@ -470,6 +470,48 @@ TEST_F(EngineResTest, PicturesWithAlphaLoadAtTheEdgeOfTheLimit) {
   }
 }
 
+// A 32-bit TGA stored right to left loads where the same picture stored bottom-up loads: at the
+// very edge of the limit beside its record, its picture and its alpha layer, as the same record,
+// its alpha with it; a byte more, and it is refused with the line naming its size, as the picture
+// stored bottom-up is. In run-length packets and as stored pixels.
+TEST_F(EngineResTest, TgaStoredRightToLeftLoadsWhereItLoadsBottomUp) {
+  const uint32_t width = 301, height = 37;
+  const auto pixel = [](uint32_t x, uint32_t y) {
+    return codectest::TgaPixel{static_cast<BYTE>(x / 2 * 5 + y), static_cast<BYTE>(x ^ y), static_cast<BYTE>(y * 7),
+                               static_cast<BYTE>(x % 3 == 0 ? 255 : x * 3 + y)};
+  };
+  const uint64_t pixels = static_cast<uint64_t>(width) * height;
+  const uint64_t picture = 40 + (width * 24 + 31) / 32 * 4 * height;
+  const uint64_t edge = RASTER_MAX_MEMORY - pixels * 4 - picture - pixels;
+  for (const bool runLength : {true, false}) {
+    SCOPED_TRACE(runLength ? "run-length packets" : "stored pixels");
+    const std::vector<BYTE> bottomUp = codectest::Tga32(width, height, false, false, runLength, pixel);
+    const std::vector<BYTE> rightToLeft = codectest::Tga32(width, height, false, true, runLength, pixel);
+    ImageRecord upright = {};
+    ASSERT_EQ(DecodeHeld(Manager(), bottomUp, edge, ".tga", &upright), 1);
+    for (const uint64_t more : {0, 1}) {
+      SCOPED_TRACE(more ? "a byte over" : "at the edge");
+      const size_t before = ReadLog().size();
+      ImageRecord image = {};
+      ASSERT_EQ(DecodeHeld(Manager(), rightToLeft, edge + more, ".tga", &image), more ? 0 : 1);
+      if (more) {
+        const std::string log = ReadLog().substr(before);
+        EXPECT_NE(log.find("图片301 x 37共1帧超出内存限制"), std::string::npos) << log;
+        continue;
+      }
+      ASSERT_TRUE(image.flags & IMGFLAG_ALPHA);
+      ASSERT_EQ(image.bufferSize, upright.bufferSize);
+      EXPECT_EQ(std::memcmp(image.pixels, upright.pixels, image.bufferSize), 0);
+      // The top left pixel as the picture shows it: blue, green, red, alpha.
+      EXPECT_EQ(image.pixels[0], pixel(0, 0)[0]);
+      EXPECT_EQ(image.pixels[3], pixel(0, 0)[3]);
+      EXPECT_EQ(image.pixels[4 * (width - 1) + 1], pixel(width - 1, 0)[1]);
+      FreePps(&image);
+    }
+    FreePps(&upright);
+  }
+}
+
 // An old-style JPEG page loads at the edge of the limit, and the same page a row taller is
 // refused with the line naming its size. A grey page holds the most while the library decodes it
 // (its picture, its strip, which libtiff's codec gives only whole, and the codec's rows, no
