@@ -318,31 +318,50 @@ TEST(MemoryLimit, ATgaStoredRightToLeftHoldsWhatTheSamePictureStoredBottomUpHold
 
 // libtiff's old-style JPEG codec takes only baseline streams of one scan, which libjpeg decodes a
 // few rows at a time without coefficients, and gives a strip only whole: a page holds its
-// picture, its strip and the codec's rows. Beside the picture and the strip it holds less than
-// the strip again (two bytes a sample of coefficients would be twice the strip's bytes). Told
-// that the caller holds what the limit leaves beside that, a page decodes as it does alone, and
-// the same page a row taller is refused before its picture is made.
+// picture, its strip and the codec's rows. Beside the picture and the strip a page of one strip
+// holds less than the strip again (two bytes a sample of coefficients would be twice the strip's
+// bytes). A grey page's stream has one component, of which libjpeg keeps one block row, eight
+// rows of the width, and the codec no raw samples of its own: beside the picture and the strip a
+// grey page holds within 16 bytes a pixel of its width and 160 KiB, the block row, the row the
+// codec skips strips into, libjpeg's and libtiff's state and tables (about 30 KiB), and the
+// decoder's own row and palette. Told that the caller holds what the limit leaves beside what it
+// holds, a page decodes as it does alone, and the same page a row taller is refused before its
+// picture is made; a grey page in one strip and in strips of 64 rows, a colour page in one strip.
 TEST(MemoryLimit, AnOldStyleJpegPageHoldsItsStripAndTheCodecsRows) {
+  const uint32_t width = 1024;
   struct Case {
     const char* name;
     uint32_t height;
     int components;
+    uint32_t rowsPerStrip;  // 0: one strip
     uint64_t strip;  // the decoded strip: subsampled YCbCr, 1.5 bytes a pixel, or grey
-  } cases[] = {{"colour", 2048, 3, 1024 * 2048 * 3 / 2}, {"grey", 1024, 1, 1024 * 1024}};
+  } cases[] = {{"colour", 2048, 3, 0, width * 2048 * 3 / 2},
+               {"grey", 1024, 1, 0, width * 1024},
+               {"grey in strips", 1024, 1, 64, width * 64}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Bytes page = codectest::OldStyleJpegPage(1024, c.height, c.components, OldStyleSamples);
+    auto page = [&](uint32_t rows) {
+      if (c.rowsPerStrip == 0) return codectest::OldStyleJpegPage(width, rows, c.components, OldStyleSamples);
+      return codectest::OldStyleJpegStrips(width, rows, c.rowsPerStrip,
+                                           [](uint32_t x, uint32_t y) { return OldStyleSamples(x, y, 0); });
+    };
+    Bytes file = page(c.height);
     CRasterImage alone;
-    ASSERT_TRUE(codectest::DecodeBytes(alone, page, RASTER_FORMAT_TIF)) << alone.GetLastError();
+    ASSERT_TRUE(codectest::DecodeBytes(alone, file, RASTER_FORMAT_TIF)) << alone.GetLastError();
     const uint64_t picture = alone.GetEffectiveWidth() * static_cast<uint64_t>(c.height);
-    EXPECT_LT(alone.GetPeakBytes() - picture - c.strip, c.strip);
+    if (c.rowsPerStrip == 0) {
+      EXPECT_LT(alone.GetPeakBytes() - picture - c.strip, c.strip);
+    }
+    if (c.components == 1) {
+      EXPECT_LE(alone.GetPeakBytes() - picture - c.strip, 16u * width + 160 * 1024);
+    }
     const uint64_t caller = RASTER_MAX_MEMORY - alone.GetPeakBytes();
     for (const uint32_t rows : {c.height, c.height + 1}) {
       SCOPED_TRACE(rows);
-      Bytes file = rows == c.height ? page : codectest::OldStyleJpegPage(1024, rows, c.components, OldStyleSamples);
+      Bytes taller = rows == c.height ? file : page(rows);
       CRasterImage image;
       image.SetCallerBytes(caller);
-      const bool decoded = codectest::DecodeBytes(image, file, RASTER_FORMAT_TIF);
+      const bool decoded = codectest::DecodeBytes(image, taller, RASTER_FORMAT_TIF);
       EXPECT_EQ(decoded, rows == c.height) << image.GetLastError();
       EXPECT_LE(image.GetPeakBytes(), RASTER_MAX_MEMORY);
       if (decoded) {
