@@ -7,12 +7,13 @@
 // that fit beside their record; pictures whose worst moment fits or does not (a progressive
 // colour JPEG, colour TIFFs of one baseline JPEG strip, one GIF frame, BMPs whose file is held
 // beside their picture and record, and JPEG 2000, which the engine does not load, decoded by the
-// image library alone); old-style JPEG TIFF pages of colour and grey that fit or do not; PNGs and
-// a run-length TGA whose headers declare an alpha layer that does not fit, or fits; then one file
-// of each format and layout the loader takes that declares the largest picture with a few stored
-// bytes. The goal: each that does not fit is refused in a
-// fraction of a second, holding less than the limit (256 MiB) and the process's own 32 MB, and
-// what fits loads within them.
+// image library alone); old-style JPEG TIFF pages of colour and grey that fit or do not, grey in
+// one strip and in strips; PNGs and a run-length TGA whose headers declare an alpha layer that does
+// not fit, or fits; 32-bit TGAs of run-length packets and of stored pixels, stored right to left
+// beside the same pictures stored bottom-up; then one file of each format and layout the loader
+// takes that declares the largest picture with a few stored bytes. The goal: each that does not fit
+// is refused in a fraction of a second, holding less than the limit (256 MiB) and the process's own
+// 32 MB, and what fits loads within them.
 //
 // `declared_pictures_bench --write DIR` writes the files into DIR; `declared_pictures_bench --load
 // FILE` loads one file through the loader in this process (for /usr/bin/time -v), printing
@@ -25,7 +26,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -133,33 +133,15 @@ Bytes PngOfBands(uint32_t side, bool colour) {
   return out;
 }
 
-// A 32-bit TGA of `side` x `side` pixels in bands (8 alpha bits in its descriptor, top row first),
-// in run-length packets of up to 128 equal pixels.
-Bytes RleTgaOfBands(uint32_t side) {
-  Bytes b(18, 0);
-  b[2] = 10;
-  b[12] = static_cast<BYTE>(side);
-  b[13] = static_cast<BYTE>(side >> 8);
-  b[14] = static_cast<BYTE>(side);
-  b[15] = static_cast<BYTE>(side >> 8);
-  b[16] = 32;
-  b[17] = 0x28;
-  auto pixel = [](uint32_t x, uint32_t y) {
-    std::array<BYTE, 4> p;
+// A 32-bit TGA of `side` x `side` pixels in bands (8 alpha bits in its descriptor), top row first
+// or bottom row first, each row from its left or its right end, in run-length packets of up to 128
+// equal pixels or as stored pixels.
+Bytes TgaOfBands(uint32_t side, bool topDown, bool rightToLeft, bool runLength) {
+  return codectest::Tga32(side, side, topDown, rightToLeft, runLength, [](uint32_t x, uint32_t y) {
+    codectest::TgaPixel p;
     for (int k = 0; k < 4; ++k) p[static_cast<size_t>(k)] = BandSample(x, y, k, 4, true);
     return p;
-  };
-  for (uint32_t y = 0; y < side; ++y) {
-    for (uint32_t x = 0; x < side;) {
-      const std::array<BYTE, 4> p = pixel(x, y);
-      uint32_t n = 1;
-      while (n < 128 && x + n < side && pixel(x + n, y) == p) ++n;
-      b.push_back(static_cast<BYTE>(0x80 | (n - 1)));
-      b.insert(b.end(), p.begin(), p.end());
-      x += n;
-    }
-  }
-  return b;
+  });
 }
 
 // An old-style JPEG TIFF page of `side` x `side` pixels in bands, of colour or grey.
@@ -257,19 +239,29 @@ const std::vector<DeclaredFile>& Files() {
     f.push_back({"file-and-record-24bit-6100.bmp", [] { return Bmp(6100, 6100, 24); }});
     f.push_back({"library-grey-8192.jp2", [] { return ReadFile(PXQD_TEST_DATA "/image/jp2_grey_8192.jp2"); }});
     // Old-style JPEG pages, whose codec holds rows, not coefficients, and whose one strip is read
-    // whole: colour of 6000 x 6000 fits beside its record, grey of 9000 x 9000 while it decodes.
+    // whole: colour of 6000 x 6000 fits beside its record, grey of 9000 x 9000 while it decodes,
+    // and grey of 11480 x 11480, near the edge of both, in one strip and in strips of 64 rows.
     for (const uint32_t side : {5000u, 6000u}) {
       f.push_back({"fits-old-style-colour-jpeg-" + std::to_string(side) + ".tif", [side] { return OldStyleJpegOfBands(side, 3); }});
     }
-    for (const uint32_t side : {8000u, 9000u}) {
+    for (const uint32_t side : {8000u, 9000u, 11480u}) {
       f.push_back({"fits-old-style-grey-jpeg-" + std::to_string(side) + ".tif", [side] { return OldStyleJpegOfBands(side, 1); }});
     }
+    f.push_back({"fits-old-style-grey-jpeg-strips-11480.tif", [] {
+                   return codectest::OldStyleJpegStrips(11480, 11480, 64, [](uint32_t x, uint32_t y) { return BandSample(x, y, 0, 1, false); });
+                 }});
     // Pictures whose headers declare an alpha layer that, with the record, does not fit: refused
     // before a pixel is decoded; and a colour PNG with alpha that fits.
     f.push_back({"alpha-colour-6100.png", [] { return PngOfBands(6100, true); }});
     f.push_back({"alpha-grey-11000.png", [] { return PngOfBands(11000, false); }});
-    f.push_back({"alpha-rle-6100.tga", [] { return RleTgaOfBands(6100); }});
+    f.push_back({"alpha-rle-6100.tga", [] { return TgaOfBands(6100, true, false, true); }});
     f.push_back({"fits-alpha-colour-4000.png", [] { return PngOfBands(4000, true); }});
+    // 32-bit TGAs that fit beside their record, stored right to left, each beside the same picture
+    // stored bottom-up: turned round where they lie, they hold no more than it does.
+    f.push_back({"fits-rle-bottom-up-5760.tga", [] { return TgaOfBands(5760, false, false, true); }});
+    f.push_back({"fits-rle-right-to-left-5760.tga", [] { return TgaOfBands(5760, false, true, true); }});
+    f.push_back({"fits-stored-bottom-up-4700.tga", [] { return TgaOfBands(4700, false, false, false); }});
+    f.push_back({"fits-stored-right-to-left-4700.tga", [] { return TgaOfBands(4700, false, true, false); }});
     // One file of each format and layout that declares the largest picture with a few bytes.
     for (uint16_t compression : {uint16_t(COMPRESSION_NONE), uint16_t(COMPRESSION_PACKBITS), uint16_t(COMPRESSION_LZW),
                                  uint16_t(COMPRESSION_ADOBE_DEFLATE), uint16_t(COMPRESSION_ZSTD),

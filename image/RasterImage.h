@@ -339,6 +339,9 @@ class RASTER_EXPORT CRasterImage {
   void SetKeptFrames(CRasterImage** frames, long count);
   // A quarter turn; `left` selects the direction.
   bool Rotate(CRasterImage* destination, bool left);
+  // Reverses the order of `height` rows of `rowBytes` bytes each (pixel rows, an alpha layer, a
+  // selection mask) where they lie, with nothing held beside them but a small buffer.
+  static void FlipRows(BYTE* rows, size_t rowBytes, DWORD height);
   // Whether Create would make a picture of this size and depth: false with Create's own text
   // when a side is 0 or the picture is beyond the memory limit, alone or beside what the running
   // decode holds already (this image's own picture and alpha layer aside, which creation

@@ -1,6 +1,7 @@
 // Palette, pixel, transparency, alpha-layer and selection-mask operations of CRasterImage. The
 // engine's resource loader reads every decoded picture through these, so their results for
 // points outside the image and for images without a palette are part of the contract.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -460,50 +461,24 @@ bool CRasterImage::AlphaSetFromImage(const CRasterImage& source) {
   return true;
 }
 
-// Reverses the order of the rows of a width x height byte layer.
-static bool FlipLayer(BYTE* layer, DWORD width, DWORD height) {
-  BYTE* row = static_cast<BYTE*>(malloc(width ? width : 1));
-  if (!row) return false;
-  for (DWORD i = 0; i < height / 2; i++) {
-    BYTE* a = layer + static_cast<size_t>(i) * width;
-    BYTE* b = layer + static_cast<size_t>(height - 1 - i) * width;
-    memcpy(row, a, width);
-    memcpy(a, b, width);
-    memcpy(b, row, width);
-  }
-  free(row);
-  return true;
-}
-
-// Reverses every row of a width x height byte layer into a new layer.
-static BYTE* MirrorLayer(const BYTE* layer, DWORD width, DWORD height) {
-  size_t size = static_cast<size_t>(width) * height;
-  BYTE* mirrored = static_cast<BYTE*>(malloc(size ? size : 1));
-  if (!mirrored) return nullptr;
+// Reverses every row of a width x height byte layer, where it lies: a layer mirrored with its
+// picture holds nothing beside them.
+static void MirrorLayer(BYTE* layer, DWORD width, DWORD height) {
   for (DWORD y = 0; y < height; y++) {
-    const BYTE* src = layer + static_cast<size_t>(y) * width;
-    BYTE* dst = mirrored + static_cast<size_t>(y) * width;
-    for (DWORD x = 0; x < width; x++) dst[x] = src[width - 1 - x];
+    BYTE* row = layer + static_cast<size_t>(y) * width;
+    std::reverse(row, row + width);
   }
-  return mirrored;
 }
 
 bool CRasterImage::AlphaFlip() {
   if (!m_alpha) return false;
-  return FlipLayer(m_alpha, GetWidth(), GetHeight());
+  FlipRows(m_alpha, GetWidth(), GetHeight());
+  return true;
 }
 
 bool CRasterImage::AlphaMirror() {
   if (!m_alpha) return false;
-  // The mirrored layer is made beside the old one.
-  CRasterCharge charge;
-  if (!charge.Take(static_cast<uint64_t>(GetWidth()) * GetHeight())) return false;
-  BYTE* mirrored = MirrorLayer(m_alpha, GetWidth(), GetHeight());
-  if (!mirrored) return false;
-  free(m_alpha);
-  m_alpha = mirrored;
-  m_alphaCharge.Give();
-  m_alphaCharge.Swap(charge);
+  MirrorLayer(m_alpha, GetWidth(), GetHeight());
   return true;
 }
 
@@ -545,7 +520,7 @@ BYTE CRasterImage::SelectionGetUnchecked(long x, long y) const {
 
 bool CRasterImage::SelectionFlip() {
   if (!m_selection) return false;
-  if (!FlipLayer(m_selection, GetWidth(), GetHeight())) return false;
+  FlipRows(m_selection, GetWidth(), GetHeight());
   LONG height = m_header.biHeight;
   LONG top = m_info.selectionBox.top;
   m_info.selectionBox.top = height - m_info.selectionBox.bottom;
@@ -555,14 +530,7 @@ bool CRasterImage::SelectionFlip() {
 
 bool CRasterImage::SelectionMirror() {
   if (!m_selection) return false;
-  CRasterCharge charge;
-  if (!charge.Take(static_cast<uint64_t>(GetWidth()) * GetHeight())) return false;
-  BYTE* mirrored = MirrorLayer(m_selection, GetWidth(), GetHeight());
-  if (!mirrored) return false;
-  free(m_selection);
-  m_selection = mirrored;
-  m_selectionCharge.Give();
-  m_selectionCharge.Swap(charge);
+  MirrorLayer(m_selection, GetWidth(), GetHeight());
   LONG width = m_header.biWidth;
   LONG right = m_info.selectionBox.right;
   m_info.selectionBox.right = width - m_info.selectionBox.left;

@@ -91,7 +91,10 @@ bool CRasterImageTGA::Decode(CRasterFile* file) {
     }
   }
   // The alpha values went straight into the image rows they belong to, so a top-down file
-  // needs no separate flip of its alpha layer.
+  // needs no separate flip of its alpha layer. A file stored right to left is mirrored where it
+  // lies, each row of pixels and of alpha reversed in place, so that it holds no more than the
+  // same picture stored left to right, which the check before the picture was made counted (and
+  // a mirror of a picture that exists cannot fail).
   if (header.descriptor & 0x10) Mirror(false, true);
   return true;
 }

@@ -129,13 +129,13 @@ bool ReadsRows(uint16_t compression) {
 }
 
 // The most the codec holds of its own while a strip or tile of `chunk` decoded bytes, `width`
-// pixels wide, is read: its tables and window; a JPEG's rows (the coefficients a progressive or
-// multi-scan stream keeps come on top: see JpegCoefficientBytes); an old-style JPEG's rows, as a
-// new-style one's, and the codec's own block row of raw samples; a zstd or LZMA window, which
-// holds at most what it decodes; and for the codecs that decode a whole strip or tile into a copy
-// of their own (WebP, LERC, JBIG, PixarLog and the others), that copy, counted twice for the
-// codecs that keep it in wider samples.
-uint64_t CodecBytes(uint16_t compression, uint64_t chunk, uint64_t width) {
+// pixels wide, of `samples` samples a pixel, is read: its tables and window; a JPEG's rows (the
+// coefficients a progressive or multi-scan stream keeps come on top: see JpegCoefficientBytes);
+// an old-style JPEG's rows, and for colour the codec's own block row of raw samples; a zstd or
+// LZMA window, which holds at most what it decodes; and for the codecs that decode a whole strip
+// or tile into a copy of their own (WebP, LERC, JBIG, PixarLog and the others), that copy,
+// counted twice for the codecs that keep it in wider samples.
+uint64_t CodecBytes(uint16_t compression, uint64_t chunk, uint64_t width, uint16_t samples) {
   switch (compression) {
     case COMPRESSION_NONE:
     case COMPRESSION_PACKBITS:
@@ -157,6 +157,14 @@ uint64_t CodecBytes(uint16_t compression, uint64_t chunk, uint64_t width) {
       // keeps, for subsampled colour, a block row of raw samples (at most 32 rows of luma and 8
       // of each chroma, 48 bytes a pixel of the width), a row it skips strips into (at most 6
       // bytes a pixel), and its state and tables.
+      if (samples == 1) {
+        // A grey page's stream has one component, which libjpeg gives out as it decodes it, a
+        // row at a time from one block row of samples (8 rows of the width made up to whole
+        // blocks), with no colour conversion, upsampling or raw samples of the codec's: beside
+        // that block row the codec keeps the row it skips strips into, its state and tables, and
+        // libjpeg its own (its pools, under 32 KiB).
+        return Saturated(static_cast<unsigned __int128>((width + 7) / 8 * 8) * 8 + width + 128 * KIB);
+      }
       return Saturated(static_cast<unsigned __int128>(width) * (4 * 16 * 3 + 64) + 256 * KIB);
     case COMPRESSION_JPEG:
       return Saturated(static_cast<unsigned __int128>(width) * 4 * 16 * 3 + 256 * KIB);
@@ -868,13 +876,11 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
   const uint64_t layer = alpha ? static_cast<uint64_t>(width) * height : 0;
   const uint64_t picture = PixelDataBytes(width, height, bpp) + layer;
   // Bringing a picture upright by a quarter turn makes a second copy of it once the reading's
-  // buffers are gone, and a mirror one more alpha layer beside the two.
-  const bool turned = !isRGB && orientation != ORIENTATION_TOPLEFT && orientation != ORIENTATION_BOTLEFT &&
-                      orientation >= ORIENTATION_TOPRIGHT && orientation <= ORIENTATION_LEFTBOT;
-  const bool mirrored = orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_BOTRIGHT ||
-                        orientation == ORIENTATION_LEFTTOP || orientation == ORIENTATION_RIGHTBOT;
+  // buffers are gone: its rows are the old columns, padded as a picture of the turned size is, with
+  // an alpha layer of its own. A flip and a mirror move the pixels within the picture's own rows.
+  const bool turned = !isRGB && orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
   const unsigned __int128 turning =
-      turned ? static_cast<unsigned __int128>(picture) * 2 + (mirrored ? layer : 0) : 0;
+      turned ? static_cast<unsigned __int128>(picture) + PixelDataBytes(height, width, bpp) + layer : 0;
   // libtiff keeps the offsets and counts of every strip or tile, tables for its RGBA conversion,
   // and reads a strip's or tile's stored bytes whole, at most what the file holds (a count that
   // the file cannot fill costs it at most ten times the file, in chunks that grow); its
@@ -890,7 +896,7 @@ bool CRasterImageTIF::Decode(CRasterFile* file) {
   }
   const uint64_t stream = m_streamBytes < 0 ? UINT64_MAX : static_cast<uint64_t>(m_streamBytes);
   libtiff += std::min(largestStored, Saturated(static_cast<unsigned __int128>(stream) * 10 + MIB));
-  uint64_t codec = CodecBytes(compression, chunk, across);
+  uint64_t codec = CodecBytes(compression, chunk, across, spp);
   const unsigned __int128 beside = ours + libtiff;
   auto fits = [&](uint64_t codecBytes) {
     const unsigned __int128 reading = picture + beside + codecBytes;

@@ -1,23 +1,32 @@
 // Flips and quarter turns of CRasterImage, used by the decoders to bring a picture upright.
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "image/RasterImage.h"
 
+// A flip and a mirror move pixels within the picture's own rows, so that bringing a decoded
+// picture upright holds nothing beside it: a decoder's check before the picture is made counts the
+// picture, and a buffer of a row of a very wide picture, or a second copy, would be memory beyond
+// it.
+
+void CRasterImage::FlipRows(BYTE* rows, size_t rowBytes, DWORD height) {
+  // Two rows change places a piece at a time through a buffer on the stack, with block copies.
+  BYTE piece[4096];
+  for (DWORD i = 0; i < height / 2; i++) {
+    BYTE* a = rows + static_cast<size_t>(i) * rowBytes;
+    BYTE* b = rows + static_cast<size_t>(height - 1 - i) * rowBytes;
+    for (size_t at = 0; at < rowBytes; at += sizeof(piece)) {
+      const size_t n = std::min(sizeof(piece), rowBytes - at);
+      memcpy(piece, a + at, n);
+      memcpy(a + at, b + at, n);
+      memcpy(b + at, piece, n);
+    }
+  }
+}
+
 bool CRasterImage::Flip(bool flipSelection, bool flipAlpha) {
   if (!m_dib || !m_info.pixels) return false;
-  DWORD effWidth = m_info.effWidth;
-  BYTE* row = static_cast<BYTE*>(malloc(effWidth));
-  if (!row) return false;
-  DWORD height = GetHeight();
-  for (DWORD i = 0; i < height / 2; i++) {
-    BYTE* a = m_info.pixels + static_cast<size_t>(i) * effWidth;
-    BYTE* b = m_info.pixels + static_cast<size_t>(height - 1 - i) * effWidth;
-    memcpy(row, a, effWidth);
-    memcpy(a, b, effWidth);
-    memcpy(b, row, effWidth);
-  }
-  free(row);
+  FlipRows(m_info.pixels, m_info.effWidth, GetHeight());
   if (flipSelection) SelectionFlip();
   if (flipAlpha) AlphaFlip();
   return true;
@@ -25,35 +34,42 @@ bool CRasterImage::Flip(bool flipSelection, bool flipAlpha) {
 
 bool CRasterImage::Mirror(bool mirrorSelection, bool mirrorAlpha) {
   if (!m_dib || !m_info.pixels) return false;
-  CRasterImage* mirrored = new CRasterImage(*this, false, true, true);
-  if (!mirrored->IsValid()) {
-    delete mirrored;
-    return false;
-  }
-  long width = m_header.biWidth;
-  long height = m_header.biHeight;
-  DWORD effWidth = m_info.effWidth;
+  const long width = m_header.biWidth;
+  const long height = m_header.biHeight;
+  const size_t effWidth = m_info.effWidth;
   for (long y = 0; y < height; y++) {
-    const BYTE* src = m_info.pixels + static_cast<size_t>(y) * effWidth;
-    BYTE* dst = mirrored->m_info.pixels + static_cast<size_t>(y) * effWidth;
+    BYTE* row = m_info.pixels + static_cast<size_t>(y) * effWidth;
     switch (m_header.biBitCount) {
       case 24:
-        for (long x = 0; x < width; x++) memcpy(dst + x * 3, src + (width - 1 - x) * 3, 3);
+        for (BYTE *a = row, *b = row + (width - 1) * 3; a < b; a += 3, b -= 3) {
+          const BYTE blue = a[0], green = a[1], red = a[2];
+          a[0] = b[0];
+          a[1] = b[1];
+          a[2] = b[2];
+          b[0] = blue;
+          b[1] = green;
+          b[2] = red;
+        }
         break;
       case 8:
-        for (long x = 0; x < width; x++) dst[x] = src[width - 1 - x];
+        std::reverse(row, row + width);
         break;
       default:
-        for (long x = 0; x < width; x++) {
-          mirrored->SetPixelIndexUnchecked(x, y, GetPixelIndexUnchecked(width - 1 - x, y));
+        // Pixels of 1 and 4 bits share bytes: they change places by their palette indices.
+        for (long x = 0, r = width - 1; x < r; x++, r--) {
+          const BYTE left = GetPixelIndexUnchecked(x, y);
+          SetPixelIndexUnchecked(x, y, GetPixelIndexUnchecked(r, y));
+          SetPixelIndexUnchecked(r, y, left);
         }
         break;
     }
   }
-  if (mirrorSelection) mirrored->SelectionMirror();
-  if (mirrorAlpha) mirrored->AlphaMirror();
-  Transfer(*mirrored, true);
-  delete mirrored;
+  if (mirrorSelection) SelectionMirror();
+  if (mirrorAlpha) AlphaMirror();
+  // The kept frames are let go, as a turn lets them go; the count of frames the file has stays.
+  const LONG frames = m_info.numFrames;
+  DestroyFrames();
+  m_info.numFrames = frames;
   return true;
 }
 

@@ -1,7 +1,8 @@
 // Small files that declare large pictures, made by the codecs' own writers, for the tests and the
 // benchmarks of the memory limit: a TIFF whose strips or tiles are a few stored chunks (shared by
 // any number of them), a JPEG, PNG, TGA or BMP whose header declares more than its data holds, an
-// icon whose entry is such a PNG, and an old-style JPEG TIFF page around a JPEG stream.
+// icon whose entry is such a PNG, and an old-style JPEG TIFF page around a JPEG stream, in one
+// strip or in strips; and whole 32-bit TGAs stored in each order of rows and of pixels.
 #pragma once
 
 // jpeglib.h uses size_t and FILE without declaring them.
@@ -14,6 +15,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/WinTypes.h"
@@ -237,9 +240,10 @@ inline Bytes FilledTiff(const TiffPage& page, BYTE value) {
 }
 
 // A JPEG of `width` x `height` pixels of `components` components (1 or 3), baseline or
-// progressive, at quality 90, component k of pixel (x, y) `sample(x, y, k)`.
+// progressive, at quality 90, component k of pixel (x, y) `sample(x, y, k)`; with a restart
+// marker after every `restartInterval` blocks (MCUs) when that is not 0.
 inline Bytes Jpeg(uint32_t width, uint32_t height, int components, bool progressive,
-                  const std::function<JSAMPLE(uint32_t, uint32_t, int)>& sample) {
+                  const std::function<JSAMPLE(uint32_t, uint32_t, int)>& sample, unsigned restartInterval = 0) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -254,6 +258,7 @@ inline Bytes Jpeg(uint32_t width, uint32_t height, int components, bool progress
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 90, TRUE);
   if (progressive) jpeg_simple_progression(&c);
+  c.restart_interval = restartInterval;
   jpeg_start_compress(&c, TRUE);
   std::vector<JSAMPLE> row(static_cast<size_t>(width) * components);
   JSAMPROW rows[1] = {row.data()};
@@ -355,6 +360,17 @@ inline Bytes BmpDeclaring(uint32_t width, uint32_t height, int bits) {
   return b;
 }
 
+// Where the entropy-coded data of a JPEG stream begins: after its first scan header (SOS).
+// Markers before it are FF, a code and a two-byte length that counts itself.
+inline size_t JpegScanData(const Bytes& jfif) {
+  for (size_t i = 2; i + 4 <= jfif.size() && jfif[i] == 0xFF;) {
+    const size_t length = static_cast<size_t>(jfif[i + 2]) << 8 | jfif[i + 3];
+    if (jfif[i + 1] == 0xDA) return i + 2 + length;
+    i += 2 + length;
+  }
+  return jfif.size();
+}
+
 // An old-style JPEG TIFF page (compression 6) of one strip, as older scanners and writers made
 // them: the page's JPEG interchange format stream, the baseline JPEG `jfif` whole, is named by
 // its tags 513 and 514, and its one strip is that stream's entropy-coded data after its scan
@@ -362,17 +378,7 @@ inline Bytes BmpDeclaring(uint32_t width, uint32_t height, int bits) {
 inline Bytes OldStyleJpegTiff(const Bytes& jfif, uint32_t width, uint32_t height, int components) {
   using tiffdetail::Put16;
   using tiffdetail::Put32;
-  // The scan's data follows the first scan header (SOS); markers before it are FF, a code and a
-  // two-byte length that counts itself.
-  size_t data = jfif.size();
-  for (size_t i = 2; i + 4 <= jfif.size() && jfif[i] == 0xFF;) {
-    const size_t length = static_cast<size_t>(jfif[i + 2]) << 8 | jfif[i + 3];
-    if (jfif[i + 1] == 0xDA) {
-      data = i + 2 + length;
-      break;
-    }
-    i += 2 + length;
-  }
+  const size_t data = JpegScanData(jfif);
   const bool colour = components == 3;
   Bytes b = {'I', 'I', 42, 0};
   Put32(b, 0);
@@ -407,6 +413,95 @@ inline Bytes OldStyleJpegTiff(const Bytes& jfif, uint32_t width, uint32_t height
 inline Bytes OldStyleJpegPage(uint32_t width, uint32_t height, int components,
                               const std::function<JSAMPLE(uint32_t, uint32_t, int)>& sample) {
   return OldStyleJpegTiff(Jpeg(width, height, components, false, sample), width, height, components);
+}
+
+// An old-style JPEG TIFF page of `width` x `height` grey pixels, pixel (x, y) `sample(x, y)`, in
+// strips of `rowsPerStrip` rows (a whole number of 8-row blocks), as writers of such pages in
+// strips made them: the page's JPEG interchange format stream, named by tags 513 and 514, is a
+// baseline stream's markers up to its scan header, with a restart interval of one strip's blocks,
+// and each strip holds one interval's entropy-coded data. libtiff's codec puts the restart
+// markers between the strips back as it hands the strips to libjpeg.
+inline Bytes OldStyleJpegStrips(uint32_t width, uint32_t height, uint32_t rowsPerStrip,
+                                const std::function<JSAMPLE(uint32_t, uint32_t)>& sample) {
+  using tiffdetail::Put16;
+  using tiffdetail::Put32;
+  const unsigned interval = (width + 7) / 8 * (rowsPerStrip / 8);
+  const Bytes jfif = Jpeg(width, height, 1, false, [&](uint32_t x, uint32_t y, int) { return sample(x, y); }, interval);
+  const size_t data = JpegScanData(jfif);
+  // The intervals end at restart markers (FF D0 to FF D7), the last at the end of the image (FF
+  // D9); in the coded data a byte FF is followed by a stuffed 00 or by a marker.
+  std::vector<std::pair<size_t, size_t>> strips;
+  size_t start = data;
+  for (size_t i = data; i + 1 < jfif.size(); ++i) {
+    if (jfif[i] != 0xFF || jfif[i + 1] == 0) continue;
+    strips.push_back({start, i - start});
+    if (jfif[i + 1] == 0xD9) break;
+    start = i + 2;
+    ++i;
+  }
+  Bytes b = {'I', 'I', 42, 0};
+  Put32(b, 0);
+  const uint32_t jfifAt = static_cast<uint32_t>(b.size());
+  b.insert(b.end(), jfif.begin(), jfif.end());
+  if (b.size() % 2) b.push_back(0);
+  const uint32_t offsetsAt = static_cast<uint32_t>(b.size());
+  for (const auto& s : strips) Put32(b, jfifAt + static_cast<uint32_t>(s.first));
+  const uint32_t countsAt = static_cast<uint32_t>(b.size());
+  for (const auto& s : strips) Put32(b, static_cast<uint32_t>(s.second));
+  const uint32_t directoryAt = static_cast<uint32_t>(b.size());
+  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<BYTE>(directoryAt >> (8 * i));
+  const uint32_t count = static_cast<uint32_t>(strips.size());
+  tiffdetail::PutDirectory(b, {
+                                  {256, 4, 1, width},
+                                  {257, 4, 1, height},
+                                  {258, 3, 1, 8},
+                                  {259, 3, 1, COMPRESSION_OJPEG},
+                                  {262, 3, 1, PHOTOMETRIC_MINISBLACK},
+                                  {273, 4, count, count == 1 ? jfifAt + static_cast<uint32_t>(strips[0].first) : offsetsAt},
+                                  {277, 3, 1, 1},
+                                  {278, 4, 1, rowsPerStrip},
+                                  {279, 4, count, count == 1 ? static_cast<uint32_t>(strips[0].second) : countsAt},
+                                  {284, 3, 1, PLANARCONFIG_CONTIG},
+                                  {513, 4, 1, jfifAt},
+                                  {514, 4, 1, static_cast<uint32_t>(data)},
+                              });
+  return b;
+}
+
+// A 32-bit TGA pixel: blue, green, red and alpha.
+using TgaPixel = std::array<BYTE, 4>;
+
+// A 32-bit TGA of `width` x `height` pixels (8 alpha bits in its descriptor), pixel (x, y) from
+// the top left `pixel(x, y)`: its rows stored bottom row first, or top row first (`topDown`, bit
+// 5 of the descriptor), each from its left end, or from its right end (`rightToLeft`, bit 4), as
+// stored pixels or in run-length packets of up to 128 equal pixels. Every order holds the same
+// picture.
+inline Bytes Tga32(uint32_t width, uint32_t height, bool topDown, bool rightToLeft, bool runLength,
+                   const std::function<TgaPixel(uint32_t, uint32_t)>& pixel) {
+  Bytes b(18, 0);
+  b[2] = runLength ? 10 : 2;
+  b[12] = static_cast<BYTE>(width);
+  b[13] = static_cast<BYTE>(width >> 8);
+  b[14] = static_cast<BYTE>(height);
+  b[15] = static_cast<BYTE>(height >> 8);
+  b[16] = 32;
+  b[17] = static_cast<BYTE>(8 | (rightToLeft ? 0x10 : 0) | (topDown ? 0x20 : 0));
+  if (!runLength) b.reserve(18 + static_cast<size_t>(width) * height * 4);
+  for (uint32_t r = 0; r < height; ++r) {
+    const uint32_t y = topDown ? r : height - 1 - r;
+    auto stored = [&](uint32_t column) { return pixel(rightToLeft ? width - 1 - column : column, y); };
+    for (uint32_t column = 0; column < width;) {
+      const TgaPixel p = stored(column);
+      uint32_t n = 1;
+      if (runLength) {
+        while (n < 128 && column + n < width && stored(column + n) == p) ++n;
+        b.push_back(static_cast<BYTE>(0x80 | (n - 1)));
+      }
+      b.insert(b.end(), p.begin(), p.end());
+      column += n;
+    }
+  }
+  return b;
 }
 
 // An icon of one entry stored as the PNG stream (its directory's size 0 x 0, as large entries

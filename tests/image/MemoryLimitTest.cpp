@@ -180,10 +180,10 @@ TEST(MemoryLimit, WhatAJpegStreamKeepsDecidesWhatItsStripHolds) {
 // told one byte more, it is refused, and holds no more than the limit (the TIFF, JPEG, PNG and
 // BMP decoders refuse before they make the picture, its alpha layer counted with it). Every way
 // a TIFF page is read is here (a large strip a row at a time, small strips whole, tiles, colour
-// strips by rows and in planes of their own, colour tiles, a quarter turn and a mirror after the
-// reading, baseline JPEG strips of grey and colour and a progressive one, old-style JPEG pages of
-// colour and of grey, whose strips are read whole), a progressive and a baseline JPEG, JPEG 2000
-// in one tile and in several, PNGs and a BMP with alpha, and a GIF.
+// strips by rows and in planes of their own, colour tiles, a quarter turn, a flip and a mirror
+// after the reading, baseline JPEG strips of grey and colour and a progressive one, old-style JPEG
+// pages of colour and of grey, whose strips are read whole), a progressive and a baseline JPEG,
+// JPEG 2000 in one tile and in several, PNGs and a BMP with alpha, and a GIF.
 TEST(MemoryLimit, PicturesDecodeAtTheEdgeOfTheLimit) {
   std::vector<EdgeCase> cases;
   auto tiff = [&](const std::string& name, TiffPage page) {
@@ -205,6 +205,21 @@ TEST(MemoryLimit, PicturesDecodeAtTheEdgeOfTheLimit) {
   TiffPage mirrored = Page(300, 200, 2, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE);
   mirrored.orientation = ORIENTATION_TOPRIGHT;
   tiff("grey with alpha, mirrored", mirrored);
+  // Large enough that the turn's second copy is the most the decode holds; the turned rows of the
+  // first are padded to four bytes where its own are not, of the second the other way round.
+  TiffPage wide = Page(4000, 2001, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE);
+  wide.orientation = ORIENTATION_RIGHTTOP;
+  tiff("grey of 4000 x 2001, turned a quarter", wide);
+  TiffPage tall = Page(2001, 4000, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE);
+  tall.orientation = ORIENTATION_LEFTBOT;
+  tiff("grey of 2001 x 4000, turned a quarter", tall);
+  // Mirrored and flipped where they lie: the reading is the most they hold.
+  TiffPage largeMirrored = Page(2000, 1200, 2, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE);
+  largeMirrored.orientation = ORIENTATION_BOTRIGHT;
+  tiff("grey with alpha of 2000 x 1200, flipped and mirrored", largeMirrored);
+  TiffPage turnedMirrored = Page(1201, 2000, 2, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE);
+  turnedMirrored.orientation = ORIENTATION_LEFTTOP;
+  tiff("grey with alpha of 1201 x 2000, turned a quarter and mirrored", turnedMirrored);
   tiff("grey JPEG strip of 1.1 MB, by rows", Page(1100, 1000, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_JPEG));
   tiff("colour JPEG strip of 1.1 MB, by rows", Page(620, 600, 3, PHOTOMETRIC_RGB, COMPRESSION_JPEG));
   const TiffPage progressiveStrip = Page(1100, 1000, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_JPEG);
@@ -248,33 +263,105 @@ TEST(MemoryLimit, PicturesDecodeAtTheEdgeOfTheLimit) {
   }
 }
 
+// A pixel of a 32-bit TGA whose rows differ from left to right, in runs of three equal pixels and
+// every fourth row one run across the whole row, so that run-length packets of every length, and
+// runs cut at 128, come from it.
+codectest::TgaPixel TgaSample(uint32_t x, uint32_t y) {
+  if (y % 4 == 0) return {static_cast<BYTE>(y), 40, 80, static_cast<BYTE>(255 - y)};
+  const uint32_t run = x / 3;
+  return {static_cast<BYTE>(run * 7 + y), static_cast<BYTE>(run ^ y), static_cast<BYTE>(y * 3), static_cast<BYTE>(run * 5 + y)};
+}
+
+// A 32-bit TGA stored right to left is turned round where it lies, each row of pixels and of alpha
+// reversed in place: its decode holds what the same picture stored bottom-up holds, no copy of the
+// picture or of its alpha layer beside them. Told that the caller holds what the limit leaves
+// beside that, it decodes at the very edge, with the bottom-up picture's pixels and alpha; told a
+// byte more, it is refused before its picture is made. In run-length packets and as stored pixels,
+// of a width whose rows are padded.
+TEST(MemoryLimit, ATgaStoredRightToLeftHoldsWhatTheSamePictureStoredBottomUpHolds) {
+  const uint32_t width = 301, height = 37;
+  for (const bool runLength : {true, false}) {
+    SCOPED_TRACE(runLength ? "run-length packets" : "stored pixels");
+    Bytes bottomUp = codectest::Tga32(width, height, false, false, runLength, TgaSample);
+    Bytes rightToLeft = codectest::Tga32(width, height, false, true, runLength, TgaSample);
+    ASSERT_EQ(rightToLeft.size(), bottomUp.size());
+    CRasterImage upright;
+    ASSERT_TRUE(codectest::DecodeBytes(upright, bottomUp, RASTER_FORMAT_TGA)) << upright.GetLastError();
+    const uint64_t picture = upright.GetEffectiveWidth() * static_cast<uint64_t>(height);
+    // The picture and its alpha layer.
+    ASSERT_EQ(upright.GetPeakBytes(), picture + static_cast<uint64_t>(width) * height);
+    const uint64_t caller = RASTER_MAX_MEMORY - upright.GetPeakBytes();
+    CRasterImage edge;
+    edge.SetCallerBytes(caller);
+    ASSERT_TRUE(codectest::DecodeBytes(edge, rightToLeft, RASTER_FORMAT_TGA)) << edge.GetLastError();
+    EXPECT_EQ(edge.GetPeakBytes(), RASTER_MAX_MEMORY);
+    int wrong = 0;
+    for (long y = 0; y < static_cast<long>(height); ++y) {
+      for (long x = 0; x < static_cast<long>(width); ++x) {
+        const RGBQUAD a = edge.GetPixelColor(x, y, true), b = upright.GetPixelColor(x, y, true);
+        wrong += a.rgbBlue != b.rgbBlue || a.rgbGreen != b.rgbGreen || a.rgbRed != b.rgbRed || a.rgbReserved != b.rgbReserved;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    // The top left pixel as the picture shows it, its alpha with it.
+    const codectest::TgaPixel first = TgaSample(0, 1);
+    const RGBQUAD shown = codectest::TopDown(edge, 0, 1);
+    EXPECT_EQ(shown.rgbBlue, first[0]);
+    EXPECT_EQ(edge.AlphaGet(0, static_cast<long>(height) - 2), first[3]);
+    CRasterImage beyond;
+    beyond.SetCallerBytes(caller + 1);
+    EXPECT_FALSE(codectest::DecodeBytes(beyond, rightToLeft, RASTER_FORMAT_TGA));
+    EXPECT_STREQ(beyond.GetLastError(), "TGA Create failed");
+    EXPECT_LT(beyond.GetPeakBytes() - (caller + 1), picture);
+  }
+}
+
 // libtiff's old-style JPEG codec takes only baseline streams of one scan, which libjpeg decodes a
 // few rows at a time without coefficients, and gives a strip only whole: a page holds its
-// picture, its strip and the codec's rows. Beside the picture and the strip it holds less than
-// the strip again (two bytes a sample of coefficients would be twice the strip's bytes). Told
-// that the caller holds what the limit leaves beside that, a page decodes as it does alone, and
-// the same page a row taller is refused before its picture is made.
+// picture, its strip and the codec's rows. Beside the picture and the strip a page of one strip
+// holds less than the strip again (two bytes a sample of coefficients would be twice the strip's
+// bytes). A grey page's stream has one component, of which libjpeg keeps one block row, eight
+// rows of the width, and the codec no raw samples of its own: beside the picture and the strip a
+// grey page holds within 16 bytes a pixel of its width and 160 KiB, the block row, the row the
+// codec skips strips into, libjpeg's and libtiff's state and tables (about 30 KiB), and the
+// decoder's own row and palette. Told that the caller holds what the limit leaves beside what it
+// holds, a page decodes as it does alone, and the same page a row taller is refused before its
+// picture is made; a grey page in one strip and in strips of 64 rows, a colour page in one strip.
 TEST(MemoryLimit, AnOldStyleJpegPageHoldsItsStripAndTheCodecsRows) {
+  const uint32_t width = 1024;
   struct Case {
     const char* name;
     uint32_t height;
     int components;
+    uint32_t rowsPerStrip;  // 0: one strip
     uint64_t strip;  // the decoded strip: subsampled YCbCr, 1.5 bytes a pixel, or grey
-  } cases[] = {{"colour", 2048, 3, 1024 * 2048 * 3 / 2}, {"grey", 1024, 1, 1024 * 1024}};
+  } cases[] = {{"colour", 2048, 3, 0, width * 2048 * 3 / 2},
+               {"grey", 1024, 1, 0, width * 1024},
+               {"grey in strips", 1024, 1, 64, width * 64}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Bytes page = codectest::OldStyleJpegPage(1024, c.height, c.components, OldStyleSamples);
+    auto page = [&](uint32_t rows) {
+      if (c.rowsPerStrip == 0) return codectest::OldStyleJpegPage(width, rows, c.components, OldStyleSamples);
+      return codectest::OldStyleJpegStrips(width, rows, c.rowsPerStrip,
+                                           [](uint32_t x, uint32_t y) { return OldStyleSamples(x, y, 0); });
+    };
+    Bytes file = page(c.height);
     CRasterImage alone;
-    ASSERT_TRUE(codectest::DecodeBytes(alone, page, RASTER_FORMAT_TIF)) << alone.GetLastError();
+    ASSERT_TRUE(codectest::DecodeBytes(alone, file, RASTER_FORMAT_TIF)) << alone.GetLastError();
     const uint64_t picture = alone.GetEffectiveWidth() * static_cast<uint64_t>(c.height);
-    EXPECT_LT(alone.GetPeakBytes() - picture - c.strip, c.strip);
+    if (c.rowsPerStrip == 0) {
+      EXPECT_LT(alone.GetPeakBytes() - picture - c.strip, c.strip);
+    }
+    if (c.components == 1) {
+      EXPECT_LE(alone.GetPeakBytes() - picture - c.strip, 16u * width + 160 * 1024);
+    }
     const uint64_t caller = RASTER_MAX_MEMORY - alone.GetPeakBytes();
     for (const uint32_t rows : {c.height, c.height + 1}) {
       SCOPED_TRACE(rows);
-      Bytes file = rows == c.height ? page : codectest::OldStyleJpegPage(1024, rows, c.components, OldStyleSamples);
+      Bytes taller = rows == c.height ? file : page(rows);
       CRasterImage image;
       image.SetCallerBytes(caller);
-      const bool decoded = codectest::DecodeBytes(image, file, RASTER_FORMAT_TIF);
+      const bool decoded = codectest::DecodeBytes(image, taller, RASTER_FORMAT_TIF);
       EXPECT_EQ(decoded, rows == c.height) << image.GetLastError();
       EXPECT_LE(image.GetPeakBytes(), RASTER_MAX_MEMORY);
       if (decoded) {

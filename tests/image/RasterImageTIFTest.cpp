@@ -234,24 +234,43 @@ TEST(RasterImageTIF, ColourTilesAndRowsAsLibtiffReadsThem) {
 
 // Old-style JPEG pages (compression 6), as older scanners and writers made them: the page's
 // baseline JPEG stream is named by its JPEG interchange format tags, and its strip is the stream's
-// entropy-coded data. Colour (YCbCr subsampled 2 x 2) and grey pages whose sides are no whole
-// number of blocks, and a grey strip of 1.1 MB, which libtiff's old-style codec cannot give a row
-// at a time and is read whole, decode as libtiff reads them.
+// entropy-coded data, or each of its strips one restart interval's. Colour (YCbCr subsampled 2 x
+// 2) and grey pages whose sides are no whole number of blocks, a grey strip of 1.1 MB, which
+// libtiff's old-style codec cannot give a row at a time and is read whole, and a grey page in
+// strips of 64 rows, the last one short, decode as libtiff reads them; the page in strips to the
+// pixels of the same page in one strip.
 TEST(RasterImageTIF, OldStyleJpegPagesAsLibtiffReadsThem) {
   struct Page {
     uint32_t width, height;
     int components;
-  } pages[] = {{301, 203, 3}, {301, 203, 1}, {1100, 1000, 1}};
+    uint32_t rowsPerStrip;  // 0: one strip
+  } pages[] = {{301, 203, 3, 0}, {301, 203, 1, 0}, {1100, 1000, 1, 0}, {301, 203, 1, 64}};
   testsupport::TempDir dir;
   // libtiff warns of every old-style page it opens, here the reference reading's.
   const TIFFErrorHandler warnings = TIFFSetWarningHandler(nullptr);
   for (const Page& p : pages) {
-    SCOPED_TRACE(testing::Message() << p.width << " x " << p.height << ", " << p.components << " components");
-    const std::vector<BYTE> page = codectest::OldStyleJpegPage(p.width, p.height, p.components, [](uint32_t x, uint32_t y, int k) {
+    SCOPED_TRACE(testing::Message() << p.width << " x " << p.height << ", " << p.components << " components, "
+                                    << p.rowsPerStrip << " rows a strip");
+    auto sample = [](uint32_t x, uint32_t y, int k) {
       return static_cast<JSAMPLE>(k == 0 ? x * 255 / 1100 : k == 1 ? y * 255 / 1000 : (x + y) % 256);
-    });
+    };
+    const std::vector<BYTE> page =
+        p.rowsPerStrip ? codectest::OldStyleJpegStrips(p.width, p.height, p.rowsPerStrip,
+                                                       [&](uint32_t x, uint32_t y) { return sample(x, y, 0); })
+                       : codectest::OldStyleJpegPage(p.width, p.height, p.components, sample);
     const std::string path = dir.Write("old.tif", std::string(page.begin(), page.end()));
     EXPECT_EQ(CountMismatchesAt(path), 0);
+    if (p.rowsPerStrip) {
+      std::vector<BYTE> inStrips = page;
+      std::vector<BYTE> whole = codectest::OldStyleJpegPage(p.width, p.height, 1, sample);
+      CRasterImage a, b;
+      ASSERT_TRUE(DecodeBytes(a, inStrips, RASTER_FORMAT_TIF)) << a.GetLastError();
+      ASSERT_TRUE(DecodeBytes(b, whole, RASTER_FORMAT_TIF)) << b.GetLastError();
+      int differ = 0;
+      for (long y = 0; y < static_cast<long>(p.height); ++y)
+        for (long x = 0; x < static_cast<long>(p.width); ++x) differ += a.GetPixelIndex(x, y) != b.GetPixelIndex(x, y);
+      EXPECT_EQ(differ, 0);
+    }
   }
   TIFFSetWarningHandler(warnings);
 }

@@ -36,8 +36,9 @@ class Turns : public testing::TestWithParam<int> {};
 
 TEST_P(Turns, EveryOperationMapsEveryPixel) {
   const int bpp = GetParam();
-  // Sizes that cross byte boundaries at 1 and 4 bits and the 64-pixel blocks of the turns.
-  const long sizes[][2] = {{9, 3}, {3, 2}, {70, 65}, {1, 1}};
+  // Sizes that cross byte boundaries at 1 and 4 bits and the 64-pixel blocks of the turns, and
+  // rows longer than the pieces of 4096 bytes a flip exchanges rows in, at every depth.
+  const long sizes[][2] = {{9, 3}, {3, 2}, {70, 65}, {1, 1}, {33001, 3}};
   for (const auto& size : sizes) {
     long w = size[0], h = size[1];
     SCOPED_TRACE(testing::Message() << bpp << " bpp " << w << "x" << h);

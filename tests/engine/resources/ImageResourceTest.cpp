@@ -470,31 +470,87 @@ TEST_F(EngineResTest, PicturesWithAlphaLoadAtTheEdgeOfTheLimit) {
   }
 }
 
+// A 32-bit TGA stored right to left loads where the same picture stored bottom-up loads: at the
+// very edge of the limit beside its record, its picture and its alpha layer, as the same record,
+// its alpha with it; a byte more, and it is refused with the line naming its size, as the picture
+// stored bottom-up is. In run-length packets and as stored pixels.
+TEST_F(EngineResTest, TgaStoredRightToLeftLoadsWhereItLoadsBottomUp) {
+  const uint32_t width = 301, height = 37;
+  const auto pixel = [](uint32_t x, uint32_t y) {
+    return codectest::TgaPixel{static_cast<BYTE>(x / 2 * 5 + y), static_cast<BYTE>(x ^ y), static_cast<BYTE>(y * 7),
+                               static_cast<BYTE>(x % 3 == 0 ? 255 : x * 3 + y)};
+  };
+  const uint64_t pixels = static_cast<uint64_t>(width) * height;
+  const uint64_t picture = 40 + (width * 24 + 31) / 32 * 4 * height;
+  const uint64_t edge = RASTER_MAX_MEMORY - pixels * 4 - picture - pixels;
+  for (const bool runLength : {true, false}) {
+    SCOPED_TRACE(runLength ? "run-length packets" : "stored pixels");
+    const std::vector<BYTE> bottomUp = codectest::Tga32(width, height, false, false, runLength, pixel);
+    const std::vector<BYTE> rightToLeft = codectest::Tga32(width, height, false, true, runLength, pixel);
+    ImageRecord upright = {};
+    ASSERT_EQ(DecodeHeld(Manager(), bottomUp, edge, ".tga", &upright), 1);
+    for (const uint64_t more : {0, 1}) {
+      SCOPED_TRACE(more ? "a byte over" : "at the edge");
+      const size_t before = ReadLog().size();
+      ImageRecord image = {};
+      ASSERT_EQ(DecodeHeld(Manager(), rightToLeft, edge + more, ".tga", &image), more ? 0 : 1);
+      if (more) {
+        const std::string log = ReadLog().substr(before);
+        EXPECT_NE(log.find("图片301 x 37共1帧超出内存限制"), std::string::npos) << log;
+        continue;
+      }
+      ASSERT_TRUE(image.flags & IMGFLAG_ALPHA);
+      ASSERT_EQ(image.bufferSize, upright.bufferSize);
+      EXPECT_EQ(std::memcmp(image.pixels, upright.pixels, image.bufferSize), 0);
+      // The top left pixel as the picture shows it: blue, green, red, alpha.
+      EXPECT_EQ(image.pixels[0], pixel(0, 0)[0]);
+      EXPECT_EQ(image.pixels[3], pixel(0, 0)[3]);
+      EXPECT_EQ(image.pixels[4 * (width - 1) + 1], pixel(width - 1, 0)[1]);
+      FreePps(&image);
+    }
+    FreePps(&upright);
+  }
+}
+
 // An old-style JPEG page loads at the edge of the limit, and the same page a row taller is
-// refused with the line naming its size. A grey page holds the most while the library decodes it
-// (its picture, its strip, which libtiff's codec gives only whole, and the codec's rows, no
-// coefficients), a colour one once its record is made (four bytes a pixel beside the library's
-// three); the caller holds the file in what the limit leaves beside that moment.
+// refused with the line naming its size. A grey page in one strip holds the most while the library
+// decodes it (its picture, its strip, which libtiff's codec gives only whole, and the codec's rows,
+// no coefficients), a colour one, or a grey one in strips of 64 rows, once its record is made
+// (four bytes a pixel beside the library's three, or a byte beside one); the caller holds the file
+// in what the limit leaves beside that moment. The grey page in one strip loads within 16 bytes a
+// pixel of its width and 160 KiB of where it loads in strips: libjpeg keeps one block row of a
+// grey stream and libtiff's codec no raw samples.
 TEST_F(EngineResTest, OldStyleJpegPagesLoadAtTheEdgeOfTheLimit) {
   const uint32_t width = 1024, height = 1024;
-  for (const int components : {1, 3}) {
-    SCOPED_TRACE(components == 1 ? "grey" : "colour");
+  struct Case {
+    const char* name;
+    int components;
+    uint32_t rowsPerStrip;  // 0: one strip
+  } cases[] = {{"grey", 1, 0}, {"colour", 3, 0}, {"grey in strips", 1, 64}};
+  uint64_t greyEdge[2] = {};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     auto page = [&](uint32_t rows) {
-      return codectest::OldStyleJpegPage(width, rows, components, [](uint32_t x, uint32_t y, int k) {
+      auto sample = [](uint32_t x, uint32_t y, int k) {
         return static_cast<JSAMPLE>(k == 0 ? x / 4 : k == 1 ? y / 4 : (x + y) / 8);
-      });
+      };
+      if (c.rowsPerStrip) {
+        return codectest::OldStyleJpegStrips(width, rows, c.rowsPerStrip, [&](uint32_t x, uint32_t y) { return sample(x, y, 0); });
+      }
+      return codectest::OldStyleJpegPage(width, rows, c.components, sample);
     };
     std::vector<BYTE> file = page(height);
     CRasterImage alone;
     ASSERT_TRUE(alone.Decode(file.data(), static_cast<DWORD>(file.size()), RASTER_FORMAT_TIF)) << alone.GetLastError();
     const uint64_t pixels = static_cast<uint64_t>(width) * height;
-    const uint64_t afterwards = components == 1 ? pixels + 40 + 1024 + pixels : 4 * pixels + 40 + 3 * pixels;
-    if (components == 1) {
+    const uint64_t afterwards = c.components == 1 ? pixels + 40 + 1024 + pixels : 4 * pixels + 40 + 3 * pixels;
+    if (c.components == 1 && c.rowsPerStrip == 0) {
       ASSERT_GT(alone.GetPeakBytes(), afterwards);
     } else {
       ASSERT_LT(alone.GetPeakBytes(), afterwards);
     }
     const uint64_t held = RASTER_MAX_MEMORY - std::max(alone.GetPeakBytes(), afterwards);
+    if (c.components == 1) greyEdge[c.rowsPerStrip ? 1 : 0] = held;
     for (const uint32_t rows : {height, height + 1}) {
       SCOPED_TRACE(rows);
       const size_t before = ReadLog().size();
@@ -512,12 +568,12 @@ TEST_F(EngineResTest, OldStyleJpegPagesLoadAtTheEdgeOfTheLimit) {
         for (uint32_t x = 0; x < width; ++x) {
           const long row = static_cast<long>(height - 1 - y);
           const size_t at = static_cast<size_t>(y) * width + x;
-          if (components == 1) {
+          if (c.components == 1) {
             wrong += image.pixels[at] != alone.GetPixelIndex(static_cast<long>(x), row);
           } else {
-            const RGBQUAD c = alone.GetPixelColor(static_cast<long>(x), row, false);
+            const RGBQUAD colour = alone.GetPixelColor(static_cast<long>(x), row, false);
             const BYTE* p = image.pixels + at * 4;
-            wrong += p[0] != c.rgbBlue || p[1] != c.rgbGreen || p[2] != c.rgbRed;
+            wrong += p[0] != colour.rgbBlue || p[1] != colour.rgbGreen || p[2] != colour.rgbRed;
           }
         }
       }
@@ -525,6 +581,7 @@ TEST_F(EngineResTest, OldStyleJpegPagesLoadAtTheEdgeOfTheLimit) {
       FreePps(&image);
     }
   }
+  EXPECT_LE(greyEdge[1] - greyEdge[0], 16u * width + 160 * 1024);
 }
 
 // An animation whose every frame the library and the record cannot hold within the library's
