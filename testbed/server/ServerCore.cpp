@@ -868,7 +868,11 @@ Reply ServerCore::ChangeTable(SessionState& s, const Request& r) {
   s.changedTable = true;
   s.lastChangeTableMs = now;
   Table* moved = TableOf(s);
-  m_outbox->Send(s.id, NTF_MOVED_TO_TABLE, WriteMovedTable(target, chair, PlayersOf(*moved)));
+  std::vector<WirePlayer> players = PlayersOf(*moved);
+  // His own chair holds his own record, as an entry's does, even where the player who left that
+  // chair during the running hand is still listed for the others: his client keeps itself there.
+  players[chair] = PlayerOf(s);
+  m_outbox->Send(s.id, NTF_MOVED_TO_TABLE, WriteMovedTable(target, chair, players));
   Logf("session %d: user %d moves to table %d chair %d", s.id, s.userId, target, chair);
   return Reply{};
 }

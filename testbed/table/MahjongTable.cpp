@@ -159,6 +159,8 @@ TableOutput MahjongTable::OnReturnToGame(int chair) {
   if (!c.absent) return out;
   c.absent = false;
   c.left = false;
+  // A player back in his chair draws himself when the window closes, as his client expects.
+  if (m_claims.heldDraw == chair) m_claims.heldDraw = -1;
   Notify(out, NTF_PLAYER_BACK_OR_LEFT,
          [&](int) { return ChairNote{IdentityOf(chair), BACK_IN_GAME}.Write(); }, c.userId);
   return out;
@@ -372,8 +374,24 @@ TableOutput MahjongTable::OnDraw(int sender, std::span<const BYTE> body) {
   }
   const int chair = d->seat.chair;
   if (m_phase == Phase::CLAIMS && m_claims.granted < 0 && chair == NextInTurn(m_claims.giver)) {
-    // The next player's count-down ran out: the claim window is over for everyone. No time-up
-    // goes out: the drawer's client would take it after its draw and play its discard at once.
+    if (chair != sender && PresentClaimUndecided()) {
+      // Another client draws in the next chair's name: the chair is away, and that client's wait
+      // for an absent chair counts from the discard that turned its clock to the chair, so it may
+      // end inside the claim window. The draw is no answer of the players who may still claim the
+      // discard, and must not cut their count-downs short. Its client sends it once without
+      // waiting for the answer, so it is kept, and the table draws for the chair as the window
+      // closes and the turn passes to it, rather than leave the chair to its own deadline.
+      m_claims.heldDraw = chair;
+      Event("chair %d's draw sent by chair %d waits: a claim on tile %d from chair %d is still undecided", chair,
+            sender, m_claims.tile, m_claims.giver);
+      Reply(out, userId, RESULT_CLAIM_HELD);
+      return out;
+    }
+    // The next player's count-down ran out (or his draw came from another client when nobody at
+    // the table could claim any more): the claim window is over for everyone, and this draw is
+    // the one played. No time-up goes out: the drawer's client would take it after its draw and
+    // play its discard at once.
+    m_claims.heldDraw = -1;
     for (int c = 0; c < 4; ++c) {
       if (m_claims.answers[c].state == Answer::UNDECIDED) m_claims.answers[c].state = Answer::PASSED;
     }
@@ -980,7 +998,12 @@ TableOutput MahjongTable::ResolveClaims(int requester, bool timeUp) {
       out.timers.push_back(Schedule(TimerKind::CLAIM_DEADLINE, -1, m_config.claimTimeS * 1000 + m_config.claimGraceMs));
       return out;
     }
-    out.Append(EnterAwaitDraw(NextInTurn(giver)));
+    const int next = NextInTurn(giver);
+    const bool drawHeld = m_claims.heldDraw == next;
+    out.Append(EnterAwaitDraw(next));
+    // The draw another client sent in the absent chair's name while the window was open: its
+    // wait for the chair was over then, so the chair draws now.
+    if (drawHeld) out.Append(Draw(next, 0));
     return out;
   }
   if (best == requester) return PerformClaim(best, false, requesterUser);
@@ -998,6 +1021,13 @@ TableOutput MahjongTable::ResolveClaims(int requester, bool timeUp) {
   if (m_chairs[best].bot) out.timers.push_back(Schedule(TimerKind::BOT, best, BotQuickMs()));
   out.timers.push_back(Schedule(TimerKind::CLAIM_DEADLINE, -1, m_config.claimTimeS * 1000 + m_config.claimGraceMs));
   return out;
+}
+
+bool MahjongTable::PresentClaimUndecided() const {
+  for (int c = 0; c < 4; ++c) {
+    if (m_claims.words[c] != 0 && m_claims.answers[c].state == Answer::UNDECIDED && !m_chairs[c].absent) return true;
+  }
+  return false;
 }
 
 TableOutput MahjongTable::PerformClaim(int chair, bool notifyActor, int replyTo) {

@@ -189,6 +189,9 @@ class MahjongTable {
     std::array<ClaimAnswer, 4> answers;
     int granted = -1;  // a held claim that won and waits for its retry
     std::array<int, 3> addedGang{};  // the rob window's gang, to finish when nobody robs
+    // The next chair, when another client sent its draw while a present player's claim was still
+    // undecided: the table draws for it once the window closes and the turn passes to it.
+    int heldDraw = -1;
   };
 
   // LEFT_TURN plays the turn of a player who left; OPENING_END marks the end of the clients'
@@ -230,8 +233,12 @@ class MahjongTable {
   TableOutput Draw(int chair, int replyTo);
   // Settles the claims on the giver's tile once nothing undecided can outrank the best; with
   // nobody claiming, time-up goes to the clients (timeUp false: the next chair's own draw closed
-  // the window, and the clients learn of it from the draw).
+  // the window, and the clients learn of it from the draw), and a draw held for the next chair
+  // is played.
   TableOutput ResolveClaims(int requester, bool timeUp = true);
+  // Whether a player at the table (not away from it) has a claim on the open window that he has
+  // not answered yet.
+  bool PresentClaimUndecided() const;
   TableOutput PerformClaim(int chair, bool notifyActor, int replyTo);
   TableOutput FinishAddedGang(int chair, bool notifyActor, int replyTo);
   TableOutput EndHand(const HandOutcome& outcome, int winTile);

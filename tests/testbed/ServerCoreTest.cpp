@@ -1169,6 +1169,31 @@ TEST_F(SecondEntryTest, APlayerWhoLeftDuringTheHandIsListedInHisChairUntilItEnds
   EXPECT_EQ(0, userIn(EnterAgain(9, SeatOf(9, 1), true), 0)) << "the hand is over";
 }
 
+// A player who changes tables into the chair of a player who left during the running hand is
+// told, as an entry would tell him, that the chair holds himself; the players that the table's
+// next entry gets still name the player who left there until the hand is over.
+TEST_F(SecondEntryTest, APlayerWhoChangesIntoTheChairOfAPlayerWhoLeftIsToldItIsHis) {
+  Start(true);
+  ASSERT_EQ(RESULT_SUCCESS, Ask(1, REQ_LEAVE, Leave(SeatOf(1, 0)), false).result);
+  EnterAt(3, 0, 4);
+  m_outbox.sent.clear();
+  ASSERT_EQ(RESULT_SUCCESS, Ask(3, REQ_CHANGE_TABLE, Common(SeatOf(3, 0, 4))).result);
+  EXPECT_EQ((std::array<int32_t, 4>{103, 102, 0, 0}), m_core->TableUsers(1, 0));
+  auto moved = m_outbox.Of(NTF_MOVED_TO_TABLE);
+  ASSERT_EQ(1u, moved.size());
+  EXPECT_EQ(3, moved[0].session);
+  EXPECT_EQ((std::vector<int32_t>{0, 0, 4}),
+            (std::vector<int32_t>{Get(moved[0].data, 8), Get(moved[0].data, 12), Get(moved[0].data, 16)}));
+  EXPECT_EQ(103, Get(moved[0].data, 68)) << "his own chair holds the player who left it";
+  EXPECT_EQ("玩家103", GetText(moved[0].data, 68 + 36));
+  EXPECT_EQ(102, Get(moved[0].data, 68 + 136));
+
+  Reply watching = EnterAgain(5, SeatOf(5, 1), true);
+  ASSERT_EQ(RESULT_ENTERED_WITH_PLAYERS, watching.result);
+  EXPECT_EQ(101, Get(watching.data, 60)) << "the others still see the player who left";
+  EXPECT_EQ("玩家101", GetText(watching.data, 60 + 36));
+}
+
 }  // namespace
 
 

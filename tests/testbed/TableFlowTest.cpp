@@ -477,6 +477,124 @@ TEST_F(TableFlow, AbsentChairIsPlayedByOthersOnce) {
   ExpectLogConsistent();
 }
 
+// A client plays an absent chair's turn in its name once its wait for that chair is over (3 s,
+// and 3 s more for each present chair between, counted from the discard that turned its clock to
+// the chair), which may fall inside the claim window on that discard. Chair 3 plays next after
+// the banker and is away (its connection dropped, or its player left during the hand) when the
+// banker lets a 5 go; chair 1 may win with it and chair 2 may peng it, and chair 2's client sends
+// the draw in chair 3's name. While a player at the table has not answered his claim, that draw
+// does not close the window: it is answered as held, the claims made before or after it are taken,
+// and it is played as the window closes with nobody claiming (the players' passes or the table's
+// deadline), unless chair 3's player is back by then. Once nobody at the table can claim, the draw
+// closes the window as the next player's own draw does.
+TEST_F(TableFlow, ADrawSentForAnAbsentChairLeavesTheClaimWindowToThePlayers) {
+  enum Move { POST, PENG, PENG_RETRY, HU, PASS1, PASS2, DEADLINE, BACK, DROP1 };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Move, int>> moves;  // each move and the code of its reply (0: none)
+    int meldOwner;                            // -1: none
+    int winner;                               // -1: none
+    bool drawnForChair3;                      // the table drew for chair 3 as the window closed
+  };
+  const Case cases[] = {
+      {"a hu after the draw is taken", {{POST, RESULT_CLAIM_HELD}, {HU, RESULT_SUCCESS}}, -1, 1, false},
+      {"a peng after the draw waits for the hu, and is laid when the hu passes",
+       {{POST, RESULT_CLAIM_HELD}, {PENG, RESULT_CLAIM_HELD}, {PASS1, RESULT_SUCCESS}, {PENG_RETRY, RESULT_SUCCESS}},
+       2, -1, false},
+      {"a peng after the draw loses to the hu",
+       {{POST, RESULT_CLAIM_HELD}, {PENG, RESULT_CLAIM_HELD}, {HU, RESULT_SUCCESS}, {PENG_RETRY, RESULT_REFUSED}}, -1,
+       1, false},
+      {"a peng made before the draw is laid when the hu passes",
+       {{PENG, RESULT_CLAIM_HELD}, {POST, RESULT_CLAIM_HELD}, {PASS1, RESULT_SUCCESS}, {PENG_RETRY, RESULT_SUCCESS}},
+       2, -1, false},
+      {"everybody passes: the draw is played as the window closes",
+       {{POST, RESULT_CLAIM_HELD}, {PASS2, RESULT_SUCCESS}, {PASS1, RESULT_SUCCESS}}, -1, -1, true},
+      {"nobody answers: the draw is played at the table's deadline", {{POST, RESULT_CLAIM_HELD}, {DEADLINE, 0}}, -1, -1,
+       true},
+      {"a draw after the window closed is played at once",
+       {{PASS2, RESULT_SUCCESS}, {PASS1, RESULT_SUCCESS}, {POST, RESULT_SUCCESS}}, -1, -1, true},
+      {"a draw when only a player away may still claim closes the window",
+       {{DROP1, 0}, {PASS2, RESULT_SUCCESS}, {POST, RESULT_SUCCESS}}, -1, -1, true},
+      {"the one who may still claim drops out: the next draw sent closes the window and is played",
+       {{POST, RESULT_CLAIM_HELD}, {DROP1, 0}, {PASS2, RESULT_SUCCESS}, {POST, RESULT_SUCCESS}}, -1, -1, true},
+      {"chair 3's player is back before the window closes: he draws himself",
+       {{POST, RESULT_CLAIM_HELD}, {BACK, 0}, {PASS2, RESULT_SUCCESS}, {PASS1, RESULT_SUCCESS}}, -1, -1, false},
+  };
+  for (const char* gone : {"connection dropped", "left during the hand"}) {
+    const bool left = std::string(gone) == "left during the hand";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(gone) + ": " + c.name);
+      ClaimHands h;
+      Start(h.wall);
+      m_runner->Take(left ? m_table->Leave(UserOf(3)) : m_table->Disconnect(UserOf(3)));
+      ASSERT_EQ(Discard(0, h.five), RESULT_SUCCESS);
+      ASSERT_EQ(TileDiscardedNote::Read(Last(NTF_TILE_DISCARDED, UserOf(1))->body)->words,
+                (std::array<int, 4>{0, MJOP_HU | MJOP_PASS, MJOP_PENG | MJOP_PASS, 0}));
+      ClearMessages();
+      std::array<int, 3> pengTiles{-1, -1, -1};
+      int k = 0;
+      for (int id : m_table->Hand(2)) {
+        if (TileSet::Code(id) == 5 && k < 2) pengTiles[k++] = id;
+      }
+      for (auto [move, expected] : c.moves) {
+        int got = 0;
+        switch (move) {
+          case POST: got = DrawFor(2, 3); break;
+          case PENG: Claim(2, REQ_PENG_CLAIM, 0, h.five, pengTiles); [[fallthrough]];
+          case PENG_RETRY: got = Claim(2, REQ_PENG_MELD, 0, h.five, pengTiles); break;
+          case HU: got = Hu(1, 0, h.five, HU_ON_DISCARD); break;
+          case PASS1: got = Pass(1, 0, h.five); break;
+          case PASS2: got = Pass(2, 0, h.five); break;
+          case DEADLINE:
+            // The claim time and its grace.
+            m_runner->Advance(14999);
+            EXPECT_EQ(m_table->CurrentPhase(), MahjongTable::Phase::CLAIMS) << "closed before the deadline";
+            m_runner->Advance(1);
+            break;
+          case BACK: m_runner->Take(m_table->Reconnect(UserOf(3))); break;
+          case DROP1: m_runner->Take(m_table->Disconnect(UserOf(1))); break;
+        }
+        EXPECT_EQ(got, expected) << "move " << move;
+        if (move == POST && expected == RESULT_CLAIM_HELD) {
+          EXPECT_EQ(m_table->CurrentPhase(), MahjongTable::Phase::CLAIMS) << "the draw closed the window";
+          EXPECT_TRUE(Received(NTF_TILE_DRAWN).empty());
+        }
+      }
+      for (int chair = 0; chair < 4; ++chair) {
+        EXPECT_EQ(m_table->Melds(chair).size(), chair == c.meldOwner ? 1u : 0u) << "chair " << chair;
+      }
+      if (c.winner >= 0) {
+        ASSERT_TRUE(m_table->LastResult());
+        EXPECT_EQ(m_table->LastResult()->win[c.winner], 1);
+      } else {
+        EXPECT_NE(m_table->CurrentPhase(), MahjongTable::Phase::IDLE);
+      }
+      if (c.meldOwner >= 0) {
+        EXPECT_EQ(m_table->CurrentChair(), c.meldOwner);
+      }
+      EXPECT_EQ(m_table->Hand(3).size(), c.drawnForChair3 ? 14u : 13u);
+      if (c.drawnForChair3) {
+        EXPECT_EQ(m_table->CurrentPhase(), MahjongTable::Phase::AWAIT_DISCARD);
+        EXPECT_EQ(m_table->CurrentChair(), 3);
+        EXPECT_EQ(UsersOf(NTF_TILE_DRAWN), (std::set<int>{UserOf(0), UserOf(1), UserOf(2), UserOf(3)}));
+        // Its discard follows at an absent chair's pace: the table plays it for a player who left
+        // (3 s, chair 2 being present), the clients for one whose connection dropped.
+        m_runner->Advance(2999);
+        EXPECT_TRUE(m_table->River(3).empty());
+        m_runner->Advance(1);
+        EXPECT_EQ(m_table->River(3).size(), left ? 1u : 0u);
+      } else if (c.winner < 0 && c.meldOwner < 0) {
+        EXPECT_EQ(m_table->CurrentPhase(), MahjongTable::Phase::AWAIT_DRAW);
+        EXPECT_EQ(m_table->CurrentChair(), 3);
+        m_runner->Advance(2000);
+        EXPECT_EQ(m_table->Hand(3).size(), 13u) << "the table drew for a player who is back";
+        EXPECT_EQ(Draw(3), RESULT_SUCCESS);
+      }
+      ExpectLogConsistent();
+    }
+  }
+}
+
 // A player who leaves in the middle of the hand (let go by the others) did not drop out: the
 // others hear nothing of a dropped connection, and the table plays his chair as an absent one,
 // without a claim word, to the hand's end.

@@ -3,7 +3,8 @@
 // clicks in them through their automation sockets, as a player would: the names of the other
 // player, the leave request and its answer, the pace of a player's turns once the others let him
 // go, what a hand left at a table of computer players costs, a player who left as a client that
-// comes back into the hand shows him, a chat face, and an onlooker's request to see the tiles. The
+// comes back into the hand shows him, a peng offer that outlasts the draw a client sends for the
+// absent next chair, a chat face, and an onlooker's request to see the tiles. The
 // server's clock is the test's: a hand, once dealt, stays in its first turns until the test is
 // done with it.
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@
 #include "testbed/table/MahjongTableGame.h"
 #include "testbed/table/TableBodies.h"
 #include "testbed/table/TableCodes.h"
+#include "testbed/table/WallScript.h"
 #include "tests/support/AutomationClient.h"
 #include "tests/support/ClientTableFixture.h"
 #include "tests/support/ScriptedClient.h"
@@ -636,6 +638,118 @@ TEST_F(TableProcessTest, AClientBackInAHandAfterALeaveStillNamesThePlayerWhoLeft
       << "the player list of the client back in the hand: " << rows.size() << " rows";
   EXPECT_TRUE(ChatShows(back, std::string("【第1局】庄：") + ASKER.name)) << ChatText(back);
   EXPECT_TRUE(Server().Core().TablePlaying(ROOM, TABLE));
+}
+
+// A table dealt from a scripted wall whose count-downs are long (a minute to discard or to claim)
+// beside the steps of the test's clock and the clients' own waits. The computer player in chair 2
+// deals and lets a 5 go first; the player in chair 1 plays next, and the asker in chair 0 holds
+// two 5s, which nobody else may claim.
+class ClaimBeforeAnAbsentChairTableProcessTest : public TableProcessTest {
+ protected:
+  void Configure(testbed::TableConfig& table) override {
+    const char* text =
+        "break 40\n"
+        "dice 3 4 2 5\n"
+        "banker 2\n"
+        "hand 2 c5 c1 c9 c19 c29 c32 c33 c34 c35 c36 c26 c27 c28 c17\n"
+        "hand 0 c5 c5 c31 c32 c33 c34 c35 c2 c8 c12 c18 c22 c28\n"
+        "hand 1 c1 c9 c19 c3 c7 c17 c22 c31 c31 c36 c2 c8 c18\n"
+        "hand 3 c11 c12 c13 c14 c15 c16 c23 c24 c25 c21 c21 c21 c27\n"
+        "indicator c36\n"
+        "play 2 discard c5\n";
+    testbed::WallScript script;
+    std::vector<int> wall;
+    std::string error;
+    if (!testbed::ParseWallScript(text, &script, &error) || !testbed::ArrangeWall(script, &wall, &error)) {
+      ADD_FAILURE() << error;
+      return;
+    }
+    table.fixedWalls = {wall};
+    table.fixedBreak = script.breakPosition;
+    table.fixedDice = script.dice;
+    table.firstBanker = script.banker;
+    table.botBrains = testbed::ScriptedBrains(script);
+    table.discardTimeS = 60;
+    table.claimTimeS = 60;
+    table.turnGraceMs = 500;
+    table.claimGraceMs = 500;
+  }
+  // Whether the hand log has an event of that kind for that chair.
+  bool Logged(const std::string& event, int chair) {
+    std::lock_guard<std::mutex> g(m_handLog->lock);
+    for (const std::string& line : m_handLog->lines) {
+      const nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+      if (e.is_object() && e.value("ev", "") == event && e.value("chair", -1) == chair) return true;
+    }
+    return false;
+  }
+};
+
+// The other player's game goes in the middle of the hand, and his chair is kept for him: the
+// asker's client plays it, sending its draw in his name 3 s after the banker's 5, which turned its
+// clock to that chair, while the asker may still peng the 5. That draw leaves the claim window
+// open: the server keeps it (answers it as held) and draws nothing, the asker's offer stays, and
+// his peng, clicked after the draw went out, is laid. The server's clock stands still from the
+// discard on, far from the table's deadline for the claim.
+TEST_F(ClaimBeforeAnAbsentChairTableProcessTest, APengOfferOutlastsTheDrawSentForTheAbsentNextChair) {
+  // The draws the server took and what it answered, and when the asker's peng came; kept apart
+  // from the test's body, which the server's threads may outlive.
+  struct Record {
+    std::mutex lock;
+    std::vector<std::pair<int, DWORD>> draws;  // the user id the draw names, the answer's code
+    size_t drawsBeforePeng = 0;
+    bool peng = false;
+  };
+  auto record = std::make_shared<Record>();
+  Server().SetRequestObserver([record](const testbed::Request& r, const testbed::Reply& reply) {
+    std::lock_guard<std::mutex> g(record->lock);
+    if (r.code == static_cast<DWORD>(testbed::REQ_DRAW)) {
+      int seatUser = 0;
+      if (r.data.size() >= 4) std::memcpy(&seatUser, r.data.data(), 4);
+      record->draws.emplace_back(seatUser, reply.result);
+    } else if (r.code == static_cast<DWORD>(testbed::REQ_PENG_MELD) && !record->peng) {
+      record->peng = true;
+      record->drawsBeforePeng = record->draws.size();
+    }
+  });
+  auto draws = [record] {
+    std::lock_guard<std::mutex> g(record->lock);
+    return record->draws;
+  };
+
+  AutomationClient& asker = Launch(ASKER);
+  Launch(ANSWERER);
+  DealAHand();
+  ASSERT_TRUE(TerminateProcess(m_halls[1]->ClientProcess(), 9));
+  ASSERT_TRUE(ChatShows(asker, std::string(ANSWERER.name) + "断线了!")) << ChatText(asker);
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    m_now += 100;
+    Server().Core().RunDueTimers();
+    return Logged("discard", 2);
+  })) << "the banker did not let the 5 go";
+
+  ASSERT_TRUE(testsupport::WaitFor([&] { return !draws().empty(); }))
+      << "the asker's client sent no draw in the absent player's name";
+  const std::vector<std::pair<int, DWORD>> sent = draws();
+  EXPECT_EQ(ANSWERER.userId, sent[0].first);
+  EXPECT_EQ(static_cast<DWORD>(testbed::RESULT_CLAIM_HELD), sent[0].second) << "the draw was not kept";
+  EXPECT_FALSE(Logged("draw", ANSWERER.chair)) << "the draw closed the claim window";
+
+  // The peng button is the fourth of the operation bar's five above the own hand, centred 151
+  // pixels left of the table's right edge and 157 above its bottom.
+  std::optional<ShownWindow> table =
+      asker.WaitForWindow([](const ShownWindow& w) { return w.visible && w.className == "PxqdTableView"; }, SEEN_MS);
+  ASSERT_TRUE(table);
+  ASSERT_TRUE(asker.Click(table->right - 151, table->bottom - 157));
+  EXPECT_TRUE(testsupport::WaitFor([&] { return Logged("peng", ASKER.chair); }))
+      << "the asker's peng was not laid; the client's log:\n"
+      << ClientLog();
+  {
+    std::lock_guard<std::mutex> g(record->lock);
+    EXPECT_TRUE(record->peng);
+    EXPECT_GE(record->drawsBeforePeng, 1u) << "the peng came before the draw in the absent player's name";
+  }
+  EXPECT_FALSE(Logged("draw", ANSWERER.chair)) << "the table drew for the absent player after the peng";
 }
 
 // The chat pane's face button opens the face picker with its bottom right corner on the
