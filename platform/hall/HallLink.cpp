@@ -41,6 +41,9 @@ using hall::ReplyStatus;
 // How long one side waits for the other's frame when the message itself does not say (posts,
 // queries): the peer's server answers these at once, so this only bounds a peer that hangs.
 const DWORD EXCHANGE_LIMIT_MS = 10000;
+// How long IsWindow waits for the owner's answer before it takes the silence for a window that is
+// still there. An ended owner is known at once: its socket refuses the connection.
+const DWORD IS_WINDOW_LIMIT_MS = 1000;
 // A send may take its own time-out to be processed; its reply may then take this much longer.
 const DWORD REPLY_SLACK_MS = 2000;
 // Connections served at once; more are closed unanswered.
@@ -512,8 +515,9 @@ WindowPresence AskPresence(HWND hwnd, DWORD limitMs) {
 
 // A window whose owner does not answer is still there as far as anyone can tell: a stopped or
 // busy process keeps its windows, and only an owner that has ended, closed its link or says so
-// has none.
-BOOL RouteIsWindow(HWND hwnd) { return AskPresence(hwnd, EXCHANGE_LIMIT_MS) != WindowPresence::GONE ? TRUE : FALSE; }
+// has none. Since silence answers the question too, it is not waited on long: the client asks
+// about the hall's window every second on its UI thread.
+BOOL RouteIsWindow(HWND hwnd) { return AskPresence(hwnd, IS_WINDOW_LIMIT_MS) != WindowPresence::GONE ? TRUE : FALSE; }
 
 BOOL RoutePost(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Frame reply;

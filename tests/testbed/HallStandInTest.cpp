@@ -51,6 +51,28 @@ class HallStandIn : public ::testing::Test {
     m_options.otherSeats.push_back(other);
   }
   std::string ClientReport() const { return testsupport::TempDir::Read(m_dir.File("client.txt")); }
+  // Starts a client of the short flow whose window, once announced, takes nothing until the file
+  // `answer-now` of the test's folder is there, and waits for the announcement.
+  void StartHeldClient(testbed::HallStandIn& hall) {
+    m_env.Set("PXQD_FAKE_CLIENT_SHORT", "1");
+    m_env.Set("PXQD_FAKE_CLIENT_HOLD", m_dir.File("answer-now"));
+    ASSERT_TRUE(hall.Start());
+    ASSERT_TRUE(hall.StartClient());
+    m_env.Unset("PXQD_FAKE_CLIENT_HOLD");
+    ASSERT_TRUE(hall.WaitForEvent("game-window", GENEROUS_MS));
+  }
+  // The held client took the session data, played on and ended with 0, and the hall never gave
+  // it up.
+  void ExpectHeldClientPlayedOn(testbed::HallStandIn& hall) {
+    ASSERT_TRUE(hall.WaitForEvent("session-sent", GENEROUS_MS));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hall.ClientProcess(), GENEROUS_MS));
+    DWORD code = 1;
+    GetExitCodeProcess(hall.ClientProcess(), &code);
+    EXPECT_EQ(0u, code) << ClientReport();
+    EXPECT_NE(std::string::npos, ClientReport().find("session 1264 seats 2 onlookers 0 own-found")) << ClientReport();
+    EXPECT_NE(std::string::npos, ClientReport().find("done")) << ClientReport();
+    for (const testbed::HallEvent& event : hall.Events()) EXPECT_NE("session-undelivered", event.kind) << event.line;
+  }
 
   testsupport::TempDir m_dir;
   testsupport::ScopedEnvironment m_env;
@@ -186,30 +208,15 @@ TEST_F(HallStandIn, ProgramRunsTheClientAndLogs) {
 // twice. (Before, the one send that was not answered was the last, and the client sat waiting.)
 TEST_F(HallStandIn, SessionDataReachesAWindowThatAnswersOnlyAfterTheLimit) {
   m_options.sendLimitMs = 200;
-  const std::string hold = m_dir.File("answer-now");
-  m_env.Set("PXQD_FAKE_CLIENT_SHORT", "1");
-  m_env.Set("PXQD_FAKE_CLIENT_HOLD", hold);
   testbed::HallStandIn hall(m_options);
-  ASSERT_TRUE(hall.Start());
-  ASSERT_TRUE(hall.StartClient());
-  m_env.Unset("PXQD_FAKE_CLIENT_HOLD");
-  ASSERT_TRUE(hall.WaitForEvent("game-window", GENEROUS_MS));
+  ASSERT_NO_FATAL_FAILURE(StartHeldClient(hall));
   testbed::HallEvent late;
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(hall.WaitForEvent("session-late", GENEROUS_MS, &late)) << i;
   EXPECT_NE(std::string::npos, late.line.find("not answered within 200 ms")) << late.line;
   EXPECT_TRUE(ClientReport().find("session ") == std::string::npos) << ClientReport();
   m_dir.Write("answer-now", "");
-  ASSERT_TRUE(hall.WaitForEvent("session-sent", GENEROUS_MS));
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hall.ClientProcess(), GENEROUS_MS));
-  DWORD code = 1;
-  GetExitCodeProcess(hall.ClientProcess(), &code);
-  EXPECT_EQ(0u, code) << ClientReport();
-  EXPECT_NE(std::string::npos, ClientReport().find("session 1264 seats 2 onlookers 0 own-found")) << ClientReport();
-  EXPECT_NE(std::string::npos, ClientReport().find("done")) << ClientReport();
-  for (const testbed::HallEvent& event : hall.Events()) {
-    EXPECT_NE("session-undelivered", event.kind) << event.line;
-    EXPECT_NE("refused", event.kind) << event.line;
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectHeldClientPlayedOn(hall));
+  for (const testbed::HallEvent& event : hall.Events()) EXPECT_NE("refused", event.kind) << event.line;
 }
 
 // The process number of the client the hall started last, from its log line.
@@ -230,14 +237,8 @@ class StoppedClient : public HallStandIn, public ::testing::WithParamInterface<i
 TEST_P(StoppedClient, IsServedWhenItRunsAgain) {
   const int stoppedMs = GetParam();
   m_options.sendLimitMs = 5000;  // the hall's own
-  const std::string hold = m_dir.File("answer-now");
-  m_env.Set("PXQD_FAKE_CLIENT_SHORT", "1");
-  m_env.Set("PXQD_FAKE_CLIENT_HOLD", hold);
   testbed::HallStandIn hall(m_options);
-  ASSERT_TRUE(hall.Start());
-  ASSERT_TRUE(hall.StartClient());
-  m_env.Unset("PXQD_FAKE_CLIENT_HOLD");
-  ASSERT_TRUE(hall.WaitForEvent("game-window", GENEROUS_MS));
+  ASSERT_NO_FATAL_FAILURE(StartHeldClient(hall));
   const int pid = StartedClientId(hall.Events());
   ASSERT_GT(pid, 0);
   ASSERT_EQ(0, ::kill(pid, SIGSTOP));
@@ -247,19 +248,11 @@ TEST_P(StoppedClient, IsServedWhenItRunsAgain) {
   size_t late = 0;
   for (const testbed::HallEvent& e : hall.Events()) late += e.kind == "session-late" ? 1 : 0;
   ASSERT_EQ(0, ::kill(pid, SIGCONT));
-  ASSERT_TRUE(hall.WaitForEvent("session-sent", GENEROUS_MS));
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hall.ClientProcess(), GENEROUS_MS));
-  DWORD code = 1;
-  GetExitCodeProcess(hall.ClientProcess(), &code);
-  EXPECT_EQ(0u, code) << ClientReport();
+  ASSERT_NO_FATAL_FAILURE(ExpectHeldClientPlayedOn(hall));
   EXPECT_GE(late, 2u) << "the hall tried while the client was stopped";
-  const std::string report = ClientReport();
-  EXPECT_NE(std::string::npos, report.find("session 1264 seats 2 onlookers 0 own-found")) << report;
-  EXPECT_NE(std::string::npos, report.find("done")) << report;
   // Its window was never taken for one that is not there. (The player's details it asks for as
   // it ends may find it gone: that is no fault.)
   for (const testbed::HallEvent& event : hall.Events()) {
-    EXPECT_NE("session-undelivered", event.kind) << event.line;
     if (event.line.find("session data") != std::string::npos) {
       EXPECT_EQ(std::string::npos, event.line.find("error 1400")) << event.line;
     }
