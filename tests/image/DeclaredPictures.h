@@ -66,8 +66,17 @@ struct IfdEntry {
   uint16_t tag, type;
   uint32_t count, value;
 };
-// The directory of these fields, in their order, and no directory after it.
+// A little-endian file's header, its first directory's offset still 0.
+inline Bytes Header() {
+  Bytes b = {'I', 'I', 42, 0};
+  Put32(b, 0);
+  return b;
+}
+// The directory of these fields, in their order, at the end of the file, which the header names
+// as the file's first; no directory after it.
 inline void PutDirectory(Bytes& b, const std::vector<IfdEntry>& entries) {
+  const uint32_t directoryAt = static_cast<uint32_t>(b.size());
+  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<BYTE>(directoryAt >> (8 * i));
   Put16(b, static_cast<uint32_t>(entries.size()));
   for (const IfdEntry& e : entries) {
     Put16(b, e.tag);
@@ -160,10 +169,9 @@ inline Bytes TiffOfSharedChunk(const TiffPage& page, const StoredChunk& chunk) {
   } else {
     count = (page.height + page.rowsPerStrip - 1) / page.rowsPerStrip;
   }
-  Bytes b = {'I', 'I', 42, 0};
   // The stored chunk, the JPEG tables, the bits of each sample and the offsets and counts lie
   // before the directory.
-  Put32(b, 0);
+  Bytes b = tiffdetail::Header();
   const uint32_t dataAt = static_cast<uint32_t>(b.size());
   b.insert(b.end(), chunk.data.begin(), chunk.data.end());
   const uint32_t tablesAt = static_cast<uint32_t>(b.size());
@@ -175,8 +183,6 @@ inline Bytes TiffOfSharedChunk(const TiffPage& page, const StoredChunk& chunk) {
   for (uint64_t i = 0; i < count; ++i) Put32(b, dataAt);
   const uint32_t countsAt = static_cast<uint32_t>(b.size());
   for (uint64_t i = 0; i < count; ++i) Put32(b, static_cast<uint32_t>(chunk.data.size()));
-  const uint32_t directoryAt = static_cast<uint32_t>(b.size());
-  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<BYTE>(directoryAt >> (8 * i));
   std::vector<tiffdetail::IfdEntry> entries = {
       {256, 4, 1, page.width},
       {257, 4, 1, page.height},
@@ -380,15 +386,12 @@ inline Bytes OldStyleJpegTiff(const Bytes& jfif, uint32_t width, uint32_t height
   using tiffdetail::Put32;
   const size_t data = JpegScanData(jfif);
   const bool colour = components == 3;
-  Bytes b = {'I', 'I', 42, 0};
-  Put32(b, 0);
+  Bytes b = tiffdetail::Header();
   const uint32_t jfifAt = static_cast<uint32_t>(b.size());
   b.insert(b.end(), jfif.begin(), jfif.end());
   if (b.size() % 2) b.push_back(0);
   const uint32_t bitsAt = static_cast<uint32_t>(b.size());
   for (int s = 0; s < components; ++s) Put16(b, 8);
-  const uint32_t directoryAt = static_cast<uint32_t>(b.size());
-  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<BYTE>(directoryAt >> (8 * i));
   std::vector<tiffdetail::IfdEntry> entries = {
       {256, 4, 1, width},
       {257, 4, 1, height},
@@ -439,8 +442,7 @@ inline Bytes OldStyleJpegStrips(uint32_t width, uint32_t height, uint32_t rowsPe
     start = i + 2;
     ++i;
   }
-  Bytes b = {'I', 'I', 42, 0};
-  Put32(b, 0);
+  Bytes b = tiffdetail::Header();
   const uint32_t jfifAt = static_cast<uint32_t>(b.size());
   b.insert(b.end(), jfif.begin(), jfif.end());
   if (b.size() % 2) b.push_back(0);
@@ -448,8 +450,6 @@ inline Bytes OldStyleJpegStrips(uint32_t width, uint32_t height, uint32_t rowsPe
   for (const auto& s : strips) Put32(b, jfifAt + static_cast<uint32_t>(s.first));
   const uint32_t countsAt = static_cast<uint32_t>(b.size());
   for (const auto& s : strips) Put32(b, static_cast<uint32_t>(s.second));
-  const uint32_t directoryAt = static_cast<uint32_t>(b.size());
-  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<BYTE>(directoryAt >> (8 * i));
   const uint32_t count = static_cast<uint32_t>(strips.size());
   tiffdetail::PutDirectory(b, {
                                   {256, 4, 1, width},
